@@ -1,0 +1,49 @@
+#include "framework/core/event.h"
+
+namespace orv {
+
+Event::Event(bool manualReset, bool initiallySet) : m_manual(manualReset), m_set(initiallySet) {}
+
+void Event::Set() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_set = true;
+    }
+    if (m_manual)
+        m_cond.notify_all();
+    else
+        m_cond.notify_one();
+}
+
+void Event::Reset() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_set = false;
+}
+
+void Event::Wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cond.wait(lock, [this] { return m_set; });
+    if (!m_manual) m_set = false;
+}
+
+bool Event::WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_cond.wait_for(lock, timeout, [this] { return m_set; })) return false;
+    if (!m_manual) m_set = false;
+    return true;
+}
+
+bool Event::IsSet() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_set;
+}
+
+namespace {
+DirectDispatcher g_direct;
+IUiDispatcher* g_dispatcher = &g_direct;
+}  // namespace
+
+IUiDispatcher& GetUiDispatcher() { return *g_dispatcher; }
+void SetUiDispatcher(IUiDispatcher* dispatcher) { g_dispatcher = dispatcher ? dispatcher : &g_direct; }
+
+}  // namespace orv

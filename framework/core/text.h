@@ -1,0 +1,16 @@
+// Byte strings as files store them (Windows-1252 for most users of the original) and
+// their display: UTF-8 when the bytes are valid UTF-8, else read as Windows-1252.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+bool IsValidUtf8(std::string_view bytes);
+std::string Cp1252ToUtf8(std::string_view bytes);
+// Characters without a Windows-1252 form become '?'. Invalid UTF-8 input is copied unchanged.
+std::string Utf8ToCp1252(std::string_view utf8);
+// What the user interface shows for stored bytes.
+std::string DisplayText(std::string_view bytes);
+
+}  // namespace orv
