@@ -1,0 +1,270 @@
+#include "framework/core/document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+
+#include "framework/core/msgbox.h"
+
+namespace orv {
+
+namespace {
+
+// "%1" in a message becomes the file's name.
+std::string WithName(const char* message, const std::string& path) {
+    std::string text(message);
+    size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, FileTitle(path));
+    return text;
+}
+
+// The class library's message for a failed file operation, chosen by errno.
+std::string FileErrorMessage(int err, bool saving, const std::string& path) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return WithName(CDocument::kMsgInvalidPath, path);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+            return WithName(saving ? CDocument::kMsgAccessWrite : CDocument::kMsgAccessRead, path);
+        case ENOSPC:
+        case EDQUOT:
+            return WithName(CDocument::kMsgDiskFull, path);
+        default:
+            return saving ? CDocument::kMsgFailedToSave : CDocument::kMsgFailedToOpen;
+    }
+}
+
+// Reads a whole regular file. Returns 0 or the errno of the failure (EFBIG for a file
+// larger than kMaxFileSize, EISDIR for anything that is not a regular file).
+int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = EISDIR;
+    } else if (static_cast<unsigned long long>(st.st_size) > CDocument::kMaxFileSize) {
+        err = EFBIG;
+    } else {
+        bytes.clear();
+        bytes.reserve(static_cast<size_t>(st.st_size));
+        uint8_t chunk[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                err = errno;
+                break;
+            }
+            if (n == 0) break;
+            if (bytes.size() + static_cast<size_t>(n) > CDocument::kMaxFileSize) {
+                err = EFBIG;
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        }
+    }
+    ::close(fd);
+    return err;
+}
+
+// The process's file-creation mask, read without changing it (umask() would change it for
+// every thread for a moment).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+// Writes bytes to path through a temporary file in the same folder and a rename, so the
+// old file stays whole until the new one is complete. A symbolic link is followed (the
+// file it names is replaced, the link stays). Returns 0 or the errno of the failure.
+int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string target = path;
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+    }
+    mode_t mode = 0666 & ~CurrentUmask();
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return EISDIR;
+        mode = st.st_mode & 07777;
+    }
+
+    std::string temp = target + ".tmpXXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return errno;
+    temp.assign(name.data());
+
+    int err = 0;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) ::unlink(temp.c_str());
+    return err;
+}
+
+}  // namespace
+
+std::string FileTitle(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ---- CViewBase
+
+CViewBase::~CViewBase() {
+    if (m_pDocument != nullptr) m_pDocument->RemoveView(this);
+}
+
+// ---- CDocument
+
+CDocument::CDocument() = default;
+
+CDocument::~CDocument() {
+    for (CViewBase* view : m_views) view->m_pDocument = nullptr;
+}
+
+void CDocument::SetTitle(const std::string& title) { m_strTitle = title; }
+
+void CDocument::SetPathName(const std::string& path) {
+    m_strPathName = path;
+    SetTitle(FileTitle(path));
+}
+
+void CDocument::AddView(CViewBase* view) {
+    if (view == nullptr || view->m_pDocument == this) return;
+    if (view->m_pDocument != nullptr) view->m_pDocument->RemoveView(view);
+    m_views.push_back(view);
+    view->m_pDocument = this;
+    OnChangedViewList();
+}
+
+void CDocument::RemoveView(CViewBase* view) {
+    auto it = std::find(m_views.begin(), m_views.end(), view);
+    if (it == m_views.end()) return;
+    m_views.erase(it);
+    view->m_pDocument = nullptr;
+    OnChangedViewList();
+}
+
+void CDocument::UpdateAllViews(CViewBase* sender, intptr_t hint, CObject* hintObject) {
+    // A copy: a view may detach itself (or another) while it updates.
+    std::vector<CViewBase*> views = m_views;
+    for (CViewBase* view : views) {
+        if (view == sender) continue;
+        if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) continue;
+        view->OnUpdate(sender, hint, hintObject);
+    }
+}
+
+bool CDocument::OnNewDocument() {
+    DeleteContents();
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CDocument::ReportSaveLoadFailure(const std::string& message) {
+    MessageBox(message, std::string(), MB_ICONEXCLAMATION);
+}
+
+bool CDocument::OnOpenDocument(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    int err = ReadWholeFile(path, bytes);
+    if (err != 0) {
+        ReportSaveLoadFailure(FileErrorMessage(err, false, path));
+        return false;
+    }
+    DeleteContents();
+    SetModifiedFlag(true);  // dirty while it is being read
+    std::string failure;
+    try {
+        CArchive ar(bytes.data(), bytes.size());
+        Serialize(ar);
+    } catch (const CArchiveException& e) {
+        failure = e.m_cause == CArchiveException::generic ? kMsgFailedToOpen : kMsgInvalidFormat;
+    } catch (const std::bad_alloc&) {
+        failure = kMsgFailedToOpen;
+    } catch (const std::exception&) {
+        failure = kMsgFailedToOpen;
+    }
+    if (!failure.empty()) {
+        DeleteContents();
+        SetModifiedFlag(false);
+        ReportSaveLoadFailure(failure);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnSaveDocument(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    try {
+        CArchive ar(bytes);
+        Serialize(ar);
+    } catch (const std::exception&) {
+        ReportSaveLoadFailure(kMsgFailedToSave);
+        return false;
+    }
+    int err = WriteFileAtomically(path, bytes);
+    if (err != 0) {
+        ReportSaveLoadFailure(FileErrorMessage(err, true, path));
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::DoFileSave() {
+    if (m_strPathName.empty()) return false;
+    return OnSaveDocument(m_strPathName);
+}
+
+bool CDocument::SaveModified() {
+    if (!IsModified()) return true;
+    std::string name = m_strPathName.empty() ? m_strTitle : FileTitle(m_strPathName);
+    if (name.empty()) name = kUntitled;
+    std::string prompt(kMsgAskToSave);
+    prompt.replace(prompt.find("%1"), 2, name);
+    switch (MessageBox(prompt, std::string(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDCANCEL: return false;
+        case IDYES: return DoFileSave();
+        default: return true;  // No: the changes are dropped
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,116 @@
+// The document half of the document/view architecture, without a screen.
+//
+// A document owns data, knows where it is stored (path name) and whether it has unsaved
+// changes, and tells its views when the data changed. Views are anything that implements
+// CViewBase; the Qt windows implement it in framework/ui and app/.
+//
+// Files: OnOpenDocument reads the whole file into memory and loads it through a CArchive;
+// OnSaveDocument serialises into memory first and then replaces the file atomically, so a
+// failed save never destroys the file that was there. Failures are reported with the class
+// library's own messages (message box, caption = application title) and a false result;
+// nothing throws out of these calls.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/core/archive.h"
+
+namespace orv {
+
+class CDocument;
+
+// What a document needs of a view: the update notice. A view is attached to at most one
+// document; the document does not own its views.
+class CViewBase {
+public:
+    virtual ~CViewBase();
+    // Called by CDocument::UpdateAllViews for every attached view but the sender. hint and
+    // hintObject are whatever the caller passed (0 and null: "redraw everything").
+    virtual void OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) = 0;
+    CDocument* GetDocument() const { return m_pDocument; }
+
+private:
+    friend class CDocument;
+    CDocument* m_pDocument = nullptr;  // set by CDocument::AddView, cleared by RemoveView
+};
+
+class CDocument : public CObject {
+public:
+    CDocument();
+    ~CDocument() override;  // detaches (does not delete) the views still attached
+    CDocument(const CDocument&) = delete;
+    CDocument& operator=(const CDocument&) = delete;
+
+    // ---- Title, path, modified flag
+    const std::string& GetTitle() const { return m_strTitle; }
+    virtual void SetTitle(const std::string& title);
+    const std::string& GetPathName() const { return m_strPathName; }
+    // Sets the path and, as the class library does, the title to the file name part.
+    virtual void SetPathName(const std::string& path);
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+
+    // ---- Views
+    void AddView(CViewBase* view);      // attaches; a view attached elsewhere is moved here
+    void RemoveView(CViewBase* view);   // detaches; unknown views are ignored
+    const std::vector<CViewBase*>& GetViews() const { return m_views; }
+    // Sends OnUpdate(sender, hint, hintObject) to every attached view except sender.
+    void UpdateAllViews(CViewBase* sender, intptr_t hint = 0, CObject* hintObject = nullptr);
+    // Called after a view was added or removed (the windowing side closes a document that
+    // lost its last view). Does nothing here.
+    virtual void OnChangedViewList() {}
+
+    // ---- Contents and files
+    // Frees the document's data; the base does nothing. Called before a new document is
+    // started, before a file is loaded and after a load failed.
+    virtual void DeleteContents() {}
+    // Starts an empty document: DeleteContents, not modified. Returns true.
+    virtual bool OnNewDocument();
+    // Loads the file: DeleteContents, then Serialize from a loading archive over the file's
+    // bytes. On any failure the message of the class library is shown, DeleteContents runs
+    // again (so no half-read data stays) and false is returned. On success the document is
+    // not modified. The path name is the caller's to set (SetPathName).
+    virtual bool OnOpenDocument(const std::string& path);
+    // Serialises into memory, then writes a temporary file in the same folder and renames it
+    // over path. On failure the old file is left as it was, a message is shown and false is
+    // returned; on success the document is not modified.
+    virtual bool OnSaveDocument(const std::string& path);
+    // Saves to the current path name; false when the document has none yet (the windowing
+    // side overrides this to ask for a name) or when the save failed.
+    virtual bool DoFileSave();
+    // Before the document is closed: when it is modified, asks "Save changes to <name>?"
+    // (Yes / No / Cancel). Yes saves (DoFileSave; false if that fails), No discards, Cancel
+    // returns false. Returns true when it is all right to go on closing.
+    virtual bool SaveModified();
+
+    // Messages of the class library's file handling (shown with the application's title).
+    static constexpr const char* kMsgFailedToOpen = "Failed to open document.";
+    static constexpr const char* kMsgFailedToSave = "Failed to save document.";
+    static constexpr const char* kMsgInvalidFormat = "Unexpected file format.";
+    static constexpr const char* kMsgAskToSave = "Save changes to %1?";
+    static constexpr const char* kMsgInvalidPath = "%1 contains an invalid path.";
+    static constexpr const char* kMsgAccessRead = "Unable to read from %1, it is read-only or opened by someone else.";
+    static constexpr const char* kMsgAccessWrite = "Unable to write to %1, it is read-only or opened by someone else.";
+    static constexpr const char* kMsgDiskFull = "Disk full while accessing %1.";
+    static constexpr const char* kUntitled = "Untitled";
+
+    // Largest file OnOpenDocument reads (the original program was a 32-bit one).
+    static constexpr size_t kMaxFileSize = size_t(1) << 31;
+
+protected:
+    // Shows the message of a failed load or save (the text, caption = application title).
+    virtual void ReportSaveLoadFailure(const std::string& message);
+
+private:
+    std::string m_strTitle;
+    std::string m_strPathName;
+    bool m_bModified = false;
+    std::vector<CViewBase*> m_views;
+};
+
+// The file name part of a path ("dir/a.smp" -> "a.smp").
+std::string FileTitle(const std::string& path);
+
+}  // namespace orv
