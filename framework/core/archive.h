@@ -112,6 +112,8 @@ public:
 
     // Count of a list or array: WORD, or WORD 0xFFFF + DWORD.
     void WriteCount(uint32_t n);
+    // Refuses (badCount) a count larger than the bytes that remain: every element of a
+    // stored list or array takes at least one byte.
     uint32_t ReadCount();
     // Reads a count of elements of at least minElementBytes each and refuses one that
     // cannot fit in what remains of the input.
@@ -141,6 +143,7 @@ private:
     std::vector<const CRuntimeClass*> m_loadedClasses;  // by index (entries for objects are null)
     std::vector<CObject*> m_loadedObjects;              // by index (entries for classes are null)
     bool m_lastBackRef = false;
+    int m_depth = 0;  // objects being read inside one another
 };
 
 // An owning object list: stores its count, then each element as an object pointer.

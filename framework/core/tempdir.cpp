@@ -1,0 +1,42 @@
+#include "framework/core/tempdir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv {
+
+std::string MakePrivateFolder(const std::string& parent) {
+    if (parent.empty()) return std::string();
+    std::string base = parent;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const uid_t uid = geteuid();
+    std::string path = (base == "/" ? std::string() : base) + "/vesku1-" + std::to_string(uid);
+
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+
+    // Check the folder itself, not whatever the name points to: a symbolic link planted
+    // at the name is refused (O_NOFOLLOW), and the owner and mode are read from the
+    // opened folder, so the name cannot be swapped between the check and the use.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+    // Ours but open to others, or closed to us (made by an older run or by hand): 0700.
+    if (ok && (st.st_mode & 07777) != 0700)
+        ok = ::fchmod(fd, 0700) == 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == 0700;
+    ::close(fd);
+    return ok ? path + "/" : std::string();
+}
+
+std::string GetTempFolder() {
+    for (const char* name : {"TMP", "TMPDIR"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return MakePrivateFolder(value);
+    }
+    return MakePrivateFolder("/tmp");
+}
+
+}  // namespace orv
