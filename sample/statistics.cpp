@@ -1,0 +1,275 @@
+#include "sample/statistics.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+namespace orv {
+
+// ---- CRelativePairs
+
+void CRelativePairs::Reset(size_t nPedigrees) {
+    m_store.assign(nPedigrees, {});
+    m_counts.assign(nPedigrees, 0);
+    m_lists.assign(nPedigrees, nullptr);
+    m_built = true;
+}
+
+void CRelativePairs::Clear() {
+    m_store.clear();
+    m_counts.clear();
+    m_lists.clear();
+    m_built = false;
+}
+
+void CRelativePairs::SetPedigree(size_t k, std::vector<RelativePair> pairs) {
+    if (k >= m_store.size()) return;
+    m_store[k] = std::move(pairs);
+    m_counts[k] = static_cast<int32_t>(m_store[k].size());
+    m_lists[k] = m_store[k].empty() ? nullptr : m_store[k].data();
+}
+
+namespace {
+
+// A parent couple: member indexes (0-based), -1 for none.
+struct Couple {
+    int first = -1;
+    int second = -1;
+};
+
+// Generation g (0-based here, generation g + 1 of the text) of a member's ancestors.
+using AncestorTable = std::vector<std::vector<Couple>>;
+
+// Generation 1: the member's parents; generation g + 1: for each couple of generation g, the
+// parents of its first parent, then those of its second parent (when they have any).
+AncestorTable BuildAncestors(int member, const std::vector<Couple>& parents) {
+    AncestorTable table;
+    if (parents[member].first < 0) return table;
+    table.push_back({parents[member]});
+    while (static_cast<int>(table.size()) < kMaxAncestorGenerations) {
+        std::vector<Couple> next;
+        for (const Couple& c : table.back()) {
+            for (int p : {c.first, c.second}) {
+                if (p >= 0 && parents[p].first >= 0 && static_cast<int>(next.size()) < kMaxCouplesPerGeneration)
+                    next.push_back(parents[p]);
+            }
+        }
+        if (next.empty()) break;
+        table.push_back(std::move(next));
+    }
+    return table;
+}
+
+// Nearest generation (1-based) of the descendant's table whose couple holds the candidate
+// in the slot of the candidate's role; 0 when none.
+int LinealDistance(const AncestorTable& descendant, int candidate, int role) {
+    for (size_t g = 0; g < descendant.size(); ++g)
+        for (const Couple& c : descendant[g])
+            if ((role == 1 ? c.first : c.second) == candidate) return static_cast<int>(g) + 1;
+    return 0;
+}
+
+}  // namespace
+
+void ComputeRelativePairs(const PedigreeStructure& s, size_t nPedigrees, SampleStatistics& out) {
+    out.pairs.Reset(nPedigrees);
+    out.largestDistance = 0;
+    out.nuclearFamilies = out.founders = out.parentOffspring = out.siblings = 0;
+
+    for (size_t k = 0; k < nPedigrees; ++k) {
+        // Pedigrees the structure does not describe (or describes inconsistently) have no pairs.
+        if (k + 2 >= s.insLength || k + 2 >= s.icvlLength) break;
+        const int32_t firstRow = s.ins[k + 1], endRow = s.ins[k + 2];
+        if (firstRow < 0 || endRow < firstRow) continue;
+        const int size = endRow - firstRow;
+
+        std::vector<Couple> parents(static_cast<size_t>(size));
+        std::vector<int> role(static_cast<size_t>(size), 0);
+
+        // Nuclear families: counts, roles of the parents and the parents of each child.
+        const int64_t recEnd = s.icvl[k + 2];
+        for (int64_t pos = s.icvl[k + 1]; pos >= 0 && pos + 4 <= recEnd && static_cast<size_t>(recEnd) <= s.ncvLength;) {
+            const int32_t children = s.ncv[pos] - 2;
+            if (children < 0 || pos + 4 + children > recEnd) break;
+            ++out.nuclearFamilies;
+            out.parentOffspring += 2 * children;
+            out.siblings += children * (children - 1) / 2;
+            const int f = s.ncv[pos + 2] - 1, m = s.ncv[pos + 3] - 1;
+            const bool parentsOk = f >= 0 && f < size && m >= 0 && m < size;
+            if (parentsOk) {
+                role[f] = 1;
+                role[m] = 2;
+            }
+            for (int32_t c = 0; c < children; ++c) {
+                const int child = s.ncv[pos + 4 + c] - 1;
+                if (parentsOk && child >= 0 && child < size) parents[child] = {f, m};
+            }
+            pos += 4 + children;
+        }
+
+        std::vector<AncestorTable> ancestors(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i) {
+            if (parents[i].first < 0)
+                ++out.founders;
+            else
+                ancestors[i] = BuildAncestors(i, parents);
+        }
+
+        std::vector<RelativePair> found;
+        for (int i = 0; i < size; ++i) {
+            for (int j = i + 1; j < size; ++j) {
+                int di = 0, dj = 0, shared = 0;
+                bool related = false;
+                // Lineal: j descending from i, then i from j.
+                if (role[i] != 0 && !ancestors[j].empty()) {
+                    if (int g = LinealDistance(ancestors[j], i, role[i]); g > 0) {
+                        related = true;
+                        dj = g;
+                        shared = 1;
+                    }
+                }
+                if (!related && role[j] != 0 && !ancestors[i].empty()) {
+                    if (int g = LinealDistance(ancestors[i], j, role[j]); g > 0) {
+                        related = true;
+                        di = g;
+                        shared = 1;
+                    }
+                }
+                // Collateral: the first common couple, nearest generations of i first.
+                if (!related && !ancestors[i].empty() && !ancestors[j].empty()) {
+                    const AncestorTable& ai = ancestors[i];
+                    const AncestorTable& aj = ancestors[j];
+                    for (size_t gi = 0; gi < ai.size() && !related; ++gi)
+                        for (const Couple& ci : ai[gi]) {
+                            for (size_t gj = 0; gj < aj.size() && !related; ++gj)
+                                for (const Couple& cj : aj[gj]) {
+                                    int agree = (ci.first == cj.first ? 1 : 0) + (ci.second == cj.second ? 1 : 0);
+                                    if (agree > 0) {
+                                        related = true;
+                                        di = static_cast<int>(gi) + 1;
+                                        dj = static_cast<int>(gj) + 1;
+                                        shared = agree;
+                                        break;
+                                    }
+                                }
+                            if (related) break;
+                        }
+                }
+                if (!related) continue;
+                if (di + dj == 1) continue;                          // parent-offspring
+                if (di == 1 && dj == 1 && shared == 2) continue;    // full sibs
+                RelativePair p{};
+                if (dj > di) {
+                    p.member1 = j;
+                    p.member2 = i;
+                    p.distance1 = static_cast<int8_t>(dj);
+                    p.distance2 = static_cast<int8_t>(di);
+                } else {
+                    p.member1 = i;
+                    p.member2 = j;
+                    p.distance1 = static_cast<int8_t>(di);
+                    p.distance2 = static_cast<int8_t>(dj);
+                }
+                p.shared = static_cast<int8_t>(shared);
+                p.reserved = 0;
+                float coef = 1.0f;
+                for (int h = 0; h < p.distance1 + p.distance2; ++h) coef *= 0.5f;
+                p.coefficient = coef * static_cast<float>(shared);
+                if (p.distance1 > out.largestDistance) out.largestDistance = p.distance1;
+                found.push_back(p);
+            }
+        }
+        out.pairs.SetPedigree(k, std::move(found));
+    }
+}
+
+namespace {
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) {
+    char buf[512];
+    va_list args;
+    va_start(args, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    if (n < 0) return std::string();
+    return std::string(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
+}
+
+// "", "2-d ", "3-d ", then "4-th", "5-th", ... (no blank after these).
+std::string DegreeName(int o) {
+    if (o <= 1) return std::string();
+    if (o == 2) return "2-d ";
+    if (o == 3) return "3-d ";
+    return Format("%i-th", o);
+}
+
+}  // namespace
+
+std::string FormatSampleStatistics(const SampleStatistics& stats, int32_t nIndividuals, int32_t nSingles,
+                                   int32_t nPedigrees) {
+    const int I = stats.largestDistance;
+    if (I <= 0) return std::string();
+
+    // Tallies of all records: lineal[d1 - 1] for d2 = 0; full/half[d2 - 1][d1 - 1] otherwise.
+    std::vector<int32_t> lineal(static_cast<size_t>(I), 0);
+    std::vector<std::vector<int32_t>> full(static_cast<size_t>(I), std::vector<int32_t>(static_cast<size_t>(I), 0));
+    std::vector<std::vector<int32_t>> half = full;
+    for (size_t k = 0; k < stats.pairs.PedigreeCount(); ++k) {
+        const RelativePair* list = stats.pairs.List(k);
+        for (int32_t r = 0; r < stats.pairs.Count(k); ++r) {
+            const RelativePair& p = list[r];
+            if (p.distance1 < 1 || p.distance1 > I || p.distance2 < 0 || p.distance2 > I) continue;
+            if (p.distance2 == 0)
+                ++lineal[p.distance1 - 1];
+            else if (p.shared == 2)
+                ++full[p.distance2 - 1][p.distance1 - 1];
+            else
+                ++half[p.distance2 - 1][p.distance1 - 1];
+        }
+    }
+
+    std::string text;
+    text += Format("Individuals\t%i\tSingle ind.\t%i\r\nPedigrees\t%i\t", nIndividuals, nSingles, nPedigrees);
+    text += Format("Nuclear ped.\t%i\r\nFounders\t%i\r\n  RELATIVE PAIRS\r\nParent-offspring\t%i\r\nSiblings\t%i\t",
+                   stats.nuclearFamilies, stats.founders, stats.parentOffspring, stats.siblings);
+    text += Format("Half-sibs\t%i\r\n", half[0][0]);
+    if (I > 1) {
+        // Cousins of every degree; a cousins entry ends in a tab, so its half-cousins share the line.
+        for (int o = 1; o < I; ++o) {
+            const std::string degree = DegreeName(o);
+            if (full[o][o] > 0) text += Format("%sCousins\t%i\t", degree.c_str(), full[o][o]);
+            if (half[o][o] > 0) text += Format("%sHalf-cous.\t%i\r\n", degree.c_str(), half[o][o]);
+        }
+        // Lineal relatives: G.parents, G-G.parents, ...
+        std::string prefix;
+        for (int o = 1; o < I; ++o) {
+            text += Format("%sG.parents / %sG.sons\t%i\r\n", prefix.c_str(), prefix.c_str(), lineal[o]);
+            prefix += "G-";
+        }
+        // Uncles and removed cousins.
+        std::string m, l;
+        int shift = 0;
+        for (int o = 1; o < I; ++o) {
+            for (int k = 0; k <= I - o - 1; ++k) {
+                const int c = k + shift;
+                if (c >= 1 && c <= 3) m = DegreeName(c) + "Cous. ";
+                else if (c >= 4) m = Format("%i-th cous. ", c);
+                const int32_t F = full[k][k + o], H = half[k][k + o];
+                if (F > 0) {
+                    if (o == 1) text += Format("%sUncle / Nephew  \t%i\r\n", m.c_str(), F);
+                    else text += Format("%s%sG.parents / %sG.sons\t%i\r\n", m.c_str(), l.c_str(), l.c_str(), F);
+                }
+                if (H > 0) {
+                    if (o == 1) text += Format("%sUncle / Half-Nephew\t%i\r\n", m.c_str(), H);
+                    else text += Format("%s%sG.parents / Half-%sG.sons\t%i\r\n", m.c_str(), l.c_str(), l.c_str(), H);
+                }
+            }
+            shift = 1;
+            if (o >= 2) l += "G-";
+        }
+    }
+    return text;
+}
+
+}  // namespace orv

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "sample/statistics.h"
+
+namespace {
+
+using orv::RelativePair;
+
+// A nuclear family as the work arrays record it: parents and children by member number
+// (1-based within the pedigree).
+struct Family {
+    int32_t father, mother;
+    std::vector<int32_t> children;
+};
+struct Pedigree {
+    int32_t size;
+    std::vector<Family> families;
+};
+
+// Lays pedigrees out the way the work arrays hold them: ins, icvl and ncv records
+// (children + 2, pivot, father, mother, children). The pivot is not read here.
+struct Layout {
+    std::vector<int32_t> ins, icvl, ncv;
+    orv::PedigreeStructure View() const {
+        return {ins.data(), ins.size(), icvl.data(), icvl.size(), ncv.data(), ncv.size()};
+    }
+};
+
+Layout MakeLayout(const std::vector<Pedigree>& peds, int32_t singles = 0) {
+    Layout l;
+    const int32_t P = static_cast<int32_t>(peds.size());
+    l.ins = {P, singles};
+    l.icvl = {P, 0};
+    for (const Pedigree& p : peds) {
+        l.ins.push_back(l.ins.back() + p.size);
+        for (const Family& f : p.families) {
+            l.ncv.push_back(static_cast<int32_t>(f.children.size()) + 2);
+            l.ncv.push_back(f.father);
+            l.ncv.push_back(f.father);
+            l.ncv.push_back(f.mother);
+            l.ncv.insert(l.ncv.end(), f.children.begin(), f.children.end());
+        }
+        l.icvl.push_back(static_cast<int32_t>(l.ncv.size()));
+    }
+    return l;
+}
+
+struct Expected {
+    int32_t m1, m2, d1, d2, shared;
+    float coefficient;
+};
+
+std::vector<Expected> Records(const orv::CRelativePairs& pairs, size_t k) {
+    std::vector<Expected> out;
+    for (int32_t r = 0; r < pairs.Count(k); ++r) {
+        const RelativePair& p = pairs.List(k)[r];
+        out.push_back({p.member1, p.member2, p.distance1, p.distance2, p.shared, p.coefficient});
+    }
+    return out;
+}
+
+void ExpectRecords(const std::vector<Expected>& got, const std::vector<Expected>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t r = 0; r < want.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(got[r].m1, want[r].m1);
+        EXPECT_EQ(got[r].m2, want[r].m2);
+        EXPECT_EQ(got[r].d1, want[r].d1);
+        EXPECT_EQ(got[r].d2, want[r].d2);
+        EXPECT_EQ(got[r].shared, want[r].shared);
+        EXPECT_EQ(got[r].coefficient, want[r].coefficient);  // exact powers of two
+    }
+}
+
+TEST(SampleStatistics, RelativePairRecordIsTheSixteenByteLayoutTheLibraryReads) {
+    static_assert(offsetof(RelativePair, member1) == 0);
+    static_assert(offsetof(RelativePair, member2) == 4);
+    static_assert(offsetof(RelativePair, distance1) == 8);
+    static_assert(offsetof(RelativePair, distance2) == 9);
+    static_assert(offsetof(RelativePair, shared) == 10);
+    static_assert(offsetof(RelativePair, coefficient) == 12);
+    static_assert(sizeof(RelativePair) == 16);
+}
+
+// Pairs of the kinds of relatives, members given 0-based, worked out by hand from the
+// pedigree drawings in the comments.
+TEST(SampleStatistics, RelativePairRecordsOfTheKindsOfRelatives) {
+    struct Case {
+        const char* name;
+        Pedigree pedigree;
+        std::vector<Expected> records;
+    };
+    const Case cases[] = {
+        // 1 x 2 -> 3; 3 x 4 -> 5: grandchild 5 with grandparents 1 and 2.
+        {"grandparents", {5, {{1, 2, {3}}, {3, 4, {5}}}},
+         {{4, 0, 2, 0, 1, 0.25f}, {4, 1, 2, 0, 1, 0.25f}}},
+        // 1 x 2 -> 4; 1 x 3 -> 5: half-sibs 4 and 5 through their father.
+        {"half-sibs", {5, {{1, 2, {4}}, {1, 3, {5}}}}, {{3, 4, 1, 1, 1, 0.25f}}},
+        // 1 x 2 -> 3, 4 (sisters); 3 x 5 -> 7; 4 x 6 -> 8: aunts and nieces, first cousins.
+        {"aunts and cousins", {8, {{1, 2, {3, 4}}, {5, 3, {7}}, {6, 4, {8}}}},
+         {{6, 0, 2, 0, 1, 0.25f},
+          {7, 0, 2, 0, 1, 0.25f},
+          {6, 1, 2, 0, 1, 0.25f},
+          {7, 1, 2, 0, 1, 0.25f},
+          {7, 2, 2, 1, 2, 0.25f},
+          {6, 3, 2, 1, 2, 0.25f},
+          {6, 7, 2, 2, 2, 0.125f}}},
+        // 1 x 2 -> 4; 1 x 3 -> 5; 4 x 6 -> 8; 5 x 7 -> 9: half-uncles and half-cousins.
+        {"half-cousins", {9, {{1, 2, {4}}, {1, 3, {5}}, {4, 6, {8}}, {5, 7, {9}}}},
+         {{7, 0, 2, 0, 1, 0.25f},
+          {8, 0, 2, 0, 1, 0.25f},
+          {7, 1, 2, 0, 1, 0.25f},
+          {8, 2, 2, 0, 1, 0.25f},
+          {3, 4, 1, 1, 1, 0.25f},
+          {8, 3, 2, 1, 1, 0.125f},
+          {7, 4, 2, 1, 1, 0.125f},
+          {7, 8, 2, 2, 1, 0.0625f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l = MakeLayout({c.pedigree});
+        orv::SampleStatistics s;
+        orv::ComputeRelativePairs(l.View(), 1, s);
+        ExpectRecords(Records(s.pairs, 0), c.records);
+        int32_t largest = 0;
+        for (const Expected& e : c.records) largest = std::max(largest, e.d1);
+        EXPECT_EQ(s.largestDistance, largest);
+    }
+}
+
+TEST(SampleStatistics, NuclearFamiliesAloneGiveNoPairsAndNoText) {
+    Layout l = MakeLayout({{4, {{1, 2, {3, 4}}}}, {3, {{1, 2, {3}}}}});
+    orv::SampleStatistics s;
+    orv::ComputeRelativePairs(l.View(), 2, s);
+    EXPECT_EQ(s.largestDistance, 0);
+    ASSERT_NE(s.pairs.Counts(), nullptr);
+    ASSERT_NE(s.pairs.Lists(), nullptr);
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(s.pairs.Counts()[k], 0);
+        EXPECT_EQ(s.pairs.Lists()[k], nullptr);
+    }
+    EXPECT_EQ(s.nuclearFamilies, 2);
+    EXPECT_EQ(s.founders, 4);
+    EXPECT_EQ(orv::FormatSampleStatistics(s, 7, 0, 2), "");
+}
+
+// Statistics texts worked out by hand from the tallies of the pairs above.
+TEST(SampleStatistics, StatisticsTextOfMultiGenerationSamples) {
+    struct Case {
+        const char* name;
+        Pedigree pedigree;
+        int32_t singles;
+        std::string text;
+    };
+    const std::string head = "  RELATIVE PAIRS\r\nParent-offspring\t8\r\n";
+    const Case cases[] = {
+        // Grandparents, their two children with their spouses, one grandchild of each.
+        {"two branches", {8, {{1, 2, {3, 4}}, {3, 5, {7}}, {6, 4, {8}}}}, 0,
+         "Individuals\t8\tSingle ind.\t0\r\nPedigrees\t1\tNuclear ped.\t3\r\nFounders\t4\r\n" + head +
+             "Siblings\t1\tHalf-sibs\t0\r\nCousins\t1\tG.parents / G.sons\t4\r\nUncle / Nephew  \t2\r\n"},
+        // Half-sibs through a father, each with a child by a founder spouse.
+        {"half branches", {9, {{1, 2, {4}}, {1, 3, {5}}, {4, 6, {8}}, {5, 7, {9}}}}, 0,
+         "Individuals\t9\tSingle ind.\t0\r\nPedigrees\t1\tNuclear ped.\t4\r\nFounders\t5\r\n" + head +
+             "Siblings\t0\tHalf-sibs\t1\r\nHalf-cous.\t1\r\nG.parents / G.sons\t4\r\nUncle / Half-Nephew\t2\r\n"},
+        // Four generations on one line (1 x 2 -> 3, 8; 3 x 4 -> 5; 5 x 6 -> 7) after two single
+        // individuals: great-grandparents, and the great-uncle 8 of 7 shown with the cousin prefix.
+        {"four generations", {8, {{1, 2, {3, 8}}, {3, 4, {5}}, {5, 6, {7}}}}, 2,
+         "Individuals\t10\tSingle ind.\t2\r\nPedigrees\t1\tNuclear ped.\t3\r\nFounders\t4\r\n" + head +
+             "Siblings\t1\tHalf-sibs\t0\r\nG.parents / G.sons\t4\r\nG-G.parents / G-G.sons\t2\r\n"
+             "Uncle / Nephew  \t1\r\nCous. G.parents / G.sons\t1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l = MakeLayout({c.pedigree}, c.singles);
+        orv::SampleStatistics s;
+        orv::ComputeRelativePairs(l.View(), 1, s);
+        EXPECT_EQ(orv::FormatSampleStatistics(s, c.singles + c.pedigree.size, c.singles, 1), c.text);
+    }
+}
+
+TEST(SampleStatistics, CorruptRecordsAreSkippedNotFollowed) {
+    // Member numbers outside the pedigree, a record running past its pedigree's end and a
+    // structure shorter than the pedigree list: nothing is read out of bounds.
+    Layout l;
+    l.ins = {2, 0, 3, 6};
+    l.icvl = {2, 0, 5, 9};
+    l.ncv = {3, 1, 1, 9, 3, /* pedigree 2 */ 7, 1, 1, 2};
+    orv::SampleStatistics s;
+    orv::ComputeRelativePairs(l.View(), 5, s);
+    EXPECT_EQ(s.pairs.PedigreeCount(), 5u);
+    for (size_t k = 0; k < 5; ++k) EXPECT_EQ(s.pairs.Count(k), 0);
+}
+
+}  // namespace
