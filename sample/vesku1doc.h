@@ -1,0 +1,139 @@
+// The Sample document: individuals, pedigrees, trait descriptors, the three typed column
+// stores, the work arrays handed to the computations, and the trait-store services every
+// subsystem uses to find, count and add traits.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/document.h"
+#include "sample/columnstore.h"
+#include "sample/obind.h"
+#include "sample/statistics.h"
+#include "sample/traitchar.h"
+#include "sample/workarrays.h"
+
+namespace orv {
+
+// File version of the sample file being loaded; the element readers consult it for the
+// rest of that load. 0 before the first load.
+extern int32_t g_nFileVersion;
+
+// What the document needs of a window opened on it (model windows, graphs, tables).
+// The windows implement it; the document's list of them does not own them.
+class CSampleChildWindow {
+public:
+    virtual ~CSampleChildWindow() = default;
+    // A scatter-plot window, which marks the selected pedigree when asked to.
+    virtual bool IsGraphWindow() const { return false; }
+    // Repaints the window (invalidate with erasing).
+    virtual void Repaint() {}
+    // The private work arrays of the window's dialogs that may have lent their pedigree
+    // mask to the document, in the order the document examines them.
+    virtual std::vector<const CWorkArrays*> MaskLenders() const { return {}; }
+};
+
+class CVesku1Doc : public CDocument {
+public:
+    CVesku1Doc() = default;
+    ~CVesku1Doc() override;
+
+    // ---- Trait store
+    TraitChar* GetTrait(int32_t key) const;             // null when no trait has the key
+    std::string GetTraitName(int32_t key) const;        // empty when no trait has the key
+    int32_t FindTraitKey(const std::string& name) const;  // -1 when no trait has the name
+    // Type 0: by origin kind alone; origin kind 0 with a type: by type alone; else both.
+    int32_t CountTraits(int32_t type, int32_t originKind) const;
+    // Members of pedigree (0-based) with a value of trait keyA (and of keyB when keyB names
+    // a trait). -1 when keyA <= 0; 0 for a pedigree past the last one.
+    int32_t CountMeasured(int32_t pedigree, int32_t keyA, int32_t keyB = 0) const;
+    std::string GetPedigreeName(int32_t position) const;  // 1-based; empty when none
+    void RenumberTraits();
+    // Add a trait and its column in the first free slot of the real (integer) store and
+    // return the slot; -1, after a message and with nothing changed, when all 300 are used.
+    int32_t AddRealTrait(const std::string& name, int32_t originKind, const std::string& description,
+                         const std::string& originText);
+    int32_t AddIntTrait(const std::string& name, int32_t originKind, const std::string& description,
+                        const std::string& originText);
+
+    // ---- View/Selected Pedigree (command 32887)
+    void OnViewSelectedPedigree();
+    bool OnUpdateViewSelectedPedigree() const { return m_nSelectedPedigreeMode != 0; }  // check mark
+
+    // Withdraws a pedigree mask that Work_Array borrowed from an open model window, so the
+    // document does not free it.
+    void ReleaseBorrowedMask();
+
+    // ---- Contents and the .smp file (vesku1doc_file.cpp)
+    // Frees individuals, relative pairs, pedigrees, descriptors, work arrays and columns;
+    // keeps the results tables, curves, counts, next key, stored texts and file version.
+    void DeleteContents() override;
+    bool OnNewDocument() override;
+    // Stores version 8; loads versions 1 to 8. Loading reads into a fresh document and
+    // takes its contents over only when the whole file was read and found consistent, so a
+    // bad file (CArchiveException) leaves this document as it was.
+    void Serialize(CArchive& ar) override;
+
+    // ---- Sample statistics and relative pairs (vesku1doc_file.cpp)
+    // Builds the relative-pair lists, the largest relationship distance and the statistics
+    // text; does nothing when they are already built for the current pedigrees.
+    void ComputeStatistics();
+    // Frees the pair lists and clears the flag, the text and the largest distance, so the
+    // next ComputeStatistics describes the pedigrees as they are then.
+    void ResetStatistics();
+    // ResetStatistics, then ComputeStatistics: after the pedigrees were replaced.
+    void RebuildStatistics();
+    // Rows whose founder number in the work arrays is above 0.
+    int32_t CountFounders() const;
+
+    // ---- Members (public: views, trees, dialogs and commands read them directly)
+    int32_t m_nDisplayedColumns = 0;   // trait columns the view shows
+    int32_t m_nTextColumns = 0;        // columns in use in the text-code store
+    std::vector<std::unique_ptr<TraitChar>> traitList;  // in display order
+    std::vector<std::unique_ptr<CObInd>> indList;
+    std::vector<std::unique_ptr<CObSample>> sampleList;
+    std::vector<CSampleChildWindow*> childWindows;      // not owned
+    RealColumnStore pxmas;             // real store (missing 1e8)
+    IntColumnStore pmas;               // integer store (missing 99999999)
+    IntColumnStore ptextmas;           // text-code store (missing: code below 1)
+    int32_t m_nRealColumns = 0;
+    int32_t m_nIntColumns = 0;
+    std::unique_ptr<CWorkArrays> Work_Array;  // null until a sample exists
+    int32_t m_nNextTraitKey = 1;
+    int32_t m_nIndividuals = 0;        // N
+    int32_t m_nSelectedPedigreeMode = 0;
+
+    // ---- File members (vesku1doc_file.cpp)
+    int32_t m_nFileVersion = 8;        // 8 when made and after a save; the version read after a load
+    std::string m_strStored1;          // two texts stored in the file, otherwise unused
+    std::string m_strStored2;
+    // Results tables (Arch_tables) and the curve list (CGraphDatList: count, next id,
+    // modified flag, curves). Until their classes are registered a file holding any of them
+    // is refused as of an unknown class.
+    std::vector<std::unique_ptr<CObject>> m_tables;
+    struct CurveList {
+        int32_t count = 0;
+        int32_t nextId = 0;
+        int32_t modified = 0;
+        std::vector<std::unique_ptr<CObject>> curves;
+    } m_curves;
+
+    // ---- Statistics members (vesku1doc_file.cpp)
+    CRelativePairs relativePairs;      // per pedigree: Counts() and Lists() for the library
+    int32_t m_bStatisticsComputed = 0;
+    int32_t m_nMaxRelationDistance = 0;
+    std::string m_strStatistics;
+
+    // Texts of the refusal when a store has no free column.
+    static constexpr const char* kMsgNoRealColumn = "No free column for a new real trait: all 300 are in use.";
+    static constexpr const char* kMsgNoIntColumn = "No free column for a new integer trait: all 300 are in use.";
+
+private:
+    template <class Store, class T>
+    int32_t AddTrait(Store& store, int32_t& columnCount, int32_t type, T missing, const char* refusal,
+                     const std::string& name, int32_t originKind, const std::string& description,
+                     const std::string& originText);
+};
+
+}  // namespace orv
