@@ -15,14 +15,19 @@ std::string MakePrivateFolder(const std::string& parent) {
     const uid_t uid = geteuid();
     std::string path = (base == "/" ? std::string() : base) + "/vesku1-" + std::to_string(uid);
 
+    // In a parent that others may write and that lacks the sticky bit, they could rename
+    // our folder away and put their own under its name after the checks below.
+    struct stat st;
+    if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) return std::string();
+
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
 
     // Check the folder itself, not whatever the name points to: a symbolic link planted
     // at the name is refused (O_NOFOLLOW), and the owner and mode are read from the
-    // opened folder, so the name cannot be swapped between the check and the use.
+    // opened folder, so every check is of one and the same folder.
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::string();
-    struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
     // Ours but open to others, or closed to us (made by an older run or by hand): 0700.
     if (ok && (st.st_mode & 07777) != 0700)

@@ -1,8 +1,9 @@
 // The temporary folder where the system writes its fixed-name files (reports, exchange
 // files of outside programs, diagnostics): a private folder "vesku1-<uid>" inside $TMP,
 // else $TMPDIR, else /tmp, mode 0700, refused when it is a symbolic link or owned by
-// someone else. Fixed names in a folder others can write would let them replace what
-// the program writes and later reads.
+// someone else, or when its parent lets others replace it (writable by group or others
+// without the sticky bit of /tmp). Fixed names in a folder others can write would let
+// them replace what the program writes and later reads.
 #pragma once
 #include <string>
 

@@ -91,6 +91,15 @@ TEST_F(TempFolder, OwnFolderOpenToOthersIsClosed) {
     EXPECT_EQ(ModeOf(name), 0700u);
 }
 
+TEST_F(TempFolder, ParentOthersCanWriteNeedsTheStickyBit) {
+    ASSERT_EQ(chmod(parent_.c_str(), 0777), 0);
+    EXPECT_EQ(orv::MakePrivateFolder(parent_), "");
+    ASSERT_EQ(chmod(parent_.c_str(), 01777), 0);
+    EXPECT_EQ(orv::MakePrivateFolder(parent_), expected_);
+    ASSERT_EQ(chmod(parent_.c_str(), 0775), 0);
+    EXPECT_EQ(orv::MakePrivateFolder(parent_), "");
+}
+
 TEST_F(TempFolder, RefusesAFolderOwnedBySomeoneElse) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
     std::string name = expected_;
