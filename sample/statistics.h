@@ -11,24 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "sample/workarrays.h"
+
 namespace orv {
 
-// Two relatives of one pedigree. 16 bytes, read directly by the library.
-struct RelativePair {
-    int32_t member1;  // 0-based member within the pedigree, the one farther from the common ancestors
-    int32_t member2;  // 0-based member, the nearer one (the ancestor itself in a lineal pair)
-    int8_t distance1;  // generations from member1 up to the common ancestors (>= 1)
-    int8_t distance2;  // generations from member2 up to them (0 for a lineal pair); <= distance1
-    int8_t shared;     // common ancestors: 1 (lineal, or "half" through one parent) or 2 ("full")
-    uint8_t reserved;  // always 0
-    float coefficient;  // shared * 2^-(distance1 + distance2), an exact power of two
-};
-static_assert(sizeof(RelativePair) == 16, "RelativePair is a fixed 16-byte record");
+// RelativePair (the 16-byte record the library reads) is declared with the work arrays.
 
 // The per-pedigree pair lists of a sample, in pedigree order. Counts() and Lists() give the
 // two arrays in the form the variance-component exports take (null before Reset).
 class CRelativePairs {
 public:
+    CRelativePairs() = default;
+    // Moves keep the lists valid (they point into the moved storage); copies are not allowed.
+    CRelativePairs(CRelativePairs&&) = default;
+    CRelativePairs& operator=(CRelativePairs&&) = default;
+    CRelativePairs(const CRelativePairs&) = delete;
+    CRelativePairs& operator=(const CRelativePairs&) = delete;
+
     // One empty entry per pedigree: count 0, list null.
     void Reset(size_t nPedigrees);
     // Frees everything; Counts() and Lists() become null.
