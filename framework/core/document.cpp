@@ -214,11 +214,10 @@ bool CDocument::OnOpenDocument(const std::string& path) {
     try {
         CArchive ar(bytes.data(), bytes.size());
         Serialize(ar);
-    } catch (const CArchiveException& e) {
-        failure = e.m_cause == CArchiveException::generic ? kMsgFailedToOpen : kMsgInvalidFormat;
-    } catch (const std::bad_alloc&) {
-        failure = kMsgFailedToOpen;
-    } catch (const std::exception&) {
+    } catch (const CArchiveException&) {
+        // Whatever the archive or an element reader found wrong: the file is not one of ours.
+        failure = kMsgInvalidFormat;
+    } catch (const std::exception&) {  // out of memory and the like
         failure = kMsgFailedToOpen;
     }
     if (!failure.empty()) {

@@ -1,0 +1,204 @@
+// Small samples built in memory for the sample-file and sample-statistics tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "framework/core/missing.h"
+#include "sample/vesku1doc.h"
+
+namespace orv::smptest {
+
+// Expected archive bytes, spelled field by field the way the file layout gives them.
+class ByteWriter {
+public:
+    ByteWriter& u8(uint8_t v) {
+        bytes.push_back(v);
+        return *this;
+    }
+    ByteWriter& u16(uint16_t v) { return u8(static_cast<uint8_t>(v & 0xFF)).u8(static_cast<uint8_t>(v >> 8)); }
+    ByteWriter& i32(int32_t v) {
+        const uint32_t u = static_cast<uint32_t>(v);
+        for (int i = 0; i < 4; ++i) u8(static_cast<uint8_t>(u >> (8 * i)));
+        return *this;
+    }
+    ByteWriter& ints(std::initializer_list<int32_t> vs) {
+        for (int32_t v : vs) i32(v);
+        return *this;
+    }
+    ByteWriter& text(const std::string& s) {  // texts below 255 bytes: one length byte
+        u8(static_cast<uint8_t>(s.size()));
+        for (char c : s) u8(static_cast<uint8_t>(c));
+        return *this;
+    }
+    ByteWriter& newClass(const std::string& name) {  // 0xFFFF, schema 0, name length, name
+        u16(0xFFFF).u16(0).u16(static_cast<uint16_t>(name.size()));
+        for (char c : name) u8(static_cast<uint8_t>(c));
+        return *this;
+    }
+    size_t size() const { return bytes.size(); }
+    std::vector<uint8_t> bytes;
+};
+
+inline std::unique_ptr<int32_t[]> IntArray(std::initializer_list<int32_t> values) {
+    auto a = std::unique_ptr<int32_t[]>(new int32_t[values.size() + 1]());
+    size_t i = 0;
+    for (int32_t v : values) a[i++] = v;
+    return a;
+}
+
+inline void AddPerson(CVesku1Doc& doc, const std::string& ped, const std::string& id, const std::string& father,
+                      const std::string& mother, int32_t sex, int32_t proband, int32_t pedNumber, int32_t member,
+                      int32_t fatherNumber, int32_t motherNumber) {
+    doc.indList.push_back(std::make_unique<CObInd>(ped, id, father, mother, sex, proband, pedNumber, member,
+                                                   fatherNumber, motherNumber));
+    doc.m_nIndividuals = static_cast<int32_t>(doc.indList.size());
+}
+
+inline void AddPedigree(CVesku1Doc& doc, const std::string& code, int32_t members, uint8_t excluded = 0,
+                        int32_t aux = 0) {
+    auto s = std::make_unique<CObSample>(code, static_cast<int32_t>(doc.sampleList.size()) + 1, excluded);
+    s->SetMemberCount(members);
+    s->SetAux(aux);
+    for (int i = 0; i < CObSample::kSlotCount; ++i) s->SetSlot(i, members);
+    doc.sampleList.push_back(std::move(s));
+}
+
+// Father 1, mother 2 and their son 3 in pedigree "F1"; no traits. The work arrays are
+// written out by hand: one nuclear family (3, -1, 1, 2, 3) as the root of its pedigree.
+inline void MakeTrio(CVesku1Doc& doc) {
+    AddPerson(doc, "F1", "1", "", "", 1, 1, 1, 1, 0, 0);
+    AddPerson(doc, "F1", "2", "", "", 2, 1, 1, 2, 0, 0);
+    AddPerson(doc, "F1", "3", "1", "2", 1, 2, 1, 3, 1, 2);
+    AddPedigree(doc, "F1", 3);
+    auto wa = std::make_unique<CWorkArrays>();
+    wa->m_pDoc = &doc;
+    wa->m_nIndividuals = 3;
+    wa->m_nPedigrees = 1;
+    wa->mmm = IntArray({1, 2, 0}).release();
+    wa->ncv = IntArray({3, -1, 1, 2, 3, 0, 0}).release();  // N/2 + 2N = 7 entries
+    wa->ins = IntArray({1, 0, 3}).release();
+    wa->ips = IntArray({1, 0, 1}).release();
+    wa->icvl = IntArray({1, 0, 5}).release();
+    wa->luk = IntArray({0}).release();
+    wa->m_pMaskCopy = IntArray({0}).release();
+    doc.Work_Array = std::move(wa);
+    doc.Work_Array->LoadProbStat();
+}
+
+// The pedigree structure from the document's lists, by the work arrays' own build.
+inline void BuildStructure(CVesku1Doc& doc) {
+    doc.Work_Array = std::make_unique<CWorkArrays>();
+    doc.Work_Array->m_pDoc = &doc;
+    doc.Work_Array->BuildPedigreeStructure();
+    ASSERT_EQ(doc.Work_Array->m_nError, 0);
+    doc.Work_Array->InitPedigreeMask();
+    doc.Work_Array->LoadProbStat();
+}
+
+// Two single individuals, then pedigree "A": grandparents 1 x 2 with children 3 and 4,
+// 3 married to 5 with child 7, 4 married to 6 with child 8; then pedigree "B", a trio
+// (excluded from analyses, auxiliary value 7).
+inline void MakeFamilies(CVesku1Doc& doc) {
+    AddPerson(doc, "", "S1", "", "", 2, 1, 0, 1, 0, 0);
+    AddPerson(doc, "", "S2", "", "", 1, 1, 0, 2, 0, 0);
+    AddPerson(doc, "A", "1", "", "", 1, 1, 1, 1, 0, 0);
+    AddPerson(doc, "A", "2", "", "", 2, 1, 1, 2, 0, 0);
+    AddPerson(doc, "A", "3", "1", "2", 1, 1, 1, 3, 1, 2);
+    AddPerson(doc, "A", "4", "1", "2", 2, 2, 1, 4, 1, 2);
+    AddPerson(doc, "A", "5", "", "", 2, 1, 1, 5, 0, 0);
+    AddPerson(doc, "A", "6", "", "", 1, 1, 1, 6, 0, 0);
+    AddPerson(doc, "A", "7", "3", "5", 1, 3, 1, 7, 3, 5);
+    AddPerson(doc, "A", "8", "6", "4", 2, 1, 1, 8, 6, 4);
+    AddPerson(doc, "B", "b1", "", "", 1, 1, 2, 1, 0, 0);
+    AddPerson(doc, "B", "b2", "", "", 2, 1, 2, 2, 0, 0);
+    AddPerson(doc, "B", "b3", "b1", "b2", 2, 1, 2, 3, 1, 2);
+    AddPedigree(doc, "A", 8);
+    AddPedigree(doc, "B", 3, 1, 7);
+    BuildStructure(doc);
+}
+
+// Adds a trait of the given type in the next column of its store, with values per row
+// (the column gets N + 1 entries, the last missing).
+template <class T>
+TraitChar& AddTrait(CVesku1Doc& doc, int32_t key, int32_t type, const std::string& name,
+                    const std::vector<T>& values, T missing) {
+    auto t = std::make_unique<TraitChar>(key);
+    t->SetName(name);
+    t->SetType(type);
+    const int32_t n = doc.m_nIndividuals;
+    auto column = std::unique_ptr<T[]>(new T[static_cast<size_t>(n) + 1]);
+    for (int32_t i = 0; i < n; ++i) column[i] = i < static_cast<int32_t>(values.size()) ? values[i] : missing;
+    column[n] = missing;
+    int32_t* count = nullptr;
+    if constexpr (std::is_same_v<T, float>) {
+        count = &doc.m_nRealColumns;
+        doc.pxmas[*count] = std::move(column);
+    } else if (type == TraitChar::kInteger) {
+        count = &doc.m_nIntColumns;
+        doc.pmas[*count] = std::move(column);
+    } else {
+        count = &doc.m_nTextColumns;
+        doc.ptextmas[*count] = std::move(column);
+    }
+    t->m_nSlot = (*count)++;
+    doc.traitList.push_back(std::move(t));
+    doc.m_nNextTraitKey = key + 1;
+    doc.m_nDisplayedColumns = static_cast<int32_t>(doc.traitList.size());
+    return *doc.traitList.back();
+}
+
+inline constexpr double kMarkerPosition = 37.140625;  // exact in binary, distinctive bytes
+
+// MakeFamilies with one trait of every type: integer (one with no origin record), real,
+// text-coded, and a marker with its alleles, loci tables and map position; and the two
+// stored texts, one of them longer than a one-byte length prefix holds.
+inline void MakeTraitSample(CVesku1Doc& doc) {
+    MakeFamilies(doc);
+    const int32_t M = kMissingInt;
+    const float R = kMissingFloat;
+    AddTrait<int32_t>(doc, 1, TraitChar::kInteger, "Age", {30, 31, 70, 68, 41, M, 39, 40, 12, 10, 45, 44, 15}, M);
+    TraitChar& height = AddTrait<float>(doc, 2, TraitChar::kReal, "Height",
+                                        {1.5f, R, 1.75f, 1.625f, 1.8f, 1.7f, 1.65f, 1.9f, 1.2f, 1.1f, 1.6f, R, 0.5f}, R);
+    height.m_strOrigin = "Age*2";
+    height.m_strDescription = std::string(300, 'd');
+    height.m_nOriginKind = 3;
+    TraitChar& colour = AddTrait<int32_t>(doc, 3, TraitChar::kText, "Colour", {1, 2, 0, 2, 1, 1, 2, 0, 1, 2, 2, 1, 1}, 0);
+    colour.Phenotypes->AddMember("red");
+    colour.Phenotypes->AddMember("blue");
+    TraitChar& marker = AddTrait<int32_t>(doc, 4, TraitChar::kMarker, "D1S1", {1, 2, 3, 2, 0, 1, 2, 3, 2, 1, 1, 2, 2}, 0);
+    marker.Phenotypes->AddMember("a/a");
+    marker.Phenotypes->AddMember("a/b");
+    marker.Phenotypes->AddMember("b/b");
+    marker.Loci->AddMember("Marker");
+    marker.Loci->GetLocus(0)->m_alleles.AddMember("a");
+    marker.Loci->GetLocus(0)->m_alleles.AddMember("b");
+    marker.Loci->BuildGenotypeTables();
+    for (int r = 0; r < marker.Loci->GetRecordCount(); ++r) marker.Loci->m_records[static_cast<size_t>(3 * r + 2)] = r + 1;
+    marker.m_dPosition = kMarkerPosition;
+    TraitChar& plain = AddTrait<int32_t>(doc, 5, TraitChar::kInteger, "Plain", {1, 2, 3}, M);
+    plain.m_nOriginKind = -1;
+    doc.m_strStored1 = "first";
+    doc.m_strStored2 = std::string(260, 's');
+}
+
+inline std::vector<uint8_t> Store(CVesku1Doc& doc) {
+    std::vector<uint8_t> bytes;
+    CArchive ar(bytes);
+    doc.Serialize(ar);
+    return bytes;
+}
+
+// Loads bytes into doc through Serialize (the exception, if any, reaches the caller).
+inline void Load(CVesku1Doc& doc, const std::vector<uint8_t>& bytes) {
+    CArchive ar(bytes.data(), bytes.size());
+    doc.Serialize(ar);
+}
+
+}  // namespace orv::smptest

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "framework/core/msgbox.h"
+#include "smp_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orv;
+using namespace orv::smptest;
+
+// Marks of the hand-made trio file, for the corruption table.
+struct TrioMarks {
+    size_t version, n, nI, nR, nT, waN, waP, ncv, ins, traitCount, indCount, tableCount, pedCount, curveList;
+};
+
+// The trio's file, written out from the layout: header, no columns, the work arrays
+// (class 1, object 2), no traits, three individuals (class 3, objects 4 to 6; the second
+// and third refer to class 3 by 0x8003), no tables, one pedigree, an empty curve list.
+std::vector<uint8_t> TrioFile(TrioMarks* marks = nullptr) {
+    ByteWriter g;
+    TrioMarks m{};
+    m.version = g.size();
+    g.i32(8).text("").text("");
+    m.n = g.size();
+    g.i32(3);
+    m.nI = g.size();
+    g.i32(0);
+    m.nR = g.size();
+    g.i32(0);
+    m.nT = g.size();
+    g.i32(0).i32(1);  // next trait key
+    g.newClass("CWorkArrays");
+    m.waN = g.size();
+    g.i32(3);
+    m.waP = g.size();
+    g.i32(1);
+    g.ints({1, 2, 0});  // mmm
+    m.ncv = g.size();
+    g.ints({3, -1, 1, 2, 3, 0, 0});  // ncv
+    m.ins = g.size();
+    g.ints({1, 0, 3});                 // ins
+    g.ints({1, 0, 1}).ints({1, 0, 5});  // ips, icvl
+    g.ints({0});                        // luk
+    g.ints({1, 2, 1});                  // sexes
+    m.traitCount = g.size();
+    g.u16(0);
+    m.indCount = g.size();
+    g.u16(3);
+    // Codes, then sex, proband, pedigree, member, father, mother numbers.
+    g.newClass("CObInd").text("F1").text("1").text("").text("").ints({1, 1, 1, 1, 0, 0});
+    g.u16(0x8003).text("F1").text("2").text("").text("").ints({2, 1, 1, 2, 0, 0});
+    g.u16(0x8003).text("F1").text("3").text("1").text("2").ints({1, 2, 1, 3, 1, 2});
+    m.tableCount = g.size();
+    g.u16(0);
+    m.pedCount = g.size();
+    g.u16(1).newClass("CObSample").text("F1").ints({1, 3, 0}).u8(0);
+    for (int i = 0; i < 20; ++i) g.i32(3);
+    m.curveList = g.size();
+    g.ints({0, 0, 0}).u16(0);
+    if (marks != nullptr) *marks = m;
+    return g.bytes;
+}
+
+class SmpFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/orv-smp-test-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        fs::path p = dir / name;
+        std::ofstream out(p, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }
+    static std::vector<uint8_t> Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path dir;
+};
+
+TEST_F(SmpFileTest, GoldenBytesOfAThreePersonPedigree) {
+    CVesku1Doc doc;
+    MakeTrio(doc);
+    doc.m_nFileVersion = 5;
+    EXPECT_EQ(Store(doc), TrioFile());
+    EXPECT_EQ(doc.m_nFileVersion, 8);
+
+    orv::MessageBoxRecorder boxes;
+    CVesku1Doc loaded;
+    ASSERT_TRUE(loaded.OnOpenDocument(Write("trio.smp", TrioFile())));
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(loaded.m_nFileVersion, 8);
+    EXPECT_EQ(g_nFileVersion, 8);
+    EXPECT_EQ(loaded.m_nIndividuals, 3);
+    ASSERT_EQ(loaded.indList.size(), 3u);
+    EXPECT_EQ(loaded.indList[2]->GetFatherCode(), "1");
+    EXPECT_EQ(loaded.indList[2]->GetMotherNumber(), 2);
+    ASSERT_EQ(loaded.sampleList.size(), 1u);
+    EXPECT_EQ(loaded.sampleList[0]->GetMemberCount(), 3);
+    ASSERT_TRUE(loaded.Work_Array);
+    EXPECT_EQ(loaded.Work_Array->m_pDoc, &loaded);
+    // The proband half is rebuilt from the individuals, it is not in the file.
+    ASSERT_NE(loaded.Work_Array->m_pProband, nullptr);
+    EXPECT_EQ(loaded.Work_Array->m_pProband[2], 2);
+    // Statistics: one nuclear family, no distant pairs, so no text, but the flag is set.
+    EXPECT_EQ(loaded.m_bStatisticsComputed, 1);
+    EXPECT_EQ(loaded.m_strStatistics, "");
+    ASSERT_NE(loaded.relativePairs.Counts(), nullptr);
+    EXPECT_EQ(loaded.relativePairs.Counts()[0], 0);
+    EXPECT_EQ(loaded.relativePairs.Lists()[0], nullptr);
+    EXPECT_EQ(Store(loaded), TrioFile());
+}
+
+TEST_F(SmpFileTest, SaveLoadSaveIsByteIdenticalForEveryTraitType) {
+    CVesku1Doc doc;
+    MakeTraitSample(doc);
+    const fs::path file = dir / "traits.smp";
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    const std::vector<uint8_t> first = Read(file);
+
+    CVesku1Doc loaded;
+    ASSERT_TRUE(loaded.OnOpenDocument(file));
+    ASSERT_EQ(loaded.traitList.size(), 5u);
+    EXPECT_EQ(loaded.m_nIntColumns, 2);
+    EXPECT_EQ(loaded.m_nRealColumns, 1);
+    EXPECT_EQ(loaded.m_nTextColumns, 2);
+    EXPECT_EQ(loaded.m_nNextTraitKey, 6);
+    EXPECT_EQ(loaded.m_strStored2, std::string(260, 's'));
+    const TraitChar& height = *loaded.traitList[1];
+    EXPECT_EQ(height.m_strDescription, std::string(300, 'd'));
+    EXPECT_EQ(loaded.pxmas[0][3], 1.625f);
+    EXPECT_EQ(loaded.pxmas[0][1], kMissingFloat);
+    const TraitChar& marker = *loaded.traitList[3];
+    EXPECT_EQ(marker.m_dPosition, kMarkerPosition);
+    EXPECT_EQ(marker.FormatValue(2, loaded.pmas, loaded.pxmas, loaded.ptextmas), "b/b");
+    ASSERT_TRUE(marker.Loci);
+    EXPECT_EQ(marker.Loci->m_pPhenotypes, marker.Phenotypes.get());
+    EXPECT_EQ(marker.Loci->FormatGenotypeName(1), "a/b");
+    EXPECT_EQ(loaded.traitList[4]->m_strOrigin, "");
+    EXPECT_EQ(loaded.sampleList[1]->IsExcluded(), 1);
+    EXPECT_EQ(loaded.sampleList[1]->GetAux(), 7);
+    EXPECT_EQ(loaded.Work_Array->ins[1], 2);
+    EXPECT_EQ(loaded.m_nDisplayedColumns, 5);
+
+    ASSERT_TRUE(loaded.OnSaveDocument(file));
+    EXPECT_EQ(Read(file), first);
+}
+
+TEST_F(SmpFileTest, VersionFourMarkerHasNoPositionAndIsSavedAsVersionEight) {
+    CVesku1Doc doc;
+    MakeTraitSample(doc);
+    const std::vector<uint8_t> v8 = Store(doc);
+
+    // The marker's position, as the eight bytes of the double, occurs once in the file.
+    uint8_t pos[8], zero[8] = {};
+    double p = kMarkerPosition;
+    std::memcpy(pos, &p, 8);
+    auto at = std::search(v8.begin(), v8.end(), pos, pos + 8);
+    ASSERT_NE(at, v8.end());
+    ASSERT_EQ(std::search(at + 1, v8.end(), pos, pos + 8), v8.end());
+
+    // Version 4 has no position: the same file without those bytes.
+    std::vector<uint8_t> v4(v8.begin(), at);
+    v4.insert(v4.end(), at + 8, v8.end());
+    v4[0] = 4;
+    CVesku1Doc old;
+    ASSERT_TRUE(old.OnOpenDocument(Write("v4.smp", v4)));
+    EXPECT_EQ(old.m_nFileVersion, 4);
+    EXPECT_EQ(g_nFileVersion, 4);
+    EXPECT_EQ(old.traitList[3]->m_dPosition, 0.0);
+    EXPECT_EQ(old.traitList[3]->Phenotypes->GetName(3), "b/b");
+
+    std::vector<uint8_t> expected = v8;
+    std::copy(zero, zero + 8, expected.begin() + (at - v8.begin()));
+    EXPECT_EQ(Store(old), expected);
+    EXPECT_EQ(old.m_nFileVersion, 8);
+}
+
+// Every shorter prefix of a file is refused with the load message, and neither the open
+// document that tries it nor another open document changes.
+TEST_F(SmpFileTest, EveryTruncationFailsCleanly) {
+    CVesku1Doc other;
+    MakeTraitSample(other);
+    const std::vector<uint8_t> otherBytes = Store(other);
+    for (const std::vector<uint8_t>& file : {TrioFile(), otherBytes}) {
+        for (size_t len = 0; len < file.size(); ++len) {
+            SCOPED_TRACE(len);
+            orv::MessageBoxRecorder boxes;
+            std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<ptrdiff_t>(len));
+            CVesku1Doc doc;
+            EXPECT_FALSE(doc.OnOpenDocument(Write("cut.smp", cut)));
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unexpected file format."});
+            EXPECT_TRUE(doc.indList.empty());
+            EXPECT_FALSE(doc.Work_Array);
+            // A document that already holds a sample keeps it when the load fails.
+            EXPECT_THROW(Load(other, cut), CArchiveException);
+        }
+    }
+    EXPECT_EQ(Store(other), otherBytes);
+}
+
+TEST_F(SmpFileTest, CorruptFilesAreRefusedWithTheLoadMessage) {
+    TrioMarks m;
+    const std::vector<uint8_t> trio = TrioFile(&m);
+    const std::string format = "Unexpected file format.";
+    auto setInt = [](std::vector<uint8_t>& b, size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    };
+    struct Case {
+        const char* name;
+        std::function<std::vector<uint8_t>()> make;
+        std::string message;
+    };
+    auto patched = [&](size_t at, int32_t v) {
+        return [&, at, v] {
+            std::vector<uint8_t> b = trio;
+            setInt(b, at, v);
+            return b;
+        };
+    };
+    // Files our writer produces from inconsistent documents.
+    auto stored = [](std::function<void(CVesku1Doc&)> spoil) {
+        return [spoil] {
+            CVesku1Doc d;
+            MakeTraitSample(d);
+            spoil(d);
+            return Store(d);
+        };
+    };
+    // A list of a class no part of the program provides yet.
+    auto withForeign = [&](size_t at, const char* cls) {
+        return [&, at, cls] {
+            std::vector<uint8_t> b(trio.begin(), trio.begin() + static_cast<ptrdiff_t>(at));
+            ByteWriter w;
+            w.u16(1).newClass(cls).ints({0, 0, 0, 0});
+            b.insert(b.end(), w.bytes.begin(), w.bytes.end());
+            b.insert(b.end(), trio.begin() + static_cast<ptrdiff_t>(at) + 2, trio.end());
+            return b;
+        };
+    };
+    const Case cases[] = {
+        {"version 0", patched(m.version, 0), format},
+        {"version 9", patched(m.version, 9), format},
+        {"negative N", patched(m.n, -1), format},
+        {"huge N", patched(m.n, 0x7FFFFFFF), format},
+        {"N disagrees with the lists", patched(m.n, 2), format},
+        {"301 integer columns", patched(m.nI, 301), format},
+        {"negative real columns", patched(m.nR, -4), format},
+        {"300 text columns that are not there", patched(m.nT, 300), format},
+        {"work arrays N", patched(m.waN, 4), format},
+        {"work arrays P", patched(m.waP, 2), format},
+        {"pedigree beyond N", patched(m.ins + 8, 5), format},
+        {"member number outside the pedigree", patched(m.ncv + 16, 9), format},
+        {"record longer than its pedigree", patched(m.ncv, 9), format},
+        {"huge individual count", [&] {
+             std::vector<uint8_t> b = trio;
+             b[m.indCount] = 0xFF;
+             b[m.indCount + 1] = 0xFF;
+             b.insert(b.begin() + static_cast<ptrdiff_t>(m.indCount) + 2, {0xFF, 0xFF, 0xFF, 0x0F});
+             return b;
+         }, format},
+        {"a results table", withForeign(m.tableCount, "Arch_tables"), format},
+        {"a curve", withForeign(m.curveList + 12, "CGraphDat"), format},
+        {"an individual where a pedigree belongs", [&] {
+             std::vector<uint8_t> b(trio.begin(), trio.begin() + static_cast<ptrdiff_t>(m.pedCount));
+             ByteWriter w;
+             w.u16(1).u16(0x8003).text("F1").text("4").text("").text("").ints({1, 1, 1, 4, 0, 0});
+             b.insert(b.end(), w.bytes.begin(), w.bytes.end());
+             b.insert(b.end(), trio.begin() + static_cast<ptrdiff_t>(m.curveList), trio.end());
+             return b;
+         }, format},
+        {"trait slot outside its store", stored([](CVesku1Doc& d) { d.traitList[1]->m_nSlot = 1; }), format},
+        {"trait slot far outside", stored([](CVesku1Doc& d) { d.traitList[0]->m_nSlot = 299; }), format},
+        {"unknown trait type", stored([](CVesku1Doc& d) { d.traitList[0]->m_nType = 7; }), format},
+        {"pedigree list longer than P", stored([](CVesku1Doc& d) { AddPedigree(d, "C", 0); }), format},
+        {"pedigree member count", stored([](CVesku1Doc& d) { d.sampleList[0]->SetMemberCount(9); }), format},
+        {"parent number outside the pedigree",
+         stored([](CVesku1Doc& d) { d.indList[12]->SetFatherNumber(4); }), format},
+    };
+    CVesku1Doc open;
+    MakeTrio(open);
+    const std::vector<uint8_t> openBytes = Store(open);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orv::MessageBoxRecorder boxes;
+        CVesku1Doc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(Write("bad.smp", c.make())));
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(doc.indList.empty());
+        EXPECT_TRUE(doc.traitList.empty());
+        EXPECT_THROW(Load(open, c.make()), CArchiveException);
+    }
+    EXPECT_EQ(Store(open), openBytes);
+}
+
+TEST_F(SmpFileTest, FailedLoadRestoresTheFileVersionOfTheLastGoodLoad) {
+    CVesku1Doc good;
+    ASSERT_TRUE(good.OnOpenDocument(Write("trio.smp", TrioFile())));
+    std::vector<uint8_t> bad = TrioFile();
+    bad[0] = 3;
+    bad.resize(bad.size() - 5);
+    orv::MessageBoxRecorder boxes;
+    CVesku1Doc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(Write("bad.smp", bad)));
+    EXPECT_EQ(g_nFileVersion, 8);
+}
+
+TEST_F(SmpFileTest, DeleteContentsKeepsTablesCurvesAndTextsButEmptiesTheSample) {
+    CVesku1Doc doc;
+    MakeTraitSample(doc);
+    doc.ComputeStatistics();
+    doc.m_curves.nextId = 4;
+    doc.DeleteContents();
+    EXPECT_TRUE(doc.indList.empty());
+    EXPECT_TRUE(doc.sampleList.empty());
+    EXPECT_TRUE(doc.traitList.empty());
+    EXPECT_FALSE(doc.Work_Array);
+    EXPECT_FALSE(doc.pmas[0]);
+    EXPECT_FALSE(doc.ptextmas[1]);
+    EXPECT_EQ(doc.m_nIntColumns + doc.m_nRealColumns + doc.m_nTextColumns, 0);
+    EXPECT_EQ(doc.relativePairs.Counts(), nullptr);
+    EXPECT_EQ(doc.m_bStatisticsComputed, 0);
+    EXPECT_EQ(doc.m_curves.nextId, 4);
+    EXPECT_EQ(doc.m_strStored1, "first");
+    EXPECT_EQ(doc.m_nNextTraitKey, 6);
+}
+
+TEST_F(SmpFileTest, SavingWithoutASampleFailsAndKeepsTheOldFile) {
+    const fs::path file = Write("keep.smp", TrioFile());
+    orv::MessageBoxRecorder boxes;
+    CVesku1Doc doc;
+    EXPECT_FALSE(doc.OnSaveDocument(file));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Failed to save document."});
+    EXPECT_EQ(Read(file), TrioFile());
+}
+
+}  // namespace
