@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/document.h"
+#include "framework/core/missing.h"
 #include "sample/columnstore.h"
 #include "sample/obind.h"
 #include "sample/statistics.h"

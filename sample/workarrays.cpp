@@ -95,22 +95,23 @@ void CWorkArrays::BuildPedigreeStructure() {
     // 2. Pedigree ranges. Single individuals (pedigree number 0) may only head the list,
     // and the pedigrees must follow one another as 1, 2, ..., P; anything else would give
     // ranges that do not match the individuals.
-    int32_t found = 0;
+    std::vector<int32_t> starts;
     int32_t current = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t num = inds[i]->GetPedigreeNumber();
         if (num == current) continue;
-        if (num != current + 1 || found >= P) {
+        if (num != current + 1) {
             Reject("Pedigree numbers out of order!!" + PedigreeIndividual(*inds[i]));
             return;
         }
-        ins[++found] = i;
+        starts.push_back(i);
         current = num;
     }
-    if (found != P) {  // the last individual has no pedigree but earlier ones do
+    if (static_cast<int32_t>(starts.size()) != P) {
         Reject("Pedigree numbers out of order!!" + PedigreeIndividual(*inds[n - 1]));
         return;
     }
+    for (int32_t k = 0; k < P; ++k) ins[k + 1] = starts[k];
     ins[0] = P;
     ins[P + 1] = n;
     if (P == 0) ins[1] = n;
