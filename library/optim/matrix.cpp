@@ -1,0 +1,126 @@
+// Determinant and inverse of the leading block of a fixed-stride matrix.
+#include "library/optim/matrix.h"
+
+#include <cmath>
+#include <new>
+
+#include "library/interface/message.h"
+
+namespace vesku {
+
+namespace {
+
+template <int Stride>
+double Determinant(const double* a, int n) {
+    if (n <= 0) return 1.0;
+    if (n > Stride) return 0.0;
+    double* w = new (std::nothrow) double[static_cast<size_t>(n) * n];
+    if (w == nullptr) return 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) w[i * n + j] = a[i * Stride + j];
+
+    double det = 1.0;
+    for (int i = 0; i < n - 1; ++i) {
+        // Largest magnitude from row i down; ties keep the upper row.
+        int p = i;
+        double best = std::fabs(w[i * n + i]);
+        for (int r = i + 1; r < n; ++r) {
+            const double m = std::fabs(w[r * n + i]);
+            if (m > best) {
+                best = m;
+                p = r;
+            }
+        }
+        if (!(best > 1e-18)) {
+            delete[] w;
+            return 0.0;
+        }
+        if (p != i) {
+            for (int c = i; c < n; ++c) {
+                const double t = w[i * n + c];
+                w[i * n + c] = w[p * n + c];
+                w[p * n + c] = t;
+            }
+            det = -det;
+        }
+        const double pivot = w[i * n + i];
+        for (int c = i + 1; c < n; ++c) w[i * n + c] /= pivot;
+        for (int r = i + 1; r < n; ++r) {
+            const double f = w[r * n + i];
+            for (int c = i + 1; c < n; ++c) w[r * n + c] -= f * w[i * n + c];
+        }
+        det *= pivot;
+    }
+    det *= w[(n - 1) * n + (n - 1)];
+    delete[] w;
+    return det;
+}
+
+template <int Stride>
+int Invert(const double* a, double* b, int n) {
+    if (n <= 0 || n > Stride) return -n;
+    const int width = 2 * n;
+    double* w = new (std::nothrow) double[static_cast<size_t>(n) * width + 5];
+    if (w == nullptr) {
+        ShowLibraryMessage("Insufficient memory available for array in OBR\nFunction Workfun");
+        return -n;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            w[i * width + j] = a[i * Stride + j];
+            w[i * width + n + j] = (i == j) ? 1.0 : 0.0;
+        }
+    }
+
+    for (int i = 0; i < n; ++i) {
+        int p = i;
+        double best = std::fabs(w[i * width + i]);
+        for (int r = i + 1; r < n; ++r) {
+            const double m = std::fabs(w[r * width + i]);
+            if (m > best) {
+                best = m;
+                p = r;
+            }
+        }
+        if (!(best > 1e-10)) {
+            delete[] w;
+            return -n;
+        }
+        if (p != i) {
+            for (int c = i; c < width; ++c) {
+                const double t = w[i * width + c];
+                w[i * width + c] = w[p * width + c];
+                w[p * width + c] = t;
+            }
+        }
+        const double inv = 1.0 / w[i * width + i];
+        for (int c = i + 1; c < width; ++c) w[i * width + c] *= inv;
+        for (int r = i + 1; r < n; ++r) {
+            const double f = w[r * width + i];
+            for (int c = i + 1; c < width; ++c) w[r * width + c] -= f * w[i * width + c];
+        }
+    }
+
+    // Back substitution on the unit upper triangle, column by column.
+    for (int c = n; c < width; ++c) {
+        for (int j = n - 2; j >= 0; --j) {
+            double s = 0.0;
+            for (int k = j + 1; k < n; ++k) s += w[k * width + c] * w[j * width + k];
+            w[j * width + c] -= s;
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) b[i * Stride + j] = w[i * width + n + j];
+    delete[] w;
+    return n;
+}
+
+}  // namespace
+
+double MatrixDeterminant(const double* a, int n) { return Determinant<60>(a, n); }
+double MatrixDeterminant90(const double* a, int n) { return Determinant<90>(a, n); }
+int InvertMatrix(const double* a, double* b, int n) { return Invert<60>(a, b, n); }
+int InvertMatrix90(const double* a, double* b, int n) { return Invert<90>(a, b, n); }
+
+}  // namespace vesku
