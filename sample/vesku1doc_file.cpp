@@ -313,9 +313,9 @@ void CVesku1Doc::ComputeStatistics() {
                                 wa->ncv != nullptr ? static_cast<size_t>(std::max(0, wa->NcvLength())) : 0};
     SampleStatistics stats;
     ComputeRelativePairs(structure, sampleList.size(), stats);
+    m_strStatistics += FormatSampleStatistics(stats, static_cast<int32_t>(indList.size()), wa->ins[1], wa->ins[0]);
     relativePairs = std::move(stats.pairs);
     m_nMaxRelationDistance = stats.largestDistance;
-    m_strStatistics += FormatSampleStatistics(stats, static_cast<int32_t>(indList.size()), wa->ins[1], wa->ins[0]);
     m_bStatisticsComputed = 1;
 }
 

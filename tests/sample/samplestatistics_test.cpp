@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sample/statistics.h"
+#include "smp_fixture.h"
 
 namespace {
 
@@ -194,6 +195,88 @@ TEST(SampleStatistics, CorruptRecordsAreSkippedNotFollowed) {
     orv::ComputeRelativePairs(l.View(), 5, s);
     EXPECT_EQ(s.pairs.PedigreeCount(), 5u);
     for (size_t k = 0; k < 5; ++k) EXPECT_EQ(s.pairs.Count(k), 0);
+}
+
+// The document's statistics of the two-branch pedigree after two single individuals and
+// before a trio, counted by hand: 4 + 1 nuclear families, founders 4 + 2, parent-offspring
+// pairs 8 + 2; in pedigree A four grandparent pairs, two aunt/uncle pairs and one pair of
+// first cousins.
+TEST(SampleStatistics, DocumentStatisticsOfAMultiGenerationSample) {
+    orv::CVesku1Doc doc;
+    orv::smptest::MakeFamilies(doc);
+    doc.ComputeStatistics();
+    EXPECT_EQ(doc.m_bStatisticsComputed, 1);
+    EXPECT_EQ(doc.m_strStatistics,
+              "Individuals\t13\tSingle ind.\t2\r\nPedigrees\t2\tNuclear ped.\t4\r\nFounders\t6\r\n"
+              "  RELATIVE PAIRS\r\nParent-offspring\t10\r\nSiblings\t1\tHalf-sibs\t0\r\n"
+              "Cousins\t1\tG.parents / G.sons\t4\r\nUncle / Nephew  \t2\r\n");
+    EXPECT_EQ(doc.m_nMaxRelationDistance, 2);
+    ASSERT_NE(doc.relativePairs.Counts(), nullptr);
+    EXPECT_EQ(doc.relativePairs.Counts()[0], 7);
+    EXPECT_EQ(doc.relativePairs.Counts()[1], 0);
+    EXPECT_EQ(doc.relativePairs.Lists()[1], nullptr);
+    ExpectRecords(Records(doc.relativePairs, 0), {{6, 0, 2, 0, 1, 0.25f},
+                                                  {7, 0, 2, 0, 1, 0.25f},
+                                                  {6, 1, 2, 0, 1, 0.25f},
+                                                  {7, 1, 2, 0, 1, 0.25f},
+                                                  {7, 2, 2, 1, 2, 0.25f},
+                                                  {6, 3, 2, 1, 2, 0.25f},
+                                                  {6, 7, 2, 2, 2, 0.125f}});
+    // Founder parents numbered by the work arrays: 1, 2, 5, 6 of A and both parents of B.
+    EXPECT_EQ(doc.CountFounders(), 6);
+
+    // A second call changes nothing.
+    const orv::RelativePair* list = doc.relativePairs.List(0);
+    const std::string text = doc.m_strStatistics;
+    doc.ComputeStatistics();
+    EXPECT_EQ(doc.m_strStatistics, text);
+    EXPECT_EQ(doc.relativePairs.List(0), list);
+}
+
+// After the pedigrees are replaced, a rebuild describes the new ones (a plain second call
+// would keep the old lists and text).
+TEST(SampleStatistics, RebuildDescribesTheNewPedigrees) {
+    orv::CVesku1Doc doc;
+    orv::smptest::MakeFamilies(doc);
+    doc.ComputeStatistics();
+
+    doc.indList.clear();
+    doc.sampleList.clear();
+    using orv::smptest::AddPerson;
+    // 1 x 2 -> 4; 1 x 3 -> 5; 4 x 6 -> 8; 5 x 7 -> 9.
+    AddPerson(doc, "H", "1", "", "", 1, 1, 1, 1, 0, 0);
+    AddPerson(doc, "H", "2", "", "", 2, 1, 1, 2, 0, 0);
+    AddPerson(doc, "H", "3", "", "", 2, 1, 1, 3, 0, 0);
+    AddPerson(doc, "H", "4", "1", "2", 1, 1, 1, 4, 1, 2);
+    AddPerson(doc, "H", "5", "1", "3", 1, 1, 1, 5, 1, 3);
+    AddPerson(doc, "H", "6", "", "", 2, 1, 1, 6, 0, 0);
+    AddPerson(doc, "H", "7", "", "", 2, 1, 1, 7, 0, 0);
+    AddPerson(doc, "H", "8", "4", "6", 1, 1, 1, 8, 4, 6);
+    AddPerson(doc, "H", "9", "5", "7", 2, 1, 1, 9, 5, 7);
+    orv::smptest::AddPedigree(doc, "H", 9);
+    orv::smptest::BuildStructure(doc);
+    doc.RebuildStatistics();
+
+    EXPECT_EQ(doc.m_strStatistics,
+              "Individuals\t9\tSingle ind.\t0\r\nPedigrees\t1\tNuclear ped.\t4\r\nFounders\t5\r\n"
+              "  RELATIVE PAIRS\r\nParent-offspring\t8\r\nSiblings\t0\tHalf-sibs\t1\r\n"
+              "Half-cous.\t1\r\nG.parents / G.sons\t4\r\nUncle / Half-Nephew\t2\r\n");
+    EXPECT_EQ(doc.relativePairs.PedigreeCount(), 1u);
+    EXPECT_EQ(doc.relativePairs.Count(0), 8);
+
+    // Rebuilding for a sample of nuclear families only leaves no pairs and no text.
+    doc.indList.clear();
+    doc.sampleList.clear();
+    AddPerson(doc, "N", "1", "", "", 1, 1, 1, 1, 0, 0);
+    AddPerson(doc, "N", "2", "", "", 2, 1, 1, 2, 0, 0);
+    AddPerson(doc, "N", "3", "1", "2", 1, 1, 1, 3, 1, 2);
+    orv::smptest::AddPedigree(doc, "N", 3);
+    orv::smptest::BuildStructure(doc);
+    doc.RebuildStatistics();
+    EXPECT_EQ(doc.m_strStatistics, "");
+    EXPECT_EQ(doc.m_nMaxRelationDistance, 0);
+    EXPECT_EQ(doc.m_bStatisticsComputed, 1);
+    EXPECT_EQ(doc.relativePairs.Count(0), 0);
 }
 
 }  // namespace
