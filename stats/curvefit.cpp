@@ -104,6 +104,7 @@ double IntervalFit(int N, double* a, double* b, int m, int n, const double* x, c
 int BuildIntervalNormalEquations(int N, double* a, double* b, int m, int n, const double* x,
                                  const double* y, const int* code, const double* s,
                                  const int* deg, int key) {
+    if (N < 1) return m;
     std::fill(a, a + N * N + 1, 0.0);
     std::fill(b, b + N + 1, 0.0);
     if (m < 1) return m;
@@ -145,11 +146,9 @@ int BuildIntervalNormalEquations(int N, double* a, double* b, int m, int n, cons
         laterY[j] = laterY[j + 1] + iv[j + 1].sumY;
     }
 
-    if (N >= 1) {
-        for (int j = 0; j < m; ++j) {
-            A(1, 1) += iv[j].count;
-            b[1] += iv[j].sumY;
-        }
+    for (int j = 0; j < m; ++j) {
+        A(1, 1) += iv[j].count;
+        b[1] += iv[j].sumY;
     }
     int first = 1;
     for (int j = 0; j < m; ++j) {
@@ -187,6 +186,7 @@ int BuildIntervalNormalEquations(int N, double* a, double* b, int m, int n, cons
 
 void BuildGrowthNormalEquations(int N, double* a, double* b, int m, int n, const double* x,
                                 const double* y, const int* code, const double* s, int key) {
+    if (N < 1) return;
     std::fill(a, a + N * N + 1, 0.0);
     std::fill(b, b + N + 1, 0.0);
     const int terms = std::min(N, 5);

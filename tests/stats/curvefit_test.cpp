@@ -423,14 +423,14 @@ TEST(CurveFit, StochasticSearchesNest) {
     }();
     const double r = OptimizeStochasticParam2(0, 3, a, b, 2, p.n(), p.x.data(), p.y.data(), p.code.data(), s, deg, 0, par, &se);
     EXPECT_LT(r, start / 100);
-    EXPECT_NEAR(par[1], truth[1], 0.2);
+    EXPECT_NEAR(par[1], truth[1], 0.05);
     // Each search leaves its best value: p[0] then p[2] refined in turn.
     const double r1 = OptimizeStochasticParam1(0, 3, a, b, 2, p.n(), p.x.data(), p.y.data(), p.code.data(), s, deg, 0, par, &se);
-    EXPECT_NEAR(par[0], truth[0], 0.2);
+    EXPECT_NEAR(par[0], truth[0], 0.05);
     const double r3 = OptimizeStochasticParam3(0, 3, a, b, 2, p.n(), p.x.data(), p.y.data(), p.code.data(), s, deg, 0, par, &se);
     EXPECT_NEAR(r3, StochasticResidualSum(par, p.n(), p.x.data(), p.y.data(), p.code.data(), s, 0, nullptr), 1e-15);
     EXPECT_LE(r3, r1 + 1e-12);
-    EXPECT_NEAR(par[2], truth[2], 0.05);
+    EXPECT_NEAR(par[2], truth[2], 0.01);
 }
 
 }  // namespace
