@@ -62,7 +62,7 @@ public:
     }
 };
 
-class DocumentFiles : public ::testing::Test {
+class Document : public ::testing::Test {
 protected:
     void SetUp() override {
         char templ[] = "/tmp/orv-doc-test-XXXXXX";
@@ -82,7 +82,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(DocumentFiles, SaveWritesSerializedBytesAndOpenReadsThemBack) {
+TEST_F(Document, SaveWritesSerializedBytesAndOpenReadsThemBack) {
     orv::MessageBoxRecorder boxes;
     NumbersDoc doc;
     doc.numbers = {7, -2};
@@ -102,7 +102,7 @@ TEST_F(DocumentFiles, SaveWritesSerializedBytesAndOpenReadsThemBack) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-TEST_F(DocumentFiles, FailedLoadsReportTheLibraryMessageAndLeaveNothingHalfRead) {
+TEST_F(Document, FailedLoadsReportTheLibraryMessageAndLeaveNothingHalfRead) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;  // empty with missing=true: no file at all
@@ -130,7 +130,7 @@ TEST_F(DocumentFiles, FailedLoadsReportTheLibraryMessageAndLeaveNothingHalfRead)
     }
 }
 
-TEST_F(DocumentFiles, FailedSaveKeepsTheOldFile) {
+TEST_F(Document, FailedSaveKeepsTheOldFile) {
     const fs::path file = dir / "keep.smp";
     const std::vector<uint8_t> old = {1, 2, 3, 4, 5};
     WriteFile(file, old);
@@ -166,7 +166,7 @@ TEST_F(DocumentFiles, FailedSaveKeepsTheOldFile) {
     }
 }
 
-TEST(Document, UpdateAllViewsSkipsTheSenderAndViewsDetachOnEitherSide) {
+TEST_F(Document, UpdateAllViewsSkipsTheSenderAndViewsDetachOnEitherSide) {
     RecordingView a, b;
     int marker = 0;
     {
@@ -193,7 +193,7 @@ TEST(Document, UpdateAllViewsSkipsTheSenderAndViewsDetachOnEitherSide) {
     EXPECT_EQ(b.GetDocument(), nullptr);  // the document's end detaches its views
 }
 
-TEST_F(DocumentFiles, SaveModifiedAsksByNameAndFollowsTheAnswer) {
+TEST_F(Document, SaveModifiedAsksByNameAndFollowsTheAnswer) {
     struct Case {
         const char* name;
         bool modified;
@@ -232,7 +232,7 @@ TEST_F(DocumentFiles, SaveModifiedAsksByNameAndFollowsTheAnswer) {
     }
 }
 
-TEST(Document, PathNameSetsTheTitleToTheFileName) {
+TEST_F(Document, PathNameSetsTheTitleToTheFileName) {
     NumbersDoc doc;
     doc.SetPathName("/data/samples/fam.smp");
     EXPECT_EQ(doc.GetPathName(), "/data/samples/fam.smp");

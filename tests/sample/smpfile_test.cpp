@@ -68,7 +68,7 @@ std::vector<uint8_t> TrioFile(TrioMarks* marks = nullptr) {
     return g.bytes;
 }
 
-class SmpFileTest : public ::testing::Test {
+class SmpFile : public ::testing::Test {
 protected:
     void SetUp() override {
         char templ[] = "/tmp/orv-smp-test-XXXXXX";
@@ -89,7 +89,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(SmpFileTest, GoldenBytesOfAThreePersonPedigree) {
+TEST_F(SmpFile, GoldenBytesOfAThreePersonPedigree) {
     CVesku1Doc doc;
     MakeTrio(doc);
     doc.m_nFileVersion = 5;
@@ -122,7 +122,7 @@ TEST_F(SmpFileTest, GoldenBytesOfAThreePersonPedigree) {
     EXPECT_EQ(Store(loaded), TrioFile());
 }
 
-TEST_F(SmpFileTest, SaveLoadSaveIsByteIdenticalForEveryTraitType) {
+TEST_F(SmpFile, SaveLoadSaveIsByteIdenticalForEveryTraitType) {
     CVesku1Doc doc;
     MakeTraitSample(doc);
     const fs::path file = dir / "traits.smp";
@@ -157,7 +157,7 @@ TEST_F(SmpFileTest, SaveLoadSaveIsByteIdenticalForEveryTraitType) {
     EXPECT_EQ(Read(file), first);
 }
 
-TEST_F(SmpFileTest, VersionFourMarkerHasNoPositionAndIsSavedAsVersionEight) {
+TEST_F(SmpFile, VersionFourMarkerHasNoPositionAndIsSavedAsVersionEight) {
     CVesku1Doc doc;
     MakeTraitSample(doc);
     const std::vector<uint8_t> v8 = Store(doc);
@@ -189,7 +189,7 @@ TEST_F(SmpFileTest, VersionFourMarkerHasNoPositionAndIsSavedAsVersionEight) {
 
 // Every shorter prefix of a file is refused with the load message, and neither the open
 // document that tries it nor another open document changes.
-TEST_F(SmpFileTest, EveryTruncationFailsCleanly) {
+TEST_F(SmpFile, EveryTruncationFailsCleanly) {
     CVesku1Doc other;
     MakeTraitSample(other);
     const std::vector<uint8_t> otherBytes = Store(other);
@@ -210,7 +210,7 @@ TEST_F(SmpFileTest, EveryTruncationFailsCleanly) {
     EXPECT_EQ(Store(other), otherBytes);
 }
 
-TEST_F(SmpFileTest, CorruptFilesAreRefusedWithTheLoadMessage) {
+TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
     TrioMarks m;
     const std::vector<uint8_t> trio = TrioFile(&m);
     const std::string format = "Unexpected file format.";
@@ -304,7 +304,7 @@ TEST_F(SmpFileTest, CorruptFilesAreRefusedWithTheLoadMessage) {
     EXPECT_EQ(Store(open), openBytes);
 }
 
-TEST_F(SmpFileTest, FailedLoadRestoresTheFileVersionOfTheLastGoodLoad) {
+TEST_F(SmpFile, FailedLoadRestoresTheFileVersionOfTheLastGoodLoad) {
     CVesku1Doc good;
     ASSERT_TRUE(good.OnOpenDocument(Write("trio.smp", TrioFile())));
     std::vector<uint8_t> bad = TrioFile();
@@ -316,7 +316,7 @@ TEST_F(SmpFileTest, FailedLoadRestoresTheFileVersionOfTheLastGoodLoad) {
     EXPECT_EQ(g_nFileVersion, 8);
 }
 
-TEST_F(SmpFileTest, DeleteContentsKeepsTablesCurvesAndTextsButEmptiesTheSample) {
+TEST_F(SmpFile, DeleteContentsKeepsTablesCurvesAndTextsButEmptiesTheSample) {
     CVesku1Doc doc;
     MakeTraitSample(doc);
     doc.ComputeStatistics();
@@ -336,7 +336,7 @@ TEST_F(SmpFileTest, DeleteContentsKeepsTablesCurvesAndTextsButEmptiesTheSample) 
     EXPECT_EQ(doc.m_nNextTraitKey, 6);
 }
 
-TEST_F(SmpFileTest, SavingWithoutASampleFailsAndKeepsTheOldFile) {
+TEST_F(SmpFile, SavingWithoutASampleFailsAndKeepsTheOldFile) {
     const fs::path file = Write("keep.smp", TrioFile());
     orv::MessageBoxRecorder boxes;
     CVesku1Doc doc;
