@@ -70,7 +70,6 @@ public:
     int32_t GetMemberCount() const { return m_nMembers; }
     int32_t GetAux() const { return m_nAux; }
     uint8_t IsExcluded() const { return m_bExcluded; }
-    int32_t GetSlot(int32_t index) const { return index >= 0 && index < kSlotCount ? m_slots[index] : 0; }
 
     void Serialize(CArchive& ar) override;
 

@@ -180,10 +180,12 @@ void CWorkArrays::BuildPedigreeStructure() {
 }
 
 bool CWorkArrays::CheckPedigree() {
+    if (m_pDoc == nullptr || ins == nullptr || m_nCheckPedigree < 0 || m_nCheckPedigree >= m_nPedigrees) return false;
     const auto& inds = m_pDoc->indList;
     const int32_t k = m_nCheckPedigree;
     const int32_t first = m_nCursor;
     const int32_t size = ins[k + 2] - ins[k + 1];
+    if (first < 0 || size < 0 || static_cast<size_t>(first) + size > inds.size()) return false;
     for (auto& fam : m_families) fam = Family();
     m_nFamilies = 0;
 

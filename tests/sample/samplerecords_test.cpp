@@ -82,7 +82,7 @@ TEST(SampleRecords, PedigreeStoresExcludedFlagAsOneByteThenTwentySlots) {
     EXPECT_EQ(back.GetMemberCount(), 5);
     EXPECT_EQ(back.GetAux(), 7);
     EXPECT_EQ(back.IsExcluded(), 1);
-    EXPECT_EQ(back.GetSlot(19), 119);
+    EXPECT_EQ(Stored(back), e.b);  // the slots came back too
 }
 
 // ------------------------------------------------------------------ trait descriptors
