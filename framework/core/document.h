@@ -69,9 +69,12 @@ public:
     // Starts an empty document: DeleteContents, not modified. Returns true.
     virtual bool OnNewDocument();
     // Loads the file: DeleteContents, then Serialize from a loading archive over the file's
-    // bytes. On any failure the message of the class library is shown, DeleteContents runs
-    // again (so no half-read data stays) and false is returned. On success the document is
-    // not modified. The path name is the caller's to set (SetPathName).
+    // bytes. On any failure a message is shown ("Unexpected file format." for whatever the
+    // archive or an element reader refused, the file-system messages below for a file that
+    // cannot be read), DeleteContents runs again (so no half-read data stays) and false is
+    // returned. On success the document is not modified. The path name is the caller's to
+    // set (SetPathName). The windowing side opens each file into a new document, so the
+    // documents already open are never touched by a failed load.
     virtual bool OnOpenDocument(const std::string& path);
     // Serialises into memory, then writes a temporary file in the same folder and renames it
     // over path. On failure the old file is left as it was, a message is shown and false is
