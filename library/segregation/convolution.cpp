@@ -1,0 +1,304 @@
+// Pedigree convolution: the log-likelihood of one pedigree under the major-gene
+// model, peeled one nuclear family at a time in the order of its records.
+//
+// For each record the pivot's three genotype weights are multiplied by the sum,
+// over the parents' genotypes (six mating types, both orders) and every child
+// genotype assignment, of
+//   exp(-Q) x matingWeight x transmission x genotype weights of the non-pivot
+//   members x density factors of the counted members (x ascertainment factors),
+// where Q is the family's quadratic form of standardised residuals with the
+// spouse, parent-offspring and sib cross terms. The family total rescales the
+// pivot's weights to sum 1 and its logarithm is added to the result, so the
+// result is the log of the sum over all genotype assignments of the pedigree.
+// A member is counted (its own density and square term enter) in every record
+// where it is not the pivot, and in the final record.
+//
+// Failure: kConvolutionFailure (+1e18) for a quadratic form below -1e15, a family
+// total below 1e-17 (1e-20 in the Pi-model forms), a pedigree or record that
+// does not fit the work tables, or records that end without the final one (the
+// last case also shows "WRONG CONVOLUTION ...").
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "library/interface/message.h"
+#include "library/segregation/segr_model.h"
+
+namespace vesku {
+
+SegrModelState segr;
+
+namespace {
+
+enum class Kind { Plain, Substituted, Integration, PiModel, NonAscertainment };
+
+// Mating types: first parent, second parent, lowest and highest child genotype.
+struct MatingType {
+    int g1, g2, lo, hi;
+};
+constexpr MatingType kMatingTypes[6] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 2, 1, 1},
+                                        {1, 1, 0, 2}, {1, 2, 1, 2}, {2, 2, 2, 2}};
+
+// What one family member brings to the family sums, per genotype.
+struct MemberTerms {
+    double z[3];       // residual term (0 when not measured)
+    double zPivot[3];  // the pivot child's cross-term residual (needs a recorded value)
+    double factor[3];  // genotype weight (non-pivot) x density and ascertainment factors (counted)
+};
+
+inline int ProbandCode(int idx) {
+    if (rs.probandCodes != nullptr) return rs.probandCodes[idx];
+    const int n = rs.ins[rs.ins[0] + 1];
+    return rs.iProbStat[n + idx];
+}
+
+// Pi model: probability that a measured value y got its member ascertained.
+inline double PiAscertainment(double y, bool parent) {
+    const double lower = segr.ascertainLow;
+    const double upper = segr.ascertainHigh;
+    const double range = upper - lower;
+    if (y > upper) return segr.ascertainPi;
+    if (y <= lower) return 0.0;
+    if (parent ? range <= 1e-10 : range < 1e-7) return 0.0;
+    return (y - lower) * segr.ascertainPi / range;
+}
+
+void ComputeMemberTerms(Kind kind, int member, bool parent, bool isPivot, bool counted, MemberTerms& out) {
+    const int idx = rs.pedigreeStart + member - 1;
+    double y = rs.dat[idx];
+    float x = rs.tdat[idx];
+    const int sex = rs.iProbStat[idx];
+    const int sexIndex = sex == 2 ? 1 : 0;
+    const bool recorded = rs.dat[idx] < rs.missingCode;
+    bool measured = recorded;
+    int pc = 0;
+    switch (kind) {
+        case Kind::Substituted:
+            pc = ProbandCode(idx);
+            if (!measured && pc < 2) {
+                y = segr.ascertainLow;
+                x = static_cast<float>(segr.ascertainHigh);
+                measured = true;
+            }
+            break;
+        case Kind::Integration:
+            if (rs.integrationMember == nullptr || rs.integrationMember[idx] == 0) measured = false;
+            break;
+        case Kind::PiModel:
+        case Kind::NonAscertainment:
+            pc = ProbandCode(idx);
+            if (kind == Kind::NonAscertainment) measured = false;
+            break;
+        case Kind::Plain:
+            break;
+    }
+    const double scale = rs.residualScale[idx];
+    for (int g = 0; g < 3; ++g) {
+        const double z = measured ? (y - GenotypeMean(g + 1, x, sex)) * segr.invSd[g] * scale : 0.0;
+        out.z[g] = z;
+        out.zPivot[g] = recorded ? z : 0.0;
+        double f = isPivot ? 1.0 : segr.genotypeWeight[g][member - 1];
+        if (counted) {
+            switch (kind) {
+                case Kind::Plain:
+                case Kind::Substituted:
+                case Kind::Integration:
+                    if (measured) f *= segr.densityFactor[g];
+                    break;
+                case Kind::PiModel:
+                    if (measured) {
+                        f *= segr.densityFactor[g];
+                        if (pc == 0) {
+                            f *= PiAscertainment(y, parent);
+                        } else if (pc == 1) {
+                            f *= 1.0 - PiAscertainment(y, parent);
+                        }
+                    } else if (pc == 1) {
+                        f *= segr.ascertainComplement[g][sexIndex];
+                    }
+                    break;
+                case Kind::NonAscertainment:
+                    if (parent ? pc < 2 : pc != 2) f *= segr.ascertainComplement[g][sexIndex];
+                    break;
+            }
+        }
+        out.factor[g] = f;
+    }
+}
+
+double Fail() { return kConvolutionFailure; }
+
+double Convolve(Kind kind) {
+    const double minTotal = (kind == Kind::PiModel || kind == Kind::NonAscertainment) ? 1e-20 : 1e-17;
+    const int size = rs.pedigreeSize;
+    if (size < 1 || size > kMaxPedigreeMembers) return Fail();
+
+    const double spo = segr.spouseCorr;
+    const double pof = segr.parentOffspringCorr;
+    const double sib = segr.sibCorr;
+    const bool fullRange = rs.transmissionCode != 0;
+
+    MemberTerms father, mother;
+    MemberTerms child[kMaxChildren];
+    bool childCounted[kMaxChildren];
+    double w[kMaxChildren][3];
+    int gc[kMaxChildren];
+
+    double result = 0.0;
+    bool lastFinal = false;
+    while (rs.KST < rs.KSTM) {
+        const int32_t* rec = rs.ncv + rs.KST;
+        const int count = rec[0];
+        const int m = count - 2;
+        if (m < 0 || m > kMaxChildren || rs.KST + count + 2 > rs.KSTM) return Fail();
+        const bool final = rec[1] < 0;
+        const int p = std::abs(rec[1]);
+        const int f = rec[2];
+        const int s = rec[3];
+        const int32_t* kids = rec + 4;
+        if (f < 1 || f > size || s < 1 || s > size) return Fail();
+        int pivotRole;  // 0 first parent, 1 second parent, 2 a child
+        int pivotChild = -1;
+        if (p == f) {
+            pivotRole = 0;
+        } else if (p == s) {
+            pivotRole = 1;
+        } else {
+            pivotRole = 2;
+        }
+        for (int j = 0; j < m; ++j) {
+            if (kids[j] < 1 || kids[j] > size) return Fail();
+            if (pivotRole == 2 && kids[j] == p && pivotChild < 0) pivotChild = j;
+        }
+        if (pivotRole == 2 && pivotChild < 0) return Fail();  // the pivot is not in the family
+
+        const bool fCounted = pivotRole != 0 || final;
+        const bool sCounted = pivotRole != 1 || final;
+        ComputeMemberTerms(kind, f, true, pivotRole == 0, fCounted, father);
+        ComputeMemberTerms(kind, s, true, pivotRole == 1, sCounted, mother);
+        for (int j = 0; j < m; ++j) {
+            childCounted[j] = j != pivotChild || final;
+            ComputeMemberTerms(kind, kids[j], false, j == pivotChild, childCounted[j], child[j]);
+        }
+
+        double S[3] = {0.0, 0.0, 0.0};
+        for (const MatingType& mt : kMatingTypes) {
+            const int g1 = mt.g1;
+            const int g2 = mt.g2;
+            const int lo = fullRange ? 0 : mt.lo;
+            const int hi = fullRange ? 2 : mt.hi;
+            const double* tr = rs.transmission[g1][g2];
+            for (int j = 0; j < m; ++j) {
+                for (int g = lo; g <= hi; ++g) w[j][g] = tr[g] * child[j].factor[g];
+                gc[j] = lo;
+            }
+            const double mwDirect = rs.matingWeight[g1][g2];
+            const double mwSwapped = rs.matingWeight[g2][g1];
+            const double z1 = father.z[g1], z2 = mother.z[g2];
+            const double z1s = father.z[g2], z2s = mother.z[g1];
+            const double parentsDirect = father.factor[g1] * mother.factor[g2];
+            const double parentsSwapped = father.factor[g2] * mother.factor[g1];
+            const double ownDirect = (fCounted ? z1 * z1 : 0.0) + (sCounted ? z2 * z2 : 0.0);
+            const double ownSwapped = (fCounted ? z1s * z1s : 0.0) + (sCounted ? z2s * z2s : 0.0);
+            const bool swapped = g1 != g2;
+
+            for (;;) {
+                double P = 1.0;
+                double Sz = 0.0;
+                double Szz = 0.0;
+                for (int j = 0; j < m; ++j) {
+                    const int g = gc[j];
+                    P *= w[j][g];
+                    if (childCounted[j]) {
+                        const double zc = child[j].z[g];
+                        Sz += zc;
+                        Szz += zc * zc;
+                    }
+                }
+                // Sum over ordered pairs of counted children, each pair twice.
+                const double Qc = Szz - sib * (Sz * Sz - Szz);
+                const double zp = (pivotChild >= 0 && !final) ? child[pivotChild].zPivot[gc[pivotChild]] : 0.0;
+                const double common = Qc - 2.0 * sib * zp * Sz;
+
+                const double Q = common - 2.0 * spo * z1 * z2 - 2.0 * pof * (z1 + z2) * (Sz + zp) + ownDirect;
+                if (Q < -1e15) return Fail();
+                const double t = std::exp(-Q) * mwDirect * P * parentsDirect;
+                double ts = 0.0;
+                if (swapped) {
+                    const double Qs =
+                        common - 2.0 * spo * z1s * z2s - 2.0 * pof * (z1s + z2s) * (Sz + zp) + ownSwapped;
+                    if (Qs < -1e15) return Fail();
+                    ts = std::exp(-Qs) * mwSwapped * P * parentsSwapped;
+                }
+                if (pivotRole == 0) {
+                    S[g1] += t;
+                    S[g2] += ts;
+                } else if (pivotRole == 1) {
+                    S[g2] += t;
+                    S[g1] += ts;
+                } else {
+                    S[gc[pivotChild]] += t + ts;
+                }
+
+                // Next assignment, first child fastest.
+                int j = 0;
+                while (j < m && gc[j] == hi) gc[j++] = lo;
+                if (j == m) break;
+                ++gc[j];
+            }
+        }
+
+        double total = 0.0;
+        for (int g = 0; g < 3; ++g) {
+            segr.genotypeWeight[g][p - 1] *= S[g];
+            total += segr.genotypeWeight[g][p - 1];
+        }
+        if (!(total >= minTotal)) return Fail();
+        result += std::log(total);
+        const double inv = 1.0 / total;
+        for (int g = 0; g < 3; ++g) segr.genotypeWeight[g][p - 1] *= inv;
+        rs.KST += count + 2;
+        lastFinal = final;
+    }
+    if (!lastFinal) {
+        char text[96];
+        std::snprintf(text, sizeof text, "WRONG CONVOLUTION: IS=%4d KST=%4d KSTM=%4d\n", static_cast<int>(rs.IS),
+                      static_cast<int>(rs.KST), static_cast<int>(rs.KSTM));
+        ShowLibraryMessage(text);
+        return Fail();
+    }
+    return result;
+}
+
+}  // namespace
+
+double PedigreeConvolution() {
+    if (rs.modelCode == 5 || rs.modelCode == 8) return TwoTraitConvolution();
+    return Convolve(Kind::Plain);
+}
+
+double SubstitutedConvolution() { return Convolve(Kind::Substituted); }
+double IntegrationConvolution() { return Convolve(Kind::Integration); }
+double PiModelConvolution() { return Convolve(Kind::PiModel); }
+double NonAscertainmentConvolution() { return Convolve(Kind::NonAscertainment); }
+
+bool SelectPedigree(int k) {
+    rs.IS = k;
+    rs.pedigreeStart = rs.ins[k + 1];
+    rs.pedigreeSize = rs.ins[k + 2] - rs.ins[k + 1];
+    rs.KST = rs.icvl[k + 1];
+    rs.KSTM = rs.icvl[k + 2];
+    return rs.pedigreeSize >= 1 && rs.pedigreeSize <= kMaxPedigreeMembers;
+}
+
+bool FillGenotypeWeights() {
+    const int size = rs.pedigreeSize;
+    if (size < 1 || size > kMaxPedigreeMembers) return false;
+    for (int k = 0; k < size; ++k) {
+        const bool founder = rs.mmm[rs.pedigreeStart + k] > 0;
+        for (int g = 0; g < 3; ++g) segr.genotypeWeight[g][k] = founder ? segr.genotypeFreq[g] : 1.0;
+    }
+    return true;
+}
+
+}  // namespace vesku

@@ -1,0 +1,395 @@
+// Segregation parameter mapping: turns the parameter vector into the model
+// quantities that the peeling routines read (genotype frequencies and variances,
+// covariate coefficients and centring values, residual coefficients, mating
+// weights, transmission, ascertainment constants), enforcing the fixed marks,
+// links and limits of the parameter set. Returns 0 when the vector is accepted,
+// 1 when the model cannot use it; a rejection may leave the state partly set.
+//
+// Slots (30, or 60 for model codes 5 and 8 with the second trait 30 higher):
+// 0 p (or A1A1 frequency), 1 A1A2 frequency, 2-4 means, 5-7 female means,
+// 8-10 variances, 11 assortative mating, 12 spouses, 13 parent-offspring,
+// 14 sibs (Pi model: probability, lower and upper threshold), 15-20 linear
+// covariate coefficients, 21-26 break points / square coefficients, 27-29
+// transmission probabilities (marker model: MZ and DZ twin coefficients).
+#include <algorithm>
+#include <cmath>
+
+#include "library/optim/normalcdf.h"
+#include "library/segregation/segr_model.h"
+
+namespace vesku {
+
+namespace {
+
+inline bool Fixed(int k) { return rs.fixedMarks[k] == '*'; }
+inline bool FixedUnlinked(int k) { return Fixed(k) && rs.links[k] < 0; }
+
+// A fixed, unlinked middle slot takes the mean of its two neighbours.
+inline void Midpoint(int k) {
+    double* v = rs.values;
+    if (FixedUnlinked(k)) v[k] = (v[k - 1] + v[k + 1]) / 2.0;
+}
+
+// Genotype variance quantities of one trait; false for a non-positive variance.
+bool SetVariances(const double* var, double* gv, double* invSd, double* density, double* halfInv) {
+    for (int g = 0; g < 3; ++g) {
+        const double v = var[g];
+        if (v <= 0.0) return false;
+        gv[g] = v;
+        invSd[g] = 1.0 / std::sqrt(v);
+        density[g] = 0.3989423 / std::sqrt(v);
+        halfInv[g] = 0.5 / v;
+    }
+    return true;
+}
+
+// Covariate coefficients of one trait (step 8 of the mapping): midpoints of the
+// middle slots, slopes and breaks, and the centring of the break-point types
+// as the mean of min(x, B) or max(x, B) over the covariate distribution.
+void SetCovariate(int slopeSlot, int breakSlot, const int32_t type[2], double slope[3][2], double brk[3][2],
+                  float centring[3][2], const float distribution[100]) {
+    double* v = rs.values;
+    if (type[0] > 0 || type[1] > 0) {
+        if (type[0] != 0) Midpoint(slopeSlot + 1);
+        if (type[1] != 0) Midpoint(slopeSlot + 4);
+        if (type[0] > 1) Midpoint(breakSlot + 1);
+        if (type[1] > 1) Midpoint(breakSlot + 4);
+        for (int s = 0; s < 2; ++s) {
+            for (int g = 0; g < 3; ++g) {
+                slope[g][s] = v[slopeSlot + 3 * s + g];
+                if (type[s] > 1) brk[g][s] = v[breakSlot + 3 * s + g];
+            }
+        }
+        for (int s = 0; s < 2; ++s) {
+            if (type[s] != 3 && type[s] != 4) continue;
+            for (int g = 0; g < 3; ++g) {
+                const float b = static_cast<float>(brk[g][s]);
+                float s0 = 0.0f, s1 = 0.0f;
+                for (int x = 0; x < 100; ++x) {
+                    const float fx = static_cast<float>(x);
+                    if (type[s] == 3 ? fx <= b : fx >= b) {
+                        s0 += distribution[x];
+                        s1 += fx * distribution[x];
+                    }
+                }
+                centring[g][s] = (1.0f - s0) * b + s1;
+            }
+        }
+    }
+}
+
+// Mating weights exp(c (m_i - w_j)^2) of assortative mating on genotype means;
+// false when the denominator is below 1e-10 or a weight exceeds 100000.
+bool SetMatingWeights(double assort, const double* male, const double* female, double out[3][3]) {
+    const double* f = segr.genotypeFreq;
+    double m1 = 0, m2 = 0, w1 = 0, w2 = 0;
+    for (int g = 0; g < 3; ++g) {
+        m1 += f[g] * male[g];
+        m2 += f[g] * male[g] * male[g];
+        w1 += f[g] * female[g];
+        w2 += f[g] * female[g] * female[g];
+    }
+    const double V = (w2 + m2) - 2.0 * m1 * w1;
+    const double W = (1.0 - assort * assort) * V;
+    if (W < 1e-10) return false;
+    const double c = -assort / W;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double d = male[i] - female[j];
+            const double weight = std::exp(c * d * d);
+            if (weight > 100000.0) return false;
+            out[i][j] = weight;
+        }
+    }
+    return true;
+}
+
+// Ascertainment statistics of AMF_PP, AMF_PP1, AMF_Int and AMF_Net, and the
+// members integrated over (first evaluation only).
+void SetAscertainmentStatistics() {
+    const int asc = rs.ascertainment;
+    const int N = rs.ins[rs.ins[0] + 1];
+    const int32_t* proband = rs.iProbStat + N;
+    double n = 0, sum = 0, sumSq = 0, lo = 0, hi = 0;
+    for (int i = 0; i < N; ++i) {
+        const float y = rs.dat[i];
+        if (!(y < rs.missingCode)) continue;
+        const bool counted = asc == 3 || asc == 6 || (asc == 4 && proband[i] > 0) || (asc == 5 && proband[i] == 1);
+        if (!counted) continue;
+        if (n == 0 || y < lo) lo = y;
+        if (n == 0 || y > hi) hi = y;
+        n += 1;
+        sum += y;
+        sumSq += static_cast<double>(y) * y;
+    }
+    if ((asc == 5 || asc == 6) && rs.integrationMember != nullptr) {
+        for (int i = 0; i < N; ++i) {
+            rs.integrationMember[i] = 0;
+            if (proband[i] < 2 && !(rs.dat[i] < rs.missingCode)) {
+                rs.integrationMember[i] = 1;
+                rs.tdat[i] = 0.0f;
+                rs.tdat[i + N] = 0.0f;
+            }
+        }
+    }
+    if (asc == 5) {
+        // K equal intervals of the range; a value goes to the first interval
+        // whose upper edge is at least the value. An empty interval keeps its
+        // centre as mean and a share of 0.
+        double count[kIntervalCount] = {}, total[kIntervalCount] = {};
+        const double width = (hi - lo) / kIntervalCount;
+        for (int i = 0; i < N; ++i) {
+            const float y = rs.dat[i];
+            if (!(y < rs.missingCode) || proband[i] != 1) continue;
+            int k = 0;
+            while (k < kIntervalCount - 1 && lo + (k + 1) * width < y) ++k;
+            count[k] += 1;
+            total[k] += y;
+        }
+        for (int k = 0; k < kIntervalCount; ++k) {
+            segr.intervalMean[k] = count[k] > 0 ? total[k] / count[k] : lo + (k + 0.5) * width;
+            segr.intervalShare[k] = n > 0 ? count[k] / n : 0.0;
+        }
+    }
+    if (n > 0) {
+        const double mean = sum / n;
+        segr.ascertainLow = mean;
+        const double ss = (sumSq - sum * mean) / n;
+        segr.ascertainPi = ss > 0 ? std::sqrt(ss) : 0.0;
+    } else {
+        segr.ascertainLow = 0.0;
+        segr.ascertainPi = 0.0;
+    }
+    segr.ascertainHigh = 0.0;
+}
+
+// Pi model: per genotype and sex the probability that a member is ascertained,
+// that is pi times the probability that its trait exceeds a threshold drawn
+// uniformly from [low, high] (or the single threshold when they coincide).
+bool SetPiModel() {
+    const double* v = rs.values;
+    const double pi = v[12], low = v[13], high = v[14];
+    segr.ascertainPi = pi;
+    segr.ascertainLow = low;
+    segr.ascertainHigh = high;
+    if (pi <= 1e-15 || pi > 1.0 || low > high) return false;
+    const double d = high - low;
+    for (int g = 0; g < 3; ++g) {
+        const double sd = 1.0 / segr.invSd[g];
+        for (int s = 0; s < 2; ++s) {
+            const double m = (s == 1 && rs.sexEffect != 0) ? v[5 + g] : v[2 + g];
+            double prob;
+            if (std::fabs(d) < 1e-15) {
+                prob = pi * (1.0 - NormalCdf((high - m) / sd));
+            } else {
+                const double a = high - m, b = low - m;
+                prob = pi * (1.0 + (0.3989423 * sd *
+                                        (std::exp(-b * b * segr.halfInvVar[g]) - std::exp(-a * a * segr.halfInvVar[g])) +
+                                    b * NormalCdf(b / sd) - a * NormalCdf(a / sd)) /
+                                       d);
+            }
+            segr.ascertainProb[g][s] = prob;
+            segr.ascertainComplement[g][s] = 1.0 - prob;
+        }
+    }
+    return true;
+}
+
+void RebuildTransmission() {
+    const double* t = rs.values + 27;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            rs.transmission[j][i][0] = t[i] * t[j];
+            rs.transmission[j][i][1] = t[j] * (1.0 - t[i]) + t[i] * (1.0 - t[j]);
+            rs.transmission[j][i][2] = (1.0 - t[i]) * (1.0 - t[j]);
+        }
+    }
+}
+
+// Transmission probabilities of the transmission codes; false when a derived
+// *Arbitrary probability leaves [-1e-19, 1] after the first evaluation.
+bool SetTransmission(int evaluation) {
+    double* v = rs.values;
+    const double f0 = segr.genotypeFreq[0], f1 = segr.genotypeFreq[1], f2 = segr.genotypeFreq[2];
+    switch (rs.transmissionCode) {
+        case -1:  // Equal
+            v[27] = v[28];
+            v[29] = v[28];
+            break;
+        case 2:  // *Arbitrary: t2 keeps the transmitted A1 frequency at f0 + f1/2
+            if (f1 >= 1e-20) {
+                v[28] = ((1.0 - v[27]) * f0 - f2 * v[29]) / f1 + 0.5;
+                if (evaluation > 0 && (v[28] < -1e-19 || v[28] > 1.0)) return false;
+            } else {
+                v[28] = 0.0;
+            }
+            break;
+        case 3:  // *Equal
+            v[27] = v[28] = v[29] = f0 + f1 / 2.0;
+            break;
+        case 1:
+            break;
+        default:
+            return true;  // Mendelian: the run's table stays
+    }
+    RebuildTransmission();
+    return true;
+}
+
+// Steps 1 to 17 of the mapping, common to both forms.
+int MapCommon(int evaluation, bool marker) {
+    double* v = rs.values;
+    const int code = rs.modelCode;
+    const bool twoTraits = code == 5 || code == 8;
+    const int slots = twoTraits ? 60 : 30;
+
+    if (evaluation == 0) {
+        if (rs.sexEffect == 0) {
+            rs.links[5] = 2;
+            rs.links[6] = 3;
+            rs.links[7] = 4;
+        }
+        if (code == 5 && rs.modelOption2 == 0) {
+            rs.links[35] = 32;
+            rs.links[36] = 33;
+            rs.links[37] = 34;
+        }
+    }
+
+    for (int k = 0; k < slots; ++k) {
+        if (Fixed(k) && rs.links[k] >= 0) v[k] = v[rs.links[k]];
+        if (rs.covariateType[0] > 0 || rs.covariateType[1] > 0) {
+            for (int s = 0; s < 2; ++s) {
+                const int first = 21 + 3 * s;
+                if (k < first || k > first + 2) continue;
+                if (rs.covariateType[s] == 3 && v[k] > rs.covariateMax) v[k] = rs.covariateMax;
+                if (rs.covariateType[s] == 4 && v[k] < rs.covariateMin) v[k] = rs.covariateMin;
+            }
+        }
+        if (code == 5 && (rs.modelOption3 > 0 || rs.modelOption4 > 0)) {
+            const int32_t type2[2] = {rs.modelOption3, rs.modelOption4};
+            for (int s = 0; s < 2; ++s) {
+                const int first = 51 + 3 * s;
+                if (k < first || k > first + 2) continue;
+                if (type2[s] == 3 && v[k] > rs.trait2CovariateMax) v[k] = rs.trait2CovariateMax;
+                if (type2[s] == 4 && v[k] < rs.trait2CovariateMin) v[k] = rs.trait2CovariateMin;
+            }
+        }
+        if (rs.estimateFlags[k] != 0 && (v[k] < rs.lowerLimits[k] || v[k] > rs.upperLimits[k])) return 1;
+    }
+
+    if (rs.genotypeDistribution == 2 && code == 5) {
+        TwoLocusGenotypeFrequencies(v[0], v[1], v[57]);
+        segr.recombination = v[31];
+    }
+
+    if (rs.genotypeDistribution == 1) {
+        segr.genotypeFreq[0] = v[0];
+        segr.genotypeFreq[1] = v[1];
+    } else {
+        const double p = v[0];
+        segr.genotypeFreq[0] = p * p;
+        segr.genotypeFreq[1] = 2.0 * p * (1.0 - p);
+    }
+    segr.genotypeFreq[2] = 1.0 - segr.genotypeFreq[0] - segr.genotypeFreq[1];
+
+    Midpoint(9);
+    if (!SetVariances(v + 8, segr.genotypeVar, segr.invSd, segr.densityFactor, segr.halfInvVar)) return 1;
+
+    SetCovariate(15, 21, rs.covariateType, segr.covSlope, segr.covBreak, rs.covariateCentring,
+                 rs.covariateDistribution);
+
+    Midpoint(6);
+    Midpoint(3);
+    segr.assortCoef = v[11];
+
+    const int asc = rs.ascertainment;
+    if (evaluation == 0 && asc >= 3 && asc <= 6) SetAscertainmentStatistics();
+
+    if (asc != 2 && asc != 5) {
+        segr.spouseCorr = v[12];
+        segr.parentOffspringCorr = v[13];
+        segr.sibCorr = v[14];
+        if (marker) {
+            segr.mzTwinCorr = v[27];
+            segr.dzTwinCorr = v[28];
+        }
+    }
+
+    if (asc == 2 && !SetPiModel()) return 1;
+
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) rs.matingWeight[i][j] = 1.0;
+    if (rs.assortativeMating != 0 && !SetMatingWeights(segr.assortCoef, v + 2, v + 5, rs.matingWeight)) return 1;
+
+    if (twoTraits) {
+        Midpoint(39);
+        if (!SetVariances(v + 38, segr.trait2GenotypeVar, segr.trait2InvSd, segr.trait2DensityFactor,
+                          segr.trait2HalfInvVar))
+            return 1;
+        const int32_t type2[2] = {rs.modelOption3, rs.modelOption4};
+        SetCovariate(45, 51, type2, segr.trait2CovSlope, segr.trait2CovBreak, rs.trait2CovariateCentring,
+                     rs.trait2CovariateDistribution);
+        Midpoint(36);
+        Midpoint(33);
+        segr.trait2AssortCoef = v[41];
+        segr.trait2SpouseCorr = v[42];
+        segr.trait2ParentOffspringCorr = v[43];
+        segr.trait2SibCorr = v[44];
+        segr.crossTraitCorr = v[30];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) segr.trait2MatingWeight[i][j] = 1.0;
+        if (rs.modelOption1 != 0 &&
+            !SetMatingWeights(segr.trait2AssortCoef, v + 32, v + 35, segr.trait2MatingWeight))
+            return 1;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) rs.matingWeight[i][j] *= segr.trait2MatingWeight[i][j];
+    }
+
+    if (!marker && !SetTransmission(evaluation)) return 1;
+
+    if (segr.genotypeFreq[2] > 1.0 || segr.genotypeFreq[2] < 0.0) return 1;
+    if (code != 2 && code != 7 && v[2] > v[4]) return 1;
+
+    if (asc == 2 || asc == 5) {
+        segr.spouseCorr = 0.0;
+        segr.parentOffspringCorr = 0.0;
+        segr.sibCorr = 0.0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void TwoLocusGenotypeFrequencies(double p, double q, double dPrime) {
+    double h11 = p * q, h12 = p * (1.0 - q), h21 = (1.0 - p) * q, h22 = (1.0 - p) * (1.0 - q);
+    const double dMax = dPrime >= 0 ? std::min(h12, h21) : std::min(h11, h22);
+    const double D = dMax * dPrime;
+    h11 += D;
+    h22 += D;
+    h12 -= D;
+    h21 -= D;
+    double* t = segr.twoLocusFreq;
+    t[0] = h11 * h11;
+    t[1] = 2 * h11 * h12;
+    t[2] = h12 * h12;
+    t[3] = 2 * h11 * h21;
+    t[4] = 2 * h11 * h22;
+    t[5] = 2 * h12 * h22;
+    t[6] = h21 * h21;
+    t[7] = 2 * h21 * h22;
+    t[8] = h22 * h22;
+    t[9] = 2 * h12 * h21;
+}
+
+int SetSegrParameters(int evaluation) {
+    if (MapCommon(evaluation, false) != 0) return 1;
+    return SetResidualStructure(evaluation, false);
+}
+
+int SetMarkerSegrParameters(int evaluation) {
+    if (MapCommon(evaluation, true) != 0) return 1;
+    return SetResidualStructure(evaluation, true);
+}
+
+}  // namespace vesku

@@ -1,0 +1,113 @@
+// Pedigree normalisation under assortative mating: the total weight of all
+// genotype configurations of the current pedigree, peeled like the pedigree
+// convolution with every trait term left out. With random mating and Mendelian
+// transmission it is 1. Returns -1.0 (after a diagnostic dump of the last
+// family on standard output) when the total is at most 1e-17 or the pedigree
+// does not fit the work tables.
+#include <cstdio>
+#include <cstdlib>
+
+#include "library/segregation/segr_model.h"
+
+namespace vesku {
+
+namespace {
+
+struct MatingType {
+    int g1, g2, lo, hi;
+};
+constexpr MatingType kMatingTypes[6] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 2, 1, 1},
+                                        {1, 1, 0, 2}, {1, 2, 1, 2}, {2, 2, 2, 2}};
+
+}  // namespace
+
+double PeelPedigree() {
+    const int size = rs.pedigreeSize;
+    if (!FillGenotypeWeights()) return -1.0;
+    rs.KST = rs.icvl[rs.IS + 1];
+    rs.KSTM = rs.icvl[rs.IS + 2];
+    const bool fullRange = rs.transmissionCode != 0;
+
+    double w[kMaxChildren][3];
+    int gc[kMaxChildren];
+    int p = 0, f = 0, s = 0, m = 0;
+    const int32_t* kids = nullptr;
+    double t = 0.0, ts = 0.0;
+    double S[3] = {0.0, 0.0, 0.0};
+    bool any = false;
+    while (rs.KST < rs.KSTM) {
+        const int32_t* rec = rs.ncv + rs.KST;
+        const int count = rec[0];
+        m = count - 2;
+        if (m < 0 || m > kMaxChildren || rs.KST + count + 2 > rs.KSTM) return -1.0;
+        p = std::abs(rec[1]);
+        f = rec[2];
+        s = rec[3];
+        kids = rec + 4;
+        if (p < 1 || p > size || f < 1 || f > size || s < 1 || s > size) return -1.0;
+        int pivotChild = -1;
+        for (int j = 0; j < m; ++j) {
+            if (kids[j] < 1 || kids[j] > size) return -1.0;
+            if (p != f && p != s && kids[j] == p && pivotChild < 0) pivotChild = j;
+        }
+        if (p != f && p != s && pivotChild < 0) return -1.0;
+
+        S[0] = S[1] = S[2] = 0.0;
+        for (const MatingType& mt : kMatingTypes) {
+            const int g1 = mt.g1, g2 = mt.g2;
+            const int lo = fullRange ? 0 : mt.lo;
+            const int hi = fullRange ? 2 : mt.hi;
+            const double* tr = rs.transmission[g1][g2];
+            for (int j = 0; j < m; ++j) {
+                for (int g = lo; g <= hi; ++g)
+                    w[j][g] = tr[g] * (j == pivotChild ? 1.0 : segr.genotypeWeight[g][kids[j] - 1]);
+                gc[j] = lo;
+            }
+            for (;;) {
+                double P = 1.0;
+                for (int j = 0; j < m; ++j) P *= w[j][gc[j]];
+                t = rs.matingWeight[g1][g2] * P;
+                ts = g1 != g2 ? rs.matingWeight[g2][g1] * P : 0.0;
+                if (p != f) {
+                    t *= segr.genotypeWeight[g1][f - 1];
+                    ts *= segr.genotypeWeight[g2][f - 1];
+                }
+                if (p != s) {
+                    t *= segr.genotypeWeight[g2][s - 1];
+                    ts *= segr.genotypeWeight[g1][s - 1];
+                }
+                if (p == f) {
+                    S[g1] += t;
+                    S[g2] += ts;
+                } else if (p == s) {
+                    S[g2] += t;
+                    S[g1] += ts;
+                } else {
+                    S[gc[pivotChild]] += t + ts;
+                }
+                int j = 0;
+                while (j < m && gc[j] == hi) gc[j++] = lo;
+                if (j == m) break;
+                ++gc[j];
+            }
+        }
+        for (int g = 0; g < 3; ++g) segr.genotypeWeight[g][p - 1] *= S[g];
+        rs.KST += count + 2;
+        any = true;
+    }
+    if (!any) return -1.0;
+    const double total = segr.genotypeWeight[0][p - 1] + segr.genotypeWeight[1][p - 1] + segr.genotypeWeight[2][p - 1];
+    if (total > 1e-17) return total;
+
+    std::printf("POI=%3d  S=%15.6e  XX[0][%3d]=%15.6e", p, total, p, segr.genotypeWeight[0][p - 1]);
+    std::printf("XX[1][%3d]=%15.6e  XX[2][%3d]=%15.6e\n", p, segr.genotypeWeight[1][p - 1], p,
+                segr.genotypeWeight[2][p - 1]);
+    std::printf("FP0=%15.6e  FP1=%15.6e  SPO[0]=%15.6e", t, ts, S[0]);
+    std::printf("SPO[1]=%15.6e  SPO[2]=%15.6e\n", S[1], S[2]);
+    std::printf("MF=%5d  N1=%5d  N2=%5d\n", m, f, s);
+    for (int j = 0; j < m; ++j) std::printf("NOF[%3d]=%3d", j + 1, static_cast<int>(kids[j]));
+    std::fflush(stdout);
+    return -1.0;
+}
+
+}  // namespace vesku

@@ -1,0 +1,245 @@
+// Residual correlation structure of the segregation models: for every pedigree
+// the precision pattern of its measured members (identity with -coefficient for
+// each spouse pair, parent-child pair and sib pair; twins in the marker model;
+// the second trait's block and the cross-trait pairs in the bivariate model) is
+// inverted and scaled to a correlation matrix C. The convolutions then read, per
+// member, residualScale = sqrt(0.5 (C^-1)_jj) (99 when unmeasured), and per
+// pedigree pedigreeNormalisation = -0.5 log det C. Pedigrees with too few
+// measured members are excluded (the pedigree mask keeps the mark). Returns 0,
+// or 1 when the coefficients give no valid correlation matrix or a pedigree
+// does not fit the 60-row work matrices.
+#include <cmath>
+#include <cstdlib>
+
+#include "library/optim/matrix.h"
+#include "library/segregation/segr_model.h"
+
+namespace vesku {
+
+namespace {
+
+constexpr int kStride = 60;
+double g_built[kStride * kStride];
+double g_inverse[kStride * kStride];
+double g_corrInverse[kStride * kStride];
+int g_rowMember[kStride];  // per matrix row: member (0-based) of the pedigree
+int g_rowTrait[kStride];   // per matrix row: 0 first trait, 1 second trait
+
+inline double& At(double* a, int i, int j) { return a[i * kStride + j]; }
+
+inline bool Small(double c) { return std::fabs(c) <= 1e-15; }
+
+inline bool IsHomozygous(int genotype) {
+    return rs.markerGenotypeAlleles[2 * genotype] == rs.markerGenotypeAlleles[2 * genotype + 1];
+}
+
+// Fills the pattern of one trait block (rows offset..offset+n-1) from the
+// pedigree's records; the marker form's twin pairs and data edits included.
+// False when a record does not fit the pedigree.
+bool FillBlock(int k, int n, int offset, double spo, double pof, double sib, bool marker, bool edits) {
+    const int start = rs.ins[k + 1];
+    const bool twins = marker && rs.modelOption3 != 0 && rs.twinCodes != nullptr;
+    const int end = rs.icvl[k + 2];
+    int family = 0;
+    for (int pos = rs.icvl[k + 1]; pos < end; ++family) {
+        const int32_t* rec = rs.ncv + pos;
+        const int count = rec[0];
+        const int m = count - 2;
+        if (m < 0 || m > kMaxChildren || pos + count + 2 > end) return false;
+        const int f = rec[2] - 1, s = rec[3] - 1;
+        const int32_t* kids = rec + 4;
+        if (f < 0 || f >= n || s < 0 || s >= n) return false;
+        for (int j = 0; j < m; ++j)
+            if (kids[j] < 1 || kids[j] > n) return false;
+        double* a = g_built;
+        At(a, offset + f, offset + s) = At(a, offset + s, offset + f) = -spo;
+        for (int j = 0; j < m; ++j) {
+            const int c = kids[j] - 1 + offset;
+            At(a, c, offset + f) = At(a, offset + f, c) = -pof;
+            At(a, c, offset + s) = At(a, offset + s, c) = -pof;
+            for (int l = j + 1; l < m; ++l) {
+                const int d = kids[l] - 1 + offset;
+                double coef = sib;
+                if (twins) {
+                    const int32_t t1 = rs.twinCodes[start + kids[j] - 1];
+                    const int32_t t2 = rs.twinCodes[start + kids[l] - 1];
+                    if (t1 != 0 && t1 == t2) coef = t1 > 0 ? segr.mzTwinCorr : segr.dzTwinCorr;
+                }
+                At(a, c, d) = At(a, d, c) = -coef;
+            }
+        }
+        if (edits) {
+            // Children of a family whose marker cannot tell the parents' alleles
+            // apart (a pair of homozygous parents, or no compatible pair) carry no
+            // information on the trait locus: their values are dropped.
+            const int32_t* row = rs.markerParentPairs[rs.markerFirstFamily[k] + family];
+            bool drop = row[0] == 0;
+            for (int j = 0; j < row[0] && !drop; ++j)
+                drop = IsHomozygous(row[1 + 2 * j]) && IsHomozygous(row[2 + 2 * j]);
+            if (drop)
+                for (int j = 0; j < m; ++j) rs.dat[start + kids[j] - 1] = rs.missingCode;
+        }
+        pos += count + 2;
+    }
+    return true;
+}
+
+// Inverts the built matrix of r rows, scales it to unit diagonal (C), checks its
+// determinant against (minDet, 1] and inverts C. False when any step fails.
+bool Correlation(int r, double minDet, double& det) {
+    if (InvertMatrix(g_built, g_inverse, r) != r) return false;
+    double scale[kStride];
+    for (int i = 0; i < r; ++i) {
+        const double d = At(g_inverse, i, i);
+        if (d <= 1e-25) return false;
+        scale[i] = 1.0 / std::sqrt(d);
+    }
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < r; ++j) At(g_inverse, i, j) *= scale[i] * scale[j];
+    det = MatrixDeterminant(g_inverse, r);
+    if (det > 1.0 || det <= minDet) return false;
+    return InvertMatrix(g_inverse, g_corrInverse, r) == r;
+}
+
+// Keeps the rows and columns flagged in keep, in order; returns the count.
+int Compress(int rows, const bool* keep) {
+    int out = 0;
+    for (int i = 0; i < rows; ++i) {
+        if (!keep[i]) continue;
+        int oc = 0;
+        for (int j = 0; j < rows; ++j) {
+            if (!keep[j]) continue;
+            At(g_built, out, oc++) = At(g_built, i, j);
+        }
+        ++out;
+    }
+    return out;
+}
+
+void ResetBuilt(int rows) {
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < rows; ++j) At(g_built, i, j) = i == j ? 1.0 : 0.0;
+}
+
+int Univariate(int evaluation, bool marker) {
+    const int P = rs.ins[0];
+    const int N = rs.ins[P + 1];
+    const bool edits = marker && rs.modelCode == 2 && evaluation == 0 && rs.markerParentPairs != nullptr &&
+                       rs.markerFirstFamily != nullptr && rs.markerGenotypeAlleles != nullptr;
+    const bool codeTwo = marker && rs.modelCode == 2;
+    bool small = Small(segr.spouseCorr) && Small(segr.parentOffspringCorr) && Small(segr.sibCorr);
+    if (marker) small = small && Small(segr.mzTwinCorr) && Small(segr.dzTwinCorr);
+    if (small && !codeTwo) {
+        for (int k = 0; k < P; ++k) rs.pedigreeNormalisation[k] = 0.0;
+        for (int i = 0; i < N; ++i) rs.residualScale[i] = std::sqrt(0.5);
+        return 0;
+    }
+    for (int k = 0; k < P; ++k) {
+        if (rs.luk[k] == 1) continue;
+        const int start = rs.ins[k + 1];
+        const int n = rs.ins[k + 2] - start;
+        if (n < 1 || n > kStride) return 1;
+        ResetBuilt(n);
+        if (!FillBlock(k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, marker, edits)) return 1;
+        if (edits)
+            for (int i = 0; i < n; ++i)
+                if (rs.mmm[start + i] > 0) rs.dat[start + i] = rs.missingCode;
+
+        bool keep[kStride];
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            keep[i] = rs.dat[start + i] < rs.missingCode;
+            if (keep[i]) g_rowMember[m++] = i;
+        }
+        if (marker ? m == 0 : m <= 1) {
+            if (evaluation >= 0 || (marker && edits)) {
+                rs.luk[k] = 1;
+            } else {
+                // Kept in (negative flag): a single measured member has no
+                // correlated relative, so its own factor is the plain one.
+                for (int i = 0; i < n; ++i) rs.residualScale[start + i] = keep[i] ? std::sqrt(0.5) : 99.0;
+                rs.pedigreeNormalisation[k] = 0.0;
+            }
+            continue;
+        }
+        Compress(n, keep);
+        double det = 0.0;
+        if (!Correlation(m, 1e-35, det)) return 1;
+        for (int i = 0; i < n; ++i) rs.residualScale[start + i] = 99.0;
+        for (int j = 0; j < m; ++j) {
+            const int i = g_rowMember[j];
+            if (codeTwo && rs.mmm[start + i] > 0) continue;
+            rs.residualScale[start + i] = std::sqrt(0.5 * At(g_corrInverse, j, j));
+        }
+        rs.pedigreeNormalisation[k] = -0.5 * std::log(det);
+        rs.normalisationSum += rs.pedigreeNormalisation[k];
+    }
+    return 0;
+}
+
+int Bivariate(int evaluation) {
+    (void)evaluation;
+    const int P = rs.ins[0];
+    const int N = rs.ins[P + 1];
+    double* scale2 = rs.trait2ResidualScale != nullptr ? rs.trait2ResidualScale : rs.residualScale + N;
+    if (Small(segr.spouseCorr) && Small(segr.parentOffspringCorr) && Small(segr.sibCorr) &&
+        Small(segr.trait2SpouseCorr) && Small(segr.trait2ParentOffspringCorr) && Small(segr.trait2SibCorr) &&
+        Small(segr.crossTraitCorr)) {
+        for (int k = 0; k < P; ++k) rs.pedigreeNormalisation[k] = 0.0;
+        for (int i = 0; i < N; ++i) rs.residualScale[i] = scale2[i] = std::sqrt(0.5);
+        return 0;
+    }
+    for (int k = 0; k < P; ++k) {
+        if (rs.luk[k] == 1) continue;
+        const int start = rs.ins[k + 1];
+        const int n = rs.ins[k + 2] - start;
+        if (n < 1 || n > kMaxBivariateMembers) return 1;
+        ResetBuilt(2 * n);
+        if (!FillBlock(k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, false, false)) return 1;
+        if (!FillBlock(k, n, n, segr.trait2SpouseCorr, segr.trait2ParentOffspringCorr, segr.trait2SibCorr, false,
+                       false))
+            return 1;
+        for (int i = 0; i < n; ++i) At(g_built, i, n + i) = At(g_built, n + i, i) = -segr.crossTraitCorr;
+
+        bool keep[kStride];
+        int m = 0;
+        for (int t = 0; t < 2; ++t) {
+            const float* y = t == 0 ? rs.dat : rs.dat2;
+            for (int i = 0; i < n; ++i) {
+                const int row = t * n + i;
+                keep[row] = y != nullptr && y[start + i] < rs.missingCode;
+                if (keep[row]) {
+                    g_rowMember[m] = i;
+                    g_rowTrait[m] = t;
+                    ++m;
+                }
+            }
+        }
+        if (m < 2) {
+            rs.luk[k] = 1;
+            continue;
+        }
+        Compress(2 * n, keep);
+        double det = 0.0;
+        if (!Correlation(m, 1e-17, det)) return 1;
+        for (int i = 0; i < n; ++i) rs.residualScale[start + i] = scale2[start + i] = 99.0;
+        for (int j = 0; j < m; ++j) {
+            double* out = g_rowTrait[j] == 0 ? rs.residualScale : scale2;
+            out[start + g_rowMember[j]] = std::sqrt(0.5 * At(g_corrInverse, j, j));
+        }
+        rs.pedigreeNormalisation[k] = -0.5 * std::log(det);
+        rs.normalisationSum += rs.pedigreeNormalisation[k];
+    }
+    return 0;
+}
+
+}  // namespace
+
+int SetResidualStructure(int evaluation, bool marker) {
+    rs.normalisationSum = 0.0;
+    rs.secondNormalisationSum = 0.0;
+    if (!marker && (rs.modelCode == 5 || rs.modelCode == 8)) return Bivariate(evaluation);
+    return Univariate(evaluation, marker);
+}
+
+}  // namespace vesku

@@ -1,0 +1,147 @@
+// The major-gene segregation model: the quantities that the parameter mapping
+// derives from a parameter vector (read by every peeling routine), and the
+// routines that derive them, peel a pedigree and give genotype means.
+//
+// Genotypes are indexed 0 (A1A1), 1 (A1A2), 2 (A2A2) in every table; sex index
+// 0 means males (or both sexes without a sex effect), 1 females. Members of the
+// current pedigree are numbered from 1 in the nuclear-family records and are
+// column member-1 of `genotypeWeight`.
+#pragma once
+
+#include <cstdint>
+
+#include "library/interface/runstate.h"
+
+namespace vesku {
+
+// A pedigree convolution's failure value, and the test for it. Callers must test
+// for this value (at or above 1e17), not for "above 0": a pedigree's genuine
+// log-likelihood is positive whenever its densities exceed 1 (small variances).
+inline constexpr double kConvolutionFailure = 1e18;
+inline bool IsConvolutionFailure(double result) { return result >= 1e17; }
+
+// Capacities of the peeling work tables.
+inline constexpr int kMaxPedigreeMembers = 60;  // genotypeWeight columns, residual matrices
+inline constexpr int kMaxBivariateMembers = 30;  // two matrix rows per member
+inline constexpr int kMaxChildren = 15;          // children of one nuclear-family record
+// Number of intervals of the AMF_Int correction.
+inline constexpr int kIntervalCount = 3;
+
+// One two-locus haplotype pair: locus-1 and locus-2 alleles (1 or 2) of the
+// first haplotype, then of the second.
+struct HaplotypePair {
+    int32_t a1 = 1;
+    int32_t b1 = 1;
+    int32_t a2 = 1;
+    int32_t b2 = 1;
+};
+
+struct SegrModelState {
+    double genotypeFreq[3] = {0.25, 0.5, 0.25};
+    double genotypeVar[3] = {1.0, 1.0, 1.0};
+    double invSd[3] = {1.0, 1.0, 1.0};
+    double densityFactor[3] = {0.3989423, 0.3989423, 0.3989423};
+    double halfInvVar[3] = {0.5, 0.5, 0.5};
+    double covSlope[3][2] = {};
+    double covBreak[3][2] = {};  // break point (types 3, 4) or square coefficient (type 2)
+
+    double assortCoef = 0.0;
+    double spouseCorr = 0.0;
+    double parentOffspringCorr = 0.0;
+    double sibCorr = 0.0;
+    double mzTwinCorr = 0.0;  // marker model
+    double dzTwinCorr = 0.0;
+    double crossTraitCorr = 0.0;  // bivariate
+    double recombination = 0.0;
+
+    // Two-locus genotype frequencies: A1B1/A1B1, A1B1/A1B2, A1B2/A1B2, A1B1/A2B1,
+    // A1B1/A2B2 (coupling), A1B2/A2B2, A2B1/A2B1, A2B1/A2B2, A2B2/A2B2, A1B2/A2B1.
+    double twoLocusFreq[10] = {};
+
+    // Second trait of the bivariate model.
+    double trait2GenotypeVar[3] = {1.0, 1.0, 1.0};
+    double trait2InvSd[3] = {1.0, 1.0, 1.0};
+    double trait2DensityFactor[3] = {0.3989423, 0.3989423, 0.3989423};
+    double trait2HalfInvVar[3] = {0.5, 0.5, 0.5};
+    double trait2CovSlope[3][2] = {};
+    double trait2CovBreak[3][2] = {};
+    double trait2AssortCoef = 0.0;
+    double trait2SpouseCorr = 0.0;
+    double trait2ParentOffspringCorr = 0.0;
+    double trait2SibCorr = 0.0;
+    double trait2MatingWeight[3][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+
+    // Ascertainment constants: Pi model probability and thresholds; for AMF_PP,
+    // AMF_Int and AMF_Net the mean (low) and standard deviation (pi) of the
+    // counted trait values.
+    double ascertainPi = 0.0;
+    double ascertainLow = 0.0;
+    double ascertainHigh = 0.0;
+    double ascertainProb[3][2] = {};        // Pi model, by genotype and sex
+    double ascertainComplement[3][2] = {};  // 1 - ascertainProb
+    double intervalMean[kIntervalCount] = {};
+    double intervalShare[kIntervalCount] = {};
+
+    // Genotype weights of the current pedigree's members: the founder frequency,
+    // 1.0 for a non-founder, 0 to exclude a genotype; pivots' rows are peeled.
+    double genotypeWeight[3][kMaxPedigreeMembers] = {};
+
+    // The three two-locus records that TwoLocusTransmission reads.
+    HaplotypePair haplotypeFirstParent;
+    HaplotypePair haplotypeSecondParent;
+    HaplotypePair haplotypeChild;
+};
+
+// The segregation model of the loaded library (part of its run state).
+extern SegrModelState segr;
+
+// ---------------------------------------------------------------------------
+// Parameter mapping. `evaluation` is the caller's evaluation number: work that
+// belongs to the first evaluation of a run happens when it is 0; a negative
+// value keeps the residual stage from excluding pedigrees. Returns 0 when the
+// vector is accepted, 1 when it is rejected (the evaluation is then -1e18).
+int SetSegrParameters(int evaluation);
+int SetMarkerSegrParameters(int evaluation);
+void TwoLocusGenotypeFrequencies(double p, double q, double dPrime);
+
+// The residual correlation stage of the mapping (run last by both mappings);
+// exposed for the tests. `marker` selects the marker form.
+int SetResidualStructure(int evaluation, bool marker);
+
+// ---------------------------------------------------------------------------
+// Genotype means (g = 1..3, sex code 1 male, 2 female) and the table exponential.
+double GenotypeMean(int g, float x, int sex);
+double Trait2GenotypeMean(int g, float x, int sex);
+void InitExpTables();
+double TableExp(double x);
+extern double ExpTableInt[21];
+extern double ExpTableFrac[101];
+
+// Two-locus transmission: fill a record from locus genotypes a, b (1..3) and a
+// phase, and the probability that the two parents' records give the child's.
+void FillTwoLocusHaplotypes(int a, int b, int phase, HaplotypePair& out);
+double TwoLocusTransmission(double theta);
+
+// ---------------------------------------------------------------------------
+// Pedigree peeling. Before a call: IS, pedigreeStart, pedigreeSize, KST, KSTM
+// and genotypeWeight set for the pedigree (SelectPedigree, FillGenotypeWeights).
+// Each returns the pedigree's log-likelihood, or kConvolutionFailure.
+double PedigreeConvolution();
+double SubstitutedConvolution();
+double IntegrationConvolution();
+double PiModelConvolution();
+double NonAscertainmentConvolution();
+// The two-trait forms of PedigreeConvolution (model codes 5 and 8).
+double TwoTraitConvolution();
+
+// Total weight of the current pedigree's genotype configurations without trait
+// terms (sets its own weights and cursor); -1.0 when at most 1e-17.
+double PeelPedigree();
+
+// Helpers for the callers: select pedigree k (IS, pedigreeStart, pedigreeSize,
+// KST, KSTM) and fill the genotype weights of the selected pedigree. Both
+// return false when the pedigree does not fit the work tables.
+bool SelectPedigree(int k);
+bool FillGenotypeWeights();
+
+}  // namespace vesku

@@ -1,0 +1,69 @@
+// Exports of the segregation run: the fit (tamsel), its standard errors
+// (tamsel_err), the ranking of pedigrees (SegRank) and the prediction of trait
+// values (SegPredict). Each owns, for its whole call, the run vectors and the
+// integration list through one SegrRunScope.
+#include <vector>
+
+#include "library/optim/maximizer.h"
+#include "library/optim/stderrors.h"
+#include "library/segregation/segr_model.h"
+#include "library/segregation/segrun.h"
+
+using vesku::rs;
+
+extern "C" {
+
+int32_t tamsel(int32_t P, int32_t N, int32_t nParams, int32_t iterationLimit, int32_t /*mode*/,
+               OptimProgressFn progress, void* userData, int32_t, int32_t, int32_t, int32_t, int32_t,
+               int32_t* status, double* lnL) {
+    rs.lnLOut = lnL;
+    vesku::SegrRunScope scope;
+    if (!scope.Open(P, N)) return 1;
+    return vesku::MaximizeLikelihood(nParams, rs.contractionFactor, rs.tolerance, iterationLimit, 1,
+                                     vesku::SegrLikelihood, progress, userData, status);
+}
+
+// Standard errors at the registered values (normally a stored estimate); no
+// maximisation first. The status word is the caller's: a Cancel that arrived
+// before the call stops it at its first report.
+int32_t tamsel_err(int32_t P, int32_t N, int32_t nParams, int32_t /*iterationLimit*/, int32_t /*mode*/,
+                   OptimProgressFn progress, void* userData, int32_t, int32_t, int32_t, int32_t, int32_t,
+                   int32_t* status, double* lnL) {
+    rs.lnLOut = lnL;
+    vesku::SegrRunScope scope;
+    if (!scope.Open(P, N)) return 1;
+    rs.tolerance = 1e-7f;
+    std::vector<double> matrix(static_cast<size_t>(vesku::kMaxSlots) * vesku::kMaxSlots, 0.0);
+    std::vector<double> ownErrors;
+    double* seOut = rs.stdErrorOut;
+    if (seOut == nullptr) {
+        ownErrors.assign(vesku::kMaxSlots, 0.0);
+        seOut = ownErrors.data();
+    }
+    return vesku::EstimateSegrErrors(nParams, seOut, matrix.data(), status, progress, userData, lnL,
+                                     vesku::SegrLikelihood);
+}
+
+int32_t SegRank(int32_t P, int32_t N) {
+    vesku::SegrRunScope scope;
+    if (!scope.Open(P, N)) return 1;
+    if (rs.traitMatrix == nullptr) return 2;
+    return vesku::RankPedigrees();
+}
+
+int32_t SegPredict(int32_t P, int32_t N) {
+    vesku::SegrRunScope scope;
+    if (!scope.Open(P, N)) return 1;
+    if (rs.traitMatrix == nullptr) return 2;
+    const int mode = rs.modelOption3;
+    if (mode == 1 || mode == 2) {
+        vesku::ScanPedigreeSizes();
+        if (!vesku::mostLikely.Allocate(vesku::pedigreeSizes, N)) return 1;
+        const int code = vesku::MostLikelyGenotypes(mode);
+        vesku::mostLikely.Free();
+        return code;
+    }
+    return vesku::PredictTraitValues();
+}
+
+}  // extern "C"

@@ -1,0 +1,266 @@
+// The segregation likelihood of tamsel and tamsel_err, and the scope that owns
+// what a segregation export allocates.
+//
+// SegrLikelihood sums, over the pedigrees not masked in luk, the pedigree
+// log-likelihood of the major-gene model under the run's ascertainment:
+//   None, AMF_PP, AMF_PP1, Pi model: one pass over the pedigrees;
+//   AMF, AMF_PP, AMF_PP1: a second pass over the proband-masked halves of dat and
+//     tdat, and the result is first pass minus second pass;
+//   AMF_Int, AMF_Net: each pedigree's members integrated over (at most three) are
+//     put on interval means or grid points and the terms summed in log form.
+// Under assortative mating a pedigree's likelihood is divided by its total
+// genotype weight (PeelPedigree). Any failure gives -1e18.
+#include <cmath>
+#include <new>
+
+#include "library/segregation/segr_model.h"
+#include "library/segregation/segrun.h"
+
+namespace vesku {
+
+namespace {
+
+// Points dat and tdat back at the caller's first halves however the evaluation ends.
+class DataHalves {
+public:
+    DataHalves() : m_dat(rs.dat), m_tdat(rs.tdat) {}
+    ~DataHalves() {
+        rs.dat = m_dat;
+        rs.tdat = m_tdat;
+    }
+    DataHalves(const DataHalves&) = delete;
+    DataHalves& operator=(const DataHalves&) = delete;
+    float* dat() const { return m_dat; }
+    float* tdat() const { return m_tdat; }
+
+private:
+    float* m_dat;
+    float* m_tdat;
+};
+
+// log(sum of exp(v)) over the terms added, with an explicit empty state: any
+// real number, positive ones included, is a term.
+class LogSum {
+public:
+    void Add(double v) {
+        if (m_empty) {
+            m_sum = v;
+            m_empty = false;
+        } else if (m_sum > v) {
+            m_sum += std::log1p(std::exp(v - m_sum));
+        } else {
+            m_sum = v + std::log1p(std::exp(m_sum - v));
+        }
+    }
+    bool empty() const { return m_empty; }
+    double value() const { return m_sum; }
+
+private:
+    bool m_empty = true;
+    double m_sum = 0.0;
+};
+
+// One convolution of the selected pedigree from fresh weights; false on failure.
+bool Convolve(int k, double (*convolution)(), double& out) {
+    if (!SelectPedigree(k) || !FillGenotypeWeights()) return false;
+    out = convolution();
+    return !IsConvolutionFailure(out);
+}
+
+// The integration correction of AMF_Int (5) and AMF_Net (6) for pedigree k;
+// first halves of dat in `dat`. False when the pedigree cannot be computed.
+bool IntegratePedigree(int k, int N, float* dat, double& lik) {
+    const int asc = rs.ascertainment;
+    if (!SelectPedigree(k)) return false;
+    int members[3] = {0, 0, 0};
+    int count = 0;
+    for (int j = 0; j < rs.pedigreeSize; ++j) {
+        const int i = rs.pedigreeStart + j;
+        if (rs.integrationMember == nullptr || rs.integrationMember[i] != 1) continue;
+        // The integration covers three members of a pedigree; with more it would
+        // leave a marked member without a value, so the pedigree is refused.
+        if (count == 3) return false;
+        members[count++] = i;
+    }
+    // Whatever happens below, the members integrated over are missing again.
+    struct Remask {
+        float* dat;
+        int N;
+        const int* members;
+        int count;
+        ~Remask() {
+            for (int m = 0; m < count; ++m) {
+                dat[members[m]] = rs.missingCode;
+                dat[members[m] + N] = rs.missingCode;
+            }
+        }
+    } remask{dat, N, members, count};
+
+    int points[3] = {1, 1, 1};
+    if (asc == 5) {
+        for (int m = 0; m < count; ++m) points[m] = kIntervalCount;
+    } else if (count == 3) {
+        points[0] = points[1] = points[2] = 5;
+    } else {
+        for (int m = 0; m < count; ++m) points[m] = 10;
+    }
+    const double spacing = points[0] > 1 ? 6.0 / (points[0] - 1) : 0.0;
+
+    LogSum sum;
+    int index[3];
+    for (index[0] = 0; index[0] < points[0]; ++index[0]) {
+        for (index[1] = 0; index[1] < points[1]; ++index[1]) {
+            for (index[2] = 0; index[2] < points[2]; ++index[2]) {
+                double logShare = 0.0;
+                bool empty = false;
+                for (int m = 0; m < count; ++m) {
+                    double point;
+                    if (asc == 5) {
+                        const double share = segr.intervalShare[index[m]];
+                        // An interval without values has weight 0 and no mean: it adds
+                        // nothing, and its undefined mean never reaches the data.
+                        if (!(share > 0.0) || !std::isfinite(segr.intervalMean[index[m]])) {
+                            empty = true;
+                            break;
+                        }
+                        logShare += std::log(share);
+                        point = segr.intervalMean[index[m]];
+                    } else {
+                        point = -3.0 + index[m] * spacing;
+                    }
+                    dat[members[m]] = static_cast<float>(point);
+                    dat[members[m] + N] = static_cast<float>(point);
+                }
+                if (empty) continue;
+
+                rs.dat = dat;
+                double l1 = 0.0;
+                if (!Convolve(k, PedigreeConvolution, l1)) return false;
+                rs.dat = dat + N;
+                double l2 = 0.0;
+                if (!Convolve(k, PedigreeConvolution, l2)) return false;
+                double v = l1 - l2;
+                if (count >= 1) {
+                    if (asc == 5) {
+                        v += logShare;
+                    } else {
+                        double l3 = 0.0;
+                        if (!Convolve(k, IntegrationConvolution, l3)) return false;
+                        v += l3;
+                    }
+                }
+                sum.Add(v);
+                rs.dat = dat;
+            }
+        }
+    }
+    rs.dat = dat;
+    if (sum.empty()) return false;
+    lik = sum.value() - std::log(static_cast<double>(points[0] * points[1] * points[2]));
+    return std::isfinite(lik);
+}
+
+}  // namespace
+
+void SegrLikelihood(int32_t, int32_t, int32_t) {
+    const int P = rs.ins[0];
+    const int N = rs.ins[P + 1];
+    rs.probandCodes = rs.iProbStat + N;
+    const DataHalves halves;
+    auto fail = [] { rs.currentLnL = kFailedLnL; };
+
+    if (SetSegrParameters(rs.evaluationCount) != 0) return fail();
+
+    const int asc = rs.ascertainment;
+    const bool twoPass = asc == 1 || asc == 3 || asc == 4;
+    const bool integration = asc == 5 || asc == 6;
+    const int passes = twoPass ? 2 : 1;
+    double first = 0.0;
+    double total = 0.0;
+    for (int pass = 0; pass < passes; ++pass) {
+        if (pass == 1) {
+            rs.dat = halves.dat() + N;
+            rs.tdat = halves.tdat() + N;
+            SetSegrParameters(-1);
+        }
+        total = rs.normalisationSum;
+
+        // Pi model: the probability that nobody of the first pedigree is
+        // ascertained, as a common term of every pedigree.
+        double common = 0.0;
+        if (asc == 2) {
+            double q = 0.0;
+            if (!Convolve(0, NonAscertainmentConvolution, q)) return fail();
+            const double none = std::exp(q);
+            if (!(none < 1.0)) return fail();
+            common = std::log(1.0 - none);
+        }
+
+        for (int k = 0; k < P; ++k) {
+            if (rs.luk[k] == 1) continue;
+            if (!SelectPedigree(k)) return fail();
+            double norm = common;
+            int measured = 1;
+            if (pass == 1 && asc == 1) {
+                measured = 0;
+                for (int j = 0; j < rs.pedigreeSize; ++j)
+                    if (rs.dat[rs.pedigreeStart + j] < rs.missingCode) ++measured;
+            }
+            if (rs.assortativeMating != 0 && (asc == 0 || (asc == 1 && measured == 0))) {
+                const double v = PeelPedigree();
+                if (!(v > 1e-18)) return fail();
+                norm = std::log(v);
+            }
+            double lik = 0.0;
+            if (integration) {
+                if (!IntegratePedigree(k, N, halves.dat(), lik)) return fail();
+            } else if (measured > 0) {
+                double (*convolution)() = asc == 2               ? PiModelConvolution
+                                          : (asc == 3 || asc == 4) ? SubstitutedConvolution
+                                                                   : PedigreeConvolution;
+                if (!Convolve(k, convolution, lik)) return fail();
+            } else {
+                lik = 2.0 * norm;  // nothing measured: the pedigree contributes its normalisation
+            }
+            total += lik - norm;
+        }
+        if (pass == 0) first = total;
+    }
+    rs.currentLnL = twoPass ? first - total : total;
+    if (!std::isfinite(rs.currentLnL)) fail();
+}
+
+SegrRunScope::~SegrRunScope() {
+    if (!m_open) return;
+    if (!m_integration.empty()) {
+        if (rs.dat != nullptr) {
+            for (int i = 0; i < m_n; ++i) {
+                if (m_integration[static_cast<size_t>(i)] == 1) {
+                    rs.dat[i] = rs.missingCode;
+                    rs.dat[i + m_n] = rs.missingCode;
+                }
+            }
+        }
+        rs.integrationMember = m_outerIntegration;
+    }
+    FreeRunVectors();
+}
+
+bool SegrRunScope::Open(int P, int N) {
+    if (PrepareRun(P, N) != 0) return false;
+    m_n = N;
+    m_outerIntegration = rs.integrationMember;
+    if (rs.ascertainment == 5 || rs.ascertainment == 6) {
+        try {
+            m_integration.assign(static_cast<size_t>(N > 0 ? N : 0) + 1, 0);
+        } catch (const std::bad_alloc&) {
+            FreeRunVectors();
+            return false;
+        }
+        rs.integrationMember = m_integration.data();
+    }
+    m_open = true;
+    return true;
+}
+
+}  // namespace vesku

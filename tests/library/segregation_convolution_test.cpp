@@ -1,0 +1,346 @@
+// Pedigree convolution and pedigree normalisation against brute-force
+// enumeration of every genotype assignment (segregation_oracle.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "library/interface/vesku_dll.h"
+#include "library/segregation/segr_model.h"
+#include "tests/library/kit/segregation_harness.h"
+#include "tests/library/kit/segregation_oracle.h"
+
+using segharness::Harness;
+using vesku::rs;
+using vesku::segr;
+
+namespace {
+
+constexpr float kMiss = 1e8f;
+
+segsim::Member M(int father, int mother, int sex, float value, float covariate = 0.0f, int proband = 0) {
+    segsim::Member m;
+    m.father = father;
+    m.mother = mother;
+    m.sex = sex;
+    m.value = value;
+    m.covariate = covariate;
+    m.proband = proband;
+    return m;
+}
+
+// Parents 1, 2 and children 3, 4, 5, peeled into `pivot`.
+segsim::Pedigree Nuclear(int pivot) {
+    segsim::Pedigree p;
+    p.members = {M(0, 0, 1, 1.3f, 2.0f), M(0, 0, 2, 0.2f, 1.0f), M(1, 2, 1, 2.4f, 3.0f), M(1, 2, 2, 0.9f, 0.5f),
+                 M(1, 2, 2, 1.7f, 1.5f)};
+    p.records = {{-pivot, 1, 2, 3, 4, 5}};
+    return p;
+}
+
+// Founders 1, 2 with children 3 (male) and 4; 3 with founder spouse 5 and
+// children 6, 7. childFirst: the top family is peeled first into child 3.
+segsim::Pedigree ThreeGenerations(bool childFirst) {
+    segsim::Pedigree p;
+    p.members = {M(0, 0, 1, 0.4f, 1.0f), M(0, 0, 2, 1.9f, 2.0f), M(1, 2, 1, 1.1f, 0.0f), M(1, 2, 2, 2.2f, 1.0f),
+                 M(0, 0, 2, 0.3f, 2.5f), M(3, 5, 1, 1.4f, 1.0f), M(3, 5, 2, 0.6f, 0.2f)};
+    if (childFirst)
+        p.records = {{3, 1, 2, 3, 4}, {-3, 3, 5, 6, 7}};
+    else
+        p.records = {{3, 3, 5, 6, 7}, {-3, 1, 2, 3, 4}};
+    return p;
+}
+
+// Founders 1, 2 with children 3 (male) and 4 (female); founder 5 marries 3
+// (children 7, 8), founder 6 marries 4 (child 9).
+segsim::Pedigree MarryingIn(bool missing) {
+    segsim::Pedigree p;
+    p.members = {M(0, 0, 1, 0.8f, 1.0f), M(0, 0, 2, 1.6f, 0.0f), M(1, 2, 1, 2.1f, 2.0f), M(1, 2, 2, 0.1f, 1.0f),
+                 M(0, 0, 2, 1.2f, 0.5f), M(0, 0, 1, 0.7f, 1.5f), M(3, 5, 1, 1.8f, 1.0f), M(3, 5, 2, 0.5f, 0.0f),
+                 M(6, 4, 1, 1.5f, 2.0f)};
+    if (missing) {
+        p.members[0].value = kMiss;  // a founder
+        p.members[2].value = kMiss;  // a pivot
+        p.members[7].value = kMiss;  // a child
+    }
+    p.records = {{3, 3, 5, 7, 8}, {4, 6, 4, 9}, {-1, 1, 2, 3, 4}};
+    return p;
+}
+
+struct Shape {
+    const char* name;
+    segsim::Pedigree ped;
+};
+
+std::vector<Shape> Shapes() {
+    return {{"nuclear, father pivot", Nuclear(1)},
+            {"nuclear, mother pivot", Nuclear(2)},
+            {"nuclear, final child pivot", Nuclear(4)},
+            {"three generations, child pivot first", ThreeGenerations(true)},
+            {"three generations, parent pivot first", ThreeGenerations(false)},
+            {"two founders marrying in", MarryingIn(false)},
+            {"marrying in with missing values", MarryingIn(true)}};
+}
+
+// The model of every case: p = 0.35, sex-specific means, genotype variances
+// 0.5, 0.8, 1.2, a linear covariate for males, optional residual correlations
+// and transmission probabilities.
+struct Case {
+    double spouse = 0, po = 0, sib = 0;
+    int transmissionCode = 0;
+    double t[3] = {1.0, 0.5, 0.0};
+    int assort = 0;
+    double assortCoef = 0;
+};
+
+const double kMale[3] = {0.2, 1.0, 1.9};
+const double kFemale[3] = {0.4, 1.3, 2.2};
+const double kVar[3] = {0.5, 0.8, 1.2};
+const double kSlope[3] = {0.3, -0.2, 0.1};
+const float kCentring[3] = {1.0f, 1.5f, 0.5f};
+constexpr double kP = 0.35;
+
+void Configure(Harness& h, const Case& s) {
+    rs.sexEffect = 1;
+    rs.covariateType[0] = 1;
+    rs.covariateType[1] = 0;
+    rs.transmissionCode = s.transmissionCode;
+    rs.assortativeMating = s.assort;
+    h.values[0] = kP;
+    for (int g = 0; g < 3; ++g) {
+        h.values[2 + g] = kMale[g];
+        h.values[5 + g] = kFemale[g];
+        h.values[8 + g] = kVar[g];
+        h.values[15 + g] = kSlope[g];
+        rs.covariateCentring[g][0] = kCentring[g];
+        h.values[27 + g] = s.t[g];
+    }
+    h.values[11] = s.assortCoef;
+    h.values[12] = s.spouse;
+    h.values[13] = s.po;
+    h.values[14] = s.sib;
+}
+
+segoracle::Model OracleFor(const segsim::Pedigree& ped, const Case& s) {
+    segoracle::Model m;
+    m.freq[0] = kP * kP;
+    m.freq[1] = 2 * kP * (1 - kP);
+    m.freq[2] = (1 - kP) * (1 - kP);
+    for (int f = 0; f < 3; ++f)
+        for (int mo = 0; mo < 3; ++mo) {
+            const double a = s.t[f], b = s.t[mo];
+            m.trans[f][mo][0] = a * b;
+            m.trans[f][mo][1] = a * (1 - b) + b * (1 - a);
+            m.trans[f][mo][2] = (1 - a) * (1 - b);
+        }
+    if (s.assort) {
+        // exp(-a (m_i - w_j)^2 / ((1 - a^2) V)), V the variance of the difference
+        // of two random parents' means.
+        double em = 0, em2 = 0, ew = 0, ew2 = 0;
+        for (int g = 0; g < 3; ++g) {
+            em += m.freq[g] * kMale[g];
+            em2 += m.freq[g] * kMale[g] * kMale[g];
+            ew += m.freq[g] * kFemale[g];
+            ew2 += m.freq[g] * kFemale[g] * kFemale[g];
+        }
+        const double V = em2 + ew2 - 2 * em * ew;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const double d = kMale[i] - kFemale[j];
+                m.mating[i][j] = std::exp(-s.assortCoef * d * d / ((1 - s.assortCoef * s.assortCoef) * V));
+            }
+    }
+    for (int g = 0; g < 3; ++g) m.sd[g] = std::sqrt(kVar[g]);
+    m.spouse = s.spouse;
+    m.parentOffspring = s.po;
+    m.sib = s.sib;
+    m.mean = [ped](int i, int g) {
+        const segsim::Member& mem = ped.members[i];
+        if (mem.sex == 2) return kFemale[g];
+        return kMale[g] + kSlope[g] * (static_cast<double>(mem.covariate) - kCentring[g]);
+    };
+    for (const segsim::Member& mem : ped.members) {
+        m.measured.push_back(mem.value < kMiss);
+        m.value.push_back(mem.value);
+    }
+    return m;
+}
+
+void ExpectLogNear(double got, double want, const std::string& what) {
+    EXPECT_NEAR(got, want, 1e-10 * std::max(1.0, std::fabs(want))) << what;
+}
+
+TEST(LibSegrConvolution, AgreesWithBruteForceOnPedigreeShapes) {
+    const Case setups[] = {
+        {},                                                     // independent residuals, Mendelian
+        {0.15, 0.25, 0.2, 0, {1.0, 0.5, 0.0}, 0, 0},            // residual correlations
+        {0.0, 0.0, 0.0, 1, {0.9, 0.45, 0.15}, 0, 0},            // arbitrary transmission
+        {0.1, -0.2, 0.3, 1, {0.8, 0.6, 0.05}, 0, 0},            // both
+    };
+    for (const Shape& shape : Shapes()) {
+        for (size_t c = 0; c < std::size(setups); ++c) {
+            Harness h({shape.ped});
+            Configure(h, setups[c]);
+            ASSERT_EQ(vesku::SetSegrParameters(0), 0) << shape.name << " case " << c;
+            const double conv = h.Run(0, vesku::PedigreeConvolution);
+            ASSERT_FALSE(vesku::IsConvolutionFailure(conv)) << shape.name << " case " << c;
+            EXPECT_EQ(rs.KST, rs.KSTM);
+            const double want = segoracle::LogLikelihood(shape.ped, OracleFor(shape.ped, setups[c]));
+            ExpectLogNear(conv + rs.pedigreeNormalisation[0], want, std::string(shape.name) + " case " +
+                                                                        std::to_string(c));
+        }
+    }
+}
+
+TEST(LibSegrConvolution, AssortativeMatingAgreesWithBruteForceIncludingWeights) {
+    Case s;
+    s.assort = 1;
+    s.assortCoef = 0.35;
+    s.sib = 0.2;
+    for (const Shape& shape : Shapes()) {
+        Harness h({shape.ped});
+        Configure(h, s);
+        ASSERT_EQ(vesku::SetSegrParameters(0), 0) << shape.name;
+        segoracle::Model oracle = OracleFor(shape.ped, s);
+        const double total = h.Peel(0);
+        oracle.densities = false;
+        ExpectLogNear(std::log(total), segoracle::LogLikelihood(shape.ped, oracle), shape.name);
+        oracle.densities = true;
+        const double conv = h.Run(0, vesku::PedigreeConvolution);
+        ExpectLogNear(conv + rs.pedigreeNormalisation[0], segoracle::LogLikelihood(shape.ped, oracle), shape.name);
+    }
+}
+
+TEST(LibSegrConvolution, PeelPedigreeTotalIsOneUnderRandomMating) {
+    for (const Shape& shape : Shapes()) {
+        Harness h({shape.ped});
+        Configure(h, Case{});
+        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+        EXPECT_NEAR(h.Peel(0), 1.0, 1e-12) << shape.name;
+    }
+}
+
+TEST(LibSegrConvolution, AllValuesMissingGivesTheGenotypeWeightTotal) {
+    segsim::Pedigree ped = MarryingIn(false);
+    for (segsim::Member& m : ped.members) m.value = kMiss;
+    Harness h({ped});
+    Configure(h, Case{});
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    EXPECT_NEAR(h.Run(0, vesku::PedigreeConvolution), 0.0, 1e-12);
+}
+
+// A small residual variance makes the densities exceed 1: the pedigree's
+// log-likelihood is positive and is a result, not the failure value.
+TEST(LibSegrConvolution, PositiveLogLikelihoodIsAResult) {
+    segsim::Pedigree ped = Nuclear(1);
+    Case s;
+    // Values at the genotype means of father A1A1, mother A1A2, children A1A1,
+    // A1A2, A1A2, a little off.
+    const int genotype[5] = {0, 1, 0, 1, 1};
+    const segoracle::Model means = OracleFor(ped, s);
+    for (int i = 0; i < 5; ++i)
+        ped.members[i].value = static_cast<float>(means.mean(i, genotype[i]) + 0.01 * (i - 2));
+    Harness h({ped});
+    Configure(h, s);
+    for (int g = 0; g < 3; ++g) h.values[8 + g] = 1e-3;
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    const double conv = h.Run(0, vesku::PedigreeConvolution);
+    EXPECT_GT(conv, 5.0);
+    EXPECT_FALSE(vesku::IsConvolutionFailure(conv));
+    segoracle::Model oracle = OracleFor(ped, s);
+    for (int g = 0; g < 3; ++g) oracle.sd[g] = std::sqrt(1e-3);
+    ExpectLogNear(conv, segoracle::LogLikelihood(ped, oracle), "small variance");
+}
+
+std::vector<std::string> g_messages;
+void Capture(const char* text) { g_messages.emplace_back(text); }
+
+TEST(LibSegrConvolution, RecordsEndingWithoutTheFinalOneShowWrongConvolution) {
+    segsim::Pedigree bad = Nuclear(1);
+    bad.records = {{1, 1, 2, 3, 4, 5}};  // the only record is not marked final
+    Harness h({Nuclear(1), Nuclear(2), bad});
+    Configure(h, Case{});
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    g_messages.clear();
+    SetMessageHandler(Capture);
+    const double conv = h.Run(2, vesku::PedigreeConvolution);
+    SetMessageHandler(nullptr);
+    EXPECT_TRUE(vesku::IsConvolutionFailure(conv));
+    // Three pedigrees of one 7-entry record each: the last ends at 21.
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], "WRONG CONVOLUTION: IS=   2 KST=  21 KSTM=  21\n");
+
+    // PeelPedigree peels it without a message.
+    g_messages.clear();
+    SetMessageHandler(Capture);
+    EXPECT_NEAR(h.Peel(2), 1.0, 1e-12);
+    SetMessageHandler(nullptr);
+    EXPECT_TRUE(g_messages.empty());
+}
+
+// 61 members: four generations of sibships (15, 15, 15, 11 children), each
+// family after the first joined through its father, a son of the one above
+// with a founder wife; peeled bottom-up into the fathers.
+segsim::Pedigree Chain61() {
+    segsim::Pedigree big;
+    big.members = {M(0, 0, 1, 1.0f), M(0, 0, 2, 1.0f)};
+    std::vector<std::vector<int>> records;
+    int father = 1, mother = 2;
+    const int sizes[4] = {15, 15, 15, 11};
+    for (int gen = 0; gen < 4; ++gen) {
+        std::vector<int> r{father, father, mother};
+        const int first = static_cast<int>(big.members.size()) + 1;
+        for (int c = 0; c < sizes[gen]; ++c) {
+            big.members.push_back(M(father, mother, c == 0 ? 1 : 2, 1.0f));
+            r.push_back(first + c);
+        }
+        records.insert(records.begin(), r);
+        if (gen < 3) {
+            big.members.push_back(M(0, 0, 2, 1.0f));
+            father = first;
+            mother = static_cast<int>(big.members.size());
+        }
+    }
+    records.back()[0] = -1;
+    big.records = records;
+    return big;
+}
+
+// Pedigrees beyond the work tables fail instead of writing past them.
+TEST(LibSegrConvolution, PedigreeBeyondTheWorkTablesFails) {
+    // 16 children in one record.
+    segsim::Pedigree wide;
+    wide.members = {M(0, 0, 1, 1.0f), M(0, 0, 2, 1.0f)};
+    std::vector<int> rec{-1, 1, 2};
+    for (int c = 0; c < 16; ++c) {
+        wide.members.push_back(M(1, 2, 1, 0.5f));
+        rec.push_back(3 + c);
+    }
+    wide.records = {rec};
+    segsim::Pedigree big = Chain61();
+    ASSERT_EQ(big.members.size(), 61u);
+
+    Harness h({wide, big});
+    Configure(h, Case{});
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    EXPECT_TRUE(vesku::IsConvolutionFailure(h.Run(0, vesku::PedigreeConvolution)));
+    EXPECT_EQ(h.Peel(0), -1.0);
+    EXPECT_FALSE(vesku::SelectPedigree(1));
+    EXPECT_FALSE(vesku::FillGenotypeWeights());
+    EXPECT_TRUE(vesku::IsConvolutionFailure(vesku::PedigreeConvolution()));
+    EXPECT_EQ(h.Peel(1), -1.0);
+}
+
+// With residual correlations a pedigree beyond the 60-row work matrices cannot
+// be given its correlation matrix: the parameter vector is rejected.
+TEST(LibSegrConvolution, ResidualStageRejectsPedigreeBeyondTheWorkMatrices) {
+    const segsim::Pedigree chain = Chain61();
+    Harness h({chain});
+    Configure(h, Case{});
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    h.values[14] = 0.2;
+    EXPECT_EQ(vesku::SetSegrParameters(1), 1);
+}
+
+}  // namespace
