@@ -60,7 +60,8 @@ template <int Stride>
 int Invert(const double* a, double* b, int n) {
     if (n <= 0 || n > Stride) return -n;
     const int width = 2 * n;
-    double* w = new (std::nothrow) double[static_cast<size_t>(n) * width + 5];
+    // The augmented matrix, five spare doubles, and one row of partial sums.
+    double* w = new (std::nothrow) double[static_cast<size_t>(n) * width + 5 + n];
     if (w == nullptr) {
         ShowLibraryMessage("Insufficient memory available for array in OBR\nFunction Workfun");
         return -n;
@@ -101,13 +102,20 @@ int Invert(const double* a, double* b, int n) {
         }
     }
 
-    // Back substitution on the unit upper triangle, column by column.
-    for (int c = n; c < width; ++c) {
-        for (int j = n - 2; j >= 0; --j) {
-            double s = 0.0;
-            for (int k = j + 1; k < n; ++k) s += w[k * width + c] * w[j * width + k];
-            w[j * width + c] -= s;
+    // Back substitution on the unit upper triangle: entry (j, c) of the right
+    // half loses the sum over k > j of entry (k, c) times entry (j, k). The
+    // sums of one row are formed side by side (same terms, same order per
+    // entry) so that the inner loop runs along rows.
+    double* sum = w + static_cast<size_t>(n) * width + 5;
+    for (int j = n - 2; j >= 0; --j) {
+        for (int c = 0; c < n; ++c) sum[c] = 0.0;
+        for (int k = j + 1; k < n; ++k) {
+            const double f = w[j * width + k];
+            const double* row = w + k * width + n;
+            for (int c = 0; c < n; ++c) sum[c] += row[c] * f;
         }
+        double* out = w + j * width + n;
+        for (int c = 0; c < n; ++c) out[c] -= sum[c];
     }
 
     for (int i = 0; i < n; ++i)
