@@ -235,6 +235,39 @@ TEST_P(LibErrors, FailuresAndStops) {
     }
 }
 
+TEST(LibErrorsModes, ReportFormsOfTheGeneralRoutine) {
+    const Quadratic q = MakeQuadratic(2);
+    std::vector<double> shownValues(60, 9.0), shownSteps(60, 8.0);
+    for (int mode : {0, 1, 2}) {
+        Fixture f;
+        f.flags[0] = f.flags[1] = 1;
+        g_logLik = QuadraticOver(f, q, {0, 1}, {0.0, 0.0}, 0.0);
+        rs.reportValues = shownValues.data();
+        rs.reportSteps = shownSteps.data();
+        ASSERT_EQ(f.Run(false, 2, mode), 0) << mode;
+        const auto& reps = f.recorder.reports;
+        ASSERT_GE(reps.size(), 4u);
+        for (size_t r = 0; r + 1 < reps.size(); ++r) {
+            if (mode == 0) EXPECT_EQ(reps[r].iteration, -1);
+            EXPECT_EQ(reps[r].valuesPtr, mode == 2 ? shownValues.data() : f.values.data());
+            EXPECT_EQ(reps[r].stepsPtr, mode == 2 ? shownSteps.data() : f.steps.data());
+        }
+        const auto& last = reps.back();
+        if (mode == 0) {
+            // No final report: the last one is the inverse report.
+            EXPECT_EQ(last.stepsPtr, f.steps.data());
+        } else {
+            // The final report shows the standard errors in place of the steps.
+            EXPECT_EQ(last.valuesPtr, mode == 2 ? shownValues.data() : f.values.data());
+            EXPECT_NE(last.stepsPtr, f.steps.data());
+            EXPECT_EQ(last.steps[0], f.se[0]);
+            EXPECT_EQ(last.steps[1], f.se[1]);
+            EXPECT_EQ(last.iteration, reps[reps.size() - 2].iteration);
+        }
+        EXPECT_NEAR(f.se[0] / std::sqrt(q.Ainv[0][0]), 1.0, 1e-6) << mode;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Routines, LibErrors, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Segregation") : std::string("General");
