@@ -1,0 +1,219 @@
+#include "framework/core/dde.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "framework/core/msgbox.h"
+#include "framework/core/text.h"
+
+namespace orv {
+
+void CDataExchange::Fail(int id, const std::string& message) {
+    if (m_bFailed) return;
+    m_bFailed = true;
+    m_nFailedId = id;
+    MessageBox(message, std::string(), MB_OK | MB_ICONEXCLAMATION);
+    if (m_pDlg != nullptr && id != 0) m_pDlg->FocusControl(id);
+}
+
+// True when the pass goes on; remembers the control for the range checks after it.
+bool DdxActive(CDataExchange* pDX, int id) {
+    if (pDX == nullptr || pDX->m_bFailed || pDX->m_pDlg == nullptr) return false;
+    pDX->m_nLastId = id;
+    return pDX->m_pDlg->HasControl(id);
+}
+
+namespace {
+
+const char* SkipBlanks(const char* p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+
+// Sign, digits, optional fraction and exponent: the numbers the original runtime read.
+// Returns the end of the number, or nullptr when there is none.
+const char* ScanDecimal(const char* p, bool allowFraction) {
+    const char* s = p;
+    if (*s == '+' || *s == '-') ++s;
+    const char* digits = s;
+    while (*s >= '0' && *s <= '9') ++s;
+    bool any = s != digits;
+    if (allowFraction && *s == '.') {
+        ++s;
+        const char* frac = s;
+        while (*s >= '0' && *s <= '9') ++s;
+        any = any || s != frac;
+    }
+    if (!any) return nullptr;
+    if (allowFraction && (*s == 'e' || *s == 'E')) {
+        const char* e = s + 1;
+        if (*e == '+' || *e == '-') ++e;
+        const char* ed = e;
+        while (*e >= '0' && *e <= '9') ++e;
+        if (e != ed) s = e;
+    }
+    return s;
+}
+
+}  // namespace
+
+bool ParseDdxInt(const std::string& text, int32_t& value) {
+    const char* p = SkipBlanks(text.c_str());
+    char first = *p;
+    const char* end = ScanDecimal(p, false);
+    if (end == nullptr) return false;
+    if (*SkipBlanks(end) != '\0') return false;
+    std::string num(p, end);
+    if (!num.empty() && num[0] == '+') num.erase(0, 1);
+    long long v = 0;
+    auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
+    // Out of the 32-bit range is refused (the original runtime clamped it silently).
+    if (ec != std::errc() || ptr != num.data() + num.size()) return false;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+    if (v == 0 && first != '0') return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool ParseDdxDouble(const std::string& text, double& value) {
+    const char* p = SkipBlanks(text.c_str());
+    char first = *p;
+    const char* end = ScanDecimal(p, true);
+    if (end == nullptr) return false;
+    if (*SkipBlanks(end) != '\0') return false;
+    std::string num(p, end);
+    if (!num.empty() && num[0] == '+') num.erase(0, 1);
+    double d = 0;
+    auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), d);
+    // An overflowing number is refused rather than kept as infinity.
+    if (ec != std::errc() || ptr != num.data() + num.size() || !std::isfinite(d)) return false;
+    if (d == 0.0 && first != '0') return false;
+    value = d;
+    return true;
+}
+
+bool ParseDdxFloat(const std::string& text, float& value) {
+    double d = 0;
+    if (!ParseDdxDouble(text, d)) return false;
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    value = static_cast<float>(d);
+    return true;
+}
+
+std::string FormatG(double value, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+    std::string s = buf;
+    // Exponents with at least three digits, as the original runtime wrote them.
+    size_t e = s.find_first_of("eE");
+    if (e != std::string::npos && e + 1 < s.size()) {
+        size_t d = e + 1;
+        if (s[d] == '+' || s[d] == '-') ++d;
+        size_t n = s.size() - d;
+        if (n < 3) s.insert(d, 3 - n, '0');
+    }
+    return s;
+}
+
+std::string FormatDdxFloat(float value) { return FormatG(static_cast<double>(value), 6); }
+std::string FormatDdxDouble(double value) { return FormatG(value, 15); }
+
+void DDX_Text(CDataExchange* pDX, int id, int32_t& value) {
+    if (!DdxActive(pDX, id)) return;
+    if (!pDX->m_bSaveAndValidate) {
+        pDX->m_pDlg->SetControlText(id, std::to_string(value));
+        return;
+    }
+    int32_t v = 0;
+    if (!ParseDdxInt(pDX->m_pDlg->GetControlText(id), v))
+        pDX->Fail(id, kDdxIntMessage);
+    else
+        value = v;
+}
+
+void DDX_Text(CDataExchange* pDX, int id, float& value) {
+    if (!DdxActive(pDX, id)) return;
+    if (!pDX->m_bSaveAndValidate) {
+        pDX->m_pDlg->SetControlText(id, FormatDdxFloat(value));
+        return;
+    }
+    float v = 0;
+    if (!ParseDdxFloat(pDX->m_pDlg->GetControlText(id), v))
+        pDX->Fail(id, kDdxNumberMessage);
+    else
+        value = v;
+}
+
+void DDX_Text(CDataExchange* pDX, int id, double& value) {
+    if (!DdxActive(pDX, id)) return;
+    if (!pDX->m_bSaveAndValidate) {
+        pDX->m_pDlg->SetControlText(id, FormatDdxDouble(value));
+        return;
+    }
+    double v = 0;
+    if (!ParseDdxDouble(pDX->m_pDlg->GetControlText(id), v))
+        pDX->Fail(id, kDdxNumberMessage);
+    else
+        value = v;
+}
+
+void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
+    if (!DdxActive(pDX, id)) return;
+    if (!pDX->m_bSaveAndValidate) {
+        pDX->m_pDlg->SetControlText(id, DisplayText(value));
+        return;
+    }
+    std::string shown = pDX->m_pDlg->GetControlText(id);
+    if (shown != DisplayText(value)) value = shown;
+}
+
+void DDX_Check(CDataExchange* pDX, int id, int& value) {
+    if (!DdxActive(pDX, id)) return;
+    if (pDX->m_bSaveAndValidate)
+        value = pDX->m_pDlg->GetCheck(id);
+    else
+        pDX->m_pDlg->SetCheck(id, value);
+}
+
+void DDX_CBIndex(CDataExchange* pDX, int id, int& index) {
+    if (!DdxActive(pDX, id)) return;
+    if (pDX->m_bSaveAndValidate)
+        index = pDX->m_pDlg->GetCurSel(id);
+    else
+        pDX->m_pDlg->SetCurSel(id, index);
+}
+
+void DDX_LBIndex(CDataExchange* pDX, int id, int& index) { DDX_CBIndex(pDX, id, index); }
+
+void DDV_MinMaxInt(CDataExchange* pDX, int32_t value, int32_t minVal, int32_t maxVal) {
+    if (pDX == nullptr || pDX->Failed() || !pDX->m_bSaveAndValidate) return;
+    if (value < minVal || value > maxVal)
+        pDX->Fail(pDX->LastControl(), "Please enter an integer between " + std::to_string(minVal) + " and " +
+                                          std::to_string(maxVal) + ".");
+}
+
+void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minVal, float maxVal) {
+    if (pDX == nullptr || pDX->Failed() || !pDX->m_bSaveAndValidate) return;
+    if (value < minVal || value > maxVal)
+        pDX->Fail(pDX->LastControl(),
+                  "Please enter a number between " + FormatDdxFloat(minVal) + " and " + FormatDdxFloat(maxVal) + ".");
+}
+
+void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal) {
+    if (pDX == nullptr || pDX->Failed() || !pDX->m_bSaveAndValidate) return;
+    if (value < minVal || value > maxVal)
+        pDX->Fail(pDX->LastControl(), "Please enter a number between " + FormatDdxDouble(minVal) + " and " +
+                                          FormatDdxDouble(maxVal) + ".");
+}
+
+void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int maxChars) {
+    if (pDX == nullptr || pDX->Failed() || !pDX->m_bSaveAndValidate) return;
+    if (static_cast<int>(value.size()) > maxChars)
+        pDX->Fail(pDX->LastControl(), "Please enter no more than " + std::to_string(maxChars) + " characters.");
+}
+
+}  // namespace orv

@@ -1,0 +1,205 @@
+#include "framework/core/doctemplate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "framework/core/msgbox.h"
+
+namespace orv {
+
+namespace {
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+CDocTemplate::CDocTemplate(uint32_t resourceId, std::string docString, DocumentFactory makeDocument)
+    : m_nIDResource(resourceId), m_strDocStrings(std::move(docString)), m_makeDocument(std::move(makeDocument)) {}
+
+CDocTemplate::~CDocTemplate() = default;
+
+bool CDocTemplate::GetDocString(std::string& out, DocStringIndex index) const {
+    out.clear();
+    size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        size_t nl = m_strDocStrings.find('\n', start);
+        if (nl == std::string::npos) return false;
+        start = nl + 1;
+    }
+    size_t end = m_strDocStrings.find('\n', start);
+    out = m_strDocStrings.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return true;
+}
+
+std::string CDocTemplate::GetDocString(DocStringIndex index) const {
+    std::string s;
+    GetDocString(s, index);
+    return s;
+}
+
+std::unique_ptr<CDocument> CDocTemplate::CreateNewDocument() {
+    return m_makeDocument ? m_makeDocument() : nullptr;
+}
+
+void CDocTemplate::AddDocument(CDocument* doc) {
+    if (doc != nullptr && std::find(m_docList.begin(), m_docList.end(), doc) == m_docList.end())
+        m_docList.push_back(doc);
+}
+
+void CDocTemplate::RemoveDocument(CDocument* doc) {
+    m_docList.erase(std::remove(m_docList.begin(), m_docList.end(), doc), m_docList.end());
+}
+
+CDocTemplate::Confidence CDocTemplate::MatchDocType(const std::string& path, CDocument*& doc) const {
+    doc = nullptr;
+    for (CDocument* d : m_docList)
+        if (!d->GetPathName().empty() && SamePath(d->GetPathName(), path)) {
+            doc = d;
+            return yesAlreadyOpen;
+        }
+    std::string ext = GetDocString(filterExt);
+    if (!ext.empty() && EqualNoCase(FileExtension(path), ext)) return yesAttemptNative;
+    return yesAttemptForeign;
+}
+
+void CDocTemplate::SetDefaultTitle(CDocument* doc) {
+    std::string name = GetDocString(docName);
+    if (name.empty()) {
+        doc->SetTitle(CDocument::kUntitled);
+        return;
+    }
+    doc->SetTitle(name + std::to_string(++m_nUntitledCount));
+}
+
+CDocument* CDocTemplate::OpenDocumentFile(const std::string& path, bool /*makeVisible*/) {
+    std::unique_ptr<CDocument> doc = CreateNewDocument();
+    if (!doc) return nullptr;
+    if (path.empty()) {
+        SetDefaultTitle(doc.get());
+        if (!doc->OnNewDocument()) return nullptr;
+    } else {
+        if (!doc->OnOpenDocument(path)) return nullptr;
+        doc->SetPathName(path);
+    }
+    CDocument* raw = doc.get();
+    AddDocument(raw);
+    m_owned.push_back(std::move(doc));
+    return raw;
+}
+
+void CDocTemplate::CloseOwnedDocument(CDocument* doc) {
+    RemoveDocument(doc);
+    m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(), [doc](const auto& p) { return p.get() == doc; }),
+                  m_owned.end());
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ea, eb;
+    auto ca = std::filesystem::weakly_canonical(a, ea);
+    auto cb = std::filesystem::weakly_canonical(b, eb);
+    if (ea || eb) return false;
+    return ca == cb;
+}
+
+std::string FileExtension(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+    return path.substr(dot);
+}
+
+CDocManager::CDocManager() = default;
+CDocManager::~CDocManager() = default;
+
+void CDocManager::AddDocTemplate(std::unique_ptr<CDocTemplate> tmpl) {
+    if (tmpl) m_templates.push_back(std::move(tmpl));
+}
+
+CDocTemplate* CDocManager::GetDocTemplate(int index) const {
+    if (index < 0 || index >= GetDocTemplateCount()) return nullptr;
+    return m_templates[static_cast<size_t>(index)].get();
+}
+
+CDocTemplate* CDocManager::MatchTemplate(const std::string& path, CDocument** alreadyOpen) const {
+    if (alreadyOpen != nullptr) *alreadyOpen = nullptr;
+    CDocTemplate* best = nullptr;
+    CDocTemplate::Confidence bestMatch = CDocTemplate::noAttempt;
+    for (const auto& t : m_templates) {
+        CDocument* open = nullptr;
+        CDocTemplate::Confidence match = t->MatchDocType(path, open);
+        if (match > bestMatch) {
+            bestMatch = match;
+            best = t.get();
+            if (alreadyOpen != nullptr) *alreadyOpen = open;
+        }
+        if (match == CDocTemplate::yesAlreadyOpen) break;
+    }
+    return best;
+}
+
+CDocument* CDocManager::OpenDocumentFile(const std::string& pathIn) {
+    // A path handed over in quotes (as shells of the original did) is taken without them.
+    std::string path = pathIn;
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+    CDocument* open = nullptr;
+    CDocTemplate* tmpl = path.empty() ? nullptr : MatchTemplate(path, &open);
+    if (open != nullptr) return open;
+    if (tmpl == nullptr) {
+        MessageBox(CDocument::kMsgFailedToOpen, std::string(), MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    return tmpl->OpenDocumentFile(path, true);
+}
+
+std::vector<FileFilter> CDocManager::GetFilters(const CDocTemplate* only) const {
+    std::vector<FileFilter> filters;
+    auto add = [&filters](const CDocTemplate* t) {
+        std::string name = t->GetDocString(CDocTemplate::filterName);
+        std::string ext = t->GetDocString(CDocTemplate::filterExt);
+        if (!name.empty() && !ext.empty()) filters.push_back({name, "*" + ext});
+    };
+    if (only != nullptr)
+        add(only);
+    else
+        for (const auto& t : m_templates) add(t.get());
+    filters.push_back({kAllFilesFilter, "*.*"});
+    return filters;
+}
+
+std::vector<CDocument*> CDocManager::GetOpenDocuments() const {
+    std::vector<CDocument*> docs;
+    for (const auto& t : m_templates) docs.insert(docs.end(), t->GetDocuments().begin(), t->GetDocuments().end());
+    return docs;
+}
+
+std::string QtFilterString(const std::vector<FileFilter>& filters) {
+    std::string out;
+    for (const FileFilter& f : filters) {
+        if (!out.empty()) out += ";;";
+        std::string pattern = f.pattern == "*.*" ? "*" : f.pattern;
+        std::string name = f.name;
+        size_t open = name.rfind('(');
+        if (open != std::string::npos && !name.empty() && name.back() == ')')
+            name = name.substr(0, open);  // the pattern in the text is replaced by the real one
+        else if (!name.empty())
+            name += ' ';
+        out += name + "(" + pattern + ")";
+    }
+    return out;
+}
+
+std::string WithDefaultExtension(const std::string& path, const std::string& ext) {
+    if (path.empty() || ext.empty() || !FileExtension(path).empty()) return path;
+    return path + ext;
+}
+
+}  // namespace orv

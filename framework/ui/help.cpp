@@ -1,0 +1,66 @@
+#include "framework/ui/help.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+namespace orv {
+
+namespace {
+std::vector<HelpRequest> g_requests;
+QString g_folder;
+bool g_windowEnabled = true;
+QPointer<CHelpWindow> g_window;
+}  // namespace
+
+CHelpWindow::CHelpWindow(QWidget* parent) : QTextBrowser(parent) {
+    setObjectName("HelpWindow");
+    setWindowTitle("vesku1 Help");
+    setOpenExternalLinks(false);
+    resize(640, 480);
+}
+
+void SetHelpFolder(const QString& folder) { g_folder = folder; }
+
+QString HelpFolder() {
+    if (!g_folder.isEmpty()) return g_folder;
+    QString besideProgram = QCoreApplication::applicationDirPath() + "/res/help";
+    if (QFileInfo(besideProgram).isDir()) return besideProgram;
+    QByteArray src = qgetenv("ORV_SOURCE_DIR");
+    if (!src.isEmpty()) return QString::fromLocal8Bit(src) + "/res/help";
+#ifdef ORV_SOURCE_DIR_DEFAULT
+    return QStringLiteral(ORV_SOURCE_DIR_DEFAULT) + "/res/help";
+#else
+    return besideProgram;
+#endif
+}
+
+QString HelpPagePath(uint32_t context, bool contents) {
+    QDir dir(HelpFolder());
+    if (!contents) {
+        QString page = dir.filePath(QString::number(context) + ".html");
+        if (QFileInfo::exists(page)) return page;
+    }
+    return dir.filePath("index.html");
+}
+
+void ShowHelp(const std::string& file, uint32_t context, bool contents) {
+    g_requests.push_back(HelpRequest{file, context, contents});
+    if (!g_windowEnabled) return;
+    if (g_window.isNull()) {
+        g_window = new CHelpWindow();
+        g_window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    g_window->setSource(QUrl::fromLocalFile(HelpPagePath(context, contents)));
+    g_window->show();
+    g_window->raise();
+}
+
+const std::vector<HelpRequest>& HelpRequests() { return g_requests; }
+void ClearHelpRequests() { g_requests.clear(); }
+void SetHelpWindowEnabled(bool enabled) { g_windowEnabled = enabled; }
+CHelpWindow* GetHelpWindow() { return g_window.data(); }
+
+}  // namespace orv

@@ -1,0 +1,40 @@
+// Help by context id: the pages are HTML files under res/help/ (named "<context>.html",
+// decimal; "index.html" is the contents) shown in one help window. Every request is
+// recorded so that tests can see what the program asked for.
+#pragma once
+#include <QString>
+#include <QTextBrowser>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+struct HelpRequest {
+    std::string file;      // "vesku1.chm", "Doz.HLP"
+    uint32_t context = 0;  // help context id; 0 for the contents
+    bool contents = false; // the help-finder / contents request
+};
+
+class CHelpWindow : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit CHelpWindow(QWidget* parent = nullptr);
+};
+
+// Shows the page of context in the help file (contents when contents is true).
+void ShowHelp(const std::string& file, uint32_t context, bool contents = false);
+// Folder of the help pages (default: res/help under the source tree or next to the
+// program); tests may point it elsewhere.
+void SetHelpFolder(const QString& folder);
+QString HelpFolder();
+// Page that a context opens ("<folder>/<context>.html", or index.html when missing).
+QString HelpPagePath(uint32_t context, bool contents);
+
+const std::vector<HelpRequest>& HelpRequests();
+void ClearHelpRequests();
+// When false (tests), requests are only recorded and no window opens.
+void SetHelpWindowEnabled(bool enabled);
+CHelpWindow* GetHelpWindow();  // the open help window or null
+
+}  // namespace orv

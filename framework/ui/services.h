@@ -1,0 +1,69 @@
+// Services of the class-library stand-in that need Qt: the UI-thread dispatcher, the real
+// message box, the profile on QSettings, and the set-up that installs them.
+#pragma once
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "framework/core/event.h"
+#include "framework/core/msgbox.h"
+#include "framework/core/profile.h"
+
+class QWidget;
+
+namespace orv {
+
+// Runs calls on the thread of the application object (the UI thread) through Qt's event
+// queue. Send from a worker blocks until the call has run; on the UI thread it runs the
+// call directly.
+class QtUiDispatcher : public QObject, public IUiDispatcher {
+    Q_OBJECT
+public:
+    QtUiDispatcher();
+    void Post(std::function<void()> call) override;
+    void Send(std::function<void()> call) override;
+};
+
+// Qt text of stored bytes, and back (UTF-8).
+QString ToQt(const std::string& bytes);
+std::string FromQt(const QString& s);
+
+// The message box shown with QMessageBox: buttons and icon from the flags, the caption
+// as given (the application's title when empty). From a worker thread the box is shown
+// on the UI thread by a blocking queued call and its answer returned to the worker.
+int ShowQtMessageBox(const std::string& text, const std::string& caption, unsigned flags);
+
+// Window that owns the boxes (the main frame); null: no parent.
+void SetMessageBoxParent(QWidget* parent);
+
+// The registry profile as an INI file: organisation "Local AppWizard-Generated
+// Applications", application "vesku1". Sections and keys as the original's.
+class QSettingsProfile : public IProfile {
+public:
+    // The user's settings file of that organisation and application.
+    QSettingsProfile();
+    // An explicit INI file (tests, or a profile kept elsewhere).
+    explicit QSettingsProfile(const QString& iniPath);
+
+    std::string GetProfileString(const std::string& section, const std::string& key,
+                                 const std::string& def) const override;
+    int GetProfileInt(const std::string& section, const std::string& key, int def) const override;
+    bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value) override;
+    bool WriteProfileInt(const std::string& section, const std::string& key, int value) override;
+    void Sync() { m_settings->sync(); }
+    QString FileName() const { return m_settings->fileName(); }
+
+private:
+    static QString Key(const std::string& section, const std::string& key);
+    std::unique_ptr<QSettings> m_settings;
+};
+
+inline constexpr const char* kProfileOrganisation = "Local AppWizard-Generated Applications";
+inline constexpr const char* kProfileApplication = "vesku1";
+
+// Installs the Qt dispatcher and the Qt message box (call once the QApplication exists).
+void InstallQtServices();
+
+}  // namespace orv
