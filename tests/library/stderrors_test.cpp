@@ -248,7 +248,9 @@ TEST(LibErrorsModes, ReportFormsOfTheGeneralRoutine) {
         const auto& reps = f.recorder.reports;
         ASSERT_GE(reps.size(), 4u);
         for (size_t r = 0; r + 1 < reps.size(); ++r) {
-            if (mode == 0) EXPECT_EQ(reps[r].iteration, -1);
+            if (mode == 0) {
+                EXPECT_EQ(reps[r].iteration, -1);
+            }
             EXPECT_EQ(reps[r].valuesPtr, mode == 2 ? shownValues.data() : f.values.data());
             EXPECT_EQ(reps[r].stepsPtr, mode == 2 ? shownSteps.data() : f.steps.data());
         }
