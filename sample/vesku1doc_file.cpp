@@ -235,6 +235,8 @@ void CVesku1Doc::DeleteContents() {
     ResetStatistics();
     sampleList.clear();
     traitList.clear();
+    // A mask lent by an open model window belongs to that window.
+    ReleaseBorrowedMask();
     Work_Array.reset();
     for (auto& column : pmas) column.reset();
     for (auto& column : pxmas) column.reset();
@@ -263,7 +265,9 @@ void CVesku1Doc::Serialize(CArchive& ar) {
         throw;
     }
 
-    // Take the loaded contents over; fresh leaves with what this document held before.
+    // Take the loaded contents over; fresh leaves with what this document held before
+    // (less a pedigree mask lent by an open model window, which stays that window's).
+    ReleaseBorrowedMask();
     std::swap(m_nFileVersion, fresh->m_nFileVersion);
     std::swap(m_strStored1, fresh->m_strStored1);
     std::swap(m_strStored2, fresh->m_strStored2);
