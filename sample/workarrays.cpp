@@ -83,6 +83,17 @@ void CWorkArrays::BuildPedigreeStructure() {
     Free(icvl);
     Free(mmm);
     Free(ncv);
+    // Vectors and masks of another size than the new structure's cannot be used with it.
+    if (n != m_nIndividuals) {
+        Free(dat);
+        Free(tdat);
+        Free(iProbStat);
+        m_pProband = nullptr;
+    }
+    if (std::max(p, 0) != m_nPedigrees) {
+        Free(luk);
+        Free(m_pMaskCopy);
+    }
     m_nIndividuals = n;
     m_nPedigrees = std::max(p, 0);
     const int32_t P = m_nPedigrees;

@@ -153,6 +153,25 @@ TEST_F(WorkArrays, SixteenFamiliesOrChildrenAreRejectedFifteenAccepted) {
     }
 }
 
+TEST_F(WorkArrays, RebuildWithMorePedigreesRemakesTheMask) {
+    MakeSample(kOneFamily);
+    ASSERT_TRUE(Build());
+    wa.InitPedigreeMask();
+    wa.LoadProbStat();
+    // The sample grows by a second, excluded pedigree: the old one-entry mask must not be reused.
+    doc.indList.clear();
+    doc.sampleList.clear();
+    std::vector<Row> rows = kOneFamily;
+    for (Row r : kOneFamily) rows.push_back({2, r.father, r.mother, r.sex});
+    MakeSample(rows);
+    doc.sampleList[1]->SetExcluded(1);
+    ASSERT_TRUE(Build());
+    wa.InitPedigreeMask();
+    wa.LoadProbStat();
+    EXPECT_EQ(Ints(wa.luk, 2), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Ints(wa.iProbStat, 16)[8], 0);
+}
+
 struct Rejection {
     const char* name;
     std::vector<Row> rows;
