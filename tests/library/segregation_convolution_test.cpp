@@ -343,4 +343,107 @@ TEST(LibSegrConvolution, ResidualStageRejectsPedigreeBeyondTheWorkMatrices) {
     EXPECT_EQ(vesku::SetSegrParameters(1), 1);
 }
 
+// ---------------------------------------------------------------------------
+// The ascertainment forms against brute force with the same per-member factors.
+
+// AMF_PP: a member without a value and with proband code below 2 takes the mean
+// of the measured values (covariate 0) and counts as measured.
+TEST(LibSegrConvolution, SubstitutedAgreesWithBruteForce) {
+    const int proband[2][9] = {{0, 0, 1, 0, 0, 0, 0, 2, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    segsim::Pedigree three = ThreeGenerations(true);
+    three.members[2].value = kMiss;  // the pivot child of the first record
+    three.members[5].value = kMiss;
+    const segsim::Pedigree peds[2] = {MarryingIn(true), three};
+    for (int c = 0; c < 2; ++c) {
+        segsim::Pedigree ped = peds[c];
+        for (size_t i = 0; i < ped.members.size(); ++i) ped.members[i].proband = proband[c][i];
+        Harness h({ped});
+        Case s;
+        s.transmissionCode = 1;
+        s.t[0] = 0.85;
+        s.t[1] = 0.4;
+        s.t[2] = 0.1;
+        Configure(h, s);
+        rs.ascertainment = 3;
+        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+        segoracle::Model oracle = OracleFor(ped, s);
+        double sum = 0;
+        int n = 0;
+        for (const segsim::Member& m : ped.members)
+            if (m.value < kMiss) sum += m.value, ++n;
+        for (size_t i = 0; i < ped.members.size(); ++i) {
+            if (oracle.measured[i] || ped.members[i].proband >= 2) continue;
+            oracle.measured[i] = true;
+            oracle.value[i] = sum / n;
+            ped.members[i].covariate = 0.0f;  // the substituted covariate
+        }
+        oracle.mean = OracleFor(ped, s).mean;
+        ExpectLogNear(h.Run(0, vesku::SubstitutedConvolution), segoracle::LogLikelihood(ped, oracle),
+                      "substituted " + std::to_string(c));
+    }
+}
+
+// AMF_Int / AMF_Net: only the members marked for integration count as measured.
+TEST(LibSegrConvolution, IntegrationAgreesWithBruteForce) {
+    const segsim::Pedigree ped = MarryingIn(false);
+    Harness h({ped});
+    Configure(h, Case{});
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    const int marks[9] = {1, 0, 0, 1, 0, 1, 1, 0, 0};
+    std::vector<int32_t> integration(marks, marks + 9);
+    rs.integrationMember = integration.data();
+    segoracle::Model oracle = OracleFor(ped, Case{});
+    for (int i = 0; i < 9; ++i) oracle.measured[i] = marks[i] == 1;
+    ExpectLogNear(h.Run(0, vesku::IntegrationConvolution), segoracle::LogLikelihood(ped, oracle), "integration");
+    rs.integrationMember = nullptr;
+}
+
+// The Pi model: a measured member contributes the probability u(y) of being
+// ascertained at its value (proband code 0) or 1 - u(y) (code 1); a proband
+// without a value contributes the complement of its genotype's ascertainment
+// probability; the non-ascertainment form has complements only.
+struct PiFixture {
+    segsim::Pedigree ped;
+    PiFixture() : ped(MarryingIn(true)) {
+        const int proband[9] = {1, 0, 1, 2, 0, 1, 0, 2, 1};
+        for (int i = 0; i < 9; ++i) ped.members[i].proband = proband[i];
+    }
+    static constexpr double kPi = 0.6, kLow = 0.5, kHigh = 1.5;
+    static double U(double y) {
+        if (y > kHigh) return kPi;
+        if (y <= kLow) return 0.0;
+        return (y - kLow) * kPi / (kHigh - kLow);
+    }
+};
+
+TEST(LibSegrConvolution, PiModelFormsAgreeWithBruteForce) {
+    PiFixture fx;
+    const segsim::Pedigree& ped = fx.ped;
+    Harness h({ped});
+    Configure(h, Case{});
+    rs.ascertainment = 2;
+    h.values[12] = PiFixture::kPi;
+    h.values[13] = PiFixture::kLow;
+    h.values[14] = PiFixture::kHigh;
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+
+    segoracle::Model oracle = OracleFor(ped, Case{});
+    auto complement = [&](int i, int g) { return segr.ascertainComplement[g][ped.members[i].sex - 1]; };
+    oracle.factor = [&](int i, int g) {
+        const int pc = ped.members[i].proband;
+        if (oracle.measured[i]) {
+            if (pc == 0) return PiFixture::U(oracle.value[i]);
+            if (pc == 1) return 1.0 - PiFixture::U(oracle.value[i]);
+            return 1.0;
+        }
+        return pc == 1 ? complement(i, g) : 1.0;
+    };
+    ExpectLogNear(h.Run(0, vesku::PiModelConvolution), segoracle::LogLikelihood(ped, oracle), "pi model");
+
+    oracle.densities = false;
+    oracle.factor = [&](int i, int g) { return ped.members[i].proband != 2 ? complement(i, g) : 1.0; };
+    ExpectLogNear(h.Run(0, vesku::NonAscertainmentConvolution), segoracle::LogLikelihood(ped, oracle),
+                  "non-ascertainment");
+}
+
 }  // namespace

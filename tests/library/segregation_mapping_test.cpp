@@ -1,0 +1,384 @@
+// Segregation parameter mapping: links, midpoints, clamps, rejections,
+// transmission codes, two-locus frequencies and the Pi-model probabilities.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/segregation/segr_model.h"
+#include "tests/library/kit/segregation_harness.h"
+
+using segharness::Harness;
+using vesku::rs;
+using vesku::segr;
+
+namespace {
+
+segsim::Pedigree Family() {
+    segsim::Pedigree p = segsim::NuclearFamily(3);
+    const float y[5] = {1.0f, 0.5f, 1.5f, 2.0f, 0.2f};
+    for (int i = 0; i < 5; ++i) p.members[i].value = y[i];
+    p.members[1].sex = 2;
+    return p;
+}
+
+double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+struct MapCase {
+    const char* name;
+    std::function<void(Harness&)> setup;
+    int evaluation;
+    int expect;  // 0 accepted, 1 rejected
+    std::function<void(Harness&)> check;
+};
+
+void Nothing(Harness&) {}
+
+TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
+    const MapCase cases[] = {
+        {"fixed slot with a link takes the linked value",
+         [](Harness& h) {
+             h.fixed[12] = '*';
+             h.links[12] = 14;
+             h.values[14] = 0.25;
+         },
+         0, 0,
+         [](Harness& h) {
+             EXPECT_EQ(h.values[12], 0.25);
+             EXPECT_EQ(segr.spouseCorr, 0.25);
+         }},
+        {"without a sex effect the female means follow the male means",
+         [](Harness& h) {
+             for (int k = 5; k < 8; ++k) h.fixed[k] = '*', h.values[k] = 9.0;
+         },
+         0, 0,
+         [](Harness& h) {
+             for (int k = 5; k < 8; ++k) {
+                 EXPECT_EQ(h.links[k], k - 3);
+                 EXPECT_EQ(h.values[k], h.values[k - 3]);
+             }
+         }},
+        {"links are set on the first evaluation only",
+         [](Harness& h) {
+             for (int k = 5; k < 8; ++k) h.fixed[k] = '*', h.values[k] = 9.0;
+         },
+         1, 0, [](Harness& h) { EXPECT_EQ(h.links[5], -1); }},
+        {"fixed unlinked middle slots take the mean of their neighbours",
+         [](Harness& h) {
+             rs.sexEffect = 1;
+             h.values[2] = 0.0, h.values[3] = 7.0, h.values[4] = 2.0;
+             h.values[5] = 1.0, h.values[6] = 7.0, h.values[7] = 4.0;
+             h.values[8] = 1.0, h.values[9] = 7.0, h.values[10] = 3.0;
+             h.fixed[3] = h.fixed[6] = h.fixed[9] = '*';
+         },
+         0, 0,
+         [](Harness& h) {
+             EXPECT_EQ(h.values[3], 1.0);
+             EXPECT_EQ(h.values[6], 2.5);
+             EXPECT_EQ(h.values[9], 2.0);
+             EXPECT_DOUBLE_EQ(segr.invSd[1], 1.0 / std::sqrt(2.0));
+             EXPECT_DOUBLE_EQ(segr.densityFactor[2], 0.3989423 / std::sqrt(3.0));
+             EXPECT_DOUBLE_EQ(segr.halfInvVar[0], 0.5);
+         }},
+        {"covariate middle slots by type",
+         [](Harness& h) {
+             rs.covariateType[0] = 2;
+             rs.covariateType[1] = 1;
+             for (int k = 15; k < 27; ++k) h.values[k] = k;
+             h.values[16] = h.values[19] = h.values[22] = h.values[25] = 100.0;
+             h.fixed[16] = h.fixed[19] = h.fixed[22] = h.fixed[25] = '*';
+         },
+         0, 0,
+         [](Harness& h) {
+             EXPECT_EQ(h.values[16], 16.0);
+             EXPECT_EQ(h.values[19], 19.0);
+             EXPECT_EQ(h.values[22], 22.0);
+             EXPECT_EQ(h.values[25], 100.0);  // females linear: no square coefficients
+             EXPECT_EQ(segr.covSlope[2][1], 20.0);
+             EXPECT_EQ(segr.covBreak[1][0], 22.0);
+         }},
+        {"break points clamped to the covariate range; centring is the mean of min(x, B) or max(x, B)",
+         [](Harness& h) {
+             rs.covariateType[0] = 3;
+             rs.covariateType[1] = 4;
+             rs.covariateMin = 10.0f;
+             rs.covariateMax = 50.0f;
+             for (float& f : rs.covariateDistribution) f = 0.01f;
+             h.values[21] = h.values[22] = h.values[23] = 80.0;
+             h.values[24] = h.values[25] = h.values[26] = 3.0;
+             h.flags[21] = 1;
+             h.upper[21] = 60.0;  // the clamp comes before the limit check
+         },
+         0, 0,
+         [](Harness& h) {
+             EXPECT_EQ(h.values[21], 50.0);
+             EXPECT_EQ(h.values[26], 10.0);
+             EXPECT_NEAR(rs.covariateCentring[0][0], 37.25, 1e-4);  // (0+..+50 + 49*50)/100
+             EXPECT_NEAR(rs.covariateCentring[2][1], 50.05, 1e-4);  // (11*10 + 11+..+99)/100
+         }},
+        {"an estimated value at its limit is accepted",
+         [](Harness& h) {
+             h.flags[0] = 1;
+             h.lower[0] = 0.4;
+             h.upper[0] = 0.4;
+         },
+         0, 0, Nothing},
+        {"an estimated value beyond its limit is rejected",
+         [](Harness& h) {
+             h.flags[0] = 1;
+             h.upper[0] = 0.3999;
+         },
+         0, 1, Nothing},
+        {"a value beyond its limit is not checked when not estimated", [](Harness& h) { h.upper[0] = 0.1; }, 0, 0,
+         Nothing},
+        {"a variance of 0 is rejected", [](Harness& h) { h.values[10] = 0.0; }, 0, 1, Nothing},
+        {"Pi model: probability 0 is rejected",
+         [](Harness& h) {
+             rs.ascertainment = 2;
+             h.values[12] = 0.0;
+             h.values[13] = 0.0;
+             h.values[14] = 1.0;
+         },
+         0, 1, Nothing},
+        {"Pi model: probability above 1 is rejected",
+         [](Harness& h) {
+             rs.ascertainment = 2;
+             h.values[12] = 1.01;
+         },
+         0, 1, Nothing},
+        {"Pi model: thresholds in the wrong order are rejected",
+         [](Harness& h) {
+             rs.ascertainment = 2;
+             h.values[12] = 0.5;
+             h.values[13] = 1.0;
+             h.values[14] = 0.9;
+         },
+         0, 1, Nothing},
+        {"Pi model: equal thresholds use the single-threshold probability",
+         [](Harness& h) {
+             rs.ascertainment = 2;
+             h.values[12] = 0.7;
+             h.values[13] = h.values[14] = 1.2;
+         },
+         0, 0,
+         [](Harness&) {
+             const double m[3] = {0.0, 1.0, 2.0};
+             for (int g = 0; g < 3; ++g) {
+                 EXPECT_NEAR(segr.ascertainProb[g][0], 0.7 * (1 - Phi(1.2 - m[g])), 2e-5);
+                 EXPECT_DOUBLE_EQ(segr.ascertainComplement[g][1], 1 - segr.ascertainProb[g][1]);
+             }
+             EXPECT_EQ(segr.sibCorr, 0.0);
+         }},
+        {"assortative coefficient 0 gives weights 1",
+         [](Harness&) { rs.assortativeMating = 1; }, 0, 0,
+         [](Harness&) {
+             for (int i = 0; i < 3; ++i)
+                 for (int j = 0; j < 3; ++j) EXPECT_EQ(rs.matingWeight[i][j], 1.0);
+         }},
+        {"assortative mating with equal means is rejected",
+         [](Harness& h) {
+             rs.assortativeMating = 1;
+             for (int k = 2; k < 8; ++k) h.values[k] = 1.0;
+         },
+         0, 1, Nothing},
+        {"assortative weight above 100000 is rejected",
+         [](Harness& h) {
+             rs.assortativeMating = 1;
+             h.values[11] = -0.99;
+             h.values[4] = 20.0;
+         },
+         0, 1, Nothing},
+        {"A2A2 frequency below 0 is rejected",
+         [](Harness& h) {
+             rs.genotypeDistribution = 1;
+             h.values[0] = 0.7;
+             h.values[1] = 0.5;
+         },
+         0, 1, Nothing},
+        {"arbitrary genotype frequencies", [](Harness& h) {
+             rs.genotypeDistribution = 1;
+             h.values[0] = 0.2;
+             h.values[1] = 0.5;
+         },
+         0, 0,
+         [](Harness&) {
+             EXPECT_EQ(segr.genotypeFreq[0], 0.2);
+             EXPECT_EQ(segr.genotypeFreq[1], 0.5);
+             EXPECT_NEAR(segr.genotypeFreq[2], 0.3, 1e-15);
+         }},
+        {"mean of A1A1 above that of A2A2 is rejected", [](Harness& h) { h.values[2] = 2.5; }, 0, 1, Nothing},
+        {"transmission Equal copies t2",
+         [](Harness& h) {
+             rs.transmissionCode = -1;
+             h.values[28] = 0.3;
+         },
+         0, 0,
+         [](Harness& h) {
+             EXPECT_EQ(h.values[27], 0.3);
+             EXPECT_EQ(h.values[29], 0.3);
+             EXPECT_NEAR(rs.transmission[1][1][0], 0.09, 1e-15);
+         }},
+        {"transmission *Arbitrary with t1 = 1, t3 = 0 gives t2 = 0.5",
+         [](Harness& h) {
+             rs.transmissionCode = 2;
+             h.values[28] = 0.9;
+         },
+         1, 0, [](Harness& h) { EXPECT_NEAR(h.values[28], 0.5, 1e-15); }},
+        {"transmission *Arbitrary out of range is rejected after the first evaluation",
+         [](Harness& h) {
+             rs.transmissionCode = 2;
+             h.values[0] = 0.9;
+             h.values[27] = 0.0;
+             h.values[29] = 1.0;
+         },
+         1, 1, Nothing},
+        {"transmission *Arbitrary out of range is kept on the first evaluation",
+         [](Harness& h) {
+             rs.transmissionCode = 2;
+             h.values[0] = 0.9;
+             h.values[27] = 0.0;
+             h.values[29] = 1.0;
+         },
+         0, 0, [](Harness& h) { EXPECT_NEAR(h.values[28], 0.8 / 0.18 + 0.5, 1e-12); }},
+        {"transmission *Equal gives the A1 frequency",
+         [](Harness& h) {
+             rs.transmissionCode = 3;
+             rs.genotypeDistribution = 1;
+             h.values[0] = 0.1;
+             h.values[1] = 0.4;
+         },
+         0, 0,
+         [](Harness& h) {
+             for (int k = 27; k < 30; ++k) EXPECT_NEAR(h.values[k], 0.3, 1e-15);
+         }},
+        {"transmission Arbitrary rebuilds the table from t1, t2, t3",
+         [](Harness& h) {
+             rs.transmissionCode = 1;
+             h.values[27] = 0.9, h.values[28] = 0.4, h.values[29] = 0.2;
+         },
+         0, 0,
+         [](Harness&) {
+             const double t[3] = {0.9, 0.4, 0.2};
+             for (int f = 0; f < 3; ++f)
+                 for (int m = 0; m < 3; ++m) {
+                     EXPECT_NEAR(rs.transmission[f][m][0], t[f] * t[m], 1e-15);
+                     EXPECT_NEAR(rs.transmission[f][m][1], t[f] + t[m] - 2 * t[f] * t[m], 1e-15);
+                     EXPECT_NEAR(rs.transmission[f][m][2], (1 - t[f]) * (1 - t[m]), 1e-15);
+                 }
+         }},
+        {"Mendelian code keeps the run's table",
+         [](Harness& h) { h.values[27] = 0.1; }, 0, 0,
+         [](Harness&) {
+             EXPECT_EQ(rs.transmission[1][1][1], 0.5);
+             EXPECT_EQ(rs.transmission[0][2][1], 1.0);
+         }},
+    };
+    for (const MapCase& c : cases) {
+        Harness h({Family()});
+        c.setup(h);
+        EXPECT_EQ(vesku::SetSegrParameters(c.evaluation), c.expect) << c.name;
+        c.check(h);
+    }
+}
+
+TEST(LibSegrMapping, MarkerCodesAllowTheMeansInAnyOrder) {
+    Harness h({Family()});
+    h.values[2] = 2.5;
+    rs.modelCode = 7;
+    EXPECT_EQ(vesku::SetMarkerSegrParameters(0), 0);
+    // The marker form keeps the Mendelian table whatever the transmission code.
+    rs.transmissionCode = 1;
+    h.values[27] = 0.2;  // the MZ twin coefficient in the marker model
+    EXPECT_EQ(vesku::SetMarkerSegrParameters(1), 0);
+    EXPECT_EQ(rs.transmission[1][1][0], 0.25);
+    EXPECT_EQ(segr.mzTwinCorr, 0.2);
+}
+
+TEST(LibSegrMapping, TwoLocusGenotypeFrequencies) {
+    const double cases[][3] = {{0.3, 0.6, 0.0}, {0.3, 0.6, 0.5}, {0.3, 0.6, -0.7}, {0.8, 0.1, 1.0}, {0.5, 0.5, -1.0}};
+    for (const auto& c : cases) {
+        vesku::TwoLocusGenotypeFrequencies(c[0], c[1], c[2]);
+        double sum = 0;
+        for (double f : segr.twoLocusFreq) {
+            EXPECT_GE(f, -1e-15);
+            sum += f;
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-14) << c[0] << " " << c[1] << " " << c[2];
+        // The locus-1 genotype margins are Hardy-Weinberg in p whatever D'.
+        const double* t = segr.twoLocusFreq;
+        const double p = c[0];
+        EXPECT_NEAR(t[0] + t[1] + t[2], p * p, 1e-14);
+        EXPECT_NEAR(t[3] + t[4] + t[5] + t[9], 2 * p * (1 - p), 1e-14);
+    }
+    // No disequilibrium: the joint frequencies are products of the margins.
+    vesku::TwoLocusGenotypeFrequencies(0.3, 0.6, 0.0);
+    EXPECT_NEAR(segr.twoLocusFreq[0], 0.09 * 0.36, 1e-15);
+    EXPECT_NEAR(segr.twoLocusFreq[4] + segr.twoLocusFreq[9], 0.42 * 0.48, 1e-15);
+    // Complete disequilibrium at p = q = 0.5: only A1B1 and A2B2 haplotypes.
+    vesku::TwoLocusGenotypeFrequencies(0.5, 0.5, 1.0);
+    EXPECT_NEAR(segr.twoLocusFreq[0], 0.25, 1e-15);
+    EXPECT_NEAR(segr.twoLocusFreq[4], 0.5, 1e-15);
+    EXPECT_NEAR(segr.twoLocusFreq[9], 0.0, 1e-15);
+}
+
+// The Pi-model probability with a threshold drawn uniformly from [low, high]
+// against Simpson quadrature of P(Y > t) over the thresholds.
+TEST(LibSegrMapping, PiModelProbabilityAgainstQuadrature) {
+    Harness h({Family()});
+    rs.ascertainment = 2;
+    rs.sexEffect = 1;
+    const double means[6] = {-0.5, 0.8, 1.9, 0.1, 1.2, 2.6};
+    for (int k = 0; k < 6; ++k) h.values[2 + k] = means[k];
+    h.values[8] = 0.6, h.values[9] = 1.0, h.values[10] = 2.3;
+    h.values[12] = 0.8;
+    h.values[13] = 0.4;
+    h.values[14] = 1.7;
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    for (int g = 0; g < 3; ++g) {
+        for (int s = 0; s < 2; ++s) {
+            const double m = means[3 * s + g], sd = std::sqrt(h.values[8 + g]);
+            const int n = 2000;
+            const double a = 0.4, b = 1.7, step = (b - a) / n;
+            double sum = 0;
+            for (int i = 0; i <= n; ++i) {
+                const double w = (i == 0 || i == n) ? 1 : (i % 2 ? 4 : 2);
+                sum += w * (1 - Phi((a + i * step - m) / sd));
+            }
+            const double want = 0.8 * sum * step / 3 / (b - a);
+            EXPECT_NEAR(segr.ascertainProb[g][s], want, 3e-5) << g << " " << s;
+        }
+    }
+}
+
+TEST(LibSegrMapping, IntervalStatisticsOfAmfInt) {
+    segsim::Pedigree p = segsim::NuclearFamily(4);
+    const float y[6] = {1.0f, 2.0f, 4.0f, 7.0f, 8.0f, 1e8f};
+    const int pc[6] = {1, 1, 1, 1, 0, 1};
+    for (int i = 0; i < 6; ++i) p.members[i].value = y[i], p.members[i].proband = pc[i], p.members[i].covariate = 5.0f;
+    Harness h({p});
+    rs.ascertainment = 5;
+    std::vector<int32_t> integration(6, 7);
+    rs.integrationMember = integration.data();
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    // Counted: proband code 1 and measured (1, 2, 4, 7); range 1..7 in thirds
+    // with upper edges 3, 5, 7.
+    EXPECT_DOUBLE_EQ(segr.intervalMean[0], 1.5);
+    EXPECT_DOUBLE_EQ(segr.intervalMean[1], 4.0);
+    EXPECT_DOUBLE_EQ(segr.intervalMean[2], 7.0);
+    EXPECT_DOUBLE_EQ(segr.intervalShare[0], 0.5);
+    EXPECT_DOUBLE_EQ(segr.intervalShare[2], 0.25);
+    EXPECT_DOUBLE_EQ(segr.ascertainLow, 3.5);
+    EXPECT_DOUBLE_EQ(segr.ascertainPi, std::sqrt((1 + 4 + 16 + 49 - 14 * 3.5) / 4));
+    EXPECT_EQ(segr.ascertainHigh, 0.0);
+    // The member without a value and with proband code below 2 is integrated
+    // over, its covariate cleared in both halves.
+    EXPECT_EQ(integration, (std::vector<int32_t>{0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(h.w.tdat[5], 0.0f);
+    EXPECT_EQ(h.w.tdat[11], 0.0f);
+    EXPECT_EQ(h.w.tdat[4], 5.0f);
+    rs.integrationMember = nullptr;
+}
+
+}  // namespace
