@@ -73,10 +73,11 @@ struct SampleStatistics {
     int32_t siblings = 0;         // sib pairs of the nuclear families
 };
 
-// Limits of a member's ancestor table; a table is cut off beyond them (imported pedigrees
-// have at most 30 members, far inside these).
-inline constexpr int kMaxAncestorGenerations = 64;
-inline constexpr int kMaxCouplesPerGeneration = 1024;
+// Limits of a member's ancestor table; a table is cut off beyond them. Real pedigrees (at
+// most 30 members, 15 nuclear families) stay inside them; the limits bound the work that a
+// corrupt structure (a loop of parents, say) can cause.
+inline constexpr int kMaxAncestorGenerations = 30;
+inline constexpr int kMaxCouplesPerGeneration = 16;
 
 // Finds the relative pairs of the first nPedigrees pedigrees of the structure (the caller's
 // pedigree list; pedigrees the structure does not describe get no pairs). Records that name

@@ -117,7 +117,8 @@ void CheckStructure(const CVesku1Doc& d) {
             pos += 4 + children;
             ++records;
         }
-        if (ips[k + 2] - ips[k + 1] != records) Corrupt("nuclear-family count of a pedigree");
+        if (ips[k + 2] - ips[k + 1] != records || records > CWorkArrays::kMaxFamilies)
+            Corrupt("nuclear-family count of a pedigree");
     }
 
     // Parent numbers of the individuals index their pedigree's members (the individuals

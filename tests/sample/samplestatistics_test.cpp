@@ -195,6 +195,14 @@ TEST(SampleStatistics, CorruptRecordsAreSkippedNotFollowed) {
     orv::ComputeRelativePairs(l.View(), 5, s);
     EXPECT_EQ(s.pairs.PedigreeCount(), 5u);
     for (size_t k = 0; k < 5; ++k) EXPECT_EQ(s.pairs.Count(k), 0);
+
+    // Parents in a loop (1 a child of 2 x 3, 2 a child of 1 x 3): the ancestor tables stop
+    // at their limits instead of growing for ever.
+    Layout loop = MakeLayout({{4, {{2, 3, {1}}, {1, 3, {2, 4}}}}});
+    orv::SampleStatistics ls;
+    orv::ComputeRelativePairs(loop.View(), 1, ls);
+    EXPECT_EQ(ls.pairs.PedigreeCount(), 1u);
+    EXPECT_LE(ls.largestDistance, orv::kMaxAncestorGenerations);
 }
 
 // The document's statistics of the two-branch pedigree after two single individuals and
