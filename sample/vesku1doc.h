@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/cmdtarget.h"
 #include "framework/core/document.h"
 #include "framework/core/missing.h"
 #include "sample/columnstore.h"
@@ -60,7 +61,8 @@ public:
 
     // ---- View/Selected Pedigree (command 32887)
     void OnViewSelectedPedigree();
-    bool OnUpdateViewSelectedPedigree() const { return m_nSelectedPedigreeMode != 0; }  // check mark
+    // Check mark on the menu item while the mode is on.
+    void OnUpdateViewSelectedPedigree(CCmdUI* pCmdUI) const { pCmdUI->SetCheck(m_nSelectedPedigreeMode != 0 ? 1 : 0); }
 
     // Withdraws a pedigree mask that Work_Array borrowed from an open model window, so the
     // document does not free it.

@@ -220,13 +220,18 @@ TEST_F(TraitStore, SelectedPedigreeModeTogglesAndRepaintsGraphWindows) {
     FakeWindow graph, table;
     graph.graph = true;
     doc.childWindows = {&table, &graph};
-    EXPECT_FALSE(doc.OnUpdateViewSelectedPedigree());
+    auto check = [&] {
+        CCmdUI ui(32887);
+        doc.OnUpdateViewSelectedPedigree(&ui);
+        return ui.m_nCheck;
+    };
+    EXPECT_EQ(check(), 0);
     doc.OnViewSelectedPedigree();
     EXPECT_EQ(doc.m_nSelectedPedigreeMode, 1);
-    EXPECT_TRUE(doc.OnUpdateViewSelectedPedigree());
+    EXPECT_EQ(check(), 1);
     doc.OnViewSelectedPedigree();
     EXPECT_EQ(doc.m_nSelectedPedigreeMode, 0);
-    EXPECT_FALSE(doc.OnUpdateViewSelectedPedigree());
+    EXPECT_EQ(check(), 0);
     EXPECT_EQ(graph.repaints, 2);
     EXPECT_EQ(table.repaints, 0);
 }
