@@ -32,7 +32,7 @@ enum Slot : int {
     kSib = 14,
 };
 
-struct Run {
+struct SegRun {
     std::vector<segsim::Pedigree> peds;
     segsim::WorkArrays w;
     double values[60] = {};
@@ -53,7 +53,7 @@ struct Run {
     int32_t status = 0;
     double lnL = 0.0;
 
-    explicit Run(std::vector<segsim::Pedigree> pedigrees) : peds(std::move(pedigrees)) {
+    explicit SegRun(std::vector<segsim::Pedigree> pedigrees) : peds(std::move(pedigrees)) {
         w = segsim::BuildWorkArrays(peds);
         std::fill(std::begin(fixed), std::end(fixed), ' ');
         std::fill(std::begin(links), std::end(links), -1);

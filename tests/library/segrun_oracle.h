@@ -86,6 +86,13 @@ inline std::vector<float> Values(const segsim::Pedigree& ped) {
     return y;
 }
 
+// The values of the proband-masked half: members with proband code 2 or more missing.
+inline std::vector<float> MaskedValues(const segsim::Pedigree& ped) {
+    std::vector<float> y;
+    for (const auto& m : ped.members) y.push_back(m.proband > 1 ? orv::kMissingFloat : m.value);
+    return y;
+}
+
 // Log of the pedigree likelihood with the given values.
 inline double LogLik(const segsim::Pedigree& ped, const std::vector<float>& y, const Model& m) {
     double s = 0.0;

@@ -1,0 +1,327 @@
+// The segregation likelihood of tamsel, evaluated through the exports and
+// compared with brute-force enumeration of every joint genotype assignment.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "library/interface/runstate.h"
+#include "tests/library/segrun_harness.h"
+#include "tests/library/segrun_oracle.h"
+
+namespace {
+
+using segoracle::LogLik;
+using segoracle::Model;
+using segrun::SegRun;
+using segrun::SmallPedigrees;
+
+constexpr double kTol = 1e-5;  // the library's density constant has 7 digits
+
+// Mating weights of assortative mating with coefficient a: exp(c (m_i - f_j)^2),
+// c = -a / ((1 - a^2) V), V the variance of the difference of two random spouses' means.
+void SetAssortative(Model& m, double a) {
+    double m1 = 0, m2 = 0;
+    for (int g = 0; g < 3; ++g) {
+        m1 += m.freq[g] * m.mean[g];
+        m2 += m.freq[g] * m.mean[g] * m.mean[g];
+    }
+    const double V = 2 * m2 - 2 * m1 * m1;
+    const double c = -a / ((1 - a * a) * V);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m.mating[i][j] = std::exp(c * (m.mean[i] - m.mean[j]) * (m.mean[i] - m.mean[j]));
+}
+
+// Probands of the small pedigrees: a proband child (2) and a relative (1) in
+// the first, a proband grandchild in the second, every measured member of the
+// third a proband (its masked half has nothing measured).
+std::vector<segsim::Pedigree> WithProbands() {
+    auto peds = SmallPedigrees();
+    peds[0].members[2].proband = 2;
+    peds[0].members[3].proband = 1;
+    peds[1].members[5].proband = 2;
+    peds[1].members[2].proband = 1;
+    for (int j = 0; j < 3; ++j) peds[2].members[static_cast<size_t>(j)].proband = 2;
+    peds[3].members[4].proband = 2;
+    return peds;
+}
+
+TEST(LibSegrRun, MaskedPedigreeContributesNothing) {
+    for (int asc : {0, 1}) {
+        SCOPED_TRACE(asc);
+        SegRun r(WithProbands());
+        r.model.ascertainment = asc;
+        r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
+        const Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
+        r.w.luk[1] = 1;
+        double expected = 0;
+        for (size_t k = 0; k < r.peds.size(); ++k) {
+            if (k == 1) continue;
+            expected += LogLik(r.peds[k], m);
+            if (asc == 1) expected -= LogLik(r.peds[k], segoracle::MaskedValues(r.peds[k]), m);
+        }
+        EXPECT_NEAR(r.Evaluate(), expected, kTol);
+        EXPECT_EQ(r.w.luk[1], 1);
+    }
+}
+
+// Two-pass corrections: the full-data sum minus the sum over the proband-masked
+// data, each computed directly. AMF_PP and AMF_PP1 give members without a value
+// and without proband status (code below 2) the mean of the counted values.
+TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
+    struct Case {
+        int asc;
+        double assort;
+    };
+    for (const Case c : {Case{1, 0.0}, Case{1, 0.3}, Case{3, 0.0}, Case{4, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "asc " << c.asc << " assort " << c.assort);
+        SegRun r(WithProbands());
+        r.model.ascertainment = c.asc;
+        r.model.assortativeMating = c.assort != 0.0;
+        r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
+        r.values[segrun::kAssort] = c.assort;
+        Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
+        if (c.assort != 0.0) SetAssortative(m, c.assort);
+
+        // Mean of the counted values: every measured member (AMF_PP), or the
+        // measured members with a proband code above 0 (AMF_PP1).
+        double sum = 0;
+        int n = 0;
+        for (const auto& p : r.peds)
+            for (const auto& mem : p.members)
+                if (segoracle::Measured(mem.value) && (c.asc == 3 || mem.proband > 0)) {
+                    sum += mem.value;
+                    ++n;
+                }
+        const float substitute = static_cast<float>(sum / n);
+
+        double expected = 0;
+        for (const auto& p : r.peds) {
+            std::vector<float> full = segoracle::Values(p);
+            std::vector<float> masked = segoracle::MaskedValues(p);
+            if (c.asc != 1) {
+                for (size_t j = 0; j < p.members.size(); ++j) {
+                    if (p.members[j].proband >= 2) continue;
+                    if (!segoracle::Measured(full[j])) full[j] = substitute;
+                    if (!segoracle::Measured(masked[j])) masked[j] = substitute;
+                }
+            }
+            expected += LogLik(p, full, m) - LogLik(p, masked, m);
+        }
+        EXPECT_NEAR(r.Evaluate(), expected, kTol);
+    }
+}
+
+// Pedigrees for the integration corrections: 0, 1, 2 and 3 members without a
+// value and with a proband code below 2 (integrated over), probands (2) and
+// measured relatives (1) whose values fill all three intervals.
+std::vector<segsim::Pedigree> IntegrationPedigrees() {
+    auto peds = SmallPedigrees();
+    const float x = orv::kMissingFloat;
+    auto& p0 = peds[0].members;  // nothing integrated
+    p0[2].proband = 2;
+    p0[3].proband = 1;
+    p0[4].proband = 1;
+    auto& p2 = peds[2].members;  // the father
+    p2[0].value = x;
+    p2[1].proband = 1;
+    p2[2].proband = 2;
+    p2[3].value = 0.8f;
+    p2[3].proband = 1;
+    auto& p1 = peds[1].members;  // grandfather and the spouse who married in
+    p1[4].value = x;
+    p1[4].proband = 1;
+    p1[2].proband = 1;
+    p1[5].proband = 2;
+    auto& p3 = peds[3].members;  // three founders
+    p3[0].value = x;
+    p3[1].value = x;
+    p3[3].value = x;
+    p3[2].proband = 1;
+    p3[4].proband = 2;
+    p3[5].proband = 1;
+    return peds;
+}
+
+struct IntegrationResult {
+    double total = 0;
+    double largestTerm = -1e300;  // over the pedigrees with more than one term
+};
+
+// The integration corrections by direct summation: for every combination of
+// points of the members integrated over, l1 - l2 (full and proband-masked data
+// with the points filled in) plus the log interval shares (AMF_Int) or the log
+// density of the points alone (AMF_Net); the pedigree's term is the log of the
+// mean over the combinations.
+IntegrationResult IntegrationOracle(const std::vector<segsim::Pedigree>& peds, int asc, const Model& m) {
+    double lo = 1e300, hi = -1e300;
+    for (const auto& p : peds)
+        for (const auto& mem : p.members)
+            if (mem.proband == 1 && segoracle::Measured(mem.value)) {
+                lo = std::min(lo, static_cast<double>(mem.value));
+                hi = std::max(hi, static_cast<double>(mem.value));
+            }
+    double count[3] = {}, total[3] = {};
+    int n = 0;
+    for (const auto& p : peds)
+        for (const auto& mem : p.members)
+            if (mem.proband == 1 && segoracle::Measured(mem.value)) {
+                const double y = mem.value;
+                int k = 0;
+                while (k < 2 && y > lo + (k + 1) * (hi - lo) / 3) ++k;
+                count[k] += 1;
+                total[k] += y;
+                ++n;
+            }
+
+    IntegrationResult res;
+    for (const auto& p : peds) {
+        std::vector<size_t> M;
+        for (size_t j = 0; j < p.members.size(); ++j)
+            if (p.members[j].proband < 2 && !segoracle::Measured(p.members[j].value)) M.push_back(j);
+        int c = 1;
+        if (!M.empty()) c = asc == 5 ? 3 : (M.size() == 3 ? 5 : 10);
+        const int combos = static_cast<int>(std::pow(c, M.size()));
+        std::vector<double> terms;
+        for (int combo = 0; combo < combos; ++combo) {
+            std::vector<float> full = segoracle::Values(p), masked = segoracle::MaskedValues(p);
+            std::vector<float> alone(p.members.size(), orv::kMissingFloat);
+            double logShare = 0;
+            int rest = combo;
+            for (size_t j : M) {
+                const int idx = rest % c;
+                rest /= c;
+                const double point = asc == 5 ? total[idx] / count[idx] : -3.0 + idx * 6.0 / (c - 1);
+                logShare += std::log(count[idx] / n);
+                full[j] = masked[j] = alone[j] = static_cast<float>(point);
+            }
+            double v = LogLik(p, full, m) - LogLik(p, masked, m);
+            if (!M.empty()) v += asc == 5 ? logShare : LogLik(p, alone, m);
+            terms.push_back(v);
+        }
+        const double top = *std::max_element(terms.begin(), terms.end());
+        double s = 0;
+        for (double t : terms) s += std::exp(t - top);
+        res.total += top + std::log(s) - std::log(static_cast<double>(combos));
+        if (combos > 1) res.largestTerm = std::max(res.largestTerm, top);
+    }
+    return res;
+}
+
+TEST(LibSegrRun, IntegrationOverZeroToThreeMembersMatchesDirectSum) {
+    for (int asc : {5, 6}) {
+        SCOPED_TRACE(asc);
+        SegRun r(IntegrationPedigrees());
+        r.model.ascertainment = asc;
+        r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
+        const Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
+        const IntegrationResult expected = IntegrationOracle(r.peds, asc, m);
+        EXPECT_NEAR(r.Evaluate(), expected.total, kTol);
+        // The members integrated over are missing again in both halves.
+        for (int k : {1, 2, 3})
+            for (size_t j = 0; j < r.peds[static_cast<size_t>(k)].members.size(); ++j)
+                if (!segoracle::Measured(r.peds[static_cast<size_t>(k)].members[j].value)) {
+                    const size_t i = r.Index(k, static_cast<int>(j) + 1);
+                    EXPECT_EQ(r.w.dat[i], orv::kMissingFloat);
+                    EXPECT_EQ(r.w.dat[i + r.w.N], orv::kMissingFloat);
+                }
+    }
+}
+
+// Regression: the log-sum of the integration used "above 0" to mean "empty", so
+// once the running sum turned positive the next term replaced it. Narrow
+// densities centred on grid points make terms and running sums positive: both
+// parents are probands whose genotype the children fix, the third child is
+// integrated over.
+TEST(LibSegrRun, IntegrationKeepsPositiveTerms) {
+    std::vector<segsim::Pedigree> peds = {segsim::NuclearFamily(3)};
+    auto& m = peds[0].members;
+    const double mean[3] = {-5.0 / 3, 1.0 / 3, 7.0 / 3};
+    m[0].value = m[1].value = static_cast<float>(mean[1]);
+    m[0].proband = m[1].proband = 2;
+    m[2].value = static_cast<float>(mean[0]);
+    m[3].value = static_cast<float>(mean[2]);
+    SegRun r(peds);
+    r.model.ascertainment = 6;
+    r.SetModel(0.5, mean[0], mean[1], mean[2], 0.05);
+    const IntegrationResult expected =
+        IntegrationOracle(r.peds, 6, Model::HardyWeinberg(0.5, mean[0], mean[1], mean[2], 0.05));
+    ASSERT_GT(expected.largestTerm, 0.0);
+    EXPECT_NEAR(r.Evaluate(), expected.total, kTol);
+}
+
+// Regression: any pedigree result above 0 counted as a failed convolution, but
+// narrow densities give genuinely positive log-likelihoods.
+TEST(LibSegrRun, PositivePedigreeLogLikelihoodIsNotAFailure) {
+    std::vector<segsim::Pedigree> peds = {segsim::NuclearFamily(2)};
+    const float v[4] = {1.0f, 1.01f, 0.99f, 1.0f};
+    for (int j = 0; j < 4; ++j) peds[0].members[static_cast<size_t>(j)].value = v[j];
+    SegRun r(peds);
+    r.SetModel(0.5, 0.0, 1.0, 2.0, 0.01);
+    const double expected = LogLik(r.peds[0], Model::HardyWeinberg(0.5, 0.0, 1.0, 2.0, 0.01));
+    ASSERT_GT(expected, 0.0);
+    EXPECT_NEAR(r.Evaluate(), expected, kTol);
+}
+
+// A failing evaluation in the middle of an integration leaves the registered
+// halves in place and the members integrated over missing.
+TEST(LibSegrRun, FailingEvaluationRestoresTheData) {
+    SegRun r(IntegrationPedigrees());
+    r.model.ascertainment = 6;
+    r.SetModel(0.45, 0.2, 1.1, 2.0, 1e-4);  // grid points far from every mean fail a family
+    EXPECT_EQ(r.Evaluate(), -1e18);
+    EXPECT_EQ(vesku::rs.dat, r.w.dat.data());
+    EXPECT_EQ(vesku::rs.tdat, r.w.tdat.data());
+    const std::vector<segsim::Pedigree> original = IntegrationPedigrees();
+    for (size_t k = 0; k < original.size(); ++k)
+        for (size_t j = 0; j < original[k].members.size(); ++j) {
+            const size_t i = r.Index(static_cast<int>(k), static_cast<int>(j) + 1);
+            const float masked = original[k].members[j].proband > 1 ? orv::kMissingFloat : original[k].members[j].value;
+            EXPECT_EQ(r.w.dat[i], original[k].members[j].value);
+            EXPECT_EQ(r.w.dat[i + r.w.N], masked);
+        }
+}
+
+// More members to integrate over than the correction supports: the pedigree
+// cannot be computed, rather than integrating some and leaving a marked member
+// without a value.
+TEST(LibSegrRun, MoreThanThreeIntegratedMembersIsNotComputable) {
+    auto peds = IntegrationPedigrees();
+    peds[3].members[2].value = orv::kMissingFloat;  // a fourth member of that pedigree without a value
+    SegRun r(peds);
+    r.model.ascertainment = 5;
+    r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
+    EXPECT_EQ(r.Evaluate(), -1e18);
+    EXPECT_EQ(r.w.dat[r.Index(3, 3)], orv::kMissingFloat);
+}
+
+// Regression: the error run cleared the caller's status word, erasing a Cancel
+// made before it.
+TEST(LibSegrRun, ErrorRunHonoursAnEarlierCancel) {
+    SegRun r(SmallPedigrees());
+    r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
+    r.Estimate({segrun::kP, segrun::kVar1});
+    r.status = 1;
+    EXPECT_EQ(r.TamselErr(), 1);
+    EXPECT_EQ(r.status, 1);
+}
+
+// Regression: the list of members integrated over lived only inside the
+// maximiser, while the error run evaluates before and after it.
+TEST(LibSegrRun, ErrorRunUnderIntegrationUsesTheRunsMemberList) {
+    for (int asc : {5, 6}) {
+        SCOPED_TRACE(asc);
+        SegRun r(IntegrationPedigrees());
+        r.model.ascertainment = asc;
+        r.SetModel(0.45, 0.2, 1.1, 2.0, 1.0);
+        r.Estimate({segrun::kP});
+        EXPECT_EQ(r.TamselErr(), 0);
+        EXPECT_GT(r.se[segrun::kP], 0.0);
+        const Model m = Model::HardyWeinberg(r.values[segrun::kP], 0.2, 1.1, 2.0, 1.0);
+        EXPECT_NEAR(r.lnL, IntegrationOracle(r.peds, asc, m).total, kTol);
+        EXPECT_EQ(vesku::rs.integrationMember, nullptr);
+    }
+}
+
+}  // namespace
