@@ -89,8 +89,9 @@ void ComputeRelativePairs(const PedigreeStructure& s, size_t nPedigrees, SampleS
         // Nuclear families: counts, roles of the parents and the parents of each child.
         const int64_t recEnd = s.icvl[k + 2];
         for (int64_t pos = s.icvl[k + 1]; pos >= 0 && pos + 4 <= recEnd && static_cast<size_t>(recEnd) <= s.ncvLength;) {
-            const int32_t children = s.ncv[pos] - 2;
-            if (children < 0 || pos + 4 + children > recEnd) break;
+            const int64_t wide = int64_t{s.ncv[pos]} - 2;
+            if (wide < 0 || pos + 4 + wide > recEnd) break;
+            const int32_t children = static_cast<int32_t>(wide);
             ++out.nuclearFamilies;
             out.parentOffspring += 2 * children;
             out.siblings += children * (children - 1) / 2;

@@ -108,13 +108,13 @@ void CheckStructure(const CVesku1Doc& d) {
         int32_t records = 0;
         for (int32_t pos = icvl[k + 1]; pos < icvl[k + 2];) {
             if (pos > icvl[k + 2] - 4) Corrupt("nuclear-family record cut off");
-            const int32_t children = wa.ncv[pos] - 2;
+            const int64_t children = int64_t{wa.ncv[pos]} - 2;
             if (children < 1 || children > icvl[k + 2] - pos - 4) Corrupt("nuclear-family record length");
             const int32_t pivot = wa.ncv[pos + 1];
             if (pivot == 0 || pivot < -size || pivot > size) Corrupt("nuclear-family pivot");
-            for (int32_t f = 2; f < 4 + children; ++f)
+            for (int64_t f = 2; f < 4 + children; ++f)
                 if (wa.ncv[pos + f] < 1 || wa.ncv[pos + f] > size) Corrupt("member number of a nuclear family");
-            pos += 4 + children;
+            pos += 4 + static_cast<int32_t>(children);
             ++records;
         }
         if (ips[k + 2] - ips[k + 1] != records || records > CWorkArrays::kMaxFamilies)
