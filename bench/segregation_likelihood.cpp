@@ -1,0 +1,55 @@
+// One full segregation likelihood evaluation (parameter mapping plus one
+// pedigree convolution per pedigree) of 200 nuclear families with 2 to 6
+// children, with and without residual correlations.
+#include <benchmark/benchmark.h>
+
+#include "library/segregation/segr_model.h"
+#include "tests/library/kit/segregation_harness.h"
+#include "tests/library/kit/simulate_sample.h"
+
+namespace {
+
+std::vector<segsim::Pedigree> Sample() {
+    segsim::MajorGeneModel model;
+    model.p = 0.3;
+    model.mean[0] = 0.0;
+    model.mean[1] = 1.0;
+    model.mean[2] = 2.0;
+    return segsim::SimulateNuclearFamilies(200, model, 20261212, 2, 6);
+}
+
+double Evaluate() {
+    if (vesku::SetSegrParameters(1) != 0) return vesku::kFailedLnL;
+    double total = vesku::rs.normalisationSum;
+    const int P = vesku::rs.ins[0];
+    for (int k = 0; k < P; ++k) {
+        if (vesku::rs.luk[k] == 1) continue;
+        vesku::SelectPedigree(k);
+        vesku::FillGenotypeWeights();
+        const double lik = vesku::PedigreeConvolution();
+        if (vesku::IsConvolutionFailure(lik)) return vesku::kFailedLnL;
+        total += lik;
+    }
+    return total;
+}
+
+void Run(benchmark::State& state, double sibCorr, int transmissionCode) {
+    segharness::Harness h(Sample());
+    h.values[0] = 0.3;
+    h.values[14] = sibCorr;
+    h.values[13] = sibCorr / 2;
+    vesku::rs.transmissionCode = transmissionCode;
+    h.values[27] = 0.9, h.values[28] = 0.5, h.values[29] = 0.1;
+    if (vesku::SetSegrParameters(0) != 0) state.SkipWithError("parameters rejected");
+    for (auto _ : state) benchmark::DoNotOptimize(Evaluate());
+}
+
+void BM_SegrLikelihood200Families(benchmark::State& state) { Run(state, 0.0, 0); }
+void BM_SegrLikelihood200FamiliesCorrelated(benchmark::State& state) { Run(state, 0.1, 0); }
+void BM_SegrLikelihood200FamiliesArbitraryTransmission(benchmark::State& state) { Run(state, 0.0, 1); }
+
+BENCHMARK(BM_SegrLikelihood200Families);
+BENCHMARK(BM_SegrLikelihood200FamiliesCorrelated);
+BENCHMARK(BM_SegrLikelihood200FamiliesArbitraryTransmission);
+
+}  // namespace

@@ -1,0 +1,162 @@
+// Genotype means under the covariate types, the table exponential and the
+// two-locus transmission probability.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "library/segregation/segr_model.h"
+#include "tests/library/kit/segregation_harness.h"
+
+using segharness::Harness;
+using vesku::rs;
+using vesku::segr;
+
+namespace {
+
+TEST(LibSegrGenotypeMean, CovariateTypes) {
+    Harness h({segsim::NuclearFamily(1)});
+    h.values[3] = 1.5;  // male A1A2
+    h.values[6] = 2.5;  // female A1A2
+    segr.covSlope[1][0] = 0.4;
+    segr.covBreak[1][0] = 6.0;
+    rs.covariateCentring[1][0] = 2.0f;
+    rs.quadraticCentring = 3.0f;
+    struct Row {
+        int type;
+        float x;
+        double want;
+    } rows[] = {
+        {0, 9.0f, 1.5},
+        {1, 5.0f, 1.5 + 0.4 * 3.0},
+        {2, 5.0f, 1.5 + 0.4 * 3.0 + 6.0 * (9.0 - 3.0)},
+        {3, 4.0f, 1.5 + 0.4 * 2.0},  // below the break point: linear
+        {3, 6.0f, 1.5 + 0.4 * 4.0},  // at the break point: still linear
+        {3, 9.0f, 1.5 + 0.4 * 4.0},  // above: constant
+        {4, 9.0f, 1.5 + 0.4 * 7.0},  // above the break point: linear
+        {4, 6.0f, 1.5 + 0.4 * 4.0},  // at it: linear
+        {4, 1.0f, 1.5 + 0.4 * 4.0},  // below: constant
+    };
+    for (const Row& r : rows) {
+        rs.covariateType[0] = r.type;
+        EXPECT_DOUBLE_EQ(vesku::GenotypeMean(2, r.x, 1), r.want) << r.type << " " << r.x;
+    }
+    // Without a sex effect a female reads the male entries; with it her own.
+    rs.covariateType[0] = 0;
+    rs.covariateType[1] = 0;
+    EXPECT_EQ(vesku::GenotypeMean(2, 0.0f, 2), 1.5);
+    rs.sexEffect = 1;
+    EXPECT_EQ(vesku::GenotypeMean(2, 0.0f, 2), 2.5);
+    EXPECT_EQ(vesku::GenotypeMean(2, 0.0f, 1), 1.5);
+}
+
+TEST(LibSegrGenotypeMean, SecondTrait) {
+    Harness h({segsim::NuclearFamily(1)});
+    h.values[33] = 3.0;
+    h.values[36] = 4.0;
+    segr.trait2CovSlope[1][1] = -0.5;
+    rs.trait2CovariateCentring[1][1] = 1.0f;
+    rs.modelOption4 = 1;  // females linear
+    EXPECT_EQ(vesku::Trait2GenotypeMean(2, 5.0f, 2), 3.0);  // no sex effect: male slots, type of males (0)
+    rs.modelOption2 = 1;
+    EXPECT_DOUBLE_EQ(vesku::Trait2GenotypeMean(2, 5.0f, 2), 4.0 - 0.5 * 4.0);
+}
+
+TEST(LibSegrTableExp, AgreesWithExpWithinItsAccuracy) {
+    vesku::InitExpTables();
+    for (double x = -60.0; x <= 60.0; x += 0.0371) {
+        const double want = std::exp(x);
+        EXPECT_NEAR(vesku::TableExp(x), want, 2e-5 * want) << x;
+    }
+    EXPECT_EQ(vesku::TableExp(0.0), 1.0);
+    // -1: e^-2 from the integer table times e from the fraction table.
+    EXPECT_NEAR(vesku::TableExp(-1.0), std::exp(-1.0), 1e-15);
+    EXPECT_NEAR(vesku::TableExp(45.3), std::exp(45.3), 2e-5 * std::exp(45.3));
+    EXPECT_DOUBLE_EQ(vesku::TableExp(45.3), 1.0 / vesku::TableExp(-45.3));
+}
+
+// Arguments whose exponential is beyond double precision return at once
+// (the step loop would otherwise run |x| / 20 times).
+TEST(LibSegrTableExp, HugeArgumentsReturnAtOnce) {
+    vesku::InitExpTables();
+    EXPECT_EQ(vesku::TableExp(-1e300), 0.0);
+    EXPECT_EQ(vesku::TableExp(1e300), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(vesku::TableExp(-800.0), 0.0);
+    EXPECT_TRUE(std::isnan(vesku::TableExp(std::nan(""))));
+    EXPECT_NEAR(vesku::TableExp(-700.0), std::exp(-700.0), 2e-5 * std::exp(-700.0));
+}
+
+// Child record probability by enumerating the gametes of both parents: a
+// parent with haplotypes (a1 b1), (a2 b2) gives each of them with (1 - theta)/2
+// and each recombinant (a1 b2), (a2 b1) with theta/2.
+double ByGametes(const vesku::HaplotypePair& x, const vesku::HaplotypePair& y, const vesku::HaplotypePair& c,
+                 double theta) {
+    struct G {
+        int a, b;
+        double p;
+    };
+    auto gametes = [theta](const vesku::HaplotypePair& h, G out[4]) {
+        out[0] = {h.a1, h.b1, (1 - theta) / 2};
+        out[1] = {h.a2, h.b2, (1 - theta) / 2};
+        out[2] = {h.a1, h.b2, theta / 2};
+        out[3] = {h.a2, h.b1, theta / 2};
+    };
+    G gx[4], gy[4];
+    gametes(x, gx);
+    gametes(y, gy);
+    double sum = 0;
+    for (const G& u : gx)
+        for (const G& v : gy) {
+            const bool direct = u.a == c.a1 && u.b == c.b1 && v.a == c.a2 && v.b == c.b2;
+            const bool reverse = u.a == c.a2 && u.b == c.b2 && v.a == c.a1 && v.b == c.b1;
+            if (direct || reverse) sum += u.p * v.p;
+        }
+    return sum;
+}
+
+TEST(LibSegrTwoLocus, TransmissionAgainstGameteEnumeration) {
+    using vesku::FillTwoLocusHaplotypes;
+    // Worked example: parents A1B1/A1B1 and A1B1/A2B2, child A1B1/A1B1.
+    FillTwoLocusHaplotypes(1, 1, 0, segr.haplotypeFirstParent);
+    FillTwoLocusHaplotypes(2, 2, 0, segr.haplotypeSecondParent);
+    FillTwoLocusHaplotypes(1, 1, 0, segr.haplotypeChild);
+    EXPECT_DOUBLE_EQ(vesku::TwoLocusTransmission(0.1), 0.45);
+
+    for (double theta : {0.0, 0.13, 0.5}) {
+        for (int x = 0; x < 10; ++x)
+            for (int y = 0; y < 10; ++y) {
+                // Records 0..8 are (a, b) with phase 0, record 9 the repulsion phase.
+                auto fill = [](int r, vesku::HaplotypePair& out) {
+                    if (r == 9)
+                        FillTwoLocusHaplotypes(2, 2, 1, out);
+                    else
+                        FillTwoLocusHaplotypes(r / 3 + 1, r % 3 + 1, 0, out);
+                };
+                fill(x, segr.haplotypeFirstParent);
+                fill(y, segr.haplotypeSecondParent);
+                double total = 0;
+                for (int c = 0; c < 10; ++c) {
+                    fill(c, segr.haplotypeChild);
+                    const double p = vesku::TwoLocusTransmission(theta);
+                    EXPECT_NEAR(p,
+                                ByGametes(segr.haplotypeFirstParent, segr.haplotypeSecondParent, segr.haplotypeChild,
+                                          theta),
+                                1e-15)
+                        << theta << " " << x << " " << y << " " << c;
+                    total += p;
+                }
+                EXPECT_NEAR(total, 1.0, 1e-14);
+            }
+    }
+    // Coupling double heterozygote, no recombination: never A1B2 or A2B1.
+    FillTwoLocusHaplotypes(2, 2, 0, segr.haplotypeFirstParent);
+    FillTwoLocusHaplotypes(3, 1, 0, segr.haplotypeSecondParent);  // A2B1/A2B1
+    FillTwoLocusHaplotypes(2, 1, 0, segr.haplotypeChild);          // A1B1/A2B1
+    EXPECT_DOUBLE_EQ(vesku::TwoLocusTransmission(0.0), 0.5);
+    FillTwoLocusHaplotypes(3, 2, 0, segr.haplotypeChild);  // A2B1/A2B2
+    EXPECT_DOUBLE_EQ(vesku::TwoLocusTransmission(0.0), 0.5);
+    FillTwoLocusHaplotypes(2, 2, 1, segr.haplotypeChild);  // A2B1/A1B2 needs A1B2 from the first parent
+    EXPECT_EQ(vesku::TwoLocusTransmission(0.0), 0.0);
+}
+
+}  // namespace
