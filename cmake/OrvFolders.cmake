@@ -25,7 +25,7 @@ endfunction()
 #   on Qt's offscreen platform and every test runs in the "C" locale.
 function(orv_add_test_suite target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${target} ${ARG_SOURCES})
+    add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/private_tmp.cpp)
     if(ORV_BUILD_UI)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
     endif()
