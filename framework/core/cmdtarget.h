@@ -28,8 +28,11 @@ namespace orv {
 
 class CCmdTarget;
 
-// Kinds of command message.
+// Kinds of command message: a command (also a button's click), an update request, and
+// the notifications of dialog controls (their codes are the class library's).
 enum : int { CN_COMMAND = 0, CN_UPDATE_COMMAND_UI = -1 };
+enum : int { BN_CLICKED = 0, EN_CHANGE = 0x300, EN_KILLFOCUS = 0x200, CBN_SELCHANGE = 1, LBN_SELCHANGE = 1,
+             LBN_DBLCLK = 2 };
 
 // State of one menu item or toolbar button while its update handlers run.
 class CCmdUI {
@@ -74,6 +77,11 @@ struct CommandMapEntry {
     template <class T>
     static CommandMapEntry Command(uint32_t id, void (T::*fn)()) {
         return {id, id, CN_COMMAND, [fn](CCmdTarget& t, uint32_t, CCmdUI*) { (static_cast<T&>(t).*fn)(); }};
+    }
+    // A control's notification (code: the notification, as EN_CHANGE) from control id.
+    template <class T>
+    static CommandMapEntry Control(int code, uint32_t id, void (T::*fn)()) {
+        return {id, id, code, [fn](CCmdTarget& t, uint32_t, CCmdUI*) { (static_cast<T&>(t).*fn)(); }};
     }
     template <class T>
     static CommandMapEntry CommandRange(uint32_t first, uint32_t last, void (T::*fn)(uint32_t)) {
@@ -165,6 +173,15 @@ public:                                                        \
 #define ON_UPDATE_COMMAND_UI(id, memberFn) ::orv::CommandMapEntry::Update<ThisClass>((id), &ThisClass::memberFn),
 #define ON_UPDATE_COMMAND_UI_RANGE(first, last, memberFn) \
     ::orv::CommandMapEntry::UpdateRange<ThisClass>((first), (last), &ThisClass::memberFn),
+
+// Notifications of dialog controls (the class library's codes).
+#define ON_CONTROL(code, id, memberFn) ::orv::CommandMapEntry::Control<ThisClass>((code), (id), &ThisClass::memberFn),
+#define ON_BN_CLICKED(id, memberFn) ON_CONTROL(0, id, memberFn)
+#define ON_EN_CHANGE(id, memberFn) ON_CONTROL(0x300, id, memberFn)
+#define ON_EN_KILLFOCUS(id, memberFn) ON_CONTROL(0x200, id, memberFn)
+#define ON_CBN_SELCHANGE(id, memberFn) ON_CONTROL(1, id, memberFn)
+#define ON_LBN_SELCHANGE(id, memberFn) ON_CONTROL(1, id, memberFn)
+#define ON_LBN_DBLCLK(id, memberFn) ON_CONTROL(2, id, memberFn)
 
 #define END_COMMAND_MAP() \
     }                     \

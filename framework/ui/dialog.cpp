@@ -1,0 +1,290 @@
+#include "framework/ui/dialog.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include "framework/core/msgbox.h"
+#include "framework/ui/mdi.h"
+#include "framework/ui/services.h"
+#include "framework/ui/winapp.h"
+
+namespace orv {
+
+BEGIN_COMMAND_MAP(CDialog, CCmdTarget)
+    ON_COMMAND(IDOK, OnOK)
+    ON_COMMAND(IDCANCEL, OnCancel)
+END_COMMAND_MAP()
+
+CDialog::CDialog(uint32_t templateId, QWidget* parent) : QDialog(parent), m_nIDTemplate(templateId) {
+    setObjectName(QString::number(templateId));
+    setWindowTitle(kAppTitle);
+}
+
+CDialog::~CDialog() = default;
+
+void CDialog::EnsureBuilt() {
+    if (m_bBuilt) return;
+    m_bBuilt = true;
+    BuildDialog();
+}
+
+int CDialog::DoModal() {
+    m_bModeless = false;
+    m_bEnding = false;
+    EnsureBuilt();
+    if (!OnInitDialog()) {
+        // A dialog may end itself during its initialisation.
+        if (m_bEnding) return result();
+    }
+    if (m_bEnding) return result();
+    return exec();
+}
+
+bool CDialog::Create(QWidget* parent, bool visible) {
+    m_bModeless = true;
+    if (parent != nullptr && parent != parentWidget()) setParent(parent, windowFlags() | Qt::Dialog);
+    setModal(false);
+    EnsureBuilt();
+    OnInitDialog();
+    if (visible) show();
+    return true;
+}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+bool CDialog::UpdateData(bool saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return !dx.Failed();
+}
+
+void CDialog::EndDialog(int result) {
+    m_bEnding = true;
+    setResult(result);
+    if (m_bModeless)
+        hide();
+    else
+        done(result);
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(true)) return;  // the dialog stays open at the bad field
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+bool CDialog::OnHelpInfo() {
+    if (CWinApp* app = AfxGetApp()) app->WinHelp(0x20000 + m_nIDTemplate, HELP_CONTEXT);
+    return true;
+}
+
+void CDialog::reject() { SendCommand(IDCANCEL); }
+void CDialog::accept() { SendCommand(IDOK); }
+
+void CDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && OnHelpInfo()) return;
+    QDialog::keyPressEvent(event);
+}
+
+bool CDialog::SendCommand(int id, int notification) {
+    return OnCmdMsg(static_cast<uint32_t>(id), notification, nullptr, nullptr);
+}
+
+QWidget* CDialog::AddControl(int id, QWidget* control, const CRect& r) {
+    control->setParent(this);
+    if (id != IDC_STATIC) control->setObjectName(QString::number(id));
+    control->setGeometry(r.left, r.top, r.Width(), r.Height());
+    return control;
+}
+
+QLineEdit* CDialog::AddEdit(int id, const CRect& r) {
+    auto* e = new QLineEdit;
+    AddControl(id, e, r);
+    connect(e, &QLineEdit::textChanged, this, [this, id] { SendCommand(id, EN_CHANGE); });
+    connect(e, &QLineEdit::editingFinished, this, [this, id] { SendCommand(id, EN_KILLFOCUS); });
+    return e;
+}
+
+QPushButton* CDialog::AddButton(int id, const QString& text, const CRect& r, bool isDefault) {
+    auto* b = new QPushButton(text);
+    AddControl(id, b, r);
+    b->setDefault(isDefault);
+    b->setAutoDefault(isDefault);
+    connect(b, &QPushButton::clicked, this, [this, id] { SendCommand(id, BN_CLICKED); });
+    return b;
+}
+
+QLabel* CDialog::AddStatic(const QString& text, const CRect& r, int id) {
+    auto* l = new QLabel(text);
+    AddControl(id, l, r);
+    return l;
+}
+
+QCheckBox* CDialog::AddCheck(int id, const QString& text, const CRect& r) {
+    auto* c = new QCheckBox(text);
+    AddControl(id, c, r);
+    connect(c, &QCheckBox::clicked, this, [this, id] { SendCommand(id, BN_CLICKED); });
+    return c;
+}
+
+QRadioButton* CDialog::AddRadio(int id, const QString& text, const CRect& r) {
+    auto* b = new QRadioButton(text);
+    AddControl(id, b, r);
+    connect(b, &QRadioButton::clicked, this, [this, id] { SendCommand(id, BN_CLICKED); });
+    return b;
+}
+
+QComboBox* CDialog::AddCombo(int id, const CRect& r, bool editable) {
+    auto* c = new QComboBox;
+    c->setEditable(editable);
+    AddControl(id, c, r);
+    connect(c, &QComboBox::activated, this, [this, id] { SendCommand(id, CBN_SELCHANGE); });
+    return c;
+}
+
+QListWidget* CDialog::AddList(int id, const CRect& r) {
+    auto* l = new QListWidget;
+    AddControl(id, l, r);
+    connect(l, &QListWidget::itemClicked, this, [this, id] { SendCommand(id, LBN_SELCHANGE); });
+    connect(l, &QListWidget::itemDoubleClicked, this, [this, id] { SendCommand(id, LBN_DBLCLK); });
+    return l;
+}
+
+QGroupBox* CDialog::AddGroup(const QString& text, const CRect& r) {
+    auto* g = new QGroupBox(text);
+    AddControl(IDC_STATIC, g, r);
+    g->lower();
+    return g;
+}
+
+void CDialog::SetClientSize(int cx, int cy) { resize(cx, cy); }
+
+QWidget* CDialog::GetDlgItem(int id) const {
+    if (id == IDC_STATIC) return nullptr;
+    return findChild<QWidget*>(QString::number(id));
+}
+
+bool CDialog::HasControl(int id) const { return GetDlgItem(id) != nullptr; }
+
+std::string CDialog::GetControlText(int id) const {
+    QWidget* w = GetDlgItem(id);
+    QString t;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        t = e->text();
+    else if (auto* te = qobject_cast<QTextEdit*>(w))
+        t = te->toPlainText();
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
+        t = pe->toPlainText();
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        t = c->currentText();
+    else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+        t = s->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        t = b->text();
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        t = l->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        t = g->title();
+    else if (w != nullptr)
+        t = w->windowTitle();
+    return FromQt(t);
+}
+
+void CDialog::SetControlText(int id, const std::string& utf8) {
+    QWidget* w = GetDlgItem(id);
+    QString t = QString::fromStdString(utf8);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(t);
+    else if (auto* te = qobject_cast<QTextEdit*>(w))
+        te->setPlainText(t);
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
+        pe->setPlainText(t);
+    else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (c->isEditable())
+            c->setEditText(t);
+        else
+            c->setCurrentIndex(c->findText(t));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(t);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(t);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(t);
+    else if (w != nullptr)
+        w->setWindowTitle(t);
+}
+
+int CDialog::GetCheck(int id) const {
+    QWidget* w = GetDlgItem(id);
+    if (auto* c = qobject_cast<QCheckBox*>(w)) return c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->isChecked() ? 1 : 0;
+    return 0;
+}
+
+void CDialog::SetCheck(int id, int state) {
+    QWidget* w = GetDlgItem(id);
+    if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        if (state == 2) c->setTristate(true);
+        c->setCheckState(state == 2 ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        b->setCheckable(true);
+        b->setChecked(state != 0);
+    }
+}
+
+int CDialog::GetCurSel(int id) const {
+    QWidget* w = GetDlgItem(id);
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
+    if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentRow();
+    return -1;
+}
+
+void CDialog::SetCurSel(int id, int index) {
+    QWidget* w = GetDlgItem(id);
+    if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(index);
+    if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(index);
+}
+
+void CDialog::FocusControl(int id) {
+    QWidget* w = GetDlgItem(id);
+    if (w == nullptr) return;
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+}
+
+std::string CDialog::GetDlgItemText(int id) const { return GetControlText(id); }
+void CDialog::SetDlgItemText(int id, const std::string& text) { SetControlText(id, FromQt(ToQt(text))); }
+
+int CDialog::GetDlgItemInt(int id, bool* translated) const {
+    int32_t v = 0;
+    bool ok = ParseDdxInt(GetControlText(id), v);
+    if (translated != nullptr) *translated = ok;
+    return ok ? v : 0;
+}
+
+void CDialog::SetDlgItemInt(int id, int value) { SetControlText(id, std::to_string(value)); }
+void CDialog::CheckDlgButton(int id, int check) { SetCheck(id, check); }
+int CDialog::IsDlgButtonChecked(int id) const { return GetCheck(id); }
+
+void CDialog::EnableDlgItem(int id, bool enable) {
+    if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
+}
+
+void CDialog::SetWindowText(const std::string& text) { setWindowTitle(ToQt(text)); }
+
+}  // namespace orv

@@ -1,0 +1,109 @@
+// Dialogs built in code on the class library's model: each control carries its id as its
+// Qt object name ("1001"), buttons and control notifications reach the dialog's command
+// map (ON_BN_CLICKED, ON_EN_CHANGE, ...; IDOK runs OnOK, IDCANCEL OnCancel), and
+// DoDataExchange moves values between controls and members (framework/core/dde.h).
+// Modal dialogs run with DoModal (exec); modeless ones are made with Create and owned by
+// their parent window.
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <string>
+
+#include "framework/core/cmdtarget.h"
+#include "framework/core/dc.h"
+#include "framework/core/dde.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace orv {
+
+inline constexpr int IDC_STATIC = -1;
+
+class CDialog : public QDialog, public CCmdTarget, public IDialogControls {
+    Q_OBJECT
+    DECLARE_COMMAND_MAP()
+public:
+    explicit CDialog(uint32_t templateId = 0, QWidget* parent = nullptr);
+    ~CDialog() override;
+
+    // Modal: builds the controls (BuildDialog), runs OnInitDialog and returns the result
+    // that ended the dialog (IDOK, IDCANCEL or EndDialog's value).
+    int DoModal();
+    // Modeless: builds the controls and runs OnInitDialog; shown when visible is true.
+    bool Create(QWidget* parent, bool visible = true);
+    bool IsModeless() const { return m_bModeless; }
+    uint32_t GetTemplateId() const { return m_nIDTemplate; }
+
+    // Puts the values into the controls (false) or takes and checks them (true); false
+    // when a check failed (its message was shown and the control has the focus).
+    bool UpdateData(bool saveAndValidate = true);
+
+    void EndDialog(int result);
+
+    // ---- Controls (positions in pixels of the client area)
+    QWidget* AddControl(int id, QWidget* control, const CRect& r);
+    QLineEdit* AddEdit(int id, const CRect& r);
+    QPushButton* AddButton(int id, const QString& text, const CRect& r, bool isDefault = false);
+    QLabel* AddStatic(const QString& text, const CRect& r, int id = IDC_STATIC);
+    QCheckBox* AddCheck(int id, const QString& text, const CRect& r);
+    QRadioButton* AddRadio(int id, const QString& text, const CRect& r);
+    QComboBox* AddCombo(int id, const CRect& r, bool editable = false);
+    QListWidget* AddList(int id, const CRect& r);
+    QGroupBox* AddGroup(const QString& text, const CRect& r);
+    void SetClientSize(int cx, int cy);
+
+    QWidget* GetDlgItem(int id) const;
+    std::string GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, const std::string& text);
+    int GetDlgItemInt(int id, bool* translated = nullptr) const;
+    void SetDlgItemInt(int id, int value);
+    void CheckDlgButton(int id, int check);
+    int IsDlgButtonChecked(int id) const;
+    void EnableDlgItem(int id, bool enable);
+    void SetWindowText(const std::string& text);
+
+    // IDialogControls
+    bool HasControl(int id) const override;
+    std::string GetControlText(int id) const override;
+    void SetControlText(int id, const std::string& utf8) override;
+    int GetCheck(int id) const override;
+    void SetCheck(int id, int state) override;
+    int GetCurSel(int id) const override;
+    void SetCurSel(int id, int index) override;
+    void FocusControl(int id) override;
+
+    // A command or notification from control id (what a click sends); false when the
+    // map has no handler for it.
+    bool SendCommand(int id, int notification = BN_CLICKED);
+
+    virtual void OnOK();
+    virtual void OnCancel();
+    // F1 in the dialog: the default asks the application for the dialog's help context.
+    virtual bool OnHelpInfo();
+
+protected:
+    // Creates the controls; called once, before OnInitDialog.
+    virtual void BuildDialog() {}
+    virtual bool OnInitDialog();
+    virtual void DoDataExchange(CDataExchange* pDX) { (void)pDX; }
+
+    void reject() override;
+    void accept() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void EnsureBuilt();
+    bool m_bBuilt = false;
+    bool m_bModeless = false;
+    bool m_bEnding = false;
+    uint32_t m_nIDTemplate;
+};
+
+}  // namespace orv

@@ -1,0 +1,351 @@
+// Frames, views, menus and documents on Qt's offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include "framework/core/msgbox.h"
+#include "framework/ui/filedialogs.h"
+#include "framework/ui/help.h"
+#include "framework/ui/mdi.h"
+#include "framework/ui/winapp.h"
+#include "qt_app.h"
+#include "res/resource.h"
+
+namespace {
+
+using namespace orv::res;
+using orv::CCmdUI;
+
+std::vector<std::string> g_log;
+
+// A document with a command map of its own: Import is greyed while it is "busy".
+class TestDoc : public orv::CDocument, public orv::CCmdTarget {
+    DECLARE_COMMAND_MAP()
+public:
+    bool busy = false;
+    int contentsDeleted = 0;
+    void DeleteContents() override { ++contentsDeleted; }
+    void OnUpdateImport(CCmdUI* ui) { ui->Enable(!busy); }
+    void OnStatistics() { g_log.push_back("doc:statistics"); }
+};
+BEGIN_COMMAND_MAP(TestDoc, orv::CCmdTarget)
+    ON_UPDATE_COMMAND_UI(ID_SAMPLE_IMPORT, OnUpdateImport)
+    ON_COMMAND(ID_VIEW_STATISTICS, OnStatistics)
+END_COMMAND_MAP()
+
+class TestView : public orv::CView {
+    DECLARE_COMMAND_MAP()
+public:
+    int initialUpdates = 0, updates = 0;
+    bool internal = true;
+    void OnInitialUpdate() override { ++initialUpdates; orv::CView::OnInitialUpdate(); }
+    void OnUpdate(orv::CViewBase* s, intptr_t h, orv::CObject* o) override { ++updates; orv::CView::OnUpdate(s, h, o); }
+    void OnDraw(orv::CDC* pDC) override {
+        pDC->FillSolidRect({0, 0, 10, 10}, orv::RGB(255, 0, 0));
+        pDC->SelectPen({orv::PS_SOLID, 1, orv::RGB(0, 0, 255)});
+        pDC->MoveTo(0, 20);
+        pDC->LineTo(30, 20);
+    }
+    void OnImport() { g_log.push_back("view:import"); }
+    void OnInternal() { internal = !internal; }
+    void OnUpdateInternal(CCmdUI* ui) { ui->SetCheck(internal ? 1 : 0); }
+};
+BEGIN_COMMAND_MAP(TestView, orv::CView)
+    ON_COMMAND(ID_SAMPLE_IMPORT, OnImport)
+    ON_COMMAND(ID_INTERNAL_PARAMETERS, OnInternal)
+    ON_UPDATE_COMMAND_UI(ID_INTERNAL_PARAMETERS, OnUpdateInternal)
+END_COMMAND_MAP()
+
+// A frame split in a tree-like left pane and the main view on the right; refuses to
+// close while its document is busy.
+class TestFrame : public orv::CMDIChildWnd {
+public:
+    orv::CSplitterWnd* splitter = nullptr;
+    bool OnCreateClient(orv::CCreateContext* ctx) override {
+        splitter = new orv::CSplitterWnd;
+        splitter->CreateStatic(this, 1, 2);
+        if (!splitter->CreateView(0, 1, ctx->m_pNewViewClass, {200, 100}, ctx)) return false;
+        if (!splitter->CreateView(0, 0, [] { return new TestView; }, {100, 100}, ctx)) return false;
+        setWidget(splitter);
+        SetActiveView(static_cast<orv::CView*>(splitter->GetPane(0, 1)));
+        return true;
+    }
+    void OnClose() override {
+        auto* doc = dynamic_cast<TestDoc*>(GetActiveDocument());
+        if (doc != nullptr && doc->busy) {
+            orv::MessageBox("Maximization is in progress !!", "ORV", orv::MB_OK);
+            return;
+        }
+        orv::CMDIChildWnd::OnClose();
+    }
+};
+
+class TestApp : public orv::CWinApp {
+    DECLARE_COMMAND_MAP()
+public:
+    void OnNewSample() {
+        auto* t = GetDocTemplate(0);
+        orv::CDocument* doc = t->NewDocument();
+        doc->SetTitle("Untitled");
+        orv::CMDIChildWnd* f = t->CreateNewFrame(doc, nullptr);
+        t->InitialUpdateFrame(f, doc, true);
+    }
+    void OnAbout() { g_log.push_back("app:about"); }
+};
+BEGIN_COMMAND_MAP(TestApp, orv::CWinApp)
+    ON_COMMAND(ID_FILE_NEW, OnNewSample)
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+    ON_COMMAND(ID_APP_ABOUT, OnAbout)
+END_COMMAND_MAP()
+
+class TestMainFrame : public orv::CMDIFrameWnd {
+    DECLARE_COMMAND_MAP()
+public:
+    void OnHelpTopics() { orv::AfxGetApp()->WinHelp(45); }
+};
+BEGIN_COMMAND_MAP(TestMainFrame, orv::CMDIFrameWnd)
+    ON_COMMAND(ID_HELP_TOPICS, OnHelpTopics)
+END_COMMAND_MAP()
+
+class FwMdi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orv_test::EnsureQtApp();
+        g_log.clear();
+        orv::ClearHelpRequests();
+        orv::SetHelpWindowEnabled(false);
+        app = std::make_unique<TestApp>();
+        app->LoadStdProfileSettings(4);
+        app->AddDocTemplate(std::make_unique<orv::CMultiDocTemplate>(
+            IDR_SAMPLE_TYPE, "ORV\n\nSample\nORV Files(*.smp)\n.smp\nORV.Document\nORV Document",
+            [] { return std::make_unique<TestDoc>(); }, [] { return new TestFrame; }, [] { return new TestView; }));
+        main = new TestMainFrame;
+        app->m_pMainWnd = main;
+        using orv::MenuCommand;
+        using orv::MenuPopup;
+        using orv::MenuSeparator;
+        ASSERT_TRUE(main->LoadFrame(
+            "ORV",
+            {MenuPopup("&Sample", {MenuCommand(ID_FILE_NEW, "&New\tCtrl+N"), MenuCommand(ID_FILE_OPEN, "&Open...\tCtrl+O"),
+                                   MenuCommand(ID_FILE_SAVE, "&Save\tCtrl+S"), MenuCommand(ID_SAMPLE_IMPORT, "&Import\tCtrl+I"),
+                                   MenuSeparator(), MenuCommand(ID_FILE_MRU_FILE1, "Recent File")}),
+             MenuPopup("&View", {MenuCommand(ID_INTERNAL_PARAMETERS, "&Internal Parameters"),
+                                 MenuCommand(ID_VIEW_STATISTICS, "&Statistics"), MenuCommand(ID_TDT, "&TDT")}),
+             MenuPopup("&Window", {MenuCommand(ID_WINDOW_CASCADE, "&Cascade")}),
+             MenuPopup("&Help", {MenuCommand(ID_HELP_TOPICS, "&Topics"), MenuCommand(ID_APP_ABOUT, "&About ORV...")})},
+            {{ID_FILE_NEW, QKeySequence("Ctrl+N")}, {ID_NEXT_PANE, QKeySequence("F6")},
+             {ID_EDIT_COPY, QKeySequence("Ctrl+C")}, {ID_EDIT_COPY, QKeySequence("Ctrl+Insert")}}));
+        main->CreateToolBar({{ID_FILE_NEW, {}, "New"}, {ID_FILE_SAVE, {}, "Save"}, {0, {}, ""}, {ID_APP_ABOUT, {}, "About"}});
+        main->CreateStatusBar({ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL});
+        main->resize(800, 600);
+        main->show();
+    }
+    void TearDown() override {
+        for (orv::CDocument* d : app->GetDocManager().GetOpenDocuments()) d->SetModifiedFlag(false);
+        delete main;
+        app.reset();
+        orv::SetHelpWindowEnabled(true);
+    }
+    TestDoc* NewSample() {
+        main->OnCommand(ID_FILE_NEW);
+        return dynamic_cast<TestDoc*>(main->GetActiveDocument());
+    }
+    QAction* MenuAction(uint32_t id) {
+        QAction* a = main->FindCommandAction(id);
+        // Update handlers run as the menu opens.
+        if (a != nullptr) emit qobject_cast<QMenu*>(a->parent())->aboutToShow();
+        return a;
+    }
+    static void Flush() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    std::unique_ptr<TestApp> app;
+    TestMainFrame* main = nullptr;
+};
+
+TEST_F(FwMdi, MenusShowTheRouteState) {
+    // No document window: only the application's and the frame's commands are enabled.
+    struct Case { uint32_t id; bool enabled; };
+    for (const Case& c : {Case{ID_FILE_NEW, true}, Case{ID_FILE_SAVE, false}, Case{ID_SAMPLE_IMPORT, false},
+                          Case{ID_TDT, false}, Case{ID_HELP_TOPICS, true}, Case{ID_WINDOW_CASCADE, true}})
+        EXPECT_EQ(MenuAction(c.id)->isEnabled(), c.enabled) << c.id;
+    EXPECT_FALSE(MenuAction(ID_FILE_MRU_FILE1)->isEnabled());  // empty recent-file list
+
+    TestDoc* doc = NewSample();
+    ASSERT_NE(doc, nullptr);
+    for (const Case& c : {Case{ID_FILE_SAVE, true}, Case{ID_SAMPLE_IMPORT, true}, Case{ID_TDT, false},
+                          Case{ID_VIEW_STATISTICS, true}})
+        EXPECT_EQ(MenuAction(c.id)->isEnabled(), c.enabled) << c.id;
+    QAction* internal = MenuAction(ID_INTERNAL_PARAMETERS);
+    EXPECT_TRUE(internal->isChecked());
+    main->OnCommand(ID_INTERNAL_PARAMETERS);
+    EXPECT_FALSE(MenuAction(ID_INTERNAL_PARAMETERS)->isChecked());
+
+    doc->busy = true;  // the document's update handler now greys what the view handles
+    EXPECT_FALSE(MenuAction(ID_SAMPLE_IMPORT)->isEnabled());
+    EXPECT_FALSE(main->OnCommand(ID_SAMPLE_IMPORT));
+    doc->busy = false;
+    EXPECT_TRUE(main->OnCommand(ID_SAMPLE_IMPORT));
+    EXPECT_TRUE(main->OnCommand(ID_VIEW_STATISTICS));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"view:import", "doc:statistics"}));
+
+    main->UpdateCommandUI();
+    EXPECT_TRUE(main->FindToolBarAction(ID_FILE_SAVE)->isEnabled());
+}
+
+TEST_F(FwMdi, AcceleratorsFromTheTable) {
+    QAction* newItem = main->FindCommandAction(ID_FILE_NEW);
+    EXPECT_EQ(newItem->shortcut(), QKeySequence("Ctrl+N"));
+    EXPECT_EQ(newItem->text(), "&New");
+    QAction* copy = main->FindCommandAction(ID_EDIT_COPY);  // no menu item: a hidden action
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Insert")}));
+    EXPECT_EQ(main->FindToolBarAction(ID_APP_ABOUT)->toolTip(), "About");
+    newItem->trigger();
+    EXPECT_EQ(main->ChildFrames().size(), 1u);
+}
+
+TEST_F(FwMdi, SplitterPanesAndActiveView) {
+    TestDoc* doc = NewSample();
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<TestFrame*>(main->MDIGetActive());
+    ASSERT_NE(frame, nullptr);
+    auto* right = dynamic_cast<TestView*>(frame->splitter->GetPane(0, 1));
+    auto* left = dynamic_cast<TestView*>(frame->splitter->GetPane(0, 0));
+    ASSERT_TRUE(right && left);
+    EXPECT_EQ(frame->GetActiveView(), right);
+    EXPECT_EQ(doc->GetViews().size(), 2u);
+    EXPECT_EQ(right->initialUpdates, 1);
+    EXPECT_EQ(left->initialUpdates, 1);
+    EXPECT_EQ(frame->splitter->sizes()[0] * 2, frame->splitter->sizes()[1]);
+    EXPECT_EQ(right->objectName(), "59649");
+    int before = right->updates;
+    doc->UpdateAllViews(nullptr);
+    EXPECT_EQ(right->updates, before + 1);
+    main->OnCommand(ID_NEXT_PANE);
+    EXPECT_EQ(frame->GetActiveView(), left);
+    EXPECT_EQ(frame->windowTitle(), "Untitled");
+    EXPECT_EQ(main->windowTitle(), "ORV - Untitled");
+}
+
+TEST_F(FwMdi, ViewDrawsThroughThePainter) {
+    NewSample();
+    orv::CView* view = main->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    QImage image = view->viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(15, 20), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(15, 5), QColor(255, 255, 255));
+
+    orv::CRecordingDC rec;
+    view->DrawInto(&rec);
+    EXPECT_EQ(rec.OpStrings({"MoveTo", "LineTo"}), (std::vector<std::string>{"MoveTo(0,20)", "LineTo(30,20)"}));
+}
+
+TEST_F(FwMdi, CloseAsksToSaveAndCanBeRefused) {
+    orv::MessageBoxRecorder boxes;
+    TestDoc* doc = NewSample();
+    orv::CMDIChildWnd* frame = main->MDIGetActive();
+
+    doc->busy = true;  // the frame refuses
+    frame->close();
+    Flush();
+    EXPECT_EQ(main->ChildFrames().size(), 1u);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Maximization is in progress !!"});
+
+    doc->busy = false;
+    doc->SetModifiedFlag(true);
+    boxes.Clear();
+    boxes.Answer(orv::IDCANCEL);
+    frame->close();
+    Flush();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Save changes to Untitled?");
+    EXPECT_EQ(boxes.Boxes()[0].flags & orv::MB_TYPEMASK, orv::MB_YESNOCANCEL);
+    EXPECT_EQ(main->ChildFrames().size(), 1u);
+
+    boxes.Answer(orv::IDNO);
+    frame->close();
+    Flush();
+    EXPECT_TRUE(main->ChildFrames().empty());
+    EXPECT_TRUE(app->GetDocManager().GetOpenDocuments().empty());  // the document went with its last view
+}
+
+TEST_F(FwMdi, SaveAsOpenAndRecentFiles) {
+    orv::MessageBoxRecorder boxes;
+    orv::ScriptedFileDialogs dialogs;
+    QTemporaryDir dir;
+    std::string path = dir.filePath("first").toStdString();
+    TestDoc* doc = NewSample();
+    doc->SetModifiedFlag(true);
+
+    dialogs.Answer(path);  // typed without an extension
+    main->OnCommand(ID_FILE_SAVE);
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_FALSE(dialogs.Requests()[0].open);
+    EXPECT_EQ(dialogs.Requests()[0].filters.size(), 2u);  // the Sample filter and All Files
+    EXPECT_EQ(doc->GetPathName(), path + ".smp");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ((*app->GetRecentFileList())[0], path + ".smp");
+    EXPECT_EQ(main->MDIGetActive()->windowTitle(), "first.smp");
+
+    // Opening the same file again gives the open document; a missing file fails.
+    EXPECT_EQ(app->OpenDocumentFile(path + ".smp"), doc);
+    EXPECT_EQ(app->OpenDocumentFile(dir.filePath("missing.smp").toStdString()), nullptr);
+    EXPECT_EQ(main->ChildFrames().size(), 1u);
+    EXPECT_FALSE(boxes.Texts().empty());
+
+    // File/Open through the dialog, with the filters of every template.
+    main->MDIGetActive()->close();
+    Flush();
+    dialogs.Answer(path + ".smp");
+    main->OnCommand(ID_FILE_OPEN);
+    EXPECT_EQ(dialogs.Requests().back().filters.front().name, "ORV Files(*.smp)");
+    ASSERT_NE(main->GetActiveDocument(), nullptr);
+    EXPECT_EQ(main->GetActiveDocument()->GetPathName(), path + ".smp");
+}
+
+TEST_F(FwMdi, ShellCommandsAndHelp) {
+    orv::MessageBoxRecorder boxes;
+    orv::CCommandLineInfo none;
+    app->ParseCommandLine({}, none);
+    EXPECT_TRUE(app->ProcessShellCommand(none));  // the application's New handler ran
+    EXPECT_EQ(main->ChildFrames().size(), 1u);
+
+    orv::CCommandLineInfo missing;
+    app->ParseCommandLine({"/no/such/file.smp"}, missing);
+    EXPECT_FALSE(app->ProcessShellCommand(missing));
+    EXPECT_EQ(app->m_lpCmdLine, "/no/such/file.smp");
+
+    main->OnCommand(ID_HELP_TOPICS);
+    ASSERT_EQ(orv::HelpRequests().size(), 1u);
+    EXPECT_EQ(orv::HelpRequests()[0].context, 45u);
+    EXPECT_EQ(orv::HelpRequests()[0].file, "vesku1.chm");
+    main->MDIGetActive()->OnHelpInfo();  // F1 in a sample window: the template's resource context
+    EXPECT_EQ(orv::HelpRequests().back().context, 0x20081u);
+}
+
+TEST(FwHelp, WindowShowsTheContextPage) {
+    orv_test::EnsureQtApp();
+    QTemporaryDir dir;
+    QFile page(dir.filePath("45.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><h1>Contents of ORV</h1></body></html>");
+    page.close();
+    orv::SetHelpFolder(dir.path());
+    orv::SetHelpWindowEnabled(true);
+    orv::ShowHelp("vesku1.chm", 45);
+    ASSERT_NE(orv::GetHelpWindow(), nullptr);
+    EXPECT_TRUE(orv::GetHelpWindow()->toPlainText().contains("Contents of ORV"));
+    EXPECT_EQ(orv::HelpPagePath(999, false), dir.filePath("index.html"));  // unknown context: the contents
+    orv::GetHelpWindow()->close();
+    orv::SetHelpFolder(QString());
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The Qt services: profile on an INI file, message boxes from worker threads, the
+// queued call onto the UI thread.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "framework/core/recentfiles.h"
+#include "framework/ui/services.h"
+#include "framework/ui/winapp.h"
+#include "qt_app.h"
+
+namespace {
+
+TEST(FwProfile, IniFileKeepsSectionsAndKeys) {
+    orv_test::EnsureQtApp();
+    QTemporaryDir dir;
+    QString ini = dir.filePath("vesku1.ini");
+    {
+        orv::QSettingsProfile p(ini);
+        EXPECT_TRUE(p.WriteProfileString("Additional", "FBAT path", "/opt/fbat/fbat1.4"));
+        EXPECT_TRUE(p.WriteProfileInt("Settings", "PreviewPages", 2));
+        p.Sync();
+    }
+    orv::QSettingsProfile again(ini);
+    EXPECT_EQ(again.GetProfileString("Additional", "FBAT path", ""), "/opt/fbat/fbat1.4");
+    EXPECT_EQ(again.GetProfileInt("Settings", "PreviewPages", 1), 2);
+    EXPECT_EQ(again.GetProfileString("Additional", "QTDT path", "none"), "none");
+    EXPECT_EQ(again.GetProfileInt("Additional", "FBAT path", 7), 7);  // not a number: the default
+
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("[Additional]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("FBAT%20path=/opt/fbat/fbat1.4")) << text.toStdString();
+}
+
+TEST(FwProfile, UserProfileIsNamedAfterTheOriginalKey) {
+    orv_test::EnsureQtApp();
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    orv::QSettingsProfile p;
+    EXPECT_EQ(p.FileName(), dir.filePath("Local AppWizard-Generated Applications/vesku1.ini"));
+}
+
+TEST(FwProfile, RecentFilesThroughTheApplication) {
+    orv_test::EnsureQtApp();
+    QTemporaryDir dir;
+    QString ini = dir.filePath("p.ini");
+    {
+        orv::CWinApp app;
+        app.SetRegistryKey(orv::kProfileOrganisation, ini);
+        app.LoadStdProfileSettings(4);
+        for (const char* p : {"/s/1.smp", "/s/2.smp", "/s/3.smp", "/s/4.smp", "/s/5.smp"}) app.AddToRecentFileList(p);
+        app.ExitInstance();
+    }
+    orv::CWinApp app;
+    app.SetRegistryKey(orv::kProfileOrganisation, ini);
+    app.LoadStdProfileSettings(4);
+    orv::CRecentFileList* list = app.GetRecentFileList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetSize(), 4);
+    EXPECT_EQ((*list)[0], "/s/5.smp");
+    EXPECT_EQ((*list)[3], "/s/2.smp");
+    orv::SetProfile(nullptr);
+}
+
+// Finds the open message box, checks it and presses the button; runs on the UI thread.
+struct BoxAnswerer {
+    std::string seenText, seenTitle;
+    bool onUiThread = false;
+    void Arm(QMessageBox::StandardButton press) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            seenText = box->text().toStdString();
+            seenTitle = box->windowTitle().toStdString();
+            onUiThread = QThread::currentThread() == qApp->thread();
+            timer->stop();
+            timer->deleteLater();
+            box->button(press)->click();
+        });
+        timer->start();
+    }
+};
+
+TEST(FwWorkerMessageBox, AnsweredOnTheUiThread) {
+    orv_test::EnsureQtApp();
+    orv::InstallQtServices();
+    BoxAnswerer answerer;
+    answerer.Arm(QMessageBox::No);
+    std::atomic<int> answer{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        answer = orv::MessageBox("Process of Optimisation is finished", "ORV", orv::MB_YESNO | orv::MB_ICONQUESTION);
+        done = true;
+    });
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(answer.load(), orv::IDNO);
+    EXPECT_EQ(answerer.seenText, "Process of Optimisation is finished");
+    EXPECT_EQ(answerer.seenTitle, "ORV");
+    EXPECT_TRUE(answerer.onUiThread);
+    orv::SetMessageBoxHandler(nullptr);
+}
+
+TEST(FwWorkerMessageBox, EmptyCaptionAndUiThreadCall) {
+    orv_test::EnsureQtApp();
+    orv::InstallQtServices();
+    BoxAnswerer answerer;
+    answerer.Arm(QMessageBox::Cancel);
+    int answer = orv::MessageBox("Save changes to Untitled?", "", orv::MB_YESNOCANCEL);
+    EXPECT_EQ(answer, orv::IDCANCEL);
+    EXPECT_EQ(answerer.seenTitle, "vesku1");
+    orv::SetMessageBoxHandler(nullptr);
+}
+
+TEST(FwWorkerMessageBox, DispatcherRunsCallsOnTheUiThread) {
+    orv_test::EnsureQtApp();
+    orv::InstallQtServices();
+    std::atomic<bool> postedOnUi{false}, sentOnUi{false}, done{false};
+    std::thread worker([&] {
+        orv::GetUiDispatcher().Post([&] { postedOnUi = QThread::currentThread() == qApp->thread(); });
+        // Send returns only after the call has run.
+        orv::GetUiDispatcher().Send([&] { sentOnUi = QThread::currentThread() == qApp->thread(); });
+        EXPECT_TRUE(sentOnUi.load());
+        done = true;
+    });
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return done.load() && postedOnUi.load(); }));
+    worker.join();
+    EXPECT_TRUE(postedOnUi.load());
+    orv::SetUiDispatcher(nullptr);
+}
+
+}  // namespace
