@@ -11,6 +11,7 @@
 #include "framework/core/document.h"
 #include "framework/core/missing.h"
 #include "sample/columnstore.h"
+#include "sample/mystraction.h"
 #include "sample/obind.h"
 #include "sample/statistics.h"
 #include "sample/traitchar.h"
@@ -89,6 +90,25 @@ public:
     void RebuildStatistics();
     // Rows whose founder number in the work arrays is above 0.
     int32_t CountFounders() const;
+
+    // ---- Import of a new sample (import_validation.cpp, import_traits.cpp)
+    // Each returns 0, or 1 after its message; see the import engine (sample/import_*.h).
+    int32_t ValidateImportRows(int32_t pedigreeColumn, int32_t individualColumn, int32_t fatherColumn,
+                               int32_t motherColumn, int32_t sexColumn, int32_t probandColumn);
+    int32_t CheckParentSex();
+    int32_t BuildPedigrees();
+    // Gives every trait from the first one without a column on a column and fills it from
+    // the import rows: through relation (one individual position or -1 per row), or row k
+    // for individual k when relation is null.
+    void ImportTraitValues(const int32_t* relation);
+
+    // ---- Import state (written by the import engine, read by the views); not stored
+    MyStrAction m_importParser;               // layout of the file being imported
+    std::vector<std::string> m_importLines;   // non-blank lines, then a closing copy of the last
+    int32_t m_nSampleLine = 0;
+    int32_t m_nImportFlag = 0;                // 1 from the end of reading until OK or Cancel
+    int32_t m_nImportColumns = 0;
+    int32_t m_nFirstImportRow = 0;            // 0-based index of the first data line
 
     // ---- Members (public: views, trees, dialogs and commands read them directly)
     int32_t m_nDisplayedColumns = 0;   // trait columns the view shows

@@ -1,0 +1,96 @@
+#include "sample/import_fields.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace orv {
+
+bool IsImportSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string TrimImportField(std::string_view text) {
+    size_t b = 0;
+    size_t e = text.size();
+    while (b < e && IsImportSpace(text[b])) ++b;
+    while (e > b && IsImportSpace(text[e - 1])) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+int32_t ReadImportInt(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsImportSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > int64_t{1} << 32) value = int64_t{1} << 32;  // saturated below
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+namespace {
+
+// The longest prefix of text (from pos) that is a decimal number: sign, digits, point,
+// exponent. Returns its length; 0 when there is none.
+size_t NumberPrefix(std::string_view text, size_t pos) {
+    size_t i = pos;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        size_t expDigits = 0;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j, ++expDigits;
+        if (expDigits > 0) i = j;
+    }
+    return i - pos;
+}
+
+double ConvertPrefix(std::string_view number) {
+    bool negative = false;
+    if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
+        negative = number[0] == '-';
+        number.remove_prefix(1);
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone on overflow and underflow.
+        size_t e = number.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+double ReadImportReal(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsImportSpace(text[i])) ++i;
+    const size_t n = NumberPrefix(text, i);
+    if (n == 0) return 0.0;
+    return ConvertPrefix(text.substr(i, n));
+}
+
+bool ParseImportReal(std::string_view text, double& value) {
+    const std::string t = TrimImportField(text);
+    const size_t n = NumberPrefix(t, 0);
+    if (n == 0 || n != t.size()) return false;
+    value = ConvertPrefix(t);
+    return std::isfinite(value);
+}
+
+}  // namespace orv

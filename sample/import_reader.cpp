@@ -1,0 +1,259 @@
+#include "sample/import_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "framework/core/msgbox.h"
+#include "sample/import_fields.h"
+#include "sample/vesku1doc.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int kKindLines = 10;      // lines whose fields raise the proposed kinds
+constexpr int kPreviewLines = 20;   // lines the layout dialog shows
+
+std::string MaxFieldsText() { return std::to_string(MyStrAction::kMaxFields); }
+
+void Refuse(const std::string& text) { MessageBox(text, std::string(), MB_OK); }
+
+std::string UpperExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return ext;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// A line is kept when something other than white space is left of it.
+bool IsBlankLine(const std::string& line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return IsImportSpace(c); });
+}
+
+// Stores a line as the next entry and keeps the closing copy after it.
+void AppendImportLine(std::vector<std::string>& lines, const std::string& line) {
+    lines.back() = line;
+    lines.push_back(line);
+}
+
+uint32_t Le16(const std::string& b, size_t at) {
+    return static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
+}
+
+}  // namespace
+
+PreviewWindow ChoosePreviewWindow(int32_t n, int32_t s) {
+    PreviewWindow w;
+    if (n - s > kPreviewLines) {
+        w.first = s;
+        w.count = kPreviewLines;
+        w.sampleRow = 0;
+    } else if (s >= kPreviewLines) {
+        w.first = s - (kPreviewLines - 1);
+        w.count = kPreviewLines;
+        w.sampleRow = kPreviewLines - 1;
+    } else {
+        w.first = 0;
+        w.count = std::min(kPreviewLines, n);
+        w.sampleRow = s;
+    }
+    return w;
+}
+
+int32_t ReadImportTextFile(CVesku1Doc& doc, const std::string& path) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        Refuse("Unable to open " + path);
+        return -1;
+    }
+    std::vector<std::string>& lines = doc.m_importLines;
+    lines.assign(1, std::string());
+    doc.m_nSampleLine = 0;
+
+    size_t longest = 0;
+    int64_t maxTabs = -1;
+    int32_t mostTabsLine = 0;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF line ends
+        if (IsBlankLine(line)) continue;
+        const int32_t index = static_cast<int32_t>(lines.size()) - 1;
+        const int64_t tabs = std::count(line.begin(), line.end(), '\t');
+        if (tabs > maxTabs) {
+            maxTabs = tabs;
+            mostTabsLine = index;
+        }
+        if (line.size() > longest) {
+            longest = line.size();
+            doc.m_nSampleLine = index;
+        }
+        AppendImportLine(lines, line);
+    }
+    const int32_t count = static_cast<int32_t>(lines.size()) - 1;
+    if (count == 0) {
+        lines.clear();
+        Refuse("The file " + path + " holds no line to import.");
+        return -1;
+    }
+    if (maxTabs >= 2) doc.m_nSampleLine = mostTabsLine;
+
+    const int32_t fields = doc.m_importParser.ClassifyLine(lines[static_cast<size_t>(doc.m_nSampleLine)]);
+    if (doc.m_importParser.HasExcessFields()) {
+        // The parser and the column arrays hold a fixed number of columns.
+        const std::string text = "Line " + std::to_string(doc.m_nSampleLine + 1) + " of " + path +
+                                 " has more than " + MaxFieldsText() + " columns; the file cannot be imported.";
+        lines.clear();
+        doc.m_nSampleLine = 0;
+        Refuse(text);
+        return -1;
+    }
+    return fields;
+}
+
+void RaiseImportKinds(CVesku1Doc& doc, int32_t fieldCount) {
+    MyStrAction& parser = doc.m_importParser;
+    const int32_t lineCount = static_cast<int32_t>(doc.m_importLines.size()) - 1;
+    const int32_t fields = std::min<int32_t>(fieldCount, MyStrAction::kMaxFields);
+    for (int32_t l = 0; l < std::min(kKindLines, lineCount); ++l)
+        for (int32_t i = 0; i < fields; ++i)
+            parser.kinds[i] = std::max(parser.kinds[i], parser.GetFieldKind(doc.m_importLines[l], i));
+}
+
+void SetImportTitles(const CVesku1Doc& doc, CImportViewState& view, int32_t fieldCount) {
+    static const char* const kFixed[] = {"Pedigree", "Individ", "Father", "Mother", "Sex", "Proband"};
+    for (int k = 0; k < 6; ++k) view.titles[k + 1] = kFixed[k];
+    int t = 7;
+    std::string prefix = "Trait";
+    if (!doc.traitList.empty()) {
+        t = 3;
+        if (view.keyMode > 0) {
+            view.titles[1] = "Key";
+            t = 2;
+        } else if (view.keyMode < 0) {
+            t = 1;
+            prefix = "Colomn";
+        }
+    }
+    const int last = std::min(fieldCount, CImportViewState::kMaxTitles - 1);
+    for (int k = t; k <= last; ++k) view.titles[k] = prefix + " " + std::to_string(k - t + 1);
+}
+
+bool ReadDbfFile(CVesku1Doc& doc, CImportViewState& view, const std::string& path) {
+    // Read-only: an import has no business writing to the file it reads.
+    std::string b;
+    if (!ReadWholeFile(path, b)) {
+        Refuse("Unable to open " + path);
+        return false;
+    }
+    const std::string bad = "The file " + path + " is not a valid dBASE file.";
+    if (b.size() < 32) {
+        Refuse(bad);
+        return false;
+    }
+    const size_t headerLength = Le16(b, 8);
+    const size_t recordLength = Le16(b, 10);
+    // The header must hold its own 32 bytes and fit in the file; a record needs its
+    // deletion flag and at least one byte of data.
+    if (headerLength < 32 || headerLength > b.size() || recordLength < 2) {
+        Refuse(bad);
+        return false;
+    }
+    std::vector<std::string> names;
+    std::vector<int32_t> lengths;
+    for (size_t at = 32; at + 32 <= headerLength && b[at] != '\x0D'; at += 32) {
+        if (names.size() == static_cast<size_t>(MyStrAction::kMaxFields)) {
+            Refuse("The file " + path + " has more than " + MaxFieldsText() +
+                   " fields; it cannot be imported.");
+            return false;
+        }
+        std::string name = b.substr(at, 11);
+        name = name.substr(0, name.find('\0'));
+        names.push_back(name);
+        lengths.push_back(static_cast<uint8_t>(b[at + 16]));
+    }
+    std::vector<std::string> lines(1);
+    for (size_t at = headerLength; at + recordLength <= b.size(); at += recordLength) {
+        if (b[at] != ' ') continue;  // "*" deleted, 0x1A end of file
+        std::string line = b.substr(at + 1, recordLength - 1);
+        AppendImportLine(lines, line.substr(0, line.find('\0')));
+    }
+    if (lines.size() == 1) {
+        Refuse("The file " + path + " holds no line to import.");
+        return false;
+    }
+
+    const int32_t fields = static_cast<int32_t>(names.size());
+    doc.m_importLines = std::move(lines);
+    doc.m_nSampleLine = 0;
+    doc.m_nImportColumns = fields;
+    MyStrAction& parser = doc.m_importParser;
+    parser.mode = 0;
+    std::fill(std::begin(parser.widths), std::end(parser.widths), 0);
+    std::fill(std::begin(parser.kinds), std::end(parser.kinds), 0);
+    for (int32_t i = 0; i < fields; ++i) parser.widths[i] = lengths[i];
+    RaiseImportKinds(doc, fields);
+    doc.m_nImportFlag = 1;
+    for (int32_t i = 0; i < fields; ++i) view.titles[i + 1] = names[i];
+    doc.UpdateAllViews(nullptr);
+    return true;
+}
+
+bool BeginImport(CVesku1Doc& doc, CImportViewState& view, const std::string& path, const LayoutDialog& layoutDialog) {
+    if (UpperExtension(path) == "DBF") return ReadDbfFile(doc, view, path);
+
+    int32_t fields = ReadImportTextFile(doc, path);
+    if (fields < 0) return false;
+    const std::vector<std::string>& lines = doc.m_importLines;
+    const bool anyTab = std::any_of(lines.begin(), lines.end() - 1,
+                                    [](const std::string& l) { return l.find('\t') != std::string::npos; });
+    if (!anyTab) {
+        MyStrAction& parser = doc.m_importParser;
+        if (fields > kMaxLayoutFields) {
+            doc.m_importLines.clear();
+            doc.m_nSampleLine = 0;
+            Refuse("The lines of " + path + " have more than " + std::to_string(kMaxLayoutFields) +
+                   " fixed-width columns; the file cannot be imported.");
+            return false;
+        }
+        const std::string& sample = lines[static_cast<size_t>(doc.m_nSampleLine)];
+        FixedWidthLayout layout;
+        layout.doc = &doc;
+        layout.window = ChoosePreviewWindow(static_cast<int32_t>(lines.size()) - 1, doc.m_nSampleLine);
+        layout.sampleLength = static_cast<int32_t>(sample.size());
+        for (int32_t i = 0; i < fields; ++i) layout.widths[i] = parser.widths[i];
+        if (layoutDialog && !layoutDialog(layout)) {
+            doc.m_importLines.clear();
+            return false;
+        }
+        fields = 0;
+        for (int i = 0; i < kMaxLayoutFields; ++i) {
+            parser.widths[i] = std::max<int32_t>(layout.widths[i], 0);
+            if (parser.widths[i] > 0) ++fields;
+        }
+        for (int i = 0; i < kMaxLayoutFields; ++i) parser.kinds[i] = parser.GetFieldKind(sample, i);
+    }
+    RaiseImportKinds(doc, fields);
+    doc.m_nImportColumns = fields;
+    doc.m_nImportFlag = 1;
+    SetImportTitles(doc, view, fields);
+    doc.UpdateAllViews(nullptr);
+    return true;
+}
+
+}  // namespace orv

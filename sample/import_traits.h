@@ -1,0 +1,19 @@
+// Marker columns of an import: the genotype texts read from a table are completed to
+// allele pairs and given a locus with its genotype tables.
+#pragma once
+
+namespace orv {
+
+class TraitChar;
+
+// True when every genotype name of the trait holds a "/" that is neither its first nor
+// its last character, after completing the short forms of a two-allele marker (A, B and
+// AB become A/A, B/B and A/B); false otherwise, the names then unchanged or partly renamed.
+bool CompleteGenotypeNames(TraitChar* trait);
+
+// Gives the trait a fresh locus list: one locus "Marker" whose alleles follow the order of
+// first appearance in the genotype names, its genotype tables, and every genotype row linked
+// to the first code that names it (a later code of the same pair is mapped to that one).
+void BuildMarkerLocus(TraitChar* trait);
+
+}  // namespace orv
