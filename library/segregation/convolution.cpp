@@ -220,15 +220,19 @@ double Convolve(Kind kind) {
                 const double zp = (pivotChild >= 0 && !final) ? child[pivotChild].zPivot[gc[pivotChild]] : 0.0;
                 const double common = Qc - 2.0 * sib * zp * Sz;
 
+                // A term whose weights vanish (a transmission impossible under
+                // the table) is 0 without its exponential.
                 const double Q = common - 2.0 * spo * z1 * z2 - 2.0 * pof * (z1 + z2) * (Sz + zp) + ownDirect;
                 if (Q < -1e15) return Fail();
-                const double t = std::exp(-Q) * mwDirect * P * parentsDirect;
+                const double wDirect = mwDirect * P * parentsDirect;
+                const double t = wDirect != 0.0 ? std::exp(-Q) * wDirect : 0.0;
                 double ts = 0.0;
                 if (swapped) {
                     const double Qs =
                         common - 2.0 * spo * z1s * z2s - 2.0 * pof * (z1s + z2s) * (Sz + zp) + ownSwapped;
                     if (Qs < -1e15) return Fail();
-                    ts = std::exp(-Qs) * mwSwapped * P * parentsSwapped;
+                    const double wSwapped = mwSwapped * P * parentsSwapped;
+                    ts = wSwapped != 0.0 ? std::exp(-Qs) * wSwapped : 0.0;
                 }
                 if (pivotRole == 0) {
                     S[g1] += t;

@@ -257,7 +257,7 @@ int MapCommon(int evaluation, bool marker) {
     }
 
     for (int k = 0; k < slots; ++k) {
-        if (Fixed(k) && rs.links[k] >= 0) v[k] = v[rs.links[k]];
+        if (Fixed(k) && rs.links[k] >= 0 && rs.links[k] < slots) v[k] = v[rs.links[k]];
         if (rs.covariateType[0] > 0 || rs.covariateType[1] > 0) {
             for (int s = 0; s < 2; ++s) {
                 const int first = 21 + 3 * s;
@@ -314,6 +314,11 @@ int MapCommon(int evaluation, bool marker) {
             segr.mzTwinCorr = v[27];
             segr.dzTwinCorr = v[28];
         }
+    } else if (marker) {
+        // These corrections use slots 12 to 14 for other purposes and model no
+        // residual correlation; the twin coefficients go with the others.
+        segr.mzTwinCorr = 0.0;
+        segr.dzTwinCorr = 0.0;
     }
 
     if (asc == 2 && !SetPiModel()) return 1;
