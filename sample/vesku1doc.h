@@ -2,6 +2,7 @@
 // stores, the work arrays handed to the computations, and the trait-store services every
 // subsystem uses to find, count and add traits.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@
 #include "sample/workarrays.h"
 
 namespace orv {
+
+class CVesku1View;    // the sample window's spreadsheet (app/)
+class CChildFrame1;   // the sample window's frame (app/)
 
 // File version of the sample file being loaded; the element readers consult it for the
 // rest of that load. 0 before the first load.
@@ -126,6 +130,15 @@ public:
     int32_t m_nNextTraitKey = 1;
     int32_t m_nIndividuals = 0;        // N
     int32_t m_nSelectedPedigreeMode = 0;
+
+    // ---- Windows of the sample and the run flags they test (not stored)
+    CVesku1View* m_pView = nullptr;     // the sample's view; owner of its message boxes
+    CChildFrame1* m_pFrame = nullptr;   // the sample's frame window
+    // 1 while a marker-set run or a linkage-disequilibrium computation works on the sample;
+    // written by worker threads.
+    std::atomic<int32_t> m_bSerialRunning{0};
+    // 1 while a model of this document maximises; written by worker threads.
+    std::atomic<int32_t> m_bMaximizing{0};
 
     // ---- File members (vesku1doc_file.cpp)
     int32_t m_nFileVersion = 8;        // 8 when made and after a save; the version read after a load
