@@ -92,6 +92,21 @@ struct CommandMapEntry {
         return {id, id, CN_UPDATE_COMMAND_UI,
                 [fn](CCmdTarget& t, uint32_t, CCmdUI* ui) { (static_cast<T&>(t).*fn)(ui); }};
     }
+    // Handlers that only read their object may be const.
+    template <class T>
+    static CommandMapEntry Command(uint32_t id, void (T::*fn)() const) {
+        return {id, id, CN_COMMAND, [fn](CCmdTarget& t, uint32_t, CCmdUI*) { (static_cast<T&>(t).*fn)(); }};
+    }
+    template <class T>
+    static CommandMapEntry Update(uint32_t id, void (T::*fn)(CCmdUI*) const) {
+        return {id, id, CN_UPDATE_COMMAND_UI,
+                [fn](CCmdTarget& t, uint32_t, CCmdUI* ui) { (static_cast<T&>(t).*fn)(ui); }};
+    }
+    template <class T>
+    static CommandMapEntry UpdateRange(uint32_t first, uint32_t last, void (T::*fn)(CCmdUI*) const) {
+        return {first, last, CN_UPDATE_COMMAND_UI,
+                [fn](CCmdTarget& t, uint32_t, CCmdUI* ui) { (static_cast<T&>(t).*fn)(ui); }};
+    }
     template <class T>
     static CommandMapEntry UpdateRange(uint32_t first, uint32_t last, void (T::*fn)(CCmdUI*)) {
         return {first, last, CN_UPDATE_COMMAND_UI,

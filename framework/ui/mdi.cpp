@@ -616,6 +616,7 @@ bool CMDIFrameWnd::LoadFrame(const std::string& title, const std::vector<MenuIte
         a->setShortcutContext(Qt::WindowShortcut);
     }
     OnUpdateFrameTitle();
+    SetMessageBoxParent(this);
     if (OnCreate() == -1) return false;
     return true;
 }
@@ -891,6 +892,45 @@ void CMDIFrameWnd::OnViewStatusBar() {
 void CMDIFrameWnd::OnUpdateViewToolBar(CCmdUI* ui) { ui->SetCheck(m_toolBar != nullptr && !m_toolBar->isHidden()); }
 void CMDIFrameWnd::OnUpdateViewStatusBar(CCmdUI* ui) {
     ui->SetCheck(m_statusBar != nullptr && !m_statusBar->isHidden());
+}
+
+// =======================================================================================
+// Context menus
+
+namespace {
+void FillPopup(QMenu* menu, const std::vector<MenuItemDef>& items, CCmdTarget* owner) {
+    for (const MenuItemDef& item : items) {
+        if (!item.items.empty()) {
+            FillPopup(menu->addMenu(QString::fromStdString(item.text)), item.items, owner);
+        } else if (item.id == 0) {
+            menu->addSeparator();
+        } else {
+            std::string text = item.text.substr(0, item.text.find('\t'));
+            QAction* a = menu->addAction(QString::fromStdString(text));
+            a->setProperty(kCommandIdProperty, static_cast<uint>(item.id));
+            a->setObjectName(QString::number(item.id));
+            CCmdUI ui(item.id);
+            ui.DoUpdate(owner, true);
+            ApplyState(a, ui);
+        }
+    }
+}
+}  // namespace
+
+QMenu* BuildPopupMenu(const std::vector<MenuItemDef>& items, CCmdTarget* owner, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    FillPopup(menu, items, owner);
+    return menu;
+}
+
+uint32_t TrackPopupMenu(const std::vector<MenuItemDef>& items, const QPoint& globalPos, CCmdTarget* owner,
+                        QWidget* parent) {
+    std::unique_ptr<QMenu> menu(BuildPopupMenu(items, owner, parent));
+    QAction* chosen = menu->exec(globalPos);
+    if (chosen == nullptr || chosen->property(kCommandIdProperty).isNull()) return 0;
+    uint32_t id = chosen->property(kCommandIdProperty).toUInt();
+    ExecuteCommand(owner, id);
+    return id;
 }
 
 // =======================================================================================

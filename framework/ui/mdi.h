@@ -337,6 +337,15 @@ private:
     std::vector<CDocument*> m_closing;
 };
 
+// A context menu from a table (a column menu, a tree's menu): its items take their state
+// from the route that starts at owner before it shows, and the chosen command runs along
+// that route. Returns the command chosen (0 when none). Nested popups are allowed.
+uint32_t TrackPopupMenu(const std::vector<MenuItemDef>& items, const QPoint& globalPos, CCmdTarget* owner,
+                        QWidget* parent = nullptr);
+// The menu TrackPopupMenu would show, with its items' states set (for tests and callers
+// that show it themselves). The caller owns it.
+QMenu* BuildPopupMenu(const std::vector<MenuItemDef>& items, CCmdTarget* owner, QWidget* parent = nullptr);
+
 // ---------------------------------------------------------------------------------------
 // The framework's handling of a document's files and frames.
 CMultiDocTemplate* FindDocTemplate(const CDocument* doc);

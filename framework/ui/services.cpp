@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
+#include <clocale>
 
 #include "framework/core/text.h"
 
@@ -129,6 +130,8 @@ bool QSettingsProfile::WriteProfileInt(const std::string& section, const std::st
 }
 
 void InstallQtServices() {
+    // Qt set the user's locale; numbers are read and written in the "C" form.
+    std::setlocale(LC_NUMERIC, "C");
     static QtUiDispatcher* dispatcher = new QtUiDispatcher();
     SetUiDispatcher(dispatcher);
     SetMessageBoxHandler(ShowQtMessageBox);

@@ -63,7 +63,8 @@ private:
 inline constexpr const char* kProfileOrganisation = "Local AppWizard-Generated Applications";
 inline constexpr const char* kProfileApplication = "vesku1";
 
-// Installs the Qt dispatcher and the Qt message box (call once the QApplication exists).
+// Installs the Qt dispatcher and the Qt message box and sets LC_NUMERIC back to "C"
+// (call right after the QApplication is made).
 void InstallQtServices();
 
 }  // namespace orv

@@ -24,7 +24,7 @@ public:
     void On1() { g_ran.push_back("doc:1"); }
     void On2() { g_ran.push_back("doc:2"); }
     void OnUpdate6(CCmdUI* ui) { ui->Enable(!disable6); }
-    void OnUpdate8(CCmdUI* ui) { ui->Enable(false); }
+    void OnUpdate8(CCmdUI* ui) const { ui->Enable(false); }  // const handlers bind too
 };
 BEGIN_COMMAND_MAP(Doc, orv::CCmdTarget)
     ON_COMMAND(1, On1)
