@@ -1,0 +1,42 @@
+// One segregation fit (tamsel) of a simulated sample of 200 nuclear families
+// under a major gene, from the same start point every time; and one evaluation
+// of its likelihood.
+#include <benchmark/benchmark.h>
+
+#include "tests/library/segrun_harness.h"
+
+namespace {
+
+segsim::MajorGeneModel Truth() {
+    segsim::MajorGeneModel m;
+    m.p = 0.35;
+    m.mean[0] = 1.0;
+    m.mean[1] = 2.5;
+    m.mean[2] = 4.0;
+    m.var[0] = m.var[1] = m.var[2] = 0.6;
+    return m;
+}
+
+void BM_SegregationFit(benchmark::State& state) {
+    segrun::SegRun r(segsim::SimulateNuclearFamilies(200, Truth(), 20261212));
+    for (auto _ : state) {
+        r.SetModel(0.5, 0.5, 2.0, 3.5, 1.0);
+        r.Estimate({segrun::kP, segrun::kMean1, segrun::kMean2, segrun::kMean3, segrun::kVar1});
+        for (int k = 0; k < 30; ++k) r.steps[k] = 0.1;
+        const int code = r.Tamsel();
+        if (code != 0) state.SkipWithError("tamsel did not finish");
+    }
+    state.counters["lnL"] = r.lnL;
+}
+BENCHMARK(BM_SegregationFit)->Unit(benchmark::kMillisecond);
+
+void BM_SegregationLikelihood(benchmark::State& state) {
+    segrun::SegRun r(segsim::SimulateNuclearFamilies(200, Truth(), 20261212));
+    r.SetModel(0.35, 1.0, 2.5, 4.0, 0.6);
+    double lnL = 0.0;
+    for (auto _ : state) lnL = r.Evaluate();
+    state.counters["lnL"] = lnL;
+}
+BENCHMARK(BM_SegregationLikelihood)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
