@@ -6,6 +6,7 @@
 // does not fit the work tables.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "library/segregation/segr_model.h"
 
@@ -18,6 +19,24 @@ struct MatingType {
 };
 constexpr MatingType kMatingTypes[6] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 2, 1, 1},
                                         {1, 1, 0, 2}, {1, 2, 1, 2}, {2, 2, 2, 2}};
+
+// A number as "%15.6e" with the three-digit exponent the dump has always shown
+// ("1.500000e+003").
+struct E {
+    char c[40];
+    explicit E(double v) {
+        char raw[40];
+        std::snprintf(raw, sizeof raw, "%.6e", v);
+        char* e = std::strchr(raw, 'e');
+        if (e != nullptr && std::strlen(e) == 4) {  // e+dd
+            char fixed[40];
+            std::snprintf(fixed, sizeof fixed, "%.*s%c0%s", static_cast<int>(e - raw + 1), raw, e[1], e + 2);
+            std::snprintf(c, sizeof c, "%15s", fixed);
+        } else {
+            std::snprintf(c, sizeof c, "%15s", raw);
+        }
+    }
+};
 
 }  // namespace
 
@@ -99,11 +118,11 @@ double PeelPedigree() {
     const double total = segr.genotypeWeight[0][p - 1] + segr.genotypeWeight[1][p - 1] + segr.genotypeWeight[2][p - 1];
     if (total > 1e-17) return total;
 
-    std::printf("POI=%3d  S=%15.6e  XX[0][%3d]=%15.6e", p, total, p, segr.genotypeWeight[0][p - 1]);
-    std::printf("XX[1][%3d]=%15.6e  XX[2][%3d]=%15.6e\n", p, segr.genotypeWeight[1][p - 1], p,
-                segr.genotypeWeight[2][p - 1]);
-    std::printf("FP0=%15.6e  FP1=%15.6e  SPO[0]=%15.6e", t, ts, S[0]);
-    std::printf("SPO[1]=%15.6e  SPO[2]=%15.6e\n", S[1], S[2]);
+    std::printf("POI=%3d  S=%s  XX[0][%3d]=%s", p, E(total).c, p, E(segr.genotypeWeight[0][p - 1]).c);
+    std::printf("XX[1][%3d]=%s  XX[2][%3d]=%s\n", p, E(segr.genotypeWeight[1][p - 1]).c, p,
+                E(segr.genotypeWeight[2][p - 1]).c);
+    std::printf("FP0=%s  FP1=%s  SPO[0]=%s", E(t).c, E(ts).c, E(S[0]).c);
+    std::printf("SPO[1]=%s  SPO[2]=%s\n", E(S[1]).c, E(S[2]).c);
     std::printf("MF=%5d  N1=%5d  N2=%5d\n", m, f, s);
     for (int j = 0; j < m; ++j) std::printf("NOF[%3d]=%3d", j + 1, static_cast<int>(kids[j]));
     std::fflush(stdout);

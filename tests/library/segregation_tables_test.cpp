@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "library/segregation/segr_model.h"
 #include "tests/library/kit/segregation_harness.h"
@@ -157,6 +158,30 @@ TEST(LibSegrTwoLocus, TransmissionAgainstGameteEnumeration) {
     EXPECT_DOUBLE_EQ(vesku::TwoLocusTransmission(0.0), 0.5);
     FillTwoLocusHaplotypes(2, 2, 1, segr.haplotypeChild);  // A2B1/A1B2 needs A1B2 from the first parent
     EXPECT_EQ(vesku::TwoLocusTransmission(0.0), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A pedigree whose configurations have no weight left (assortative mating with
+// a coefficient near 1 and no pair of equal means) gives -1.0 and the dump of
+// its last family.
+TEST(LibSegrPeelPedigree, VanishingTotalGivesMinusOneAndTheDump) {
+    segsim::Pedigree ped = segsim::NuclearFamily(1);
+    Harness h({ped});
+    rs.assortativeMating = 1;
+    rs.sexEffect = 1;
+    h.values[5] = 0.5, h.values[6] = 1.5, h.values[7] = 2.5;
+    h.values[11] = 0.999999;
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(h.Peel(0), -1.0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string z = "  0.000000e+000";
+    EXPECT_EQ(out, "POI=  1  S=" + z + "  XX[0][  1]=" + z + "XX[1][  1]=" + z + "  XX[2][  1]=" + z + "\n" +
+                       "FP0=" + z + "  FP1=" + z + "  SPO[0]=" + z + "SPO[1]=" + z + "  SPO[2]=" + z + "\n" +
+                       "MF=    1  N1=    1  N2=    2\nNOF[  1]=  3");
 }
 
 }  // namespace
