@@ -193,7 +193,7 @@ IntegrationResult IntegrationOracle(const std::vector<segsim::Pedigree>& peds, i
                 const int idx = rest % c;
                 rest /= c;
                 const double point = asc == 5 ? total[idx] / count[idx] : -3.0 + idx * 6.0 / (c - 1);
-                logShare += std::log(count[idx] / n);
+                if (asc == 5) logShare += std::log(count[idx] / n);
                 full[j] = masked[j] = alone[j] = static_cast<float>(point);
             }
             double v = LogLik(p, full, m) - LogLik(p, masked, m);
