@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tests/library/segrun_harness.h"
@@ -94,6 +95,22 @@ TEST(LibSegRank, RejectedParametersAreReportedAndWriteNothing) {
     for (float v : r.vd.v) EXPECT_EQ(v, 0.0f);
     EXPECT_NE(r.Predict(2), 0);
     for (int32_t code : r.codes) EXPECT_EQ(code, -7);
+}
+
+// Assortative mating between spouses whose means lie far apart gives every
+// pedigree a vanishing total weight: the ranking stops at the first pedigree,
+// reports it, and leaves the cells as they were.
+TEST(LibSegRank, StoppedRankingIsReported) {
+    SegRun r = RankingSample();
+    r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
+    r.model.sexEffect = 1;
+    r.model.assortativeMating = 1;
+    for (int g = 0; g < 3; ++g) r.values[segrun::kFemaleMean1 + g] = r.values[segrun::kMean1 + g] + 10.0;
+    r.values[segrun::kAssort] = 0.999;
+    testing::internal::CaptureStdout();  // the normalisation's diagnostic dump
+    EXPECT_NE(r.Rank(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("POI="), std::string::npos);
+    for (float cell : r.out) EXPECT_EQ(cell, kUntouched);
 }
 
 TEST(LibSegPredict, LeaveOneOutEqualsPosteriorMean) {
