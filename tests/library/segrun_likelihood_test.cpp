@@ -296,6 +296,17 @@ TEST(LibSegrRun, MoreThanThreeIntegratedMembersIsNotComputable) {
     EXPECT_EQ(r.w.dat[r.Index(3, 3)], orv::kMissingFloat);
 }
 
+TEST(LibSegrRun, FailingStartPointIsNotComputableAndChangesNothing) {
+    SegRun r(SmallPedigrees());
+    r.SetModel(0.45, 2.0, 1.1, 0.2, 0.3);  // A1A1 mean above A2A2 mean: rejected
+    r.Estimate({segrun::kP, segrun::kMean1, segrun::kVar1});
+    double before[30];
+    std::copy(r.values, r.values + 30, before);
+    EXPECT_EQ(r.Tamsel(), 2);
+    EXPECT_EQ(r.lnL, -1e18);
+    for (int k = 0; k < 30; ++k) EXPECT_EQ(r.values[k], before[k]) << k;
+}
+
 // Regression: the error run cleared the caller's status word, erasing a Cancel
 // made before it.
 TEST(LibSegrRun, ErrorRunHonoursAnEarlierCancel) {
