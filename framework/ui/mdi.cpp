@@ -540,6 +540,17 @@ CMDIFrameWnd::CMDIFrameWnd() : m_mdiArea(new QMdiArea(this)), m_idleTimer(new QT
 }
 
 CMDIFrameWnd::~CMDIFrameWnd() {
+    // The child frames go while this frame is whole; nothing calls back into it after.
+    m_idleTimer->stop();
+    m_mdiArea->disconnect(this);
+    for (QMdiSubWindow* w : m_mdiArea->subWindowList()) {
+        if (auto* f = dynamic_cast<CMDIChildWnd*>(w)) {
+            f->m_bDestroying = true;
+            m_mdiArea->removeSubWindow(f);
+            f->m_pMainFrame = nullptr;
+            delete f;
+        }
+    }
     if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
 }
 
@@ -835,7 +846,8 @@ bool CMDIFrameWnd::OnHelpInfo() {
 void CMDIFrameWnd::DestroyWindow() {
     if (m_bDestroying) return;
     m_bDestroying = true;
-    close();
+    // Inside the close event the event itself is accepted (a nested close is ignored).
+    if (!m_bInCloseEvent) close();
 }
 
 void CMDIFrameWnd::closeEvent(QCloseEvent* event) {
@@ -843,8 +855,13 @@ void CMDIFrameWnd::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    event->ignore();
+    m_bInCloseEvent = true;
     OnClose();
+    m_bInCloseEvent = false;
+    if (m_bDestroying)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle() {

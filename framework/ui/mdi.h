@@ -311,6 +311,7 @@ private:
     std::vector<QAction*> m_recentActions;
     std::vector<QAction*> m_windowActions;
     bool m_bDestroying = false;
+    bool m_bInCloseEvent = false;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -301,6 +303,16 @@ TEST_F(FwMdi, SaveAsOpenAndRecentFiles) {
     EXPECT_EQ(main->ChildFrames().size(), 1u);
     EXPECT_FALSE(boxes.Texts().empty());
 
+    // The recent-file list takes the place of its menu item.
+    QAction* placeholder = main->FindCommandAction(ID_FILE_MRU_FILE1);
+    QMenu* sampleMenu = main->FindPopup("&Sample");
+    emit sampleMenu->aboutToShow();
+    EXPECT_FALSE(placeholder->isVisible());
+    QStringList texts;
+    for (QAction* a : sampleMenu->actions()) texts << a->text();
+    EXPECT_TRUE(texts.contains("&1 first.smp") || texts.filter(QRegularExpression("^&1 .*/first\\.smp$")).size() == 1)
+        << texts.join('|').toStdString();
+
     // File/Open through the dialog, with the filters of every template.
     main->MDIGetActive()->close();
     Flush();
@@ -309,6 +321,52 @@ TEST_F(FwMdi, SaveAsOpenAndRecentFiles) {
     EXPECT_EQ(dialogs.Requests().back().filters.front().name, "ORV Files(*.smp)");
     ASSERT_NE(main->GetActiveDocument(), nullptr);
     EXPECT_EQ(main->GetActiveDocument()->GetPathName(), path + ".smp");
+}
+
+TEST_F(FwMdi, MainFrameCloseAsksForEveryDocument) {
+    orv::MessageBoxRecorder boxes;
+    NewSample()->SetModifiedFlag(true);
+    NewSample();
+    boxes.Answer(orv::IDCANCEL);
+    main->close();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->ChildFrames().size(), 2u);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Save changes to Untitled?"});
+    boxes.Answer(orv::IDNO);
+    main->close();
+    Flush();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(app->GetDocManager().GetOpenDocuments().empty());
+}
+
+// A view whose vertical scroll handler ignores the bar, and one that keeps the default.
+class StubbornView : public TestView {
+protected:
+    void OnVScroll(unsigned code, int pos) override { codes.push_back(code), positions.push_back(pos); }
+
+public:
+    std::vector<unsigned> codes;
+    std::vector<int> positions;
+};
+
+TEST_F(FwMdi, ScrollBarsMoveOnlyWhenTheViewSaysSo) {
+    TestView plain;
+    plain.resize(200, 200);
+    plain.SetScrollRange(orv::SB_VERT, 0, 50);
+    plain.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(plain.GetScrollPos(orv::SB_VERT), 1);
+    plain.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(plain.GetScrollPos(orv::SB_VERT), 50);
+
+    StubbornView stubborn;
+    stubborn.SetScrollRange(orv::SB_VERT, 0, 50);
+    stubborn.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    stubborn.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(stubborn.GetScrollPos(orv::SB_VERT), 0);
+    EXPECT_EQ(stubborn.codes, (std::vector<unsigned>{orv::SB_LINEDOWN, orv::SB_PAGEDOWN}));
+    EXPECT_EQ(stubborn.positions.front(), 1);  // where the bar would have gone
+    stubborn.SetScrollPos(orv::SB_VERT, 7);
+    EXPECT_EQ(stubborn.GetScrollPos(orv::SB_VERT), 7);
 }
 
 TEST_F(FwMdi, ShellCommandsAndHelp) {
