@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "framework/core/msgbox.h"
 #include "framework/ui/mdi.h"
@@ -59,6 +61,22 @@ bool CDialog::Create(QWidget* parent, bool visible) {
     OnInitDialog();
     if (visible) show();
     return true;
+}
+
+bool CDialog::CreateAsChild(QWidget* parent, bool visible) {
+    m_bModeless = true;
+    setParent(parent, Qt::Widget);
+    EnsureBuilt();
+    OnInitDialog();
+    setVisible(visible);
+    return true;
+}
+
+CRect CDialog::MapDialogRect(const CRect& r) const {
+    QFontMetrics fm(font());
+    int bx = std::max(1, fm.averageCharWidth());
+    int by = std::max(1, fm.height());
+    return {r.left * bx / 4, r.top * by / 8, r.right * bx / 4, r.bottom * by / 8};
 }
 
 bool CDialog::OnInitDialog() {

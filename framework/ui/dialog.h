@@ -38,6 +38,8 @@ public:
     int DoModal();
     // Modeless: builds the controls and runs OnInitDialog; shown when visible is true.
     bool Create(QWidget* parent, bool visible = true);
+    // A modeless dialog that lives inside its parent as a panel (a child-style template).
+    bool CreateAsChild(QWidget* parent, bool visible = true);
     bool IsModeless() const { return m_bModeless; }
     uint32_t GetTemplateId() const { return m_nIDTemplate; }
 
@@ -58,6 +60,9 @@ public:
     QListWidget* AddList(int id, const CRect& r);
     QGroupBox* AddGroup(const QString& text, const CRect& r);
     void SetClientSize(int cx, int cy);
+    // Dialog units (a quarter of the average character width, an eighth of the character
+    // height of the dialog's font) to pixels, for layouts given in dialog units.
+    CRect MapDialogRect(const CRect& dialogUnits) const;
 
     QWidget* GetDlgItem(int id) const;
     std::string GetDlgItemText(int id) const;

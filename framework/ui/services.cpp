@@ -28,6 +28,20 @@ void QtUiDispatcher::Send(std::function<void()> call) {
     QMetaObject::invokeMethod(this, [&call] { call(); }, Qt::BlockingQueuedConnection);
 }
 
+void PostToObject(QObject* target, std::function<void()> call) {
+    if (target == nullptr) return;
+    QMetaObject::invokeMethod(target, [call = std::move(call)] { call(); }, Qt::QueuedConnection);
+}
+
+void SendToObject(QObject* target, std::function<void()> call) {
+    if (target == nullptr) return;
+    if (QThread::currentThread() == target->thread()) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(target, [&call] { call(); }, Qt::BlockingQueuedConnection);
+}
+
 QString ToQt(const std::string& bytes) { return QString::fromStdString(DisplayText(bytes)); }
 std::string FromQt(const QString& s) { return s.toStdString(); }
 

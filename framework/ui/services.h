@@ -26,6 +26,13 @@ public:
     void Send(std::function<void()> call) override;
 };
 
+// "Post a message to a window": runs call on the UI thread once the event queue gets to
+// it, and not at all when target has been destroyed by then. Callable from any thread.
+void PostToObject(QObject* target, std::function<void()> call);
+// The same, waiting until the call has run ("send"); on the UI thread it runs at once.
+// The UI thread must not be waiting for the caller.
+void SendToObject(QObject* target, std::function<void()> call);
+
 // Qt text of stored bytes, and back (UTF-8).
 QString ToQt(const std::string& bytes);
 std::string FromQt(const QString& s);

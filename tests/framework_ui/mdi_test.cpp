@@ -313,6 +313,13 @@ TEST_F(FwMdi, SaveAsOpenAndRecentFiles) {
     EXPECT_TRUE(texts.contains("&1 first.smp") || texts.filter(QRegularExpression("^&1 .*/first\\.smp$")).size() == 1)
         << texts.join('|').toStdString();
 
+    // A recent file that no longer opens leaves the list.
+    app->AddToRecentFileList(dir.filePath("gone.smp").toStdString());
+    boxes.Clear();
+    main->OnCommand(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ((*app->GetRecentFileList())[0], path + ".smp");
+
     // File/Open through the dialog, with the filters of every template.
     main->MDIGetActive()->close();
     Flush();

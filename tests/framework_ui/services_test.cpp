@@ -124,6 +124,23 @@ TEST(FwWorkerMessageBox, EmptyCaptionAndUiThreadCall) {
     orv::SetMessageBoxHandler(nullptr);
 }
 
+TEST(FwWorkerMessageBox, PostToADestroyedWindowIsDropped) {
+    orv_test::EnsureQtApp();
+    auto* window = new QObject;
+    std::atomic<int> ran{0};
+    std::thread worker([&] {
+        orv::PostToObject(window, [&] { ++ran; });
+        orv::PostToObject(window, [&] { ++ran; });
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.load(), 2);
+    orv::PostToObject(window, [&] { ++ran; });
+    delete window;  // gone before the queue reached the call
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.load(), 2);
+}
+
 TEST(FwWorkerMessageBox, DispatcherRunsCallsOnTheUiThread) {
     orv_test::EnsureQtApp();
     orv::InstallQtServices();
