@@ -1,12 +1,15 @@
 // Byte strings as files store them (Windows-1252 for most users of the original) and
 // their display: UTF-8 when the bytes are valid UTF-8, else read as Windows-1252.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace orv {
 
 bool IsValidUtf8(std::string_view bytes);
+// Appends the UTF-8 form of one code point (below 0x110000).
+void AppendUtf8(std::string& out, uint32_t cp);
 std::string Cp1252ToUtf8(std::string_view bytes);
 // Characters without a Windows-1252 form become '?'. Invalid UTF-8 input is copied unchanged.
 std::string Utf8ToCp1252(std::string_view utf8);
