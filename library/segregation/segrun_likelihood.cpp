@@ -162,6 +162,15 @@ bool IntegratePedigree(int k, int N, float* dat, double& lik) {
 
 }  // namespace
 
+bool BeginSegrPass(int N) {
+    rs.probandCodes = rs.iProbStat + N;
+    if (SetSegrParameters(rs.evaluationCount) != 0) {
+        rs.currentLnL = kFailedLnL;
+        return false;
+    }
+    return true;
+}
+
 void SegrLikelihood(int32_t, int32_t, int32_t) {
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];

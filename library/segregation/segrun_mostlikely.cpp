@@ -82,12 +82,8 @@ void MostLikelyTables::Free() {
 int MostLikelyGenotypes(int mode) {
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
-    rs.probandCodes = rs.iProbStat + N;
     // A rejected parameter vector leaves the model state half set: assign nothing.
-    if (SetSegrParameters(rs.evaluationCount) != 0) {
-        rs.currentLnL = kFailedLnL;
-        return 2;
-    }
+    if (!BeginSegrPass(N)) return 2;
 
     MostLikelyTables& t = mostLikely;
     double logf[3];

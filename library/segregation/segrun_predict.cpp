@@ -121,11 +121,7 @@ struct HeldValue {
 int PredictTraitValues() {
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
-    rs.probandCodes = rs.iProbStat + N;
-    if (SetSegrParameters(rs.evaluationCount) != 0) {
-        rs.currentLnL = kFailedLnL;
-        return 2;
-    }
+    if (!BeginSegrPass(N)) return 2;
     float* const out = rs.traitMatrix;
     int records = 0, children = 0, measured = 0, males = 0;
     for (int k = 0; k < P; ++k) {

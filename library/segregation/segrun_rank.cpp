@@ -11,11 +11,7 @@ namespace vesku {
 int RankPedigrees() {
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
-    rs.probandCodes = rs.iProbStat + N;
-    if (SetSegrParameters(rs.evaluationCount) != 0) {
-        rs.currentLnL = kFailedLnL;
-        return 2;
-    }
+    if (!BeginSegrPass(N)) return 2;
     float* const out = rs.traitMatrix;
     auto fill = [&](float v) {
         for (int j = 0; j < rs.pedigreeSize; ++j) out[rs.pedigreeStart + j] = v;
