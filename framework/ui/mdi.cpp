@@ -359,14 +359,14 @@ bool CMDIChildWnd::LoadFrame(CMDIFrameWnd* mainFrame, CCreateContext* context) {
     m_pMainFrame = mainFrame;
     if (context != nullptr && context->m_pNewDocTemplate != nullptr)
         m_nHelpId = context->m_pNewDocTemplate->GetResourceId();
-    if (mainFrame != nullptr) mainFrame->MdiArea()->addSubWindow(this);
-    if (OnCreate() == -1) return false;
-    if (!OnCreateClient(context)) return false;
     if (mainFrame != nullptr) {
+        mainFrame->MdiArea()->addSubWindow(this);
+        // The size the frame is created with (what OnCreateClient splits).
         QSize area = mainFrame->MdiArea()->size();
         resize(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
     }
-    return true;
+    if (OnCreate() == -1) return false;
+    return OnCreateClient(context);
 }
 
 bool CMDIChildWnd::OnCreateClient(CCreateContext* context) {
@@ -760,6 +760,17 @@ QAction* CMDIFrameWnd::FindToolBarAction(uint32_t id) const {
     if (m_toolBar == nullptr) return nullptr;
     for (QAction* a : m_toolBar->actions())
         if (!a->property(kCommandIdProperty).isNull() && a->property(kCommandIdProperty).toUInt() == id) return a;
+    return nullptr;
+}
+
+QMenu* CMDIFrameWnd::FindPopupByFirstCommand(uint32_t id) const {
+    QList<QAction*> top = menuBar()->actions();
+    for (auto it = top.rbegin(); it != top.rend(); ++it) {
+        QMenu* popup = (*it)->menu();
+        if (popup == nullptr || popup->actions().isEmpty()) continue;
+        QVariant first = popup->actions().front()->property(kCommandIdProperty);
+        if (!first.isNull() && first.toUInt() == id) return popup;
+    }
     return nullptr;
 }
 

@@ -161,7 +161,10 @@ public:
     CMDIChildWnd();
     ~CMDIChildWnd() override;
 
-    // Makes the frame a child of the main frame and its client from the context.
+    // Makes the frame a child of the main frame (three quarters of its client area; the
+    // frame's size is known in OnCreate and OnCreateClient), then OnCreate and its client
+    // from the context. Without a context (a window of no document) the frame makes its
+    // client itself in OnCreateClient.
     bool LoadFrame(CMDIFrameWnd* mainFrame, CCreateContext* context);
     // The client: the default makes one view of the context's view class.
     virtual bool OnCreateClient(CCreateContext* context);
@@ -267,6 +270,9 @@ public:
     QAction* FindCommandAction(uint32_t id) const;      // first menu item of the id
     QAction* FindToolBarAction(uint32_t id) const;
     QMenu* FindPopup(const QString& text) const;        // top-level popup by its text
+    // The last top-level popup whose first item is the command id (the Approximation menu
+    // is found by its first item, Polynomial).
+    QMenu* FindPopupByFirstCommand(uint32_t id) const;
     // Adds a command item to a menu (items appended after the menu was built).
     QAction* AddCommandAction(QMenu* menu, uint32_t id, const QString& text);
 

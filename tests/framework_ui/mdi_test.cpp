@@ -209,6 +209,8 @@ TEST_F(FwMdi, AcceleratorsFromTheTable) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Insert")}));
     EXPECT_EQ(main->FindToolBarAction(ID_APP_ABOUT)->toolTip(), "About");
+    EXPECT_EQ(main->FindPopupByFirstCommand(ID_INTERNAL_PARAMETERS), main->FindPopup("View"));
+    EXPECT_EQ(main->FindPopupByFirstCommand(ID_TDT), nullptr);
     newItem->trigger();
     EXPECT_EQ(main->ChildFrames().size(), 1u);
 }
@@ -374,6 +376,41 @@ TEST_F(FwMdi, ScrollBarsMoveOnlyWhenTheViewSaysSo) {
     EXPECT_EQ(stubborn.positions.front(), 1);  // where the bar would have gone
     stubborn.SetScrollPos(orv::SB_VERT, 7);
     EXPECT_EQ(stubborn.GetScrollPos(orv::SB_VERT), 7);
+}
+
+// A window of no document (a model window): its own client, its own commands, then the
+// application's; it closes without asking.
+class ModelWindow : public orv::CMDIChildWnd {
+    DECLARE_COMMAND_MAP()
+public:
+    bool OnCreateClient(orv::CCreateContext*) override {
+        setWidget(new QWidget);
+        return true;
+    }
+    void OnParameters() { g_log.push_back("model:parameters"); }
+};
+BEGIN_COMMAND_MAP(ModelWindow, orv::CMDIChildWnd)
+    ON_COMMAND(ID_MODEL_PARAMETERS, OnParameters)
+END_COMMAND_MAP()
+
+TEST_F(FwMdi, ChildFrameWithoutDocument) {
+    orv::MessageBoxRecorder boxes;
+    NewSample();
+    auto* model = new ModelWindow;
+    ASSERT_TRUE(model->LoadFrame(main, nullptr));
+    model->setWindowTitle("I");
+    model->show();
+    model->MDIActivate();
+    EXPECT_EQ(main->MDIGetActive(), model);
+    EXPECT_EQ(main->GetActiveDocument(), nullptr);
+    EXPECT_TRUE(main->OnCommand(ID_MODEL_PARAMETERS));
+    EXPECT_TRUE(main->OnCommand(ID_APP_ABOUT));
+    EXPECT_FALSE(main->QueryCommandUI(ID_SAMPLE_IMPORT).m_bEnabled);  // the sample's view is not on this route
+    EXPECT_EQ(g_log, (std::vector<std::string>{"model:parameters", "app:about"}));
+    model->close();
+    Flush();
+    EXPECT_EQ(main->ChildFrames().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(FwMdi, ShellCommandsAndHelp) {
