@@ -12,6 +12,7 @@
 namespace orv {
 
 class CVesku1Doc;
+class TraitChar;
 
 // The import state that belongs to the sample view: how rows relate to individuals, the
 // key table, the options of the import dialog and the column titles.
@@ -23,6 +24,7 @@ struct CImportViewState {
     int32_t keyMode = 0;
     std::vector<std::string> keyNames;  // sorted ascending by bytes
     std::vector<int32_t> keyRows;       // position in the individual list of each key name
+    const TraitChar* keyTrait = nullptr;  // shown as the view's label trait; not owned
     int32_t errorLog = 0;               // "Save Error Log"
     int32_t markerErrors = 0;           // 0 none, 1 delete the whole family, 2 the conflicting individuals
     int32_t firstVisibleColumn = 1;
