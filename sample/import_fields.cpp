@@ -1,7 +1,6 @@
 #include "sample/import_fields.h"
 
 #include <charconv>
-#include <cmath>
 #include <limits>
 
 namespace orv {
@@ -83,14 +82,6 @@ double ReadImportReal(std::string_view text) {
     const size_t n = NumberPrefix(text, i);
     if (n == 0) return 0.0;
     return ConvertPrefix(text.substr(i, n));
-}
-
-bool ParseImportReal(std::string_view text, double& value) {
-    const std::string t = TrimImportField(text);
-    const size_t n = NumberPrefix(t, 0);
-    if (n == 0 || n != t.size()) return false;
-    value = ConvertPrefix(t);
-    return std::isfinite(value);
 }
 
 }  // namespace orv

@@ -18,8 +18,4 @@ int32_t ReadImportInt(std::string_view text);
 // Optional leading white space, sign, digits, decimal point and exponent; no number reads 0.
 double ReadImportReal(std::string_view text);
 
-// Whether text is a number as a whole (after trimming): the check of values that must be
-// numbers, where "no number" must not read as 0.
-bool ParseImportReal(std::string_view text, double& value);
-
 }  // namespace orv
