@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QThread>
+#include <type_traits>
 #include <algorithm>
 
 #include "framework/core/msgbox.h"
@@ -22,6 +24,27 @@
 #include "framework/ui/winapp.h"
 
 namespace orv {
+
+namespace {
+
+// Worker threads write into dialog controls as they did in the original (a progress
+// callback showing the current estimates); Qt widgets belong to the UI thread, so such a
+// call is carried over and waited for, as a cross-thread window message was.
+template <class F>
+auto OnUiThread(const QObject* owner, F f) -> decltype(f()) {
+    if (QThread::currentThread() == owner->thread()) return f();
+    using R = decltype(f());
+    if constexpr (std::is_void_v<R>) {
+        QMetaObject::invokeMethod(const_cast<QObject*>(owner), [&f] { f(); }, Qt::BlockingQueuedConnection);
+    } else {
+        R result{};
+        QMetaObject::invokeMethod(
+            const_cast<QObject*>(owner), [&f, &result] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+}
+
+}  // namespace
 
 BEGIN_COMMAND_MAP(CDialog, CCmdTarget)
     ON_COMMAND(IDOK, OnOK)
@@ -33,7 +56,11 @@ CDialog::CDialog(uint32_t templateId, QWidget* parent) : QDialog(parent), m_nIDT
     setWindowTitle(kAppTitle);
 }
 
-CDialog::~CDialog() = default;
+CDialog::~CDialog() {
+    // Controls that notify while they are taken down (an edit losing the focus) must not
+    // reach a dialog that is half gone.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 void CDialog::EnsureBuilt() {
     if (m_bBuilt) return;
@@ -200,82 +227,94 @@ QWidget* CDialog::GetDlgItem(int id) const {
 bool CDialog::HasControl(int id) const { return GetDlgItem(id) != nullptr; }
 
 std::string CDialog::GetControlText(int id) const {
-    QWidget* w = GetDlgItem(id);
-    QString t;
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        t = e->text();
-    else if (auto* te = qobject_cast<QTextEdit*>(w))
-        t = te->toPlainText();
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
-        t = pe->toPlainText();
-    else if (auto* c = qobject_cast<QComboBox*>(w))
-        t = c->currentText();
-    else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
-        t = s->text();
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        t = b->text();
-    else if (auto* l = qobject_cast<QLabel*>(w))
-        t = l->text();
-    else if (auto* g = qobject_cast<QGroupBox*>(w))
-        t = g->title();
-    else if (w != nullptr)
-        t = w->windowTitle();
-    return FromQt(t);
+    return OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        QString t;
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            t = e->text();
+        else if (auto* te = qobject_cast<QTextEdit*>(w))
+            t = te->toPlainText();
+        else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
+            t = pe->toPlainText();
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            t = c->currentText();
+        else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+            t = s->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            t = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            t = l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            t = g->title();
+        else if (w != nullptr)
+            t = w->windowTitle();
+        return FromQt(t);
+    });
 }
 
 void CDialog::SetControlText(int id, const std::string& utf8) {
-    QWidget* w = GetDlgItem(id);
-    QString t = QString::fromStdString(utf8);
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(t);
-    else if (auto* te = qobject_cast<QTextEdit*>(w))
-        te->setPlainText(t);
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
-        pe->setPlainText(t);
-    else if (auto* c = qobject_cast<QComboBox*>(w)) {
-        if (c->isEditable())
-            c->setEditText(t);
-        else
-            c->setCurrentIndex(c->findText(t));
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        b->setText(t);
-    else if (auto* l = qobject_cast<QLabel*>(w))
-        l->setText(t);
-    else if (auto* g = qobject_cast<QGroupBox*>(w))
-        g->setTitle(t);
-    else if (w != nullptr)
-        w->setWindowTitle(t);
+    OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        QString t = QString::fromStdString(utf8);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setText(t);
+        else if (auto* te = qobject_cast<QTextEdit*>(w))
+            te->setPlainText(t);
+        else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
+            pe->setPlainText(t);
+        else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (c->isEditable())
+                c->setEditText(t);
+            else
+                c->setCurrentIndex(c->findText(t));
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(t);
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(t);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            g->setTitle(t);
+        else if (w != nullptr)
+            w->setWindowTitle(t);
+    });
 }
 
 int CDialog::GetCheck(int id) const {
-    QWidget* w = GetDlgItem(id);
-    if (auto* c = qobject_cast<QCheckBox*>(w)) return c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0;
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->isChecked() ? 1 : 0;
-    return 0;
+    return OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* c = qobject_cast<QCheckBox*>(w)) return c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->isChecked() ? 1 : 0;
+        return 0;
+    });
 }
 
 void CDialog::SetCheck(int id, int state) {
-    QWidget* w = GetDlgItem(id);
-    if (auto* c = qobject_cast<QCheckBox*>(w)) {
-        if (state == 2) c->setTristate(true);
-        c->setCheckState(state == 2 ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        b->setCheckable(true);
-        b->setChecked(state != 0);
-    }
+    OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            if (state == 2) c->setTristate(true);
+            c->setCheckState(state == 2 ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->setCheckable(true);
+            b->setChecked(state != 0);
+        }
+    });
 }
 
 int CDialog::GetCurSel(int id) const {
-    QWidget* w = GetDlgItem(id);
-    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
-    if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentRow();
-    return -1;
+    return OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
+        if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentRow();
+        return -1;
+    });
 }
 
 void CDialog::SetCurSel(int id, int index) {
-    QWidget* w = GetDlgItem(id);
-    if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(index);
-    if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(index);
+    OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(index);
+        if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(index);
+    });
 }
 
 void CDialog::FocusControl(int id) {
@@ -300,9 +339,13 @@ void CDialog::CheckDlgButton(int id, int check) { SetCheck(id, check); }
 int CDialog::IsDlgButtonChecked(int id) const { return GetCheck(id); }
 
 void CDialog::EnableDlgItem(int id, bool enable) {
-    if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
+    OnUiThread(this, [&]() {
+        if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
+    });
 }
 
-void CDialog::SetWindowText(const std::string& text) { setWindowTitle(ToQt(text)); }
+void CDialog::SetWindowText(const std::string& text) {
+    OnUiThread(this, [&]() { setWindowTitle(ToQt(text));     });
+    }
 
-}  // namespace orv
+    }  // namespace orv

@@ -3,7 +3,9 @@
 // map (ON_BN_CLICKED, ON_EN_CHANGE, ...; IDOK runs OnOK, IDCANCEL OnCancel), and
 // DoDataExchange moves values between controls and members (framework/core/dde.h).
 // Modal dialogs run with DoModal (exec); modeless ones are made with Create and owned by
-// their parent window.
+// their parent window. The control accessors may be called from a worker thread: the call
+// is carried to the UI thread and waited for (the UI thread must not be waiting for that
+// worker meanwhile).
 #pragma once
 #include <QDialog>
 #include <QString>

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -131,6 +132,11 @@ CRect CView::GetClientRect() const {
 }
 
 void CView::Invalidate() {
+    // Worker threads repaint views too: the repaint is queued for the UI thread.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { Invalidate(); }, Qt::QueuedConnection);
+        return;
+    }
     viewport()->update();
     if (m_content != nullptr) m_content->update();
 }

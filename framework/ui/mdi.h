@@ -86,7 +86,7 @@ public:
 
     // Client area (the part the view draws on), in view coordinates.
     CRect GetClientRect() const;
-    void Invalidate();
+    void Invalidate();  // from any thread (a worker's repaint is queued)
 
     void SetScrollRange(int bar, int minPos, int maxPos, bool redraw = true);
     void GetScrollRange(int bar, int* minPos, int* maxPos) const;

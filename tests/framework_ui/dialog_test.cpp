@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 #include "framework/core/msgbox.h"
 #include "framework/ui/dialog.h"
@@ -129,6 +131,28 @@ TEST(FwDialog, CancelAndModeless) {
     EXPECT_EQ(dlg->m_name, "Run");  // Cancel takes nothing
     EXPECT_EQ(dlg->result(), orv::IDCANCEL);
     EXPECT_FALSE(dlg->SendCommand(4711));  // no handler
+}
+
+TEST(FwDialog, WorkerWritesIntoControls) {
+    orv_test::EnsureQtApp();
+    QWidget owner;
+    auto* dlg = new SettingsDlg;
+    dlg->Create(&owner, true);
+    int changesBefore = dlg->changes;
+    std::atomic<bool> done{false};
+    std::string readBack;
+    std::thread worker([&] {
+        // What a progress callback does after each iteration.
+        dlg->SetDlgItemText(IDC_NAME, "Iteration 7: -1234.5");
+        dlg->SetDlgItemInt(IDC_COUNT, 7);
+        readBack = dlg->GetDlgItemText(IDC_NAME);
+        done = true;
+    });
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(readBack, "Iteration 7: -1234.5");
+    EXPECT_EQ(Edit(*dlg, IDC_COUNT)->text(), "7");
+    EXPECT_EQ(dlg->changes, changesBefore + 1);  // the edit's change notification ran on the UI thread
 }
 
 // The context menu of a table takes its states from the route of its owner.
