@@ -13,6 +13,11 @@ inline constexpr uint32_t IDR_SIMULATION_TYPE = 130; // Simulation document stri
 inline constexpr uint32_t IDR_MARKERSET_TYPE = 131;  // MarkerSet document string
 inline constexpr uint32_t AFX_IDS_APP_TITLE = 57344; // "vesku1"
 inline constexpr uint32_t AFX_IDS_IDLEMESSAGE = 57345;  // "Ready"
+// Bitmaps of the Approximation menu's "Empirical" popup: three curve shapes, normal and
+// selected (481 goes with 486, 482 with 485, 483 with 484).
+inline constexpr uint32_t IDB_EMPIRICAL_NORMAL_1 = 481;
+inline constexpr uint32_t IDB_EMPIRICAL_SELECTED_3 = 484;
+inline constexpr uint32_t IDI_MODEL_WINDOW = 344;     // icon of the model-window class
 
 // ---- Commands of the class library (file, edit, window, help, view)
 inline constexpr uint32_t ID_FILE_NEW = 57600;
@@ -92,6 +97,7 @@ inline constexpr uint32_t ID_PEDIGREE_MEAN = 32880;
 inline constexpr uint32_t ID_EDIT_GRAPH = 32882;               // toolbar
 inline constexpr uint32_t ID_SAVE_AS_TEXT = 32884;
 inline constexpr uint32_t ID_SHOW_PEDIGREE = 32888;            // toolbar
+inline constexpr uint32_t ID_VIEW_SELECTED_PEDIGREE = 32887;   // View/Selected Pedigree (document)
 inline constexpr uint32_t ID_PEDIGREE_DIFF = 32893;
 inline constexpr uint32_t ID_PEDIGREE_DMAX = 32894;
 inline constexpr uint32_t ID_PEDIGREE_MIN = 32895;

@@ -1,0 +1,79 @@
+#include "app/childfrm.h"
+
+#include "app/vesku1app.h"
+#include "app/vesku1view.h"
+#include "framework/core/msgbox.h"
+#include "framework/ui/help.h"
+#include "sample/vesku1doc.h"
+
+namespace orv {
+
+ViewFactory CChildFrame1::s_navigatorViewClass;
+
+CChildFrame1::CChildFrame1() { setObjectName("CChildFrame1"); }
+
+CChildFrame1::~CChildFrame1() {
+    if (m_pDocument != nullptr && m_pDocument->m_pFrame == this) m_pDocument->m_pFrame = nullptr;
+}
+
+bool CChildFrame1::OnCreateClient(CCreateContext* context) {
+    if (context == nullptr) return false;
+    const bool withNavigator = static_cast<bool>(s_navigatorViewClass);
+    m_wndSplitter = new CSplitterWnd(this);
+    if (!m_wndSplitter->CreateStatic(this, 1, withNavigator ? 2 : 1)) return false;
+    setWidget(m_wndSplitter);
+    const QSize size = this->size();
+    // The spreadsheet first (right pane), then the navigator (left pane).
+    const int sheetColumn = withNavigator ? 1 : 0;
+    const int sheetWidth = withNavigator ? size.width() * 2 / 3 : size.width();
+    if (!m_wndSplitter->CreateView(0, sheetColumn, context->m_pNewViewClass, CSize{sheetWidth, size.height()},
+                                   context))
+        return false;
+    if (withNavigator &&
+        !m_wndSplitter->CreateView(0, 0, s_navigatorViewClass, CSize{size.width() / 3, size.height()}, context))
+        return false;
+    auto* sheet = dynamic_cast<CView*>(m_wndSplitter->GetPane(0, sheetColumn));
+    if (sheet == nullptr) return false;
+    SetActiveView(sheet);
+    m_pDocument = dynamic_cast<CVesku1Doc*>(GetActiveDocument());
+    if (m_pDocument != nullptr) m_pDocument->m_pFrame = this;
+    return true;
+}
+
+void CChildFrame1::OnClose() {
+    CVesku1Doc* doc = m_pDocument;
+    if (doc != nullptr) {
+        if (doc->m_bMaximizing.load() == 1) {
+            MessageBox(kMsgMaximizing, "ORV", MB_OK);
+            return;
+        }
+        if (doc->m_bSerialRunning.load() == 1) {
+            MessageBox(kMsgSerialRunning, "ORV", MB_OK);
+            return;
+        }
+        if (doc->m_nImportFlag == 1) {
+            // Closing during an import cancels the import; the window stays.
+            doc->m_importLines.clear();
+            doc->m_nImportFlag = 0;
+            doc->UpdateAllViews(nullptr);
+            // (the column-assignment panel, once it exists, is hidden here too)
+            return;
+        }
+    }
+    CMDIChildWnd::OnClose();
+}
+
+bool CChildFrame1::OnHelpInfo() {
+    CVesku1Doc* doc = dynamic_cast<CVesku1Doc*>(GetActiveDocument());
+    uint32_t context = 2;
+    if (doc != nullptr) {
+        if (doc->m_nImportFlag != 0)
+            context = kHelpImportPanel;
+        else if (doc->m_nIndividuals > 0)
+            context = 1;
+    }
+    ShowHelp(g_strProgramDir + "vesku1.chm", context);
+    return true;
+}
+
+}  // namespace orv

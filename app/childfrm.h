@@ -1,0 +1,33 @@
+// The MDI child window of a Sample document: the navigator pane on the left and the
+// spreadsheet on the right, help by the document's state, and the close rules while the
+// document is busy (an import in progress is cancelled instead of closing).
+#pragma once
+#include "framework/ui/mdi.h"
+
+namespace orv {
+
+class CVesku1Doc;
+
+class CChildFrame1 : public CMDIChildWnd {
+    Q_OBJECT
+public:
+    CChildFrame1();
+    ~CChildFrame1() override;
+
+    bool OnCreateClient(CCreateContext* context) override;
+    void OnClose() override;
+    bool OnHelpInfo() override;
+
+    // The navigator pane's view class; until the navigator exists the spreadsheet is the
+    // frame's only pane.
+    static ViewFactory s_navigatorViewClass;
+
+    CSplitterWnd* m_wndSplitter = nullptr;
+    CVesku1Doc* m_pDocument = nullptr;
+
+    static constexpr const char* kMsgMaximizing = "Maximization is in progress !!";
+    static constexpr const char* kMsgSerialRunning = "Serial analysis is in progress !!";
+    static constexpr uint32_t kHelpImportPanel = 0x201D7;
+};
+
+}  // namespace orv

@@ -1,0 +1,29 @@
+// vesku1: the program's entry point.
+#include <QApplication>
+#include <QGuiApplication>
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/vesku1app.h"
+#include "framework/ui/services.h"
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    // Numbers are read and written in the "C" form whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    orv::InstallQtServices();
+
+    std::vector<std::string> args;
+    const QStringList list = QCoreApplication::arguments();
+    for (int i = 1; i < list.size(); ++i) args.push_back(list[i].toLocal8Bit().toStdString());
+
+    orv::CVesku1App app;
+    app.SetArguments(args);
+    if (!app.InitInstance()) return 0;
+    orv::SetMessageBoxParent(app.m_pMainWnd);
+    const int rc = QApplication::exec();
+    app.ExitInstance();
+    return rc;
+}

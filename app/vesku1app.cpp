@@ -1,0 +1,184 @@
+#include "app/vesku1app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <filesystem>
+
+#include "app/childfrm.h"
+#include "app/mainfrm.h"
+#include "app/vesku1view.h"
+#include "framework/core/msgbox.h"
+#include "res/appres.h"
+#include "res/resource.h"
+#include "sample/vesku1doc.h"
+
+namespace orv {
+
+std::string g_strStartupDir;
+std::string g_strProgramDir;
+int32_t g_nPlatformId = 0;
+std::string g_szModelWndClass;
+std::atomic<int32_t> g_bOptimBusy{0};
+std::atomic<int32_t> g_bSimulRunning{0};
+std::atomic<int32_t> g_nSerialRunState{0};
+
+BEGIN_COMMAND_MAP(CVesku1App, CWinApp)
+    ON_COMMAND(res::ID_FILE_NEW, OnNewSample)
+    ON_COMMAND(res::ID_FILE_OPEN, OnFileOpen)
+    ON_COMMAND(res::ID_APP_ABOUT, OnAppAbout)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_ANALYSIS, OnUpdateSerialAnalysis)
+END_COMMAND_MAP()
+// Serial/New/Simulation (32804) and Analysis/Serial Analysis (32941) join the map with the
+// Simulation and MarkerSet document types; their handlers below already follow the rules.
+
+CVesku1App::CVesku1App() = default;
+CVesku1App::~CVesku1App() = default;
+
+CVesku1App* GetVesku1App() { return dynamic_cast<CVesku1App*>(AfxGetApp()); }
+
+CMainFrame* CVesku1App::CreateMainFrame() { return new CMainFrame(); }
+
+CMainFrame* CVesku1App::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+
+bool UseRawCommandLine(const std::vector<std::string>& args, const std::string& parsedFileName) {
+    for (const std::string& a : args)
+        if (IsCommandLineSwitch(a) || (!a.empty() && a[0] == '-')) return false;
+    return RawCommandLine(args) != parsedFileName;
+}
+
+bool CVesku1App::InitInstance() {
+    // 1. Profile and recent files (OLE and three-dimensional controls have no counterpart).
+    SetRegistryKey(kRegistryKey, m_profileFile);
+    LoadStdProfileSettings(4);
+
+    // 2. Document types. The Simulation and MarkerSet types join when their documents exist.
+    AddDocTemplate(std::make_unique<CMultiDocTemplate>(
+        res::IDR_SAMPLE_TYPE, res::LoadString(res::IDR_SAMPLE_TYPE),
+        [] { return std::unique_ptr<CDocument>(new CVesku1Doc()); }, [] { return new CChildFrame1(); },
+        [] { return new CVesku1View(); }));
+
+    // 3. The image list of every tree pane.
+    m_imageList.Create(16, 16, 0, 8, 32);
+    for (uint32_t id : res::ImageListIcons()) m_imageList.Add(res::LoadIcon(id));
+
+    // 4. Run flags.
+    m_bMaximizing = 0;
+    g_bOptimBusy = 0;
+    g_bSimulRunning = 0;
+    g_nSerialRunState = 0;
+
+    // 5. The main frame.
+    CMainFrame* frame = CreateMainFrame();
+    if (!frame->LoadFrame()) {
+        delete frame;
+        return false;
+    }
+    m_pMainWnd = frame;
+
+    // 6. The command line.
+    CCommandLineInfo info;
+    ParseCommandLine(m_args, info);
+
+    // 7. Start-up folder and program folder.
+    std::error_code ec;
+    g_strStartupDir = std::filesystem::current_path(ec).string();
+    const QString programDir = QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath()
+                                                                       : QDir::currentPath();
+    m_pszHelpFilePath = QDir(programDir).filePath("vesku1.chm").toStdString();
+    g_strProgramDir = m_pszHelpFilePath.substr(0, m_pszHelpFilePath.rfind('/') + 1);
+
+    // 8. A line of words without switches is one path, blanks and all.
+    if (UseRawCommandLine(m_args, info.m_strFileName)) {
+        info.m_strFileName = RawCommandLine(m_args);
+        info.m_nShellCommand = CCommandLineInfo::FileOpen;
+    }
+
+    // 9. The shell command.
+    if (!ProcessShellCommand(info)) return false;
+
+    // 10, 11. Platform id; the file types need no shell registration here.
+    g_nPlatformId = kPlatformId;
+
+    // 12. Maximised main frame and active frame.
+    frame->showMaximized();
+    if (CMDIChildWnd* child = frame->MDIGetActive())
+        child->MDIMaximize();
+    frame->update();
+    return true;
+}
+
+void CVesku1App::WinHelp(uint32_t data, unsigned cmd) {
+    if (data == res::HELP_CONTEXT_SAMPLE_FRAME) return;
+    if (data == res::HELP_CONTEXT_FINDER) data = res::HELP_CONTEXT_HELP_GEN;
+    CWinApp::WinHelp(data, cmd);
+}
+
+CDocument* CVesku1App::NewDocumentOfTemplate(int index) {
+    CMultiDocTemplate* tmpl = GetDocTemplate(index);
+    if (tmpl == nullptr) return nullptr;
+    // The document starts as constructed: no new-document initialisation.
+    CDocument* doc = tmpl->NewDocument();
+    if (doc == nullptr) return nullptr;
+    doc->SetTitle(CDocument::kUntitled);
+    CMDIChildWnd* frame = tmpl->CreateNewFrame(doc, nullptr);
+    if (frame == nullptr) {
+        tmpl->CloseDocument(doc);
+        return nullptr;
+    }
+    tmpl->InitialUpdateFrame(frame, doc, true);
+    return doc;
+}
+
+void CVesku1App::OnNewSample() { NewDocumentOfTemplate(0); }
+
+void CVesku1App::OnNewSimulation() { NewDocumentOfTemplate(1); }
+
+void CVesku1App::OnSerialAnalysis() {
+    CMainFrame* main = GetMainFrame();
+    if (main == nullptr) return;
+    auto* sample = dynamic_cast<CVesku1Doc*>(main->GetActiveDocument());
+    if (sample == nullptr) return;
+    int diallelic = 0;
+    for (const auto& t : sample->traitList) {
+        if (t->m_nType != TraitChar::kMarker || !t->Loci) continue;
+        const CCharCode* head = t->Loci->m_codes.empty() ? nullptr : t->Loci->m_codes.front().get();
+        const auto* locus = dynamic_cast<const CLocus*>(head);
+        if (locus != nullptr && locus->m_alleles.m_nCount < 3) ++diallelic;
+    }
+    if (diallelic == 0) {
+        MessageBox(kMsgNoDiallelicMarkers, "ORV", MB_OK);
+        return;
+    }
+    // The marker-set document reads its markers from the sample; its type joins with it.
+    NewDocumentOfTemplate(2);
+}
+
+void CVesku1App::OnUpdateSerialAnalysis(CCmdUI* pCmdUI) {
+    CMainFrame* main = GetMainFrame();
+    auto* doc = main != nullptr ? dynamic_cast<CVesku1Doc*>(main->GetActiveDocument()) : nullptr;
+    if (m_bMaximizing.load() != 0 || g_bSimulRunning.load() != 0 || doc == nullptr || doc->m_nRealColumns == 0 ||
+        doc->m_nTextColumns == 0)
+        pCmdUI->Enable(false);
+}
+
+void CVesku1App::OnAppAbout() {
+    CAboutDlg about(m_pMainWnd);
+    about.DoModal();
+}
+
+// ---------------------------------------------------------------------------------------
+
+CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(res::IDD_ABOUTBOX, parent) {}
+
+void CAboutDlg::BuildDialog() {
+    SetWindowText("About ORV");
+    SetClientSize(260, 80);
+    auto* icon = AddStatic(QString(), CRect{12, 12, 44, 44});
+    icon->setPixmap(res::LoadIcon(res::IDR_MAINFRAME).pixmap(32, 32));
+    AddStatic("ORV (vesku1): genetic analysis of pedigree data", CRect{52, 12, 250, 28});
+    AddStatic("Segregation, linkage and variance components", CRect{52, 32, 250, 48});
+    AddButton(IDOK, "OK", CRect{190, 52, 250, 74}, true);
+}
+
+}  // namespace orv

@@ -1,0 +1,95 @@
+// The application object: start-up, the shared image list of the tree panes, the flag of
+// a running maximisation, the document types, and the few commands that belong to no
+// document (new sample, open, serial analysis of a sample's markers, about box).
+#pragma once
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/ui/dialog.h"
+#include "framework/ui/imagelist.h"
+#include "framework/ui/winapp.h"
+
+namespace orv {
+
+class CMainFrame;
+
+// Application-wide values.
+extern std::string g_strStartupDir;   // working folder at start-up (outside-program runs)
+extern std::string g_strProgramDir;   // folder of the program and its help file, ending in "/"
+extern int32_t g_nPlatformId;         // platform id handed to the outside-program runs
+extern std::string g_szModelWndClass; // window class of every model window (set by the main frame)
+
+// Run flags written by worker threads. Their writers come with the model runs and the
+// serial runs; start-up clears them and the close rules read them.
+extern std::atomic<int32_t> g_bOptimBusy;       // a worker thread is inside the optimiser's run
+extern std::atomic<int32_t> g_bSimulRunning;    // a serial, marker-set or LD run works
+extern std::atomic<int32_t> g_nSerialRunState;  // state word of those runs
+
+class CVesku1App : public CWinApp {
+    DECLARE_COMMAND_MAP()
+public:
+    CVesku1App();
+    ~CVesku1App() override;
+
+    // The arguments after the program name, as the shell passed them.
+    void SetArguments(std::vector<std::string> args) { m_args = std::move(args); }
+    // The profile's INI file; empty: the user's own profile file.
+    void SetProfileFile(const QString& iniPath) { m_profileFile = iniPath; }
+
+    // Start-up; false ends the program (no main frame, or the shell command failed).
+    bool InitInstance() override;
+    // Help of the whole program: the sample frame's context is swallowed, the help-finder
+    // context goes to the general help command's.
+    void WinHelp(uint32_t data, unsigned cmd = HELP_CONTEXT) override;
+
+    void OnNewSample();
+    void OnNewSimulation();
+    void OnSerialAnalysis();
+    void OnUpdateSerialAnalysis(CCmdUI* pCmdUI);
+    void OnAppAbout();
+    void OnFileOpen() { CWinApp::OnFileOpen(); }
+
+    CMainFrame* GetMainFrame() const;
+
+    CImageList m_imageList;
+    std::atomic<int32_t> m_bMaximizing{0};
+
+    static constexpr const char* kRegistryKey = "Local AppWizard-Generated Applications";
+    static constexpr const char* kMsgNoDiallelicMarkers = "There are no dialelic markers in the sample !";
+    // Platform id handed to the outside-program runs: the Windows NT family's, whose
+    // command interpreter conventions the generated batch files follow.
+    static constexpr int32_t kPlatformId = 2;
+
+protected:
+    // The main frame that start-up loads.
+    virtual CMainFrame* CreateMainFrame();
+
+private:
+    // New document of the template at position index, titled "Untitled", with its frame.
+    class CDocument* NewDocumentOfTemplate(int index);
+    std::vector<std::string> m_args;
+    QString m_profileFile;
+};
+
+CVesku1App* GetVesku1App();
+
+// The about box (dialog 100).
+class CAboutDlg : public CDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+
+protected:
+    void BuildDialog() override;
+};
+
+// Raw-command-line rule: the arguments joined are taken as one file name when the parser
+// found another name and no argument is a switch or an option. A line of several words
+// without switches is then one path with blanks in it; a line with switches keeps what
+// the parser made of it.
+bool UseRawCommandLine(const std::vector<std::string>& args, const std::string& parsedFileName);
+
+}  // namespace orv

@@ -1,0 +1,472 @@
+#include "app/vesku1view.h"
+
+#include <QLayout>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/sampleheader.h"
+#include "archive/formatnumber.h"
+#include "framework/core/missing.h"
+#include "framework/ui/dcqt.h"
+#include "sample/vesku1doc.h"
+
+namespace orv {
+
+namespace {
+
+constexpr COLORREF kGrey = RGB(192, 192, 192);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+const char* const kNineBlanks = "         ";
+const char* const kFixedTitles[CVesku1View::kFixedColumns] = {"No.", "Pedigree", "Individ", "Father",
+                                                               "Mother", "Sex", "Proband"};
+
+std::string Printf(const char* format, int value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
+}
+
+}  // namespace
+
+CVesku1View::CVesku1View() {
+    setObjectName("CVesku1View");
+    m_strColTitle.resize(kMaxGridColumns);
+    m_nColWidth.assign(kMaxGridColumns, 0);
+    for (int r = 0; r < 49; ++r)
+        for (int w = 0; w < 6; ++w) m_stagedParams[r][w] = 0;
+    m_font.height = 16;
+    m_font.width = 6;
+    m_font.faceName = "MS Sans Serif";
+}
+
+CVesku1View::~CVesku1View() {
+    CVesku1Doc* doc = GetDocument();
+    if (doc == nullptr) return;
+    // The windows opened on the sample go first, each taken off the list before it closes.
+    while (!doc->childWindows.empty()) {
+        CSampleChildWindow* child = doc->childWindows.front();
+        doc->childWindows.erase(doc->childWindows.begin());
+        if (auto* w = dynamic_cast<QWidget*>(child)) w->close();
+    }
+    if (doc->m_pView == this) doc->m_pView = nullptr;
+    // The contents go with the sample's last view only: a second window on the same sample
+    // closing must not empty the sample that the other window still shows.
+    const auto& views = doc->GetViews();
+    const bool otherViews = std::any_of(views.begin(), views.end(), [this](CViewBase* v) {
+        return v != static_cast<CViewBase*>(this) && dynamic_cast<CVesku1View*>(v) != nullptr;
+    });
+    if (!otherViews) doc->DeleteContents();
+}
+
+CVesku1Doc* CVesku1View::GetDocument() const { return dynamic_cast<CVesku1Doc*>(CViewBase::GetDocument()); }
+
+std::string CVesku1View::LetterTitle(int i) { return std::string(1, static_cast<char>(65 + i)); }
+
+int CVesku1View::HeaderItemCount() const { return m_wndHeader != nullptr ? m_wndHeader->GetItemCount() : 0; }
+std::string CVesku1View::HeaderItemText(int i) const {
+    return m_wndHeader != nullptr ? m_wndHeader->GetItemText(i) : std::string();
+}
+int CVesku1View::HeaderItemWidth(int i) const { return m_wndHeader != nullptr ? m_wndHeader->GetItemWidth(i) : 0; }
+
+void CVesku1View::SetHeaderItem(int i, const std::string& title, int width) {
+    if (m_wndHeader != nullptr && i >= 0 && i < kMaxGridColumns) m_wndHeader->SetItem(i, title, width);
+}
+
+void CVesku1View::EnsureHeaderItems(int count) {
+    if (m_wndHeader == nullptr) return;
+    count = std::min(count, static_cast<int>(kMaxGridColumns));
+    for (int i = m_wndHeader->GetItemCount(); i < count; ++i) SetHeaderItem(i, LetterTitle(i), m_nColWidth[i]);
+}
+
+std::string CVesku1View::TraitCellText(const CVesku1Doc& doc, const TraitChar& trait, int32_t row) {
+    const int32_t slot = trait.m_nSlot;
+    const bool hasSlot = slot >= 0 && slot < kMaxTraitColumns;
+    switch (trait.m_nType) {
+        case TraitChar::kInteger: {
+            if (!hasSlot || doc.pmas[slot] == nullptr) return kNineBlanks;
+            const int32_t v = doc.pmas[slot][row];
+            return IsMissing(v) ? std::string(kNineBlanks) : Printf(" %i", v);
+        }
+        case TraitChar::kReal: {
+            if (!hasSlot || doc.pxmas[slot] == nullptr) return " ";
+            const float v = doc.pxmas[slot][row];
+            return IsMissing(v) ? std::string(" ") : " " + FormatNumber(static_cast<double>(v));
+        }
+        case TraitChar::kText:
+        case TraitChar::kMarker: {
+            if (!hasSlot || doc.ptextmas[slot] == nullptr) return kNineBlanks;
+            const int32_t code = doc.ptextmas[slot][row];
+            if (IsMissingCode(code)) return kNineBlanks;
+            return " " + (trait.Phenotypes ? trait.Phenotypes->GetName(code) : std::string());
+        }
+        default: return kNineBlanks;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// First display
+
+void CVesku1View::OnInitialUpdate() {
+    CView::OnInitialUpdate();
+    CVesku1Doc* doc = GetDocument();
+    if (doc != nullptr) doc->m_pView = this;
+
+    // The frame's layout gives the view its size before anything is measured from it.
+    for (QWidget* w = this; w != nullptr; w = w->parentWidget())
+        if (w->layout() != nullptr) w->layout()->activate();
+
+    CClientDC dc(viewport());
+    dc.SelectFont(m_font);
+    setFont(ToQFont(m_font, viewport()));
+
+    m_nImportColFirst = -1;
+    m_nImportColLast = -1;
+
+    if (m_wndHeader != nullptr) {
+        for (int i = 0; i < m_wndHeader->GetItemCount(); ++i) SetHeaderItem(i, LetterTitle(i), m_nColWidth[i]);
+    } else {
+        const CSize text = dc.GetTextExtent("STRING");
+        m_nRowHeight = std::max(1, text.cy + 2);
+        m_nRefTextLength = 6;
+        m_nCharWidth = std::max(1, (text.cx + 1) / m_nRefTextLength);
+        const int clientWidth = GetClientRect().Width();
+        m_nLineWidth = ((clientWidth * 4) / m_nCharWidth + 1) * m_nCharWidth;
+        std::fill(m_nColWidth.begin(), m_nColWidth.end(), m_nLineWidth / 30);
+        m_rcHeader = CRect{0, 0, m_nLineWidth, kHeaderHeight};
+        m_nRowsTop = kHeaderHeight;
+        SetScrollRange(SB_VERT, 0, kHeaderHeight / m_nRowHeight + 20);
+        SetScrollRange(SB_HORZ, 0, kHeaderItems);
+        m_nHScrollRange = kHeaderItems;
+
+        m_wndHeader = new CSampleHeaderCtrl(viewport());
+        m_wndHeader->setObjectName(QString::number(kHeaderId));
+        m_wndHeader->setGeometry(m_rcHeader.left, m_rcHeader.top, m_rcHeader.Width(), m_rcHeader.Height());
+        m_wndHeader->setFont(font());
+        m_wndHeader->SetItemCount(kHeaderItems);
+        for (int i = 0; i < kHeaderItems; ++i) SetHeaderItem(i, LetterTitle(i), m_nColWidth[i]);
+        m_wndHeader->show();
+    }
+
+    if (doc == nullptr) return;
+    const int traits = static_cast<int>(doc->traitList.size());
+    doc->m_nDisplayedColumns = traits;
+    if (traits >= 1) {
+        SetScrollRange(SB_HORZ, 0, traits + kFixedColumns);
+        m_nHScrollRange = traits + kFixedColumns;
+        m_nColWidth[0] /= 2;
+        m_nColWidth[1] += m_nColWidth[0];
+        for (int i = 0; i < kFixedColumns; ++i) {
+            m_strColTitle[i] = kFixedTitles[i];
+            SetHeaderItem(i, m_strColTitle[i], m_nColWidth[i]);
+        }
+        EnsureHeaderItems(traits + kFixedColumns + 1);
+        for (int k = 0; k < traits && k + kFixedColumns < kMaxGridColumns - 1; ++k) {
+            m_strColTitle[k + kFixedColumns] = doc->traitList[k]->m_strName;
+            SetHeaderItem(k + kFixedColumns, m_strColTitle[k + kFixedColumns], m_nColWidth[k + kFixedColumns]);
+        }
+    }
+    const int headerRows = m_rcHeader.bottom / m_nRowHeight;
+    if (doc->m_nIndividuals == 0)
+        SetScrollRange(SB_VERT, 0, headerRows + 20);
+    else
+        SetScrollRange(SB_VERT, 0, doc->m_nIndividuals + headerRows);
+    SetScrollPos(SB_VERT, 0);
+    m_nRowsTop = m_rcHeader.bottom;
+}
+
+// ---------------------------------------------------------------------------------------
+// Header from the document
+
+void CVesku1View::OnUpdate(CViewBase*, intptr_t, CObject*) {
+    if (m_wndHeader == nullptr) return;
+    CVesku1Doc* doc = GetDocument();
+    if (doc == nullptr) return;
+    const bool importMode = doc->m_nImportFlag != 0;
+    const int traits = static_cast<int>(doc->traitList.size());
+    const int32_t n = doc->m_nIndividuals;
+
+    doc->m_nDisplayedColumns = traits;
+    if (importMode) {
+        const int keyColumns = n == 0 ? 6 : (m_nImportKeyMode > 0 ? 1 : 2);
+        doc->m_nDisplayedColumns = doc->m_nImportColumns - keyColumns;
+        SetScrollPos(SB_HORZ, m_nFirstColumn);
+    }
+    // Never more columns than the grid holds.
+    const int displayed = std::clamp(doc->m_nDisplayedColumns, 0, kMaxGridColumns - kFixedColumns - 1);
+    EnsureHeaderItems(displayed + kFixedColumns + 1);
+    const int lastItem = m_wndHeader->GetItemCount() - 1;
+    auto widthOf = [this](int i) { return i < m_nFirstColumn ? 0 : m_nColWidth[i]; };
+
+    if (n > 0 || doc->m_importLines.size() > 1) {
+        m_strColTitle[0] = "No.";
+        if (n > 0) {
+            if (m_nImportKeyMode == 0) {
+                m_strColTitle[1] = "Pedigree";
+                if (m_pLabelTrait != nullptr) m_strColTitle[1] += " - " + m_pLabelTrait->m_strName;
+                m_strColTitle[2] = "Individ";
+            }
+            if (!(importMode && traits > 1))
+                for (int i = 3; i < kFixedColumns; ++i) m_strColTitle[i] = kFixedTitles[i];
+        }
+        for (int i = 0; i < kFixedColumns; ++i) {
+            const bool scrolledOff = i >= 1 && i < m_nFirstColumn;
+            const bool hiddenInternal = m_bShowInternal == 0 && i >= 3 && i <= 6 && !importMode;
+            SetHeaderItem(i, m_strColTitle[i], scrolledOff || hiddenInternal ? 0 : m_nColWidth[i]);
+        }
+        if (!importMode) {
+            for (int k = 0; k < traits && k + kFixedColumns < kMaxGridColumns - 1; ++k) {
+                const int item = k + kFixedColumns;
+                m_strColTitle[item] = doc->traitList[k]->m_strName;
+                SetHeaderItem(item, m_strColTitle[item], widthOf(item));
+            }
+            for (int i = std::min(traits, kMaxGridColumns) + kFixedColumns; i <= lastItem; ++i)
+                SetHeaderItem(i, LetterTitle(i), m_nColWidth[i]);
+        } else {
+            const int k = traits == 0 ? 7 : (m_nImportKeyMode == 0 ? 3 : (m_nImportKeyMode > 0 ? 2 : 1));
+            for (int i = k; i <= displayed + 6 && i <= lastItem; ++i) SetHeaderItem(i, m_strColTitle[i], widthOf(i));
+            for (int i = displayed + k; i <= lastItem; ++i) SetHeaderItem(i, " - ", widthOf(i));
+        }
+        const int headerRows = m_rcHeader.bottom / m_nRowHeight;
+        if (n == 0)
+            SetScrollRange(SB_VERT, 0, static_cast<int>(doc->m_importLines.size()) + headerRows - 1);
+        else
+            SetScrollRange(SB_VERT, 0, n + headerRows);
+        SetScrollRange(SB_HORZ, 0, displayed + kFixedColumns);
+        m_nHScrollRange = displayed + kFixedColumns;
+        if (m_bHScrolling == 0) {
+            m_nRowsTop = m_rcHeader.bottom;
+            SetScrollPos(SB_VERT, 0);
+        }
+    } else {
+        for (int i = 0; i <= lastItem; ++i) SetHeaderItem(i, LetterTitle(i), m_nColWidth[i]);
+        SetScrollRange(SB_VERT, 0, 0);
+        SetScrollRange(SB_HORZ, 0, 0);
+    }
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void CVesku1View::OnDraw(CDC* pDC) {
+    CVesku1Doc* doc = GetDocument();
+    if (doc == nullptr || pDC == nullptr || m_wndHeader == nullptr) return;
+    const CRect client = GetClientRect();
+    const LogFont oldFont = pDC->SelectFont(m_font);
+    const LogPen oldPen = pDC->GetCurrentPen();
+    const LogBrush oldBrush = pDC->GetCurrentBrush();
+    pDC->SetBkMode(TRANSPARENT);
+    if (doc->m_nImportFlag != 0)
+        DrawImportGrid(pDC, client);
+    else
+        DrawSampleGrid(pDC, client);
+    pDC->SelectFont(oldFont);
+    pDC->SelectPen(oldPen);
+    pDC->SelectBrush(oldBrush);
+}
+
+void CVesku1View::DrawImportGrid(CDC* pDC, const CRect& client) {
+    CVesku1Doc* doc = GetDocument();
+    const LogPen ownPen = pDC->GetCurrentPen();
+    const LogBrush ownBrush = pDC->GetCurrentBrush();
+    const LogPen whitePen{PS_SOLID, 1, kWhite};
+    const LogBrush greyBrush{BS_SOLID, kGrey, 0};
+    const LogBrush blackBrush{BS_SOLID, kBlack, 0};
+    const int rowHeight = m_nRowHeight;
+    const int lines = static_cast<int>(doc->m_importLines.size()) - 1;  // the last entry closes the list
+    const int columns = std::min(doc->m_nImportColumns, kMaxGridColumns - 1);
+    std::vector<int> rightEdges;
+    std::vector<int> rowBottoms;
+    bool edgesDone = false;
+
+    for (int line = 0; line < lines; ++line) {
+        const int top = m_nRowsTop + line * rowHeight;
+        if (top > kMaxVisibleRows * rowHeight) break;
+        if (top < 0) continue;
+        int x = m_rcHeader.left - 1;
+        for (int c = 0; c <= columns; c = (c == 0 ? std::max(1, m_nFirstColumn) : c + 1)) {
+            if (x > client.right) break;
+            const int width = m_nColWidth[c];
+            std::string text;
+            CRect r;
+            if (c == 0) {
+                r = CRect{x + 2, top + 1, x + width + 1, top + rowHeight};
+                text = Printf("  %i", line + 1);
+                pDC->SelectBrush(greyBrush);
+                pDC->SetTextColor(kBlack);
+            } else {
+                r = CRect{x + 1, top, x + width, top + rowHeight};
+                text = " " + doc->m_importParser.GetField(doc->m_importLines[line], c - 1);
+                const bool selected = m_nImportColFirst >= 0 && c >= m_nImportColFirst && c <= m_nImportColLast;
+                pDC->SelectBrush(selected ? blackBrush : ownBrush);
+                pDC->SetTextColor(selected ? kWhite : kBlack);
+            }
+            pDC->SelectPen(whitePen);
+            pDC->Rectangle(r);
+            if (c == 0) {
+                CRect button = r;
+                button.right -= 1;
+                pDC->DrawFrameControl(button, DFC_BUTTON, DFCS_BUTTONPUSH);
+            }
+            pDC->TextOut(x, top, text);
+            x += width;
+            if (!edgesDone) rightEdges.push_back(x);
+        }
+        edgesDone = true;
+        rowBottoms.push_back(top + rowHeight);
+    }
+    // The grid lines go over the cells' frames, so that the next row's frames leave them whole.
+    pDC->SelectPen(ownPen);
+    for (int y : rowBottoms) {
+        pDC->MoveTo(0, y);
+        pDC->LineTo(m_nLineWidth, y);
+    }
+    for (int edge : rightEdges) {
+        pDC->MoveTo(edge, m_rcHeader.bottom);
+        pDC->LineTo(edge, m_rcHeader.bottom + kMaxVisibleRows * rowHeight);
+    }
+    pDC->SelectBrush(ownBrush);
+}
+
+void CVesku1View::DrawSampleGrid(CDC* pDC, const CRect& client) {
+    CVesku1Doc* doc = GetDocument();
+    const LogPen ownPen = pDC->GetCurrentPen();
+    const LogBrush ownBrush = pDC->GetCurrentBrush();
+    const LogPen whitePen{PS_SOLID, 1, kWhite};
+    const LogBrush greyBrush{BS_SOLID, kGrey, 0};
+    const int rowHeight = m_nRowHeight;
+    const int32_t n = std::min<int32_t>(doc->m_nIndividuals, static_cast<int32_t>(doc->indList.size()));
+    const int traits = std::min(static_cast<int>(doc->traitList.size()), kMaxGridColumns - kFixedColumns - 1);
+    const int lastColumn = traits + kFixedColumns;  // the empty column after the last trait
+    const int32_t* ins = doc->Work_Array != nullptr ? doc->Work_Array->ins : nullptr;
+    const int32_t pedigrees = ins != nullptr ? std::min(ins[0], doc->Work_Array->m_nPedigrees) : 0;
+
+    auto columnShown = [this](int c) {
+        if (c == 0) return true;
+        if (c < m_nFirstColumn) return false;
+        if (c >= 3 && c <= 6 && m_bShowInternal == 0) return false;
+        return true;
+    };
+    // Right edges of the drawn columns (the same in every row).
+    std::vector<int> rightEdges;
+    int col0End = 0, col1End = 0;
+    {
+        int x = m_rcHeader.left - 1;
+        for (int c = 0; c <= lastColumn && c < kMaxGridColumns; ++c) {
+            if (!columnShown(c)) continue;
+            if (x > client.right) break;
+            x += m_nColWidth[c];
+            rightEdges.push_back(x);
+            if (c == 0) col0End = x;
+            if (c == 1) col1End = x;
+        }
+    }
+
+    std::vector<int> rowBottoms;
+    int32_t pedigree = 0;            // pedigree of the current row (0-based), if any
+    int32_t pictureDoneFor = -1;     // the pedigree whose code and picture are drawn
+    auto pedigreeFirst = [&](int32_t k) { return ins[k + 1]; };
+    auto pedigreeEnd = [&](int32_t k) { return ins[k + 2]; };
+
+    for (int32_t row = 0; row < n; ++row) {
+        while (ins != nullptr && pedigree < pedigrees && row >= pedigreeEnd(pedigree)) ++pedigree;
+        const bool inPedigree = ins != nullptr && pedigree < pedigrees && row >= pedigreeFirst(pedigree);
+        const int top = m_nRowsTop + row * rowHeight;
+        if (top > kMaxVisibleRows * rowHeight) break;
+        if (top < 0) continue;
+        const CObInd& ind = *doc->indList[row];
+        const bool selected = row == m_nSelectedRow;
+        int x = m_rcHeader.left - 1;
+
+        for (int c = 0; c <= lastColumn && c < kMaxGridColumns; ++c) {
+            if (!columnShown(c)) continue;
+            if (x > client.right) break;
+            const int width = m_nColWidth[c];
+            if (c == 0) {
+                CRect r{x + 2, top + 1, x + width + 1, top + rowHeight};
+                const bool marked = m_nMarkedFirstRow >= 0 && row >= m_nMarkedFirstRow && row <= m_nMarkedLastRow;
+                pDC->SelectPen(whitePen);
+                pDC->SelectBrush(greyBrush);
+                pDC->Rectangle(r);
+                CRect button = r;
+                button.right -= 1;
+                pDC->DrawFrameControl(button, DFC_BUTTON, DFCS_BUTTONPUSH | (selected ? DFCS_PUSHED : 0u));
+                pDC->SetTextColor(marked ? kRed : kBlack);
+                pDC->TextOut(x, top, Printf("  %i", row + 1));
+                pDC->SelectBrush(ownBrush);
+            } else if (c == 1) {
+                pDC->SetTextColor(kBlack);
+                if (ind.GetPedigreeCode().empty() || !inPedigree) {
+                    pDC->SelectPen(ownPen);
+                    pDC->MoveTo(x, top + rowHeight);
+                    pDC->LineTo(x + width, top + rowHeight);
+                    if (selected) {
+                        CRect r{x + 1, top, x + width, top + rowHeight};
+                        pDC->DrawFrameControl(r, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_PUSHED);
+                    }
+                } else if (pictureDoneFor != pedigree) {
+                    // The pedigree is one tall cell: its code, a line under its last row,
+                    // and (with the pedigree layout engine) its picture over its rows.
+                    pictureDoneFor = pedigree;
+                    const int32_t first = pedigreeFirst(pedigree);
+                    const int32_t last = pedigreeEnd(pedigree) - 1;
+                    const int32_t codeRow = last - first + 1 == 3 ? last : first;
+                    pDC->TextOut(x, m_nRowsTop + codeRow * rowHeight, " " + ind.GetPedigreeCode());
+                    const int bottom = m_nRowsTop + (last + 1) * rowHeight;
+                    pDC->SelectPen(ownPen);
+                    pDC->MoveTo(col0End, bottom);
+                    pDC->LineTo(col1End, bottom);
+                }
+            } else {
+                std::string text;
+                switch (c) {
+                    case 2: text = " " + ind.GetIndividualCode(); break;
+                    case 3: text = " " + ind.GetFatherCode(); break;
+                    case 4: text = " " + ind.GetMotherCode(); break;
+                    case 5: text = Printf(" %i", ind.GetSex()); break;
+                    case 6: text = Printf(" %i", ind.GetProband()); break;
+                    default:
+                        if (c - kFixedColumns < traits)
+                            text = TraitCellText(*doc, *doc->traitList[c - kFixedColumns], row);
+                        break;
+                }
+                CRect r{x + 1, top, x + width, top + rowHeight};
+                pDC->SelectPen(whitePen);
+                pDC->SelectBrush(ownBrush);
+                pDC->Rectangle(r);
+                if (selected) {
+                    CRect pressed = r;
+                    pressed.left -= c < kFixedColumns ? 2 : 1;
+                    pDC->DrawFrameControl(pressed, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_PUSHED);
+                    CRect inner = pressed;
+                    inner.DeflateRect(2, 2);
+                    pDC->Rectangle(inner);
+                }
+                pDC->SetTextColor(kBlack);
+                if (!text.empty()) pDC->TextOut(x, top, text);
+            }
+            x += width;
+        }
+        rowBottoms.push_back(top + rowHeight);
+    }
+    // The grid lines go over the cells' frames, so that the next row's frames leave them
+    // whole. Under each row: across column 0, then from there (past the pedigree column
+    // when it shows, so that a pedigree stays one cell) to the line width.
+    pDC->SelectPen(ownPen);
+    for (int y : rowBottoms) {
+        pDC->MoveTo(0, y);
+        pDC->LineTo(col0End, y);
+        pDC->MoveTo(col0End + (m_nFirstColumn == 1 ? m_nColWidth[1] : 0), y);
+        pDC->LineTo(m_nLineWidth, y);
+    }
+    for (int edge : rightEdges) {
+        pDC->MoveTo(edge, m_rcHeader.bottom);
+        pDC->LineTo(edge, m_rcHeader.bottom + kMaxVisibleRows * rowHeight);
+    }
+    pDC->SelectBrush(ownBrush);
+}
+
+}  // namespace orv

@@ -1,0 +1,113 @@
+// The sample spreadsheet: one row per individual with the columns "No.", "Pedigree",
+// "Individ", "Father", "Mother", "Sex", "Proband" and one column per trait, drawn by hand
+// under a header control; during an import the same grid shows the raw import lines split
+// into their fields. The view is also the sample's command hub and keeps the staging area
+// through which an archived model variant reaches the next model window.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/ui/mdi.h"
+
+namespace orv {
+
+class CVesku1Doc;
+class CSampleHeaderCtrl;
+class CPedigreeCanvasDlg;  // pedigree layout canvas (comes with the pedigree editor)
+class CCellEditDlg;        // grid cell editor
+class TraitChar;
+
+// One staged parameter row in the layout of the model framework's parameter record
+// (38 32-bit words); the model windows and the optimiser read the rows as their records.
+using ParamDefWords = std::array<int32_t, 38>;
+
+// The staged model settings: the model's name and its sixteen settings words.
+struct StagedModelSettings {
+    std::string name;
+    std::array<int32_t, 16> words{};
+};
+
+class CVesku1View : public CView {
+    Q_OBJECT
+public:
+    // The grid: 7 fixed columns, then one column per trait (every trait the three stores
+    // of 300 columns can hold), then one empty column.
+    static constexpr int kFixedColumns = 7;
+    static constexpr int kMaxGridColumns = kFixedColumns + 3 * 300 + 1;
+    // Header items made at first display (more are added when the traits need them).
+    static constexpr int kHeaderItems = 300;
+    static constexpr int kHeaderHeight = 20;
+    static constexpr int kHeaderId = 1000;
+    static constexpr int kStagedParamRows = 107;
+    static constexpr int kValueLabels = 50;
+    static constexpr int kMaxVisibleRows = 80;
+
+    CVesku1View();
+    ~CVesku1View() override;
+
+    CVesku1Doc* GetDocument() const;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) override;
+    void OnDraw(CDC* pDC) override;
+
+    // The one-character title of header item i ("A", "B", ...: the byte 65 + i).
+    static std::string LetterTitle(int i);
+    // Text of a trait's cell in row (0-based individual) as the grid shows it: nine blanks
+    // for a missing integer or code, one blank for a missing real.
+    static std::string TraitCellText(const CVesku1Doc& doc, const TraitChar& trait, int32_t row);
+    int HeaderItemCount() const;
+    std::string HeaderItemText(int i) const;
+    int HeaderItemWidth(int i) const;
+
+    // ---- Members, in the order of the view's record
+    std::array<ParamDefWords, kStagedParamRows> m_stagedParams{};  // staged parameter rows
+    std::string m_strStagedTitle;          // staged trait title
+    std::string m_strStagedTitle2;         // staged second title
+    StagedModelSettings m_stagedSettings;  // staged model settings
+    uint8_t m_bStagedModel = 0;            // 1 while the staging area holds a variant
+    std::vector<std::string> m_strColTitle;  // kMaxGridColumns titles
+    std::vector<int32_t> m_nColWidth;        // kMaxGridColumns pixel widths
+    int32_t m_nRefTextLength = 0;          // length of "STRING"
+    int32_t m_nCharWidth = 1;
+    int32_t m_nRowHeight = 1;
+    int32_t m_nLineWidth = 0;              // width of the horizontal grid lines
+    int32_t m_nPrintFontHeight = 0;        // printing: font height
+    int32_t m_nPrintRowUnit = 0;           // printing: row unit
+    std::vector<int32_t> m_printLayout;    // printing: page layout
+    int32_t m_nRowsTop = 0;                // y of the top of row 0
+    CSampleHeaderCtrl* m_wndHeader = nullptr;  // child window, id 1000
+    CRect m_rcHeader;
+    LogFont m_font;                        // "MS Sans Serif", height 16, width 6
+    int32_t m_nFirstColumn = 1;
+    int32_t m_nHScrollRange = kHeaderItems;
+    int32_t m_bHScrolling = 0;
+    int32_t m_nMarkedFirstRow = -1;
+    int32_t m_nMarkedLastRow = -1;
+    int32_t m_nMarkedPedigree = -1;
+    CPedigreeCanvasDlg* m_pPedigreeCanvas = nullptr;  // child window, hidden
+    TraitChar* m_pLabelTrait = nullptr;
+    int32_t m_nImportKeyMode = 0;
+    std::vector<std::string> m_importKeyNames;  // key table: names
+    std::vector<int32_t> m_importKeyRows;       // key table: rows
+    int32_t m_nErrorLogOption = 0;
+    int32_t m_nMarkerErrorOption = 0;
+    int32_t m_nPrintMode = 0;
+    std::array<std::string, kValueLabels> m_strValueLabels;
+    CCellEditDlg* m_pCellEditor = nullptr;  // child window, hidden
+    int32_t m_nEditColumn = 0;
+    int32_t m_nSelectedRow = -1;
+    int32_t m_bShowInternal = 1;
+    int32_t m_nImportColFirst = -1;
+    int32_t m_nImportColLast = -1;
+
+private:
+    void SetHeaderItem(int i, const std::string& title, int width);
+    void EnsureHeaderItems(int count);
+    void DrawImportGrid(CDC* pDC, const CRect& client);
+    void DrawSampleGrid(CDC* pDC, const CRect& client);
+};
+
+}  // namespace orv

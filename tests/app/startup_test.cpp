@@ -1,0 +1,305 @@
+// Start-up, the main frame and the sample frame of the program, offscreen.
+#include <QAction>
+#include <QPainter>
+#include <QImage>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app_fixture.h"
+#include "res/resource.h"
+#include "tests/sample/smp_fixture.h"
+
+namespace {
+
+using namespace orv_apptest;
+using orv::CVesku1Doc;
+
+std::vector<orv::CMDIChildWnd*> Children(orv::CMainFrame* frame) { return frame->ChildFrames(); }
+
+CVesku1Doc* ActiveSample(orv::CMainFrame* frame) { return dynamic_cast<CVesku1Doc*>(frame->GetActiveDocument()); }
+
+class AppStartup : public AppTest {};
+
+TEST_F(AppStartup, NoArgumentGivesOneUntitledMaximisedSampleWindow) {
+    ASSERT_TRUE(Start());
+    orv::CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isMaximized());
+    ASSERT_EQ(Children(frame).size(), 1u);
+    orv::CMDIChildWnd* child = Children(frame)[0];
+    EXPECT_TRUE(child->isMaximized());
+    EXPECT_NE(dynamic_cast<orv::CChildFrame1*>(child), nullptr);
+    CVesku1Doc* doc = ActiveSample(frame);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Untitled");
+    EXPECT_EQ(doc->m_nIndividuals, 0);
+    EXPECT_EQ(doc->m_pFrame, child);
+    ASSERT_NE(doc->m_pView, nullptr);
+    EXPECT_EQ(child->GetActiveView(), doc->m_pView);  // the spreadsheet is the active view
+    EXPECT_EQ(frame->windowTitle().toStdString().rfind("ORV - Untitled", 0), 0u);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+TEST_F(AppStartup, SampleFileOnTheCommandLineOpens) {
+    // A saved sample in a folder whose name has a blank: the shell passes the unquoted
+    // path as two words, and the line without switches is taken as one path.
+    const std::string folder = m_dir.filePath("my samples").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string path = folder + "/trio.smp";
+    {
+        CVesku1Doc saved;
+        orv::smptest::MakeTraitSample(saved);
+        ASSERT_TRUE(saved.OnSaveDocument(path));
+    }
+    const size_t blank = path.find("my samples") + 2;
+    ASSERT_TRUE(Start({path.substr(0, blank), path.substr(blank + 1)}));
+    ASSERT_EQ(Children(Frame()).size(), 1u);
+    CVesku1Doc* doc = ActiveSample(Frame());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(doc->GetTitle(), "trio.smp");
+    EXPECT_EQ(doc->m_nIndividuals, 13);
+    EXPECT_EQ(doc->traitList.size(), 5u);
+    EXPECT_TRUE(Children(Frame())[0]->isMaximized());
+    EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+TEST_F(AppStartup, AFileThatCannotBeOpenedEndsStartUp) {
+    const std::string path = m_dir.filePath("missing.smp").toStdString();
+    EXPECT_FALSE(Start({path}));
+    EXPECT_FALSE(m_boxes->Texts().empty());
+}
+
+TEST(AppCommandLine, RawLineIsOnePathOnlyWithoutSwitches) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string parsed;  // what the parser took as the file name
+        bool raw;
+    };
+    const Case cases[] = {
+        {{}, "", false},
+        {{"/data/a.smp"}, "/data/a.smp", false},          // a path that starts with "/" is a path
+        {{"/data/my", "sample.smp"}, "/data/my", true},    // an unquoted path with a blank
+        {{"/p", "/data/a.smp"}, "/data/a.smp", false},     // print switch: the parser's result holds
+        {{"/dde"}, "", false},
+        {{"-style", "fusion"}, "", false},                 // an option, not a path
+        {{"/data/a b.smp", "/pt"}, "/data/a b.smp", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orv::UseRawCommandLine(c.args, c.parsed), c.raw) << orv::RawCommandLine(c.args);
+}
+
+TEST_F(AppStartup, ImageListHoldsThirtyIconsTheLastOneTwice) {
+    ASSERT_TRUE(Start());
+    const orv::CImageList& list = m_app->m_imageList;
+    ASSERT_EQ(list.GetImageCount(), 30);
+    EXPECT_EQ(list.GetImageSize(), QSize(16, 16));
+    std::vector<QImage> images;
+    for (int i = 0; i < 30; ++i) {
+        QIcon icon = list.GetIcon(i);
+        ASSERT_FALSE(icon.isNull()) << i;
+        images.push_back(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+    EXPECT_EQ(images[28], images[29]);
+    // Every other index has a picture of its own.
+    for (int i = 0; i < 29; ++i)
+        for (int j = i + 1; j < 29; ++j) EXPECT_NE(images[i], images[j]) << i << " and " << j;
+}
+
+TEST_F(AppStartup, RunFlagsAreClearedAndTheGeneratorSeeded) {
+    orv::g_bOptimBusy = 1;
+    orv::g_bSimulRunning = 1;
+    orv::g_nSerialRunState = 5;
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_app->m_bMaximizing.load(), 0);
+    EXPECT_EQ(orv::g_bOptimBusy.load(), 0);
+    EXPECT_EQ(orv::g_bSimulRunning.load(), 0);
+    EXPECT_EQ(orv::g_nSerialRunState.load(), 0);
+    EXPECT_EQ(orv::g_szModelWndClass, orv::CMainFrame::kModelWndClass);
+    EXPECT_FALSE(orv::g_strProgramDir.empty());
+    EXPECT_EQ(orv::g_strProgramDir.back(), '/');
+}
+
+// ---------------------------------------------------------------------------------------
+
+class AppMainFrame : public AppTest {};
+
+QMenu* Popup(orv::CMainFrame* frame, const QString& name) { return frame->FindPopup(name); }
+
+TEST_F(AppMainFrame, ApproximationMenuEndsWithTheEmpiricalPictures) {
+    ASSERT_TRUE(Start());
+    QMenu* approximation = Popup(Frame(), "Approximation");
+    ASSERT_NE(approximation, nullptr);
+    ASSERT_FALSE(approximation->actions().isEmpty());
+    QAction* last = approximation->actions().last();
+    ASSERT_NE(last->menu(), nullptr);
+    EXPECT_EQ(last->text(), "Empirical");
+    auto* empirical = dynamic_cast<orv::CPictureMenu*>(last->menu());
+    ASSERT_NE(empirical, nullptr);
+    ASSERT_EQ(empirical->actions().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QAction* item = empirical->actions()[i];
+        EXPECT_EQ(item->objectName(), QString::number(1001 + i));
+        EXPECT_EQ(item->data().toString(), "Graph");
+        // 97 x 36 pictures, drawn 15 pixels narrower.
+        EXPECT_EQ(empirical->MeasureItem(1001 + i, QSize()), QSize(82, 36));
+        // Only a graph window takes these commands; elsewhere they are greyed.
+        EXPECT_FALSE(Frame()->QueryCommandUI(1001 + i).m_bEnabled);
+    }
+    // The selected picture differs from the normal one.
+    QImage normal(82, 36, QImage::Format_ARGB32), selected(82, 36, QImage::Format_ARGB32);
+    normal.fill(Qt::gray);
+    selected.fill(Qt::gray);
+    {
+        QPainter p(&normal);
+        empirical->DrawItem(p, 1002, QRect(0, 0, 82, 36), false);
+    }
+    {
+        QPainter p(&selected);
+        empirical->DrawItem(p, 1002, QRect(0, 0, 82, 36), true);
+    }
+    EXPECT_NE(normal, selected);
+}
+
+TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
+    ASSERT_TRUE(Start());
+    // Handled here: new, open, save, about, help topics, window commands.
+    for (uint32_t id : {orv::res::ID_FILE_NEW, orv::res::ID_FILE_OPEN, orv::res::ID_FILE_SAVE,
+                        orv::res::ID_APP_ABOUT, orv::res::ID_HELP_TOPICS, orv::res::ID_WINDOW_CASCADE})
+        EXPECT_NE(Frame()->FindCommandAction(id), nullptr) << id;
+    // Not built yet: no dead entries.
+    QMenu* analysis = Popup(Frame(), "Analysis");
+    EXPECT_EQ(analysis, nullptr);
+    EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_SERIAL_NEW_SIMULATION), nullptr);
+    EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_SAMPLE_PRINT), nullptr);
+    // The same filter reduces a table: separators never lead, trail or double.
+    using orv::MenuCommand;
+    using orv::MenuPopup;
+    using orv::MenuSeparator;
+    auto menu = orv::HandledMenu({MenuPopup("P", {MenuSeparator(), MenuCommand(orv::res::ID_FILE_NEW, "New"),
+                                                  MenuSeparator(), MenuCommand(orv::res::ID_SAMPLE_PRINT, "Print"),
+                                                  MenuSeparator(), MenuCommand(orv::res::ID_FILE_OPEN, "Open"),
+                                                  MenuSeparator()}),
+                                  MenuPopup("Q", {MenuCommand(orv::res::ID_TDT, "TDT")})});
+    ASSERT_EQ(menu.size(), 1u);
+    ASSERT_EQ(menu[0].items.size(), 3u);
+    EXPECT_EQ(menu[0].items[0].id, orv::res::ID_FILE_NEW);
+    EXPECT_EQ(menu[0].items[1].id, 0u);
+    EXPECT_EQ(menu[0].items[2].id, orv::res::ID_FILE_OPEN);
+}
+
+TEST_F(AppMainFrame, ClosingIsRefusedWhileAComputationRuns) {
+    ASSERT_TRUE(Start());
+    WatchedMainFrame* frame = Watched();
+    ASSERT_NE(frame, nullptr);
+    for (int which = 0; which < 2; ++which) {
+        m_boxes->Clear();
+        if (which == 0) m_app->m_bMaximizing = 1; else orv::g_bSimulRunning = 1;
+        frame->OnClose();
+        Pump();
+        ASSERT_EQ(m_boxes->Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes->Boxes()[0].text, "Maximization is in progress !!");
+        EXPECT_EQ(m_boxes->Boxes()[0].caption, "ORV");
+        EXPECT_EQ(Children(frame).size(), 1u);
+        EXPECT_EQ(frame->releases, 0);
+        m_app->m_bMaximizing = 0;
+        orv::g_bSimulRunning = 0;
+    }
+}
+
+TEST_F(AppMainFrame, KernelArraysAreFreedOnlyOnceClosingIsCertain) {
+    ASSERT_TRUE(Start());
+    WatchedMainFrame* frame = Watched();
+    CVesku1Doc* doc = ActiveSample(frame);
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(true);
+    m_boxes->Answer(orv::IDCANCEL);  // "Save changes to Untitled?"
+    frame->OnClose();
+    Pump();
+    ASSERT_EQ(m_boxes->Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->Boxes()[0].text, "Save changes to Untitled?");
+    EXPECT_EQ(frame->releases, 0);
+    EXPECT_EQ(Children(frame).size(), 1u);
+
+    m_boxes->Clear();
+    m_boxes->Answer(orv::IDNO);
+    frame->OnClose();
+    Pump();
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Save changes to Untitled?"});  // asked once
+    EXPECT_EQ(frame->releases, 1);
+}
+
+TEST_F(AppMainFrame, HelpCommands) {
+    ASSERT_TRUE(Start());
+    Frame()->OnCommand(orv::res::ID_HELP_TOPICS);
+    Frame()->OnCommand(orv::res::ID_HELP_GEN);
+    EXPECT_TRUE(Frame()->QueryCommandUI(orv::res::ID_HELP_GEN).m_bEnabled);
+    const auto& requests = orv::HelpRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].file, orv::g_strProgramDir + "vesku1.chm");
+    EXPECT_EQ(requests[0].context, 45u);
+    EXPECT_EQ(requests[1].file, "Doz.HLP");
+    EXPECT_TRUE(requests[1].contents);
+    // The application's help rule: the sample frame's context shows nothing, the finder's
+    // context becomes the general help command's.
+    orv::ClearHelpRequests();
+    m_app->WinHelp(0x20081);
+    m_app->WinHelp(0x1E143);
+    ASSERT_EQ(orv::HelpRequests().size(), 1u);
+    EXPECT_EQ(orv::HelpRequests()[0].context, 0x18084u);
+}
+
+// ---------------------------------------------------------------------------------------
+
+class AppSampleFrame : public AppTest {};
+
+TEST_F(AppSampleFrame, CloseRulesOfABusySample) {
+    ASSERT_TRUE(Start());
+    CVesku1Doc* doc = ActiveSample(Frame());
+    ASSERT_NE(doc, nullptr);
+    auto* child = dynamic_cast<orv::CChildFrame1*>(Children(Frame())[0]);
+    ASSERT_NE(child, nullptr);
+
+    doc->m_bMaximizing = 1;
+    child->OnClose();
+    doc->m_bMaximizing = 0;
+    doc->m_bSerialRunning = 1;
+    child->OnClose();
+    doc->m_bSerialRunning = 0;
+    EXPECT_EQ(m_boxes->Texts(),
+              (std::vector<std::string>{"Maximization is in progress !!", "Serial analysis is in progress !!"}));
+    for (const auto& box : m_boxes->Boxes()) EXPECT_EQ(box.caption, "ORV");
+
+    // During an import a close cancels the import and the window stays.
+    doc->m_importLines = {"a\tb", "c\td", "c\td"};
+    doc->m_nImportFlag = 1;
+    child->OnClose();
+    Pump();
+    EXPECT_EQ(doc->m_nImportFlag, 0);
+    EXPECT_TRUE(doc->m_importLines.empty());
+    ASSERT_EQ(Children(Frame()).size(), 1u);
+    // A second close closes it.
+    child->OnClose();
+    Pump();
+    EXPECT_TRUE(Children(Frame()).empty());
+}
+
+TEST_F(AppSampleFrame, HelpFollowsTheSampleState) {
+    ASSERT_TRUE(Start());
+    CVesku1Doc* doc = ActiveSample(Frame());
+    auto* child = dynamic_cast<orv::CChildFrame1*>(Children(Frame())[0]);
+    ASSERT_TRUE(doc != nullptr && child != nullptr);
+    child->OnHelpInfo();
+    doc->m_nIndividuals = 3;
+    child->OnHelpInfo();
+    doc->m_nImportFlag = 1;
+    child->OnHelpInfo();
+    doc->m_nImportFlag = 0;
+    doc->m_nIndividuals = 0;
+    std::vector<uint32_t> contexts;
+    for (const auto& r : orv::HelpRequests()) contexts.push_back(r.context);
+    EXPECT_EQ(contexts, (std::vector<uint32_t>{2, 1, 0x201D7}));
+}
+
+}  // namespace
