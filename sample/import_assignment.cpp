@@ -124,7 +124,7 @@ int32_t CImportAssignment::Run(CVesku1Doc& doc, CImportViewState& view) {
         MessageBox(fault, kCaption, MB_OK);
         return 1;
     }
-    if (!doc.indList.empty() || view.keyMode != 0) return 1;  // trait imports go through the key matching
+    if (!doc.indList.empty() || view.keyMode != 0) return -1;
     doc.m_nFirstImportRow = std::max(firstRow - 1, 0);
 
     const std::vector<int32_t> column = RoleColumns();

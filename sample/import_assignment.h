@@ -48,7 +48,9 @@ public:
     // OK on a sample without individuals: the checks above, then the rows, parents and
     // pedigrees, the work arrays and statistics, and the trait columns. 0 when the sample
     // was made and the import state ended; 1 after a message, the import state kept and
-    // the document emptied of what the failed import had made.
+    // the document emptied of what the failed import had made. -1, with nothing done after
+    // the checks, on a sample that already has individuals or for a key-trait, marker or
+    // P-value import: those relate rows to existing individuals, which this class does not.
     int32_t Run(CVesku1Doc& doc, CImportViewState& view);
 
     // Cancel: the import lines go, the individual count is the list's, the state ends.
