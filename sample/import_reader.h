@@ -84,7 +84,8 @@ void SetImportTitles(const CVesku1Doc& doc, CImportViewState& view, int32_t fiel
 // dBASE reader; anything else as text), runs the layout dialog for a fixed-width file
 // whose lines hold no tab (a null dialog accepts the parser's widths), raises the kinds,
 // sets the import state and the titles and updates the views. False when the command
-// ended without an import state (after a message, or the layout dialog's cancel).
+// ended without an import state (after a message, or the layout dialog's cancel). An
+// Excel workbook is turned into a tab-delimited text file by the caller first.
 bool BeginImport(CVesku1Doc& doc, CImportViewState& view, const std::string& path,
                  const LayoutDialog& layoutDialog = nullptr);
 
