@@ -221,6 +221,13 @@ void CMainFrame::ReleaseKernelArrays() {
     // runs and the inconsistent-family lists are freed here once the kernel holds them.
 }
 
+void ApplyModelWindowClass(QWidget* window) {
+    if (window == nullptr) return;
+    window->setWindowIcon(res::LoadIcon(res::IDI_MODEL_WINDOW));
+    window->setAutoFillBackground(false);
+    window->setAttribute(Qt::WA_StaticContents, false);
+}
+
 void CMainFrame::OnHelpGen() { ShowHelp("Doz.HLP", 0, true); }
 
 void CMainFrame::OnUpdateHelpGen(CCmdUI*) {}

@@ -62,6 +62,10 @@ protected:
     virtual void ReleaseKernelArrays();
 };
 
+// Gives a window the model-window class that the main frame registers: icon 344, no
+// background of its own (the window paints all of it), repainted whole on every resize.
+void ApplyModelWindowClass(QWidget* window);
+
 // Menu 128 reduced to the commands some window of the program handles: an item without a
 // handler is left out, and so are separators that would lead, trail or double up and
 // popups left empty (but for the Approximation popup, which carries "Empirical").

@@ -303,3 +303,62 @@ TEST_F(AppSampleFrame, HelpFollowsTheSampleState) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orv_apptest;
+
+class AppCommands : public AppTest {};
+
+TEST_F(AppCommands, SampleNewMakesAnotherUntitledSampleAndSaveWritesTheFile) {
+    ASSERT_TRUE(Start());
+    orv::CMainFrame* frame = Frame();
+    EXPECT_TRUE(frame->OnCommand(orv::res::ID_FILE_NEW));
+    Pump();
+    ASSERT_EQ(frame->ChildFrames().size(), 2u);
+    auto* doc = dynamic_cast<orv::CVesku1Doc*>(frame->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Untitled");
+
+    // A sample with a path is saved in place by Sample/Save and reads back whole.
+    orv::smptest::MakeTraitSample(*doc);
+    const std::string path = m_dir.filePath("saved.smp").toStdString();
+    doc->SetPathName(path);
+    doc->SetModifiedFlag(true);
+    EXPECT_TRUE(frame->OnCommand(orv::res::ID_FILE_SAVE));
+    EXPECT_FALSE(doc->IsModified());
+    orv::CVesku1Doc reread;
+    ASSERT_TRUE(reread.OnOpenDocument(path));
+    EXPECT_EQ(reread.m_nIndividuals, 13);
+    EXPECT_EQ(reread.traitList.size(), 5u);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+TEST_F(AppCommands, SerialAnalysisNeedsADiallelicMarker) {
+    ASSERT_TRUE(Start());
+    auto* doc = dynamic_cast<orv::CVesku1Doc*>(Frame()->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    orv::CCmdUI ui(orv::res::ID_SERIAL_ANALYSIS);
+    m_app->OnUpdateSerialAnalysis(&ui);
+    EXPECT_FALSE(ui.m_bEnabled);  // no real and no text-coded column
+    m_app->OnSerialAnalysis();
+    ASSERT_EQ(m_boxes->Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->Boxes()[0].text, "There are no dialelic markers in the sample !");
+    EXPECT_EQ(m_boxes->Boxes()[0].caption, "ORV");
+    EXPECT_EQ(Frame()->ChildFrames().size(), 1u);
+}
+
+TEST_F(AppCommands, AboutBoxAndModelWindowClass) {
+    ASSERT_TRUE(Start());
+    orv::CAboutDlg about(Frame());
+    about.Create(Frame(), false);
+    EXPECT_EQ(about.windowTitle(), "About ORV");
+    EXPECT_EQ(about.GetTemplateId(), 100u);
+    EXPECT_NE(about.GetDlgItem(orv::IDOK), nullptr);
+
+    QWidget window;
+    orv::ApplyModelWindowClass(&window);
+    EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+}  // namespace
