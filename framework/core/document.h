@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/core/archive.h"
+#include "framework/core/cmdtarget.h"
 
 namespace orv {
 
@@ -36,7 +37,9 @@ private:
     CDocument* m_pDocument = nullptr;  // set by CDocument::AddView, cleared by RemoveView
 };
 
-class CDocument : public CObject {
+// A document is a command target: its map (DECLARE_COMMAND_MAP, BEGIN_COMMAND_MAP(CMyDoc,
+// CDocument)) is searched after its view's on the way of a command.
+class CDocument : public CObject, public CCmdTarget {
 public:
     CDocument();
     ~CDocument() override;  // detaches (does not delete) the views still attached

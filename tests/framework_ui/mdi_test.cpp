@@ -26,7 +26,7 @@ using orv::CCmdUI;
 std::vector<std::string> g_log;
 
 // A document with a command map of its own: Import is greyed while it is "busy".
-class TestDoc : public orv::CDocument, public orv::CCmdTarget {
+class TestDoc : public orv::CDocument {
     DECLARE_COMMAND_MAP()
 public:
     bool busy = false;
@@ -35,7 +35,7 @@ public:
     void OnUpdateImport(CCmdUI* ui) { ui->Enable(!busy); }
     void OnStatistics() { g_log.push_back("doc:statistics"); }
 };
-BEGIN_COMMAND_MAP(TestDoc, orv::CCmdTarget)
+BEGIN_COMMAND_MAP(TestDoc, orv::CDocument)
     ON_UPDATE_COMMAND_UI(ID_SAMPLE_IMPORT, OnUpdateImport)
     ON_COMMAND(ID_VIEW_STATISTICS, OnStatistics)
 END_COMMAND_MAP()
