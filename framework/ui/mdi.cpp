@@ -1021,7 +1021,10 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, bool mak
         ok = doc->OnNewDocument();
     } else {
         ok = doc->OnOpenDocument(path);
-        if (ok) doc->SetPathName(path);
+        if (ok) {
+            doc->SetPathName(path);
+            if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
+        }
     }
     if (!ok) {
         // The document reported why; its frame and the document go.
