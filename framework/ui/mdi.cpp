@@ -667,6 +667,10 @@ QStatusBar* CMDIFrameWnd::CreateStatusBar(const std::vector<uint32_t>& indicator
         label->setFrameShadow(QFrame::Sunken);
         m_statusBar->addPermanentWidget(label);
     }
+    // The message pane says "Ready" whenever nothing else is shown (after a menu prompt).
+    connect(m_statusBar, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty()) m_statusBar->showMessage("Ready");
+    });
     m_statusBar->showMessage("Ready");
     return m_statusBar;
 }
