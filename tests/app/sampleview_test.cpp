@@ -189,6 +189,59 @@ TEST_F(AppSampleView, PedigreeCodeStandsOnTheFirstRowOrTheLastOfATrio) {
     EXPECT_EQ(yB, 20 + 12 * rowHeight);
 }
 
+// Colour of the text of every TextOut, in drawing order.
+std::vector<std::pair<std::string, orv::COLORREF>> ColouredTexts(const orv::CRecordingDC& dc) {
+    std::vector<std::pair<std::string, orv::COLORREF>> out;
+    orv::COLORREF colour = orv::RGB(0, 0, 0);
+    for (const orv::DcOp& op : dc.Ops()) {
+        if (op.name == "SetTextColor") colour = static_cast<orv::COLORREF>(op.args.at(0));
+        if (op.name == "TextOut") out.emplace_back(op.text, colour);
+    }
+    return out;
+}
+
+orv::COLORREF ColourOf(const std::vector<std::pair<std::string, orv::COLORREF>>& texts, const std::string& text) {
+    for (const auto& [t, c] : texts)
+        if (t == text) return c;
+    ADD_FAILURE() << "no text \"" << text << "\"";
+    return 0xFFFFFFFFu;
+}
+
+TEST_F(AppSampleView, MarkedPedigreeIsRedAndSelectedImportColumnsWhiteOnBlack) {
+    CVesku1View* view = OpenSample([](CVesku1Doc& doc) { orv::smptest::MakeTraitSample(doc); });
+    ASSERT_NE(view, nullptr);
+    view->m_nMarkedFirstRow = 2;  // pedigree A
+    view->m_nMarkedLastRow = 9;
+    view->m_nMarkedPedigree = 1;
+    orv::CRecordingDC dc;
+    view->DrawInto(&dc);
+    auto texts = ColouredTexts(dc);
+    EXPECT_EQ(ColourOf(texts, "  2"), orv::RGB(0, 0, 0));
+    EXPECT_EQ(ColourOf(texts, "  3"), orv::RGB(255, 0, 0));
+    EXPECT_EQ(ColourOf(texts, "  10"), orv::RGB(255, 0, 0));
+    EXPECT_EQ(ColourOf(texts, "  11"), orv::RGB(0, 0, 0));
+
+    // Import lines: every line but the closing copy is a row of raw fields.
+    CVesku1View* import = OpenSample([](CVesku1Doc& doc) {
+        doc.m_importLines = {"p1\ti1\tf1\tm1", "p2\ti2\tf2\tm2", "p2\ti2\tf2\tm2"};
+        doc.m_importParser.CountFields(doc.m_importLines[0]);
+        doc.m_nImportColumns = 4;
+        doc.m_nImportFlag = 1;
+    });
+    ASSERT_NE(import, nullptr);
+    import->m_nImportColFirst = 2;
+    import->m_nImportColLast = 3;
+    orv::CRecordingDC dc2;
+    import->DrawInto(&dc2);
+    texts = ColouredTexts(dc2);
+    EXPECT_EQ(ColourOf(texts, " p1"), orv::RGB(0, 0, 0));
+    EXPECT_EQ(ColourOf(texts, " i1"), orv::RGB(255, 255, 255));
+    EXPECT_EQ(ColourOf(texts, " f2"), orv::RGB(255, 255, 255));
+    EXPECT_EQ(ColourOf(texts, " m2"), orv::RGB(0, 0, 0));
+    EXPECT_EQ(ColourOf(texts, "  2"), orv::RGB(0, 0, 0));
+    for (const auto& [t, c] : texts) EXPECT_NE(t, "  3");  // the closing entry is no row
+}
+
 TEST_F(AppSampleView, MoreTraitsThanThreeHundredColumnsStayInsideTheGrid) {
     // The stores hold 900 columns; the grid holds a column for each, and never more.
     CVesku1View* view = OpenSample([](CVesku1Doc& doc) {
