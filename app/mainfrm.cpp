@@ -95,7 +95,8 @@ bool IsHandledCommand(uint32_t id) {
     // The document base's own commands (Close, Save, Save As) are handled for every document.
     if (id == res::ID_FILE_CLOSE || id == res::ID_FILE_SAVE || id == res::ID_FILE_SAVE_AS) return true;
     const CommandMap* maps[] = {CVesku1App::GetThisCommandMap(), CMainFrame::GetThisCommandMap(),
-                                CChildFrame1::GetThisCommandMap(), CVesku1View::GetThisCommandMap()};
+                                CChildFrame1::GetThisCommandMap(), CVesku1View::GetThisCommandMap(),
+                                CVesku1Doc::GetThisCommandMap()};
     for (const CommandMap* map : maps)
         for (const CommandMap* m = map; m != nullptr; m = m->base)
             for (const CommandMapEntry& e : m->entries)
