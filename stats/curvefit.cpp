@@ -52,9 +52,16 @@ void WalkIntervalPolynomial(const double* c, int m, int n, const double* x, cons
     }
 }
 
-// Standard error of a searched value from the residual sum and its curvature.
-double SearchStandardError(double r, int n, double curv) {
-    if (IsMissing(curv)) return kMissingDouble;
+// Denominator of the parabola's x^2 coefficient; 0 when two abscissae coincide.
+inline double ParabolaDenominator(double x1, double x2, double x3) {
+    return -((x3 - x1) * (x2 - x3) * (x1 - x2));
+}
+
+// Standard error of a searched value from the residual sum and its curvature. A steep
+// residual sum has a curvature of 99999999 or more, which is a real value here: only a
+// degenerate parabola (flat) has none.
+double SearchStandardError(double r, int n, double curv, bool flat) {
+    if (flat) return kMissingDouble;
     const double se = std::sqrt(r / n / curv);
     return std::isfinite(se) ? se : kMissingDouble;
 }
@@ -70,10 +77,12 @@ double LineSearch(double theta0, double h0, double stop, int n, double* se, doub
     double r = eval(theta);
     double h = h0;
     double curv = 0.0;
+    bool flat = true;
     do {
         const double rMinus = eval(theta - h);
         const double rPlus = eval(theta + h);
         curv = ParabolaCurvature(rMinus, theta - h, r, theta, rPlus, theta + h);
+        flat = ParabolaDenominator(theta - h, theta, theta + h) == 0.0;
         *se = curv;
         if (rMinus >= rPlus && rPlus >= 0) {
             if (rPlus < r || r < 0) {
@@ -86,7 +95,7 @@ double LineSearch(double theta0, double h0, double stop, int n, double* se, doub
         }
         h /= 2;
     } while (h > stop);
-    *se = SearchStandardError(r, n, curv);
+    *se = SearchStandardError(r, n, curv, flat);
     *bestR = r;
     return theta;
 }
@@ -301,7 +310,7 @@ double SumOfSquaredDeviations(int n, const double* v) {
 }
 
 double ParabolaCurvature(double y1, double x1, double y2, double x2, double y3, double x3) {
-    const double den = -((x3 - x1) * (x2 - x3) * (x1 - x2));
+    const double den = ParabolaDenominator(x1, x2, x3);
     if (den == 0.0) return kMissingDouble;
     return (y1 * (x2 - x3) + y2 * (x3 - x1) + y3 * (x1 - x2)) / den;
 }

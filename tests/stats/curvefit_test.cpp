@@ -434,3 +434,31 @@ TEST(CurveFit, StochasticSearchesNest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A steep residual sum has a curvature far above 99999999; that is a real curvature, not
+// the missing value, and the search must still give its standard error.
+TEST(CurveFit, StandardErrorOfASteepResidualSum) {
+    const double s[] = {0, 1e5};
+    double a[2], b[2];
+    int deg[] = {1};
+    // The line 0.3 (x - 2) beyond p0 = 1 with p1 - p0 = 1 (no exponential term), points
+    // 1e4 apart: R(p2) = R0 + k (p2 - p2*)^2 with k = sum (x - 2)^2 = 3e9.
+    const double noise[] = {30, -20, 10, -40, 25};
+    Points p;
+    for (int i = 0; i < 5; ++i) p.Add(2.0 + 1e4 * i, 0.3 * 1e4 * i + noise[i]);
+    double k = 0, sxy = 0;
+    for (int i = 1; i <= p.n(); ++i) {
+        k += (p.x[i] - 2) * (p.x[i] - 2);
+        sxy += (p.x[i] - 2) * p.y[i];
+    }
+    ASSERT_GT(k, 1e8);
+    double par[] = {1, 2, 0}, se = 0;
+    const double r = OptimizeStochasticParam3(0, 0, a, b, 1, p.n(), p.x.data(), p.y.data(), p.code.data(),
+                                              const_cast<double*>(s), deg, 0, par, &se);
+    EXPECT_NEAR(par[2], sxy / k, 0.25 / 2048);
+    EXPECT_NEAR(se, std::sqrt(r / p.n() / k), 1e-9 * std::sqrt(r / p.n() / k));
+}
+
+}  // namespace
