@@ -69,6 +69,9 @@ bool ApplyImportOptions(const CVesku1Doc& doc, CImportViewState& view, const CTr
                 std::swap(names[j], names[j - 1]);
                 std::swap(rows[j], rows[j - 1]);
             }
+        // A name held by two individuals would relate a row to either of them: no key.
+        for (size_t k = 1; k < names.size(); ++k)
+            if (names[k] == names[k - 1]) return false;
     }
     view.firstVisibleColumn = 1;
     view.errorLog = options.saveErrorLog;

@@ -72,6 +72,17 @@ TEST(ImportReader, KeyTraitsAndTheSortedKeyTable) {
     EXPECT_EQ(view.markerErrors, 2);
     EXPECT_EQ(view.firstVisibleColumn, 1);
 
+    // Three codes over three individuals, but one of them twice: offered by the count,
+    // refused as a key, and the view's state stays as it was.
+    TraitChar* twice = AddTextTrait(doc, "Twice", TraitChar::kText, {"p", "q", "r"}, {1, 0, 1, 2});
+    CTraitImportOptions again(doc);
+    EXPECT_EQ(again.KeyChoices().back(), "Twice");
+    again.ChooseKey(again.KeyChoices().size() - 1);
+    ASSERT_EQ(again.keyTrait, twice);
+    EXPECT_FALSE(ApplyImportOptions(doc, view, again));
+    EXPECT_EQ(view.keyMode, 3);
+    EXPECT_EQ(view.keyTrait, names);
+
     options.ChooseKey(0);
     options.SetProcessMarkerErrors(false);
     ASSERT_TRUE(ApplyImportOptions(doc, view, options));
