@@ -131,7 +131,11 @@ private:
 
 bool ErrorEstimator::Allocate() {
     const size_t m = static_cast<size_t>(m_);
-    const size_t total = 2 * m + 2 * m + 2 * m + 2 * m * m + kMaxSlots * kMaxSlots + m + m;
+    // se goes to the progress callback as its steps vector; the program's
+    // callbacks read a fixed number of slots (up to 60) whatever the run's
+    // count, so it is as wide as the widest parameter set, the slots beyond
+    // the run marked as not estimated.
+    const size_t total = 2 * m + 2 * m + 2 * m + 2 * m * m + kMaxSlots * kMaxSlots + m + kMaxSlots;
     storage_ = new (std::nothrow) double[total]();
     flags_ = new (std::nothrow) int32_t[2 * m + 1]();
     if (matrix_ == nullptr) {
@@ -153,6 +157,7 @@ bool ErrorEstimator::Allocate() {
     xb_ = p;
     p += m;
     se_ = p;
+    for (int i = m_; i < kMaxSlots; ++i) se_[i] = -1.0;
     saved_ = flags_;
     index_ = flags_ + m;
     return true;

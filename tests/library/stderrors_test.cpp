@@ -170,9 +170,20 @@ TEST_P(LibErrors, ExactQuadraticGivesInverseHessianErrorsAndCorrelations) {
     EXPECT_EQ(f.recorder.reports[0].iteration, segr ? 0 : -10000);
     EXPECT_EQ(f.recorder.reports[1].iteration, (segr ? 0 : -10000) + 6);  // first slot probed: 6
     EXPECT_EQ(g_restartEvaluations, 0);  // at the maximum: no restart
+    // The reports that carry the standard errors in place of the steps (the
+    // segregation routine's, the general routine's final one) hand over 60
+    // slots, as the program's panels read them: those not estimated, and
+    // those beyond the run, show -1.
+    const auto& last = f.recorder.reports.back();
+    ASSERT_EQ(last.steps.size(), 60u);
+    for (int s = 0; s < 60; ++s) {
+        const bool estimated = s == 1 || s == 3 || s == 4 || s == 6;
+        if (!estimated) {
+            EXPECT_EQ(last.steps[s], -1.0) << s;
+        }
+    }
     if (!segr) {
         // Final report: the values and the standard errors in place of steps.
-        const auto& last = f.recorder.reports.back();
         EXPECT_NEAR(last.steps[1] / std::sqrt(q.Ainv[0][0]), 1.0, 1e-6);
         EXPECT_EQ(last.iteration, f.recorder.reports[f.recorder.reports.size() - 2].iteration);
     }
