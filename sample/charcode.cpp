@@ -209,12 +209,13 @@ int32_t CLociList::BuildGenotypeTables() {
     const int32_t loci = static_cast<int32_t>(m_codes.size());
     m_nLoci = loci;
     m_locusCodes.clear();
+    // H is the product of the allele counts: 1 for a list without loci (one empty
+    // haplotype, one genotype record), 0 when a locus has no allele.
     int64_t haplotypes = 1;
     for (int32_t j = 0; j < loci; ++j) {
         m_locusCodes.push_back(GetLocus(j)->m_nCode);
         haplotypes *= static_cast<int64_t>(GetLocus(j)->m_alleles.m_codes.size());
     }
-    if (loci == 0) haplotypes = 0;
     m_nHaplotypes = static_cast<int32_t>(haplotypes);
 
     // Haplotype h holds, at locus j, allele number (h / B_j) mod A_j, B_j being the

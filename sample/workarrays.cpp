@@ -595,7 +595,7 @@ bool CWorkArrays::IsValidStructure() const {
             const int32_t count = ncv[pos];
             if (count < 2 || count - 2 > NuclearFamilyRecord::kMaxChildren || pos + count + 2 > icvl[k + 2]) return false;
             for (int32_t j = 1; j < count + 2; ++j) {
-                const int32_t member = j == 1 ? std::abs(ncv[pos + j]) : ncv[pos + j];
+                const int64_t member = j == 1 ? std::abs(int64_t{ncv[pos + j]}) : int64_t{ncv[pos + j]};
                 if (member < 1 || member > size) return false;
             }
             pos += count + 2;

@@ -347,6 +347,22 @@ TEST(SampleRecords, HaplotypesOfTwoLociVaryTheLastLocusFastest) {
     EXPECT_EQ(loci.FormatTableCell(0, 5), "PhenoTypes");
 }
 
+TEST(SampleRecords, GenotypeTablesWithoutLociOrAlleles) {
+    // No locus: H is the empty product 1, so one empty haplotype and one record.
+    CLociList none;
+    EXPECT_EQ(none.BuildGenotypeTables(), 1);
+    EXPECT_EQ(none.GetHaplotypeCount(), 1);
+    EXPECT_TRUE(none.m_haplotypes.empty());
+    EXPECT_EQ(none.m_records, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(none.FormatGenotypeName(0), "/");
+    // A locus without alleles: no haplotype, no record.
+    CLociList empty;
+    empty.AddMember("L");
+    EXPECT_EQ(empty.BuildGenotypeTables(), 0);
+    EXPECT_EQ(empty.GetHaplotypeCount(), 0);
+    EXPECT_EQ(empty.m_nRecordLength, 0);
+}
+
 TEST(SampleRecords, LocusListStoresTablesThenUntaggedLoci) {
     MarkerLoci m;
     m.loci.BuildGenotypeTables();

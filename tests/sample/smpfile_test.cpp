@@ -122,6 +122,70 @@ TEST_F(SmpFile, GoldenBytesOfAThreePersonPedigree) {
     EXPECT_EQ(Store(loaded), TrioFile());
 }
 
+// The trio with one trait in each store, written out from the layout: the columns (N + 1
+// values each, integer store, real store, text-code store), then the descriptors. One
+// counter numbers classes and objects over the whole file: CWorkArrays 1 (object 2),
+// TraitChar 3 (descriptors 4 to 6), CCharCode 7 (the text trait's code 8), the marker 9
+// with its genotype name 10 and its allele 11 (both 0x8007), CObInd 12 (13 to 15),
+// CObSample 16 (17).
+TEST_F(SmpFile, GoldenBytesOfATraitInEveryStore) {
+    CVesku1Doc doc;
+    MakeTrio(doc);
+    const int32_t M = kMissingInt;
+    const float R = kMissingFloat;
+    AddTrait<int32_t>(doc, 1, TraitChar::kInteger, "A", {5, M, 7}, M);
+    AddTrait<float>(doc, 2, TraitChar::kReal, "B", {1.5f, R, -2.0f}, R);
+    AddTrait<int32_t>(doc, 3, TraitChar::kText, "C", {1, 0, 1}, 0).Phenotypes->AddMember("x");
+    TraitChar& marker = AddTrait<int32_t>(doc, 4, TraitChar::kMarker, "M", {1, 1, 0}, 0);
+    marker.Phenotypes->AddMember("a/a");
+    marker.Loci->AddMember("Marker");
+    marker.Loci->GetLocus(0)->m_alleles.AddMember("a");
+    marker.Loci->BuildGenotypeTables();
+    marker.m_dPosition = 2.5;
+
+    ByteWriter g;
+    g.i32(8).text("").text("").ints({3, 1, 1, 2, 5});  // version, texts, N, nI, nR, nT, next key
+    g.ints({5, M, 7, M});                                 // integer column 0
+    for (float v : {1.5f, R, -2.0f, R}) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        g.i32(static_cast<int32_t>(u));                   // real column 0
+    }
+    g.ints({1, 0, 1, 0}).ints({1, 1, 0, 0});              // text-code columns 0 and 1
+    g.newClass("CWorkArrays").ints({3, 1, 1, 2, 0, 3, -1, 1, 2, 3, 0, 0, 1, 0, 3, 1, 0, 1, 1, 0, 5, 0, 1, 2, 1});
+    g.u16(4);
+    // Number, name, type, missing-value text, grid column, slot, origin kind, origin record.
+    g.newClass("TraitChar").i32(1).text("A").i32(1).text(" ").ints({6, 0, 0, 0}).text("").text("");
+    g.u16(0x8003).i32(2).text("B").i32(2).text(" ").ints({7, 0, 0, 0}).text("").text("");
+    g.u16(0x8003).i32(3).text("C").i32(3).text(" ").ints({8, 0, 0, 0}).text("").text("");
+    g.ints({1, 1, 1}).u16(1).newClass("CCharCode").i32(1).text("x");  // its codes
+    g.ints({0, 0, 1, 0, 0, 0, 0, 0});  // its empty locus list, tables never built
+    g.u16(0x8003).i32(4).text("M").i32(4).text(" ").ints({9, 1, 0, 0}).text("").text("");
+    uint8_t position[8];
+    const double p = 2.5;
+    std::memcpy(position, &p, 8);
+    for (uint8_t b : position) g.u8(b);
+    g.ints({1, 1, 1}).u16(1).u16(0x8007).i32(1).text("a/a");
+    // Locus list: counts, reserved, L and the locus code, H and the haplotype, the one
+    // record, the index map, then the locus untagged with its allele list.
+    g.ints({1, 1, 1, 0, 1, 1, 1, 1, 3, 0, 0, 0, 2, 0, 1});
+    g.i32(1).text("Marker").text("").ints({1, 1, 1}).u16(1).u16(0x8007).i32(1).text("a");
+    g.u16(3);
+    g.newClass("CObInd").text("F1").text("1").text("").text("").ints({1, 1, 1, 1, 0, 0});
+    g.u16(0x800C).text("F1").text("2").text("").text("").ints({2, 1, 1, 2, 0, 0});
+    g.u16(0x800C).text("F1").text("3").text("1").text("2").ints({1, 2, 1, 3, 1, 2});
+    g.u16(0).u16(1).newClass("CObSample").text("F1").ints({1, 3, 0}).u8(0);
+    for (int i = 0; i < 20; ++i) g.i32(3);
+    g.ints({0, 0, 0}).u16(0);
+
+    EXPECT_EQ(Store(doc), g.bytes);
+    CVesku1Doc loaded;
+    ASSERT_NO_THROW(Load(loaded, g.bytes));
+    EXPECT_EQ(loaded.traitList.size(), 4u);
+    EXPECT_EQ(loaded.traitList[3]->Loci->GetLocus(0)->m_alleles.GetName(1), "a");
+    EXPECT_EQ(Store(loaded), g.bytes);
+}
+
 TEST_F(SmpFile, SaveLoadSaveIsByteIdenticalForEveryTraitType) {
     CVesku1Doc doc;
     MakeTraitSample(doc);
