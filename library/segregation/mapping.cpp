@@ -63,16 +63,17 @@ void SetCovariate(int slopeSlot, int breakSlot, const int32_t type[2], double sl
         for (int s = 0; s < 2; ++s) {
             if (type[s] != 3 && type[s] != 4) continue;
             for (int g = 0; g < 3; ++g) {
-                const float b = static_cast<float>(brk[g][s]);
+                // The break point is compared as it is (a double); only the two
+                // sums are single precision.
+                const double b = brk[g][s];
                 float s0 = 0.0f, s1 = 0.0f;
                 for (int x = 0; x < 100; ++x) {
-                    const float fx = static_cast<float>(x);
-                    if (type[s] == 3 ? fx <= b : fx >= b) {
+                    if (type[s] == 3 ? x <= b : x >= b) {
                         s0 += distribution[x];
-                        s1 += fx * distribution[x];
+                        s1 += static_cast<float>(x) * distribution[x];
                     }
                 }
-                centring[g][s] = (1.0f - s0) * b + s1;
+                centring[g][s] = static_cast<float>((1.0 - s0) * b + s1);
             }
         }
     }
@@ -106,6 +107,14 @@ bool SetMatingWeights(double assort, const double* male, const double* female, d
 
 // Ascertainment statistics of AMF_PP, AMF_PP1, AMF_Int and AMF_Net, and the
 // members integrated over (first evaluation only).
+//
+// AMF_PP and AMF_PP1 count the values as the proband-masked pass sees them
+// (members with proband code 2 or more left out), whichever copy of the trait
+// is current. Their likelihood recomputes the quantities for the masked copy
+// during the first evaluation, so every later evaluation substitutes the
+// masked copy's mean; counting the full copy in the first pass would give the
+// first evaluation other substitutes than all later ones, and a starting
+// log-likelihood that the search cannot compare with the rest.
 void SetAscertainmentStatistics() {
     const int asc = rs.ascertainment;
     const int N = rs.ins[rs.ins[0] + 1];
@@ -114,6 +123,7 @@ void SetAscertainmentStatistics() {
     for (int i = 0; i < N; ++i) {
         const float y = rs.dat[i];
         if (!(y < rs.missingCode)) continue;
+        if ((asc == 3 || asc == 4) && proband[i] >= 2) continue;
         const bool counted = asc == 3 || asc == 6 || (asc == 4 && proband[i] > 0) || (asc == 5 && proband[i] == 1);
         if (!counted) continue;
         if (n == 0 || y < lo) lo = y;
@@ -208,7 +218,7 @@ void RebuildTransmission() {
 
 // Transmission probabilities of the transmission codes; false when a derived
 // *Arbitrary probability leaves [-1e-19, 1] after the first evaluation.
-bool SetTransmission(int evaluation) {
+bool SetTransmission() {
     double* v = rs.values;
     const double f0 = segr.genotypeFreq[0], f1 = segr.genotypeFreq[1], f2 = segr.genotypeFreq[2];
     switch (rs.transmissionCode) {
@@ -219,7 +229,7 @@ bool SetTransmission(int evaluation) {
         case 2:  // *Arbitrary: t2 keeps the transmitted A1 frequency at f0 + f1/2
             if (f1 >= 1e-20) {
                 v[28] = ((1.0 - v[27]) * f0 - f2 * v[29]) / f1 + 0.5;
-                if (evaluation > 0 && (v[28] < -1e-19 || v[28] > 1.0)) return false;
+                if (rs.evaluationCount > 0 && (v[28] < -1e-19 || v[28] > 1.0)) return false;
             } else {
                 v[28] = 0.0;
             }
@@ -236,14 +246,17 @@ bool SetTransmission(int evaluation) {
     return true;
 }
 
-// Steps 1 to 17 of the mapping, common to both forms.
-int MapCommon(int evaluation, bool marker) {
+// Steps 1 to 17 of the mapping, common to both forms. The work of the first
+// evaluation goes by the run's evaluation count, not by the caller's flag: the
+// proband-masked pass of a first evaluation passes -1 and is still part of it.
+int MapCommon(bool marker) {
     double* v = rs.values;
     const int code = rs.modelCode;
     const bool twoTraits = code == 5 || code == 8;
     const int slots = twoTraits ? 60 : 30;
+    const bool firstEvaluation = rs.evaluationCount == 0;
 
-    if (evaluation == 0) {
+    if (firstEvaluation) {
         if (rs.sexEffect == 0) {
             rs.links[5] = 2;
             rs.links[6] = 3;
@@ -304,7 +317,7 @@ int MapCommon(int evaluation, bool marker) {
     segr.assortCoef = v[11];
 
     const int asc = rs.ascertainment;
-    if (evaluation == 0 && asc >= 3 && asc <= 6) SetAscertainmentStatistics();
+    if (firstEvaluation && asc >= 3 && asc <= 6) SetAscertainmentStatistics();
 
     if (asc != 2 && asc != 5) {
         segr.spouseCorr = v[12];
@@ -351,7 +364,7 @@ int MapCommon(int evaluation, bool marker) {
             for (int j = 0; j < 3; ++j) rs.matingWeight[i][j] *= segr.trait2MatingWeight[i][j];
     }
 
-    if (!marker && !SetTransmission(evaluation)) return 1;
+    if (!marker && !SetTransmission()) return 1;
 
     if (segr.genotypeFreq[2] > 1.0 || segr.genotypeFreq[2] < 0.0) return 1;
     if (code != 2 && code != 7 && v[2] > v[4]) return 1;
@@ -388,12 +401,12 @@ void TwoLocusGenotypeFrequencies(double p, double q, double dPrime) {
 }
 
 int SetSegrParameters(int evaluation) {
-    if (MapCommon(evaluation, false) != 0) return 1;
+    if (MapCommon(false) != 0) return 1;
     return SetResidualStructure(evaluation, false);
 }
 
 int SetMarkerSegrParameters(int evaluation) {
-    if (MapCommon(evaluation, true) != 0) return 1;
+    if (MapCommon(true) != 0) return 1;
     return SetResidualStructure(evaluation, true);
 }
 

@@ -124,7 +124,7 @@ void ResetBuilt(int rows) {
 int Univariate(int evaluation, bool marker) {
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
-    const bool edits = marker && rs.modelCode == 2 && evaluation == 0 && rs.markerParentPairs != nullptr &&
+    const bool edits = marker && rs.modelCode == 2 && rs.evaluationCount == 0 && rs.markerParentPairs != nullptr &&
                        rs.markerFirstFamily != nullptr && rs.markerGenotypeAlleles != nullptr;
     const bool codeTwo = marker && rs.modelCode == 2;
     bool small = Small(segr.spouseCorr) && Small(segr.parentOffspringCorr) && Small(segr.sibCorr);
@@ -152,7 +152,7 @@ int Univariate(int evaluation, bool marker) {
             if (keep[i]) g_rowMember[m++] = i;
         }
         if (marker ? m == 0 : m <= 1) {
-            if (evaluation >= 0 || (marker && edits)) {
+            if (evaluation >= 0 || (codeTwo && rs.evaluationCount == 0)) {
                 rs.luk[k] = 1;
             } else {
                 // Kept in (negative flag): a single measured member has no

@@ -96,10 +96,12 @@ struct SegrModelState {
 extern SegrModelState segr;
 
 // ---------------------------------------------------------------------------
-// Parameter mapping. `evaluation` is the caller's evaluation number: work that
-// belongs to the first evaluation of a run happens when it is 0; a negative
-// value keeps the residual stage from excluding pedigrees. Returns 0 when the
-// vector is accepted, 1 when it is rejected (the evaluation is then -1e18).
+// Parameter mapping. Work that belongs to the first evaluation of a run (links
+// of the female means, ascertainment statistics, the marker model's data edits)
+// happens while rs.evaluationCount is 0; `evaluation` is the caller's flag, and
+// a negative flag keeps the residual stage from excluding pedigrees. Returns 0
+// when the vector is accepted, 1 when it is rejected (the evaluation is then
+// -1e18).
 int SetSegrParameters(int evaluation);
 int SetMarkerSegrParameters(int evaluation);
 void TwoLocusGenotypeFrequencies(double p, double q, double dPrime);

@@ -347,9 +347,10 @@ TEST(LibSegrConvolution, ResidualStageRejectsPedigreeBeyondTheWorkMatrices) {
 // The ascertainment forms against brute force with the same per-member factors.
 
 // AMF_PP: a member without a value and with proband code below 2 takes the mean
-// of the measured values (covariate 0) and counts as measured.
+// of the measured values of members with proband code below 2 (covariate 0)
+// and counts as measured.
 TEST(LibSegrConvolution, SubstitutedAgreesWithBruteForce) {
-    const int proband[2][9] = {{0, 0, 1, 0, 0, 0, 0, 2, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    const int proband[2][9] = {{0, 0, 1, 2, 0, 0, 0, 2, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
     segsim::Pedigree three = ThreeGenerations(true);
     three.members[2].value = kMiss;  // the pivot child of the first record
     three.members[5].value = kMiss;
@@ -370,7 +371,7 @@ TEST(LibSegrConvolution, SubstitutedAgreesWithBruteForce) {
         double sum = 0;
         int n = 0;
         for (const segsim::Member& m : ped.members)
-            if (m.value < kMiss) sum += m.value, ++n;
+            if (m.value < kMiss && m.proband < 2) sum += m.value, ++n;
         for (size_t i = 0; i < ped.members.size(); ++i) {
             if (oracle.measured[i] || ped.members[i].proband >= 2) continue;
             oracle.measured[i] = true;

@@ -29,8 +29,8 @@ double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 struct MapCase {
     const char* name;
     std::function<void(Harness&)> setup;
-    int evaluation;
-    int expect;  // 0 accepted, 1 rejected
+    int evaluation;  // the run's evaluation count (also passed as the flag)
+    int expect;      // 0 accepted, 1 rejected
     std::function<void(Harness&)> check;
 };
 
@@ -278,8 +278,32 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
     for (const MapCase& c : cases) {
         Harness h({Family()});
         c.setup(h);
+        rs.evaluationCount = c.evaluation;
         EXPECT_EQ(vesku::SetSegrParameters(c.evaluation), c.expect) << c.name;
         c.check(h);
+    }
+}
+
+// The first evaluation is the run's evaluation count 0, whatever flag the caller
+// passes: the proband-masked pass of a first evaluation passes -1 and still sets
+// the links; a caller passing 0 later in the run does not, and a derived
+// *Arbitrary probability out of range is then rejected.
+TEST(LibSegrMapping, FirstEvaluationGoesByTheRunCount) {
+    {
+        Harness h({Family()});
+        rs.evaluationCount = 0;
+        EXPECT_EQ(vesku::SetSegrParameters(-1), 0);
+        for (int k = 5; k < 8; ++k) EXPECT_EQ(h.links[k], k - 3);
+    }
+    {
+        Harness h({Family()});
+        rs.evaluationCount = 4;
+        rs.transmissionCode = 2;
+        h.values[0] = 0.9;
+        h.values[27] = 0.0;
+        h.values[29] = 1.0;  // t2 = 0.8 / 0.18 + 0.5, above 1
+        EXPECT_EQ(vesku::SetSegrParameters(0), 1);
+        EXPECT_EQ(h.links[5], -1);
     }
 }
 
@@ -290,6 +314,7 @@ TEST(LibSegrMapping, MarkerCodesAllowTheMeansInAnyOrder) {
     EXPECT_EQ(vesku::SetMarkerSegrParameters(0), 0);
     // The marker form keeps the Mendelian table whatever the transmission code.
     rs.transmissionCode = 1;
+    rs.evaluationCount = 1;
     h.values[27] = 0.2;  // the MZ twin coefficient in the marker model
     EXPECT_EQ(vesku::SetMarkerSegrParameters(1), 0);
     EXPECT_EQ(rs.transmission[1][1][0], 0.25);
@@ -379,6 +404,37 @@ TEST(LibSegrMapping, IntervalStatisticsOfAmfInt) {
     EXPECT_EQ(h.w.tdat[11], 0.0f);
     EXPECT_EQ(h.w.tdat[4], 5.0f);
     rs.integrationMember = nullptr;
+}
+
+// AMF_PP counts every value of a member with proband code below 2, AMF_PP1 those
+// with code 1: the values of the proband-masked copy. The full copy and the
+// masked copy (the likelihood's second pass) give the same statistics.
+TEST(LibSegrMapping, SubstitutionStatisticsOfAmfPpCountTheMaskedValues) {
+    segsim::Pedigree p = segsim::NuclearFamily(5);
+    const float y[7] = {1.0f, 2.0f, 9.0f, 4.0f, 6.0f, 30.0f, 1e8f};
+    const int pc[7] = {0, 1, 2, 1, 0, 3, 1};
+    for (int i = 0; i < 7; ++i) p.members[i].value = y[i], p.members[i].proband = pc[i];
+    struct Row {
+        int asc;
+        double mean, sd;
+    } rows[] = {
+        {3, (1 + 2 + 4 + 6) / 4.0, std::sqrt((1 + 4 + 16 + 36) / 4.0 - 3.25 * 3.25)},
+        {4, 3.0, 1.0},
+    };
+    for (const Row& r : rows) {
+        for (bool maskedPass : {false, true}) {
+            Harness h({p});
+            rs.ascertainment = r.asc;
+            if (maskedPass) {
+                rs.dat = h.w.dat.data() + h.w.N;
+                rs.tdat = h.w.tdat.data() + h.w.N;
+            }
+            ASSERT_EQ(vesku::SetSegrParameters(maskedPass ? -1 : 0), 0);
+            EXPECT_DOUBLE_EQ(segr.ascertainLow, r.mean) << r.asc << " " << maskedPass;
+            EXPECT_NEAR(segr.ascertainPi, r.sd, 1e-12) << r.asc << " " << maskedPass;
+            EXPECT_EQ(segr.ascertainHigh, 0.0);
+        }
+    }
 }
 
 }  // namespace

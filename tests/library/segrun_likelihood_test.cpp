@@ -84,13 +84,13 @@ TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
         Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
         if (c.assort != 0.0) SetAssortative(m, c.assort);
 
-        // Mean of the counted values: every measured member (AMF_PP), or the
-        // measured members with a proband code above 0 (AMF_PP1).
+        // Mean of the counted values of the proband-masked copy: every measured
+        // member with a proband code below 2 (AMF_PP), or code 1 (AMF_PP1).
         double sum = 0;
         int n = 0;
         for (const auto& p : r.peds)
             for (const auto& mem : p.members)
-                if (segoracle::Measured(mem.value) && (c.asc == 3 || mem.proband > 0)) {
+                if (segoracle::Measured(mem.value) && mem.proband < 2 && (c.asc == 3 || mem.proband > 0)) {
                     sum += mem.value;
                     ++n;
                 }
