@@ -51,14 +51,13 @@ CVesku1View::~CVesku1View() {
         doc->childWindows.erase(doc->childWindows.begin());
         if (auto* w = dynamic_cast<QWidget*>(child)) w->close();
     }
-    if (doc->m_pView == this) doc->m_pView = nullptr;
-    // The contents go with the sample's last view only: a second window on the same sample
-    // closing must not empty the sample that the other window still shows.
-    const auto& views = doc->GetViews();
-    const bool otherViews = std::any_of(views.begin(), views.end(), [this](CViewBase* v) {
-        return v != static_cast<CViewBase*>(this) && dynamic_cast<CVesku1View*>(v) != nullptr;
-    });
-    if (!otherViews) doc->DeleteContents();
+    // The contents go with the sample's last spreadsheet only: a second window on the same
+    // sample closing must not empty the sample that the other window still shows.
+    CVesku1View* other = nullptr;
+    for (CViewBase* v : doc->GetViews())
+        if (auto* sheet = dynamic_cast<CVesku1View*>(v); sheet != nullptr && sheet != this) other = sheet;
+    if (doc->m_pView == this) doc->m_pView = other;
+    if (other == nullptr) doc->DeleteContents();
 }
 
 CVesku1Doc* CVesku1View::GetDocument() const { return dynamic_cast<CVesku1Doc*>(CViewBase::GetDocument()); }

@@ -285,6 +285,26 @@ TEST_F(AppSampleFrame, CloseRulesOfABusySample) {
     EXPECT_TRUE(Children(Frame()).empty());
 }
 
+TEST_F(AppSampleFrame, ClosingASecondWindowKeepsTheSample) {
+    ASSERT_TRUE(Start());
+    CVesku1Doc* doc = ActiveSample(Frame());
+    ASSERT_NE(doc, nullptr);
+    orv::smptest::MakeTraitSample(*doc);
+    orv::CVesku1View* first = doc->m_pView;
+    ASSERT_TRUE(Frame()->OnCommand(orv::res::ID_WINDOW_NEW));
+    Pump();
+    ASSERT_EQ(Children(Frame()).size(), 2u);
+    orv::CMDIChildWnd* second = Frame()->MDIGetActive();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->GetActiveView(), first);
+    second->OnClose();
+    Pump();
+    ASSERT_EQ(Children(Frame()).size(), 1u);
+    EXPECT_EQ(doc->m_nIndividuals, 13);
+    EXPECT_EQ(doc->indList.size(), 13u);
+    EXPECT_EQ(doc->m_pView, first);
+}
+
 TEST_F(AppSampleFrame, HelpFollowsTheSampleState) {
     ASSERT_TRUE(Start());
     CVesku1Doc* doc = ActiveSample(Frame());
