@@ -120,6 +120,32 @@ TEST(LibMaximizer, ExploratoryAndBoundedPatternMovesByHand) {
     EXPECT_EQ(p.lnL, 2.5 - 1e-10);
 }
 
+TEST(LibMaximizer, FailedPatternMoveTriesNineContractionsThenTheBase) {
+    // L = -|x - 1| from x = 0 with step 1: -1 is worse, +1 is the peak (step
+    // -0.75). The pattern move to 2 and its contractions towards the base 1
+    // (1.5, 1.25, ..., 1 + 2^-9) are all worse; the search then evaluates the
+    // base itself and reports it.
+    Params p;
+    std::vector<double> tried;
+    g_logLik = [&tried](double* v) {
+        tried.push_back(v[0]);
+        return -std::fabs(v[0] - 1.0);
+    };
+    p.flags[0] = 1;
+    p.steps[0] = 1.0;
+    p.recorder.stopAtReport = 1;
+    EXPECT_EQ(p.Maximize(1), 1);
+    std::vector<double> expected = {0.0, -1.0, 1.0, 2.0};
+    for (int k = 1; k <= 9; ++k) expected.push_back(1.0 + std::ldexp(1.0, -k));
+    expected.push_back(1.0);
+    EXPECT_EQ(tried, expected);
+    EXPECT_EQ(rs.evaluationCount, 14);  // the start counts 1, every trial 1
+    ASSERT_EQ(p.recorder.reports.size(), 2u);
+    EXPECT_EQ(p.recorder.reports[1].values[0], 1.0);
+    EXPECT_EQ(p.recorder.reports[1].steps[0], -0.75);
+    EXPECT_EQ(p.recorder.reports[1].lnL, 0.0);
+}
+
 TEST(LibMaximizer, OptimumOnABoundAndAFlatParameter) {
     Params p;
     p.upper[0] = 3.0;

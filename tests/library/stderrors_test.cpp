@@ -238,6 +238,18 @@ TEST_P(LibErrors, FailuresAndStops) {
         EXPECT_EQ(f.recorder.reports.size(), 3u);
     }
     {
+        // A likelihood that rises at every evaluation outside the restarts
+        // (flat inside them, so that they converge where they start): every
+        // cycle's first probe is a better point, and cycle 100 is not begun.
+        Fixture f;
+        f.flags[0] = 1;
+        double calls = 0.0;
+        g_logLik = [&calls](double*) { return rs.errorRestartFlag == 1 ? 0.0 : calls += 1.0; };
+        EXPECT_EQ(f.Run(segr, 1), 3);
+        // The last report is the pass start of cycle 99.
+        EXPECT_EQ(f.recorder.reports.back().iteration, (segr ? 99 : 98) * 10000);
+    }
+    {
         // A singular second-derivative matrix: L = -(x0 + x1)^2.
         Fixture f;
         f.flags[0] = f.flags[1] = 1;
