@@ -24,10 +24,20 @@ namespace {
 inline bool Fixed(int k) { return rs.fixedMarks[k] == '*'; }
 inline bool FixedUnlinked(int k) { return Fixed(k) && rs.links[k] < 0; }
 
-// A fixed, unlinked middle slot takes the mean of its two neighbours.
+inline int SlotCount() { return rs.modelCode == 5 || rs.modelCode == 8 ? 60 : 30; }
+
+// A fixed, unlinked middle slot takes the mean of its two neighbours. The
+// fixed slots linked to it copied its value before the midpoint was taken (the
+// female means copy the male ones without a sex effect); they take the new
+// value too, or they would hold the midpoint of the previous evaluation's
+// point and the likelihood would depend on the order of evaluations.
 inline void Midpoint(int k) {
     double* v = rs.values;
-    if (FixedUnlinked(k)) v[k] = (v[k - 1] + v[k + 1]) / 2.0;
+    const int slots = SlotCount();
+    if (!FixedUnlinked(k)) return;
+    v[k] = (v[k - 1] + v[k + 1]) / 2.0;
+    for (int j = 0; j < slots; ++j)
+        if (Fixed(j) && rs.links[j] == k) v[j] = v[k];
 }
 
 // Genotype variance quantities of one trait; false for a non-positive variance.
@@ -253,7 +263,7 @@ int MapCommon(bool marker) {
     double* v = rs.values;
     const int code = rs.modelCode;
     const bool twoTraits = code == 5 || code == 8;
-    const int slots = twoTraits ? 60 : 30;
+    const int slots = SlotCount();
     const bool firstEvaluation = rs.evaluationCount == 0;
 
     if (firstEvaluation) {

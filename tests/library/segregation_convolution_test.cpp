@@ -402,11 +402,13 @@ TEST(LibSegrConvolution, IntegrationAgreesWithBruteForce) {
 // The Pi model: a measured member contributes the probability u(y) of being
 // ascertained at its value (proband code 0) or 1 - u(y) (code 1); a proband
 // without a value contributes the complement of its genotype's ascertainment
-// probability; the non-ascertainment form has complements only.
+// probability; the non-ascertainment form has complements only, for a parent
+// with proband code below 2 and for a child with a code other than 2 (code 3
+// is on founder 5, a parent only, and on child 7, a child only).
 struct PiFixture {
     segsim::Pedigree ped;
     PiFixture() : ped(MarryingIn(true)) {
-        const int proband[9] = {1, 0, 1, 2, 0, 1, 0, 2, 1};
+        const int proband[9] = {1, 0, 1, 2, 3, 1, 3, 2, 1};
         for (int i = 0; i < 9; ++i) ped.members[i].proband = proband[i];
     }
     static constexpr double kPi = 0.6, kLow = 0.5, kHigh = 1.5;
@@ -442,7 +444,13 @@ TEST(LibSegrConvolution, PiModelFormsAgreeWithBruteForce) {
     ExpectLogNear(h.Run(0, vesku::PiModelConvolution), segoracle::LogLikelihood(ped, oracle), "pi model");
 
     oracle.densities = false;
-    oracle.factor = [&](int i, int g) { return ped.members[i].proband != 2 ? complement(i, g) : 1.0; };
+    oracle.factor = [&](int i, int g) {
+        // Every non-founder of this pedigree is counted as a child, in its
+        // parents' family; founders only as parents.
+        const int pc = ped.members[i].proband;
+        const bool founder = ped.members[i].father == 0;
+        return (founder ? pc < 2 : pc != 2) ? complement(i, g) : 1.0;
+    };
     ExpectLogNear(h.Run(0, vesku::NonAscertainmentConvolution), segoracle::LogLikelihood(ped, oracle),
                   "non-ascertainment");
 }

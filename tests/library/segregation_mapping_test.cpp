@@ -82,6 +82,24 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              EXPECT_DOUBLE_EQ(segr.densityFactor[2], 0.3989423 / std::sqrt(3.0));
              EXPECT_DOUBLE_EQ(segr.halfInvVar[0], 0.5);
          }},
+        {"female means linked to a fixed middle male mean take its midpoint at once",
+         [](Harness& h) {
+             rs.assortativeMating = 1;
+             h.values[11] = 0.3;
+             h.values[3] = 7.0;  // additive: the heterozygote between the homozygotes
+             h.fixed[3] = '*';
+         },
+         0, 0,
+         [](Harness& h) {
+             EXPECT_EQ(h.values[3], 1.0);
+             EXPECT_EQ(h.values[6], 1.0);
+             // Means 0, 1, 2 for both sexes, p = 0.4: the variance of the
+             // difference of two random spouses' means is 2 (1.92 - 1.2^2) = 0.96.
+             const double W = (1 - 0.09) * 0.96;
+             EXPECT_NEAR(rs.matingWeight[1][1], 1.0, 1e-15);
+             EXPECT_NEAR(rs.matingWeight[1][0], std::exp(-0.3 / W), 1e-14);
+             EXPECT_NEAR(rs.matingWeight[0][2], std::exp(-0.3 * 4 / W), 1e-14);
+         }},
         {"covariate middle slots by type",
          [](Harness& h) {
              rs.covariateType[0] = 2;
