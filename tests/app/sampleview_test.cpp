@@ -23,7 +23,7 @@ protected:
         AppTest::SetUp();
         ASSERT_TRUE(Start());
     }
-    // The expected metrics, measured here the way the view is specified to measure them.
+    // The expected metrics, measured here from the view font as the view measures them.
     // The line width comes from the client width at the first display (four widths in
     // whole characters, plus one); the columns are a thirtieth of it.
     struct Metrics {
