@@ -12,7 +12,9 @@ CSampleHeaderCtrl::CSampleHeaderCtrl(QWidget* parent)
     setMinimumSectionSize(0);
     setStretchLastSection(false);
     setSectionsClickable(true);
-    setSectionResizeMode(QHeaderView::Interactive);
+    // Widths follow the view's column widths; dragging them joins with the header's
+    // tracking notifications.
+    setSectionResizeMode(QHeaderView::Fixed);
     setDefaultAlignment(Qt::AlignCenter);
     setHighlightSections(false);
     setSortIndicatorShown(false);
