@@ -118,22 +118,24 @@ bool SetMatingWeights(double assort, const double* male, const double* female, d
 // Ascertainment statistics of AMF_PP, AMF_PP1, AMF_Int and AMF_Net, and the
 // members integrated over (first evaluation only).
 //
-// AMF_PP and AMF_PP1 count the values as the proband-masked pass sees them
-// (members with proband code 2 or more left out), whichever copy of the trait
-// is current. Their likelihood recomputes the quantities for the masked copy
-// during the first evaluation, so every later evaluation substitutes the
-// masked copy's mean; counting the full copy in the first pass would give the
-// first evaluation other substitutes than all later ones, and a starting
-// log-likelihood that the search cannot compare with the rest.
+// AMF_PP and AMF_PP1 of the one-trait model count the values as the
+// proband-masked pass sees them (members with proband code 2 or more left out),
+// whichever copy of the trait is current. Their likelihood recomputes the
+// quantities for the masked copy during the first evaluation, so every later
+// evaluation substitutes the masked copy's mean; counting the full copy in the
+// first pass would give the first evaluation other substitutes than all later
+// ones, and a starting log-likelihood that the search cannot compare with the
+// rest. (The two-trait likelihood does not recompute in its second pass.)
 void SetAscertainmentStatistics() {
     const int asc = rs.ascertainment;
     const int N = rs.ins[rs.ins[0] + 1];
     const int32_t* proband = rs.iProbStat + N;
+    const bool twoTraits = rs.modelCode == 5 || rs.modelCode == 8;
     double n = 0, sum = 0, sumSq = 0, lo = 0, hi = 0;
     for (int i = 0; i < N; ++i) {
         const float y = rs.dat[i];
         if (!(y < rs.missingCode)) continue;
-        if ((asc == 3 || asc == 4) && proband[i] >= 2) continue;
+        if ((asc == 3 || asc == 4) && !twoTraits && proband[i] >= 2) continue;
         const bool counted = asc == 3 || asc == 6 || (asc == 4 && proband[i] > 0) || (asc == 5 && proband[i] == 1);
         if (!counted) continue;
         if (n == 0 || y < lo) lo = y;

@@ -453,6 +453,16 @@ TEST(LibSegrMapping, SubstitutionStatisticsOfAmfPpCountTheMaskedValues) {
             EXPECT_EQ(segr.ascertainHigh, 0.0);
         }
     }
+    // The two-trait model computes them once, from the full copy.
+    Harness h({p});
+    rs.ascertainment = 3;
+    rs.modelCode = 5;
+    vesku::FreeRunVectors();
+    vesku::PrepareRun(h.w.P, 2 * h.w.N);
+    rs.trait2ResidualScale = rs.residualScale + h.w.N;
+    h.values[38] = h.values[39] = h.values[40] = 1.0;
+    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    EXPECT_DOUBLE_EQ(segr.ascertainLow, (1 + 2 + 9 + 4 + 6 + 30) / 6.0);
 }
 
 }  // namespace
