@@ -258,6 +258,31 @@ TEST_P(LibErrors, FailuresAndStops) {
     }
 }
 
+TEST(LibErrorsTuning, TunedStepsEqualiseTheFalls) {
+    // L = -0.5 (x0^2 + 4 x1^2) at its maximum 0. With the start step 0.1 the
+    // first differences fall by 0.005 and 0.02 (mean 0.0125); the tuned steps
+    // are 0.1 sqrt(0.0125 / fall), which the segregation routine shows as
+    // steps in its step-tuning reports (codes 9900 + slot in cycle 0).
+    Fixture f;
+    f.flags[0] = f.flags[1] = 1;
+    g_logLik = [](double* v) { return -0.5 * (v[0] * v[0] + 4.0 * v[1] * v[1]); };
+    ASSERT_EQ(f.Run(true, 30), 0);
+    const double expected[2] = {0.1 * std::sqrt(2.5), 0.1 * std::sqrt(0.625)};
+    int seen = 0;
+    for (const auto& r : f.recorder.reports) {
+        if (r.iteration == 9900 || r.iteration == 9901) {
+            const int slot = r.iteration - 9900;
+            EXPECT_NEAR(r.steps[slot], expected[slot], 1e-12) << slot;
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 2);
+    EXPECT_NEAR(f.se[0], 1.0, 1e-9);
+    EXPECT_NEAR(f.se[1], 0.5, 1e-9);
+    EXPECT_NEAR(f.corr[Packed(1, 0)], 0.0, 1e-9);
+    EXPECT_NEAR(f.corr[Packed(1, 1)], 1.0, 1e-12);
+}
+
 TEST(LibErrorsModes, ReportFormsOfTheGeneralRoutine) {
     const Quadratic q = MakeQuadratic(2);
     std::vector<double> shownValues(60, 9.0), shownSteps(60, 8.0);
