@@ -407,52 +407,65 @@ TEST(LibSegrConvolution, IntegrationAgreesWithBruteForce) {
 // is on founder 5, a parent only, and on child 7, a child only).
 struct PiFixture {
     segsim::Pedigree ped;
+    double pi = 0.6, low = 0.5, high = 1.5;
     PiFixture() : ped(MarryingIn(true)) {
         const int proband[9] = {1, 0, 1, 2, 3, 1, 3, 2, 1};
         for (int i = 0; i < 9; ++i) ped.members[i].proband = proband[i];
     }
-    static constexpr double kPi = 0.6, kLow = 0.5, kHigh = 1.5;
-    static double U(double y) {
-        if (y > kHigh) return kPi;
-        if (y <= kLow) return 0.0;
-        return (y - kLow) * kPi / (kHigh - kLow);
+    // Every non-founder of this pedigree is counted as a child, in its parents'
+    // family; founders only as parents.
+    bool Parent(int i) const { return ped.members[i].father == 0; }
+    // A range too narrow for a child (below 1e-7) but wide enough for a parent
+    // (above 1e-10) gives a child 0 and a parent the interpolated probability.
+    double U(double y, bool parent) const {
+        if (y > high) return pi;
+        if (y <= low) return 0.0;
+        const double range = high - low;
+        if (parent ? range <= 1e-10 : range < 1e-7) return 0.0;
+        return (y - low) * pi / range;
     }
 };
 
 TEST(LibSegrConvolution, PiModelFormsAgreeWithBruteForce) {
-    PiFixture fx;
-    const segsim::Pedigree& ped = fx.ped;
-    Harness h({ped});
-    Configure(h, Case{});
-    rs.ascertainment = 2;
-    h.values[12] = PiFixture::kPi;
-    h.values[13] = PiFixture::kLow;
-    h.values[14] = PiFixture::kHigh;
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
-
-    segoracle::Model oracle = OracleFor(ped, Case{});
-    auto complement = [&](int i, int g) { return segr.ascertainComplement[g][ped.members[i].sex - 1]; };
-    oracle.factor = [&](int i, int g) {
-        const int pc = ped.members[i].proband;
-        if (oracle.measured[i]) {
-            if (pc == 0) return PiFixture::U(oracle.value[i]);
-            if (pc == 1) return 1.0 - PiFixture::U(oracle.value[i]);
-            return 1.0;
+    for (bool narrow : {false, true}) {
+        PiFixture fx;
+        if (narrow) {
+            fx.low = 0.99999997;
+            fx.high = 1.00000002;
+            fx.ped.members[5].value = 1.0f;  // founder 6, proband code 1
+            fx.ped.members[8].value = 1.0f;  // child 9, proband code 1
         }
-        return pc == 1 ? complement(i, g) : 1.0;
-    };
-    ExpectLogNear(h.Run(0, vesku::PiModelConvolution), segoracle::LogLikelihood(ped, oracle), "pi model");
+        const segsim::Pedigree& ped = fx.ped;
+        Harness h({ped});
+        Configure(h, Case{});
+        rs.ascertainment = 2;
+        h.values[12] = fx.pi;
+        h.values[13] = fx.low;
+        h.values[14] = fx.high;
+        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
 
-    oracle.densities = false;
-    oracle.factor = [&](int i, int g) {
-        // Every non-founder of this pedigree is counted as a child, in its
-        // parents' family; founders only as parents.
-        const int pc = ped.members[i].proband;
-        const bool founder = ped.members[i].father == 0;
-        return (founder ? pc < 2 : pc != 2) ? complement(i, g) : 1.0;
-    };
-    ExpectLogNear(h.Run(0, vesku::NonAscertainmentConvolution), segoracle::LogLikelihood(ped, oracle),
-                  "non-ascertainment");
+        segoracle::Model oracle = OracleFor(ped, Case{});
+        auto complement = [&](int i, int g) { return segr.ascertainComplement[g][ped.members[i].sex - 1]; };
+        oracle.factor = [&](int i, int g) {
+            const int pc = ped.members[i].proband;
+            if (oracle.measured[i]) {
+                if (pc == 0) return fx.U(oracle.value[i], fx.Parent(i));
+                if (pc == 1) return 1.0 - fx.U(oracle.value[i], fx.Parent(i));
+                return 1.0;
+            }
+            return pc == 1 ? complement(i, g) : 1.0;
+        };
+        ExpectLogNear(h.Run(0, vesku::PiModelConvolution), segoracle::LogLikelihood(ped, oracle),
+                      narrow ? "pi model, narrow range" : "pi model");
+
+        oracle.densities = false;
+        oracle.factor = [&](int i, int g) {
+            const int pc = ped.members[i].proband;
+            return (fx.Parent(i) ? pc < 2 : pc != 2) ? complement(i, g) : 1.0;
+        };
+        ExpectLogNear(h.Run(0, vesku::NonAscertainmentConvolution), segoracle::LogLikelihood(ped, oracle),
+                      "non-ascertainment");
+    }
 }
 
 }  // namespace
