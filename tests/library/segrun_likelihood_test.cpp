@@ -9,11 +9,12 @@
 #include "library/interface/runstate.h"
 #include "tests/library/segrun_harness.h"
 #include "tests/library/segrun_oracle.h"
+#include "tests/library/kit/segregation_oracle.h"
 
 namespace {
 
-using segoracle::LogLik;
-using segoracle::Model;
+using segrunref::LogLik;
+using segrunref::Model;
 using segrun::SegRun;
 using segrun::SmallPedigrees;
 
@@ -59,7 +60,7 @@ TEST(LibSegrRun, MaskedPedigreeContributesNothing) {
         for (size_t k = 0; k < r.peds.size(); ++k) {
             if (k == 1) continue;
             expected += LogLik(r.peds[k], m);
-            if (asc == 1) expected -= LogLik(r.peds[k], segoracle::MaskedValues(r.peds[k]), m);
+            if (asc == 1) expected -= LogLik(r.peds[k], segrunref::MaskedValues(r.peds[k]), m);
         }
         EXPECT_NEAR(r.Evaluate(), expected, kTol);
         EXPECT_EQ(r.w.luk[1], 1);
@@ -90,7 +91,7 @@ TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
         int n = 0;
         for (const auto& p : r.peds)
             for (const auto& mem : p.members)
-                if (segoracle::Measured(mem.value) && mem.proband < 2 && (c.asc == 3 || mem.proband > 0)) {
+                if (segrunref::Measured(mem.value) && mem.proband < 2 && (c.asc == 3 || mem.proband > 0)) {
                     sum += mem.value;
                     ++n;
                 }
@@ -98,13 +99,13 @@ TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
 
         double expected = 0;
         for (const auto& p : r.peds) {
-            std::vector<float> full = segoracle::Values(p);
-            std::vector<float> masked = segoracle::MaskedValues(p);
+            std::vector<float> full = segrunref::Values(p);
+            std::vector<float> masked = segrunref::MaskedValues(p);
             if (c.asc != 1) {
                 for (size_t j = 0; j < p.members.size(); ++j) {
                     if (p.members[j].proband >= 2) continue;
-                    if (!segoracle::Measured(full[j])) full[j] = substitute;
-                    if (!segoracle::Measured(masked[j])) masked[j] = substitute;
+                    if (!segrunref::Measured(full[j])) full[j] = substitute;
+                    if (!segrunref::Measured(masked[j])) masked[j] = substitute;
                 }
             }
             expected += LogLik(p, full, m) - LogLik(p, masked, m);
@@ -158,7 +159,7 @@ IntegrationResult IntegrationOracle(const std::vector<segsim::Pedigree>& peds, i
     double lo = 1e300, hi = -1e300;
     for (const auto& p : peds)
         for (const auto& mem : p.members)
-            if (mem.proband == 1 && segoracle::Measured(mem.value)) {
+            if (mem.proband == 1 && segrunref::Measured(mem.value)) {
                 lo = std::min(lo, static_cast<double>(mem.value));
                 hi = std::max(hi, static_cast<double>(mem.value));
             }
@@ -166,7 +167,7 @@ IntegrationResult IntegrationOracle(const std::vector<segsim::Pedigree>& peds, i
     int n = 0;
     for (const auto& p : peds)
         for (const auto& mem : p.members)
-            if (mem.proband == 1 && segoracle::Measured(mem.value)) {
+            if (mem.proband == 1 && segrunref::Measured(mem.value)) {
                 const double y = mem.value;
                 int k = 0;
                 while (k < 2 && y > lo + (k + 1) * (hi - lo) / 3) ++k;
@@ -179,13 +180,13 @@ IntegrationResult IntegrationOracle(const std::vector<segsim::Pedigree>& peds, i
     for (const auto& p : peds) {
         std::vector<size_t> M;
         for (size_t j = 0; j < p.members.size(); ++j)
-            if (p.members[j].proband < 2 && !segoracle::Measured(p.members[j].value)) M.push_back(j);
+            if (p.members[j].proband < 2 && !segrunref::Measured(p.members[j].value)) M.push_back(j);
         int c = 1;
         if (!M.empty()) c = asc == 5 ? 3 : (M.size() == 3 ? 5 : 10);
         const int combos = static_cast<int>(std::pow(c, M.size()));
         std::vector<double> terms;
         for (int combo = 0; combo < combos; ++combo) {
-            std::vector<float> full = segoracle::Values(p), masked = segoracle::MaskedValues(p);
+            std::vector<float> full = segrunref::Values(p), masked = segrunref::MaskedValues(p);
             std::vector<float> alone(p.members.size(), orv::kMissingFloat);
             double logShare = 0;
             int rest = combo;
@@ -221,7 +222,7 @@ TEST(LibSegrRun, IntegrationOverZeroToThreeMembersMatchesDirectSum) {
         // The members integrated over are missing again in both halves.
         for (int k : {1, 2, 3})
             for (size_t j = 0; j < r.peds[static_cast<size_t>(k)].members.size(); ++j)
-                if (!segoracle::Measured(r.peds[static_cast<size_t>(k)].members[j].value)) {
+                if (!segrunref::Measured(r.peds[static_cast<size_t>(k)].members[j].value)) {
                     const size_t i = r.Index(k, static_cast<int>(j) + 1);
                     EXPECT_EQ(r.w.dat[i], orv::kMissingFloat);
                     EXPECT_EQ(r.w.dat[i + r.w.N], orv::kMissingFloat);
@@ -333,6 +334,84 @@ TEST(LibSegrRun, ErrorRunUnderIntegrationUsesTheRunsMemberList) {
         EXPECT_NEAR(r.lnL, IntegrationOracle(r.peds, asc, m).total, kTol);
         EXPECT_EQ(vesku::rs.integrationMember, nullptr);
     }
+}
+
+// With residual correlations each pedigree's term is its whole correlated
+// likelihood: the convolution plus its log-determinant term. Under AMF the
+// proband-masked pass maps the masked data again; the last pedigree keeps a
+// single measured member there (kept in, with the plain residual factor).
+TEST(LibSegrRun, ResidualCorrelationsInBothPasses) {
+    const double mean[3] = {0.2, 1.1, 2.0};
+    for (int asc : {0, 1}) {
+        SCOPED_TRACE(asc);
+        auto peds = WithProbands();
+        for (int j : {0, 1, 3, 5}) peds[3].members[static_cast<size_t>(j)].proband = 2;
+        SegRun r(peds);
+        r.model.ascertainment = asc;
+        r.SetModel(0.45, mean[0], mean[1], mean[2], 0.3);
+        r.values[segrun::kSpouse] = 0.1;
+        r.values[segrun::kParentOffspring] = 0.2;
+        r.values[segrun::kSib] = 0.15;
+        double expected = 0;
+        for (const auto& p : peds) {
+            expected += segoracle::LogLikelihood(p, segrunref::Correlated(p, 0.45, mean, 0.3, 0.1, 0.2, 0.15));
+            if (asc == 1)
+                expected -= segoracle::LogLikelihood(p, segrunref::Correlated(p, 0.45, mean, 0.3, 0.1, 0.2, 0.15, true));
+        }
+        EXPECT_NEAR(r.Evaluate(), expected, kTol);
+    }
+}
+
+// Pi model: every pedigree is conditioned on the probability that somebody of
+// the sample's first pedigree is ascertained, taken from that pedigree even when
+// it is masked. References: a measured member contributes u(y) (proband code 0)
+// or 1 - u(y) (code 1), u rising linearly from 0 at the lower to pi at the upper
+// threshold; a code-1 member without a value, and in the non-ascertainment term
+// every member with a code other than 2, the chance of not being ascertained,
+// 1 - pi * mean over thresholds t uniform on [low, high] of P(Y > t).
+TEST(LibSegrRun, PiModelConditionsOnTheFirstPedigree) {
+    auto peds = SmallPedigrees();
+    const int codes[4][7] = {{1, 0, 2, 1, 0}, {1, 1, 1, 1, 0, 2, 1}, {0, 1, 2, 1}, {1, 1, 1, 0, 2, 1}};
+    for (size_t k = 0; k < peds.size(); ++k)
+        for (size_t j = 0; j < peds[k].members.size(); ++j) peds[k].members[j].proband = codes[k][j];
+    const double pi = 0.6, low = 0.5, high = 1.5, var = 0.3, p = 0.45;
+    const double mean[3] = {0.2, 1.1, 2.0};
+    SegRun r(peds);
+    r.model.ascertainment = 2;
+    r.SetModel(p, mean[0], mean[1], mean[2], var);
+    r.values[segrun::kSpouse] = pi;
+    r.values[segrun::kParentOffspring] = low;
+    r.values[segrun::kSib] = high;
+    r.w.luk[0] = 1;
+
+    auto u = [&](double y) { return y > high ? pi : (y <= low ? 0.0 : (y - low) * pi / (high - low)); };
+    double notAscertained[3];
+    for (int g = 0; g < 3; ++g) {  // midpoint rule over the thresholds
+        const int steps = 20000;
+        double s = 0;
+        for (int i = 0; i < steps; ++i) {
+            const double t = low + (i + 0.5) * (high - low) / steps;
+            s += 0.5 * std::erfc((t - mean[g]) / std::sqrt(2 * var));
+        }
+        notAscertained[g] = 1 - pi * s / steps;
+    }
+    auto logLik = [&](const segsim::Pedigree& ped, bool nonAscertainment) {
+        segoracle::Model m = segrunref::Correlated(ped, p, mean, var, 0, 0, 0);
+        m.densities = !nonAscertainment;
+        const std::vector<bool> measured = m.measured;
+        m.factor = [&, measured](int i, int g) {
+            const int code = ped.members[static_cast<size_t>(i)].proband;
+            if (nonAscertainment) return code != 2 ? notAscertained[g] : 1.0;
+            const double y = ped.members[static_cast<size_t>(i)].value;
+            if (measured[static_cast<size_t>(i)]) return code == 0 ? u(y) : (code == 1 ? 1 - u(y) : 1.0);
+            return code == 1 ? notAscertained[g] : 1.0;
+        };
+        return segoracle::LogLikelihood(ped, m);
+    };
+    const double common = std::log(1 - std::exp(logLik(peds[0], true)));
+    double expected = 0;
+    for (size_t k = 1; k < peds.size(); ++k) expected += logLik(peds[k], false) - common;
+    EXPECT_NEAR(r.Evaluate(), expected, kTol);
 }
 
 }  // namespace

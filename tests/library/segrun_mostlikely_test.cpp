@@ -10,7 +10,7 @@
 
 namespace {
 
-using segoracle::Model;
+using segrunref::Model;
 using segrun::SegRun;
 using segrun::SmallPedigrees;
 
@@ -59,13 +59,13 @@ TEST(LibMostLikely, EqualsBruteForceArgMax) {
         ASSERT_EQ(codes.Predict(2), 0);
         ASSERT_EQ(means.Predict(1), 0);
         for (size_t k = 0; k < peds.size(); ++k) {
-            const segoracle::ArgMax best = segoracle::MostLikely(peds[k], m);
+            const segrunref::ArgMax best = segrunref::MostLikely(peds[k], m);
             ASSERT_GT(best.best - best.second, 1e-6) << "pedigree " << k << " has no unique maximum";
             for (size_t j = 0; j < peds[k].members.size(); ++j) {
                 const size_t i = codes.Index(static_cast<int>(k), static_cast<int>(j) + 1);
                 const int g = best.genotypes[j];
                 EXPECT_EQ(codes.codes[i], kCode[g]) << k << " " << j;
-                if (segoracle::Measured(peds[k].members[j].value))
+                if (segrunref::Measured(peds[k].members[j].value))
                     EXPECT_FLOAT_EQ(means.out[i], static_cast<float>(m.mean[g])) << k << " " << j;
                 else
                     EXPECT_EQ(means.out[i], -7.0f) << k << " " << j;  // unmeasured: not written
@@ -86,6 +86,32 @@ TEST(LibMostLikely, OppositeHomozygousParentsGiveHeterozygousChildren) {
     ASSERT_EQ(r.Predict(2), 0);
     const std::vector<int32_t> expected = {1, 4, 2, 2, 2, -7, -7, -7, -7};
     EXPECT_EQ(r.codes, expected);
+}
+
+// With residual correlations the assignment maximises the correlated joint
+// weight (each family's quadratic form over its members' residuals).
+TEST(LibMostLikely, ResidualCorrelationsEqualBruteForceArgMax) {
+    std::vector<segsim::Pedigree> peds = SmallPedigrees();
+    peds[1].members[0].value = 0.7f;  // every member measured: no tied genotypes
+    peds[2].members[3].value = 1.6f;
+    const double mean[3] = {0.2, 1.1, 2.0};
+    for (double var : {0.3, 0.6}) {
+        SCOPED_TRACE(var);
+        SegRun r(peds);
+        r.SetModel(0.45, mean[0], mean[1], mean[2], var);
+        r.values[segrun::kSpouse] = 0.1;
+        r.values[segrun::kParentOffspring] = 0.25;
+        r.values[segrun::kSib] = 0.2;
+        ASSERT_EQ(r.Predict(2), 0);
+        for (size_t k = 0; k < peds.size(); ++k) {
+            const segrunref::ArgMax best = segrunref::MostLikelyCorrelated(
+                peds[k], segrunref::Correlated(peds[k], 0.45, mean, var, 0.1, 0.25, 0.2));
+            ASSERT_GT(best.best - best.second, 1e-6) << "pedigree " << k << " has no unique maximum";
+            for (size_t j = 0; j < peds[k].members.size(); ++j)
+                EXPECT_EQ(r.codes[r.Index(static_cast<int>(k), static_cast<int>(j) + 1)], kCode[best.genotypes[j]])
+                    << k << " " << j;
+        }
+    }
 }
 
 TEST(LibMostLikely, ScanPedigreeSizes) {

@@ -3,6 +3,12 @@
 // the parents' alleles, founder genotypes under the given frequencies, optional
 // mating weights per couple and independent normal trait densities. Nothing here
 // peels; it is the definition the peeling results must agree with.
+//
+// With residual correlations the kit's correlated enumeration
+// (kit/segregation_oracle.h) is the reference; Correlated() sets it up for the
+// models used here. This header keeps its own namespace: the kit's Model is a
+// different class, and one name for two class definitions in one test program
+// is undefined behaviour (it breaks as soon as a constructor is not inlined).
 #pragma once
 
 #include <algorithm>
@@ -11,9 +17,10 @@
 #include <vector>
 
 #include "framework/core/missing.h"
+#include "tests/library/kit/segregation_oracle.h"
 #include "tests/library/kit/simulate_sample.h"
 
-namespace segoracle {
+namespace segrunref {
 
 struct Model {
     double freq[3] = {0.25, 0.5, 0.25};   // A1A1, A1A2, A2A2
@@ -139,4 +146,60 @@ inline double LeaveOneOutMean(const segsim::Pedigree& ped, size_t i, const Model
     return (post[0] * m.mean[0] + post[1] * m.mean[1] + post[2] * m.mean[2]) / s;
 }
 
-}  // namespace segoracle
+// The kit's correlated model for a Hardy-Weinberg model with A1 frequency p,
+// genotype means m (any sex and covariate), one residual variance and the three
+// residual coefficients; the pedigree's values, members with a proband code
+// above 1 unmeasured when `masked`.
+inline segoracle::Model Correlated(const segsim::Pedigree& ped, double p, const double (&m)[3], double var,
+                                   double spouse, double parentOffspring, double sib, bool masked = false) {
+    segoracle::Model o;
+    o.freq[0] = p * p;
+    o.freq[1] = 2 * p * (1 - p);
+    o.freq[2] = (1 - p) * (1 - p);
+    o.Mendelian();
+    o.sd[0] = o.sd[1] = o.sd[2] = std::sqrt(var);
+    o.spouse = spouse;
+    o.parentOffspring = parentOffspring;
+    o.sib = sib;
+    const double mean[3] = {m[0], m[1], m[2]};
+    o.mean = [mean](int, int g) { return mean[g]; };
+    for (const segsim::Member& mem : ped.members) {
+        o.measured.push_back(Measured(mem.value) && !(masked && mem.proband > 1));
+        o.value.push_back(mem.value);
+    }
+    return o;
+}
+
+// Joint assignment of largest weight under the kit's correlated model, and the
+// margin to the next best (0 when the maximum is tied).
+inline ArgMax MostLikelyCorrelated(const segsim::Pedigree& ped, const segoracle::Model& model) {
+    const int n = static_cast<int>(ped.members.size());
+    const segoracle::Correlation corr = segoracle::BuildCorrelation(ped, model);
+    const int m = static_cast<int>(corr.members.size());
+    ArgMax r;
+    std::vector<double> z(static_cast<size_t>(m));
+    ForEachAssignment(ped.members.size(), [&](const std::vector<int>& g) {
+        double w = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const segsim::Member& mem = ped.members[static_cast<size_t>(i)];
+            w += std::log(mem.father == 0 ? model.freq[g[i]] : model.trans[g[mem.father - 1]][g[mem.mother - 1]][g[i]]);
+        }
+        for (int a = 0; a < m; ++a) {
+            const int i = corr.members[static_cast<size_t>(a)];
+            z[a] = (model.value[i] - model.mean(i, g[i])) / model.sd[g[i]];
+            w += std::log(segoracle::kDensityConstant / model.sd[g[i]]);
+        }
+        for (int a = 0; a < m; ++a)
+            for (int b = 0; b < m; ++b) w -= 0.5 * z[a] * corr.Cinv[static_cast<size_t>(a * m + b)] * z[b];
+        if (w > r.best) {
+            r.second = r.best;
+            r.best = w;
+            r.genotypes = g;
+        } else if (w > r.second) {
+            r.second = w;
+        }
+    });
+    return r;
+}
+
+}  // namespace segrunref

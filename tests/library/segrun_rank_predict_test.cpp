@@ -2,16 +2,19 @@
 // against brute-force enumeration and hand-worked variance decompositions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/library/segrun_harness.h"
+#include "tests/library/kit/segregation_oracle.h"
 #include "tests/library/segrun_oracle.h"
 
 namespace {
 
-using segoracle::Model;
+using segrunref::Model;
 using segrun::SegRun;
 using segrun::SmallPedigrees;
 
@@ -52,10 +55,10 @@ TEST(LibSegRank, ScoreIsPedigreeLogLikelihoodPerMeasuredMember) {
         for (size_t k = 0; k < r.peds.size(); ++k) {
             const auto& ped = r.peds[k];
             int measured = 0;
-            for (const auto& mem : ped.members) measured += segoracle::Measured(mem.value);
+            for (const auto& mem : ped.members) measured += segrunref::Measured(mem.value);
             const bool scored = k != 1 && measured > 0;
             const double score =
-                scored ? (segoracle::LogLik(ped, m) - segoracle::LogNorm(ped, m)) / measured : 0.0;
+                scored ? (segrunref::LogLik(ped, m) - segrunref::LogNorm(ped, m)) / measured : 0.0;
             for (size_t j = 0; j < ped.members.size(); ++j) {
                 const float cell = r.out[r.Index(static_cast<int>(k), static_cast<int>(j) + 1)];
                 if (scored)
@@ -113,6 +116,36 @@ TEST(LibSegRank, StoppedRankingIsReported) {
     for (float cell : r.out) EXPECT_EQ(cell, kUntouched);
 }
 
+// With residual correlations the score is the pedigree's whole correlated
+// log-likelihood (convolution and log-determinant term) per measured member;
+// the pedigree without a measured member is excluded by the mapping.
+TEST(LibSegRank, ScoreWithResidualCorrelations) {
+    SegRun r = RankingSample();
+    const double mean[3] = {0.2, 1.1, 2.0};
+    r.SetModel(0.45, mean[0], mean[1], mean[2], 0.3);
+    r.values[segrun::kSpouse] = 0.1;
+    r.values[segrun::kParentOffspring] = 0.2;
+    r.values[segrun::kSib] = 0.15;
+    ASSERT_EQ(r.Rank(), 0);
+    EXPECT_EQ(r.w.luk[4], 1);
+    for (size_t k = 0; k < r.peds.size(); ++k) {
+        const auto& ped = r.peds[k];
+        int measured = 0;
+        for (const auto& mem : ped.members) measured += segrunref::Measured(mem.value);
+        const bool scored = k != 1 && measured > 0;
+        const double score =
+            scored ? segoracle::LogLikelihood(ped, segrunref::Correlated(ped, 0.45, mean, 0.3, 0.1, 0.2, 0.15)) / measured
+                   : 0.0;
+        for (size_t j = 0; j < ped.members.size(); ++j) {
+            const float cell = r.out[r.Index(static_cast<int>(k), static_cast<int>(j) + 1)];
+            if (scored)
+                EXPECT_NEAR(cell, score, 1e-5) << k << " " << j;
+            else
+                EXPECT_EQ(cell, kMissing) << k << " " << j;
+        }
+    }
+}
+
 TEST(LibSegPredict, LeaveOneOutEqualsPosteriorMean) {
     SegRun r = RankingSample();
     r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
@@ -122,10 +155,10 @@ TEST(LibSegPredict, LeaveOneOutEqualsPosteriorMean) {
         const auto& ped = r.peds[k];
         for (size_t j = 0; j < ped.members.size(); ++j) {
             const size_t i = r.Index(static_cast<int>(k), static_cast<int>(j) + 1);
-            if (k == 1 || !segoracle::Measured(ped.members[j].value))
+            if (k == 1 || !segrunref::Measured(ped.members[j].value))
                 EXPECT_EQ(r.out[i], kMissing) << k << " " << j;
             else
-                EXPECT_NEAR(r.out[i], segoracle::LeaveOneOutMean(ped, j, m), 1e-5) << k << " " << j;
+                EXPECT_NEAR(r.out[i], segrunref::LeaveOneOutMean(ped, j, m), 1e-5) << k << " " << j;
             EXPECT_EQ(r.w.dat[i], ped.members[j].value);  // every value is back
         }
     }
@@ -180,6 +213,114 @@ TEST(LibSegPredict, VarianceDecompositionWorkedExamples) {
         ASSERT_EQ(r.Predict(0), 0);
         for (int i = 0; i < 25; ++i) EXPECT_NEAR(r.vd.v[i], c.expected[i], 1e-5) << i;
     }
+}
+
+// Second moment of the conditional mean of a mean table mu(g, s, x) under
+// independent genotype (f), sex (q) and covariate (d) distributions, given the
+// factors kept: sum over the kept cells of their weight times the squared mean
+// over the others. With nothing kept it is the squared overall mean.
+double ConditionalSecondMoment(bool byGenotype, bool bySex, bool byCovariate, const double (&f)[3],
+                               const double (&q)[2], const std::vector<double>& d,
+                               const std::function<double(int, int, int)>& mu) {
+    double total = 0;
+    for (int G = 0; G < (byGenotype ? 3 : 1); ++G)
+        for (int S = 0; S < (bySex ? 2 : 1); ++S)
+            for (int X = 0; X < (byCovariate ? 100 : 1); ++X) {
+                const double w = (byGenotype ? f[G] : 1) * (bySex ? q[S] : 1) * (byCovariate ? d[X] : 1);
+                if (w == 0) continue;
+                double mean = 0;
+                for (int g = 0; g < 3; ++g)
+                    for (int s = 0; s < 2; ++s)
+                        for (int x = 0; x < 100; ++x) {
+                            if ((byGenotype && g != G) || (bySex && s != S) || (byCovariate && x != X)) continue;
+                            mean += (byGenotype ? 1 : f[g]) * (bySex ? 1 : q[s]) * (byCovariate ? 1 : d[x]) * mu(g, s, x);
+                        }
+                total += w * mean * mean;
+            }
+    return total;
+}
+
+// All 25 cells with a sex effect, linear covariates by genotype and sex, three
+// covariate values and residual coefficients: the genotype, sex and their
+// interaction from the base means, the covariate terms from the full means,
+// each a variance of conditional means; the relatives' correlations from the
+// coefficients with three children per family.
+TEST(LibSegPredict, VarianceDecompositionWithCovariateAndSexEffect) {
+    std::vector<segsim::Pedigree> peds;
+    for (int f = 0; f < 3; ++f) {
+        segsim::Pedigree p = segsim::NuclearFamily(3);
+        p.members[2].sex = 1;
+        p.members[3].sex = 2;
+        p.members[4].sex = 1;
+        const float v[5] = {0.1f + f, 1.9f, 1.2f - f, 2.2f, 0.7f};
+        for (int j = 0; j < 5; ++j) p.members[static_cast<size_t>(j)].value = v[j];
+        peds.push_back(p);
+    }
+    SegRun r(peds);
+    const double p = 0.35;
+    const double base[2][3] = {{0.0, 1.0, 2.5}, {0.5, 1.4, 2.9}};  // males, females
+    const double slope[2][3] = {{0.02, -0.01, 0.03}, {0.015, 0.01, -0.02}};
+    const float centring[3][2] = {{30, 35}, {40, 38}, {33, 31}};
+    const double rS = 0.1, rP = 0.15, rB = 0.2, VR = 0.5;
+    r.SetModel(p, base[0][0], base[0][1], base[0][2], VR);
+    r.model.sexEffect = 1;
+    r.model.covariateTypeMale = r.model.covariateTypeFemale = 1;
+    for (int g = 0; g < 3; ++g) {
+        r.values[segrun::kFemaleMean1 + g] = base[1][g];
+        for (int s = 0; s < 2; ++s) {
+            r.values[15 + 3 * s + g] = slope[s][g];
+            r.centring[g * 2 + s] = centring[g][s];
+        }
+    }
+    std::vector<double> d(100, 0.0);
+    d[20] = 0.3f;
+    d[40] = 0.5f;
+    d[63] = 0.2f;
+    std::fill(std::begin(r.distribution), std::end(r.distribution), 0.0f);
+    for (int x : {20, 40, 63}) r.distribution[x] = static_cast<float>(d[x]);
+    r.values[segrun::kSpouse] = rS;
+    r.values[segrun::kParentOffspring] = rP;
+    r.values[segrun::kSib] = rB;
+    ASSERT_EQ(r.Predict(0), 0);
+
+    const double f[3] = {p * p, 2 * p * (1 - p), (1 - p) * (1 - p)};
+    const double q[2] = {9.0 / 15, 6.0 / 15};  // measured males: fathers and two sons per family
+    auto baseMean = [&](int g, int s, int) { return base[s][g]; };
+    auto fullMean = [&](int g, int s, int x) { return base[s][g] + slope[s][g] * (x - double(centring[g][s])); };
+    auto A = [&](bool G, bool S, bool X, bool full) {
+        return ConditionalSecondMoment(G, S, X, f, q, d, full ? std::function<double(int, int, int)>(fullMean)
+                                                              : std::function<double(int, int, int)>(baseMean));
+    };
+    const double M2 = A(false, false, false, false);
+    const double AG = A(true, false, false, false), AS = A(false, true, false, false), AGS = A(true, true, false, false);
+    const double AA = A(false, false, true, true), AGA = A(true, false, true, true), ASA = A(false, true, true, true);
+    const double AGSA = A(true, true, true, true);
+    const double s = 3.0;
+    const double D1 = (1 - rS) * (1 - (s - 2) * rB) - 2 * rP * rP * (s - 1);
+    const double D2 = 1 - (s - 1) * rB - s * rP * rP;
+    const double F = 1 - (1 + rB) * ((1 - rS) * (1 - (s - 1) * rB) - 2 * s * rP * rP) / D1;
+    double e[25];
+    e[0] = AG - M2;
+    e[1] = AS - M2;
+    e[2] = AA - M2;
+    e[3] = AGS - AG - AS + M2;
+    e[4] = AGA - AG - AA + M2;
+    e[5] = ASA - AS - AA + M2;
+    e[6] = (AGSA - M2) - (e[0] + e[1] + e[2] + e[3] + e[4] + e[5]);  // what the parts above leave
+    e[7] = VR * F;
+    e[8] = VR - e[7];
+    e[9] = (AGSA - M2) + VR;
+    for (int i = 0; i < 9; ++i) e[10 + i] = e[i] / e[9];
+    e[19] = (e[0] + e[3] + e[4]) / e[9];
+    e[20] = (AGSA - M2) / e[9];
+    e[21] = 1 - e[8] / e[9];
+    e[22] = rS + (1 + rS) * s * rP * rP / D2;
+    e[23] = ((1 - rS) * rB + 2 * rP * rP) / D1;
+    e[24] = std::sqrt((1 + rS) * (1 + rB) * rP * rP / (D2 * D1));
+    ASSERT_GT(std::fabs(e[2]), 1e-3);  // the covariate cells are not trivially 0
+    ASSERT_GT(std::fabs(e[4]), 1e-4);
+    ASSERT_GT(std::fabs(e[5]), 1e-4);
+    for (int i = 0; i < 25; ++i) EXPECT_NEAR(r.vd.v[i], e[i], 2e-5 * std::max(1.0, std::fabs(e[i]))) << i;
 }
 
 // Regression: with no measured member the share of males is 0/0, which wrote NaN

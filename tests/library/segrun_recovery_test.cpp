@@ -25,10 +25,10 @@ TEST(LibSegrRun, RecoversASimulatedMajorGene) {
     const double trueValue[5] = {truth.p, truth.mean[0], truth.mean[1], truth.mean[2], truth.var[0]};
 
     auto logLik = [&](const double* v) {
-        const auto m = segoracle::Model::HardyWeinberg(v[segrun::kP], v[segrun::kMean1], v[segrun::kMean2],
+        const auto m = segrunref::Model::HardyWeinberg(v[segrun::kP], v[segrun::kMean1], v[segrun::kMean2],
                                                        v[segrun::kMean3], v[segrun::kVar1]);
         double s = 0;
-        for (const auto& p : r.peds) s += segoracle::LogLik(p, m);
+        for (const auto& p : r.peds) s += segrunref::LogLik(p, m);
         return s;
     };
     double truePoint[30] = {};
