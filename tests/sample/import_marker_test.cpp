@@ -46,7 +46,9 @@ TEST(PedigreeBuild, GenotypeTextsAreCompletedToAllelePairs) {
     for (const Case& c : cases) {
         auto t = MarkerWith(c.in);
         EXPECT_EQ(CompleteGenotypeNames(t.get()), c.ok) << c.in[0] << " " << c.in[1];
-        if (c.ok) EXPECT_EQ(Names(*t), c.out) << c.in[0] << " " << c.in[1];
+        if (c.ok) {
+            EXPECT_EQ(Names(*t), c.out) << c.in[0] << " " << c.in[1];
+        }
     }
 }
 
@@ -69,9 +71,15 @@ TEST(PedigreeBuild, MarkerLocusLinksEachGenotypeRowToItsFirstCode) {
     for (int r = 1; r <= 3; ++r) {
         const std::string a = t.Loci->FormatTableCell(r, 1), b = t.Loci->FormatTableCell(r, 2);
         const int32_t code = t.Loci->m_records[static_cast<size_t>(r - 1) * 3 + 2];
-        if (a == b && a == "1") EXPECT_EQ(code, 0);
-        if (a != b) EXPECT_EQ(code, c12);
-        if (a == b && a == "2") EXPECT_EQ(code, c22);
+        if (a == b && a == "1") {
+            EXPECT_EQ(code, 0);
+        }
+        if (a != b) {
+            EXPECT_EQ(code, c12);
+        }
+        if (a == b && a == "2") {
+            EXPECT_EQ(code, c22);
+        }
     }
     EXPECT_EQ(t.Loci->m_indexMap[static_cast<size_t>(c21)], c12);
     EXPECT_EQ(t.Loci->m_indexMap[static_cast<size_t>(c12)], c12);
