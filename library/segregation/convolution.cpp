@@ -42,7 +42,6 @@ constexpr MatingType kMatingTypes[6] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 2, 1, 1}
 // What one family member brings to the family sums, per genotype.
 struct MemberTerms {
     double z[3];       // residual term (0 when not measured)
-    double zPivot[3];  // the pivot child's cross-term residual (needs a recorded value)
     double factor[3];  // genotype weight (non-pivot) x density and ascertainment factors (counted)
 };
 
@@ -69,8 +68,7 @@ void ComputeMemberTerms(Kind kind, int member, bool parent, bool isPivot, bool c
     float x = rs.tdat[idx];
     const int sex = rs.iProbStat[idx];
     const int sexIndex = sex == 2 ? 1 : 0;
-    const bool recorded = rs.dat[idx] < rs.missingCode;
-    bool measured = recorded;
+    bool measured = rs.dat[idx] < rs.missingCode;
     int pc = 0;
     switch (kind) {
         case Kind::Substituted:
@@ -96,7 +94,6 @@ void ComputeMemberTerms(Kind kind, int member, bool parent, bool isPivot, bool c
     for (int g = 0; g < 3; ++g) {
         const double z = measured ? (y - GenotypeMean(g + 1, x, sex)) * segr.invSd[g] * scale : 0.0;
         out.z[g] = z;
-        out.zPivot[g] = recorded ? z : 0.0;
         double f = isPivot ? 1.0 : segr.genotypeWeight[g][member - 1];
         if (counted) {
             switch (kind) {
@@ -217,7 +214,11 @@ double Convolve(Kind kind) {
                 }
                 // Sum over ordered pairs of counted children, each pair twice.
                 const double Qc = Szz - sib * (Sz * Sz - Szz);
-                const double zp = (pivotChild >= 0 && !final) ? child[pivotChild].zPivot[gc[pivotChild]] : 0.0;
+                // A pivot child that is not counted here still has its cross
+                // terms with its parents and sibs here; under AMF_PP a filled-in
+                // value takes part like a recorded one, as it does in the
+                // residual correlation matrix.
+                const double zp = (pivotChild >= 0 && !final) ? child[pivotChild].z[gc[pivotChild]] : 0.0;
                 const double common = Qc - 2.0 * sib * zp * Sz;
 
                 // A term whose weights vanish (a transmission impossible under

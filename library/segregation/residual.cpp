@@ -127,6 +127,14 @@ int Univariate(int evaluation, bool marker) {
     const bool edits = marker && rs.modelCode == 2 && rs.evaluationCount == 0 && rs.markerParentPairs != nullptr &&
                        rs.markerFirstFamily != nullptr && rs.markerGenotypeAlleles != nullptr;
     const bool codeTwo = marker && rs.modelCode == 2;
+    // Members without a value whose value the likelihood fills in (AMF_PP and
+    // AMF_PP1 substitute the mean of the counted values, AMF_Net puts in its
+    // integration points: members with proband code below 2) are measured
+    // members of the correlation matrix. Left out, they would get the factor 99
+    // of an unmeasured member and their filled-in residuals would be blown up
+    // 140-fold in the family quadratic forms.
+    const bool filledIn = !marker && (rs.ascertainment == 3 || rs.ascertainment == 4 || rs.ascertainment == 6);
+    const int32_t* proband = rs.iProbStat + N;
     bool small = Small(segr.spouseCorr) && Small(segr.parentOffspringCorr) && Small(segr.sibCorr);
     if (marker) small = small && Small(segr.mzTwinCorr) && Small(segr.dzTwinCorr);
     if (small && !codeTwo) {
@@ -148,7 +156,7 @@ int Univariate(int evaluation, bool marker) {
         bool keep[kStride];
         int m = 0;
         for (int i = 0; i < n; ++i) {
-            keep[i] = rs.dat[start + i] < rs.missingCode;
+            keep[i] = rs.dat[start + i] < rs.missingCode || (filledIn && proband[start + i] < 2);
             if (keep[i]) g_rowMember[m++] = i;
         }
         if (marker ? m == 0 : m <= 1) {

@@ -348,39 +348,44 @@ TEST(LibSegrConvolution, ResidualStageRejectsPedigreeBeyondTheWorkMatrices) {
 
 // AMF_PP: a member without a value and with proband code below 2 takes the mean
 // of the measured values of members with proband code below 2 (covariate 0)
-// and counts as measured.
+// and counts as measured, also in the residual correlation matrix.
 TEST(LibSegrConvolution, SubstitutedAgreesWithBruteForce) {
     const int proband[2][9] = {{0, 0, 1, 2, 0, 0, 0, 2, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
     segsim::Pedigree three = ThreeGenerations(true);
     three.members[2].value = kMiss;  // the pivot child of the first record
     three.members[5].value = kMiss;
     const segsim::Pedigree peds[2] = {MarryingIn(true), three};
-    for (int c = 0; c < 2; ++c) {
-        segsim::Pedigree ped = peds[c];
-        for (size_t i = 0; i < ped.members.size(); ++i) ped.members[i].proband = proband[c][i];
-        Harness h({ped});
-        Case s;
-        s.transmissionCode = 1;
-        s.t[0] = 0.85;
-        s.t[1] = 0.4;
-        s.t[2] = 0.1;
-        Configure(h, s);
-        rs.ascertainment = 3;
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
-        segoracle::Model oracle = OracleFor(ped, s);
-        double sum = 0;
-        int n = 0;
-        for (const segsim::Member& m : ped.members)
-            if (m.value < kMiss && m.proband < 2) sum += m.value, ++n;
-        for (size_t i = 0; i < ped.members.size(); ++i) {
-            if (oracle.measured[i] || ped.members[i].proband >= 2) continue;
-            oracle.measured[i] = true;
-            oracle.value[i] = sum / n;
-            ped.members[i].covariate = 0.0f;  // the substituted covariate
+    for (bool correlated : {false, true}) {
+        for (int c = 0; c < 2; ++c) {
+            const std::string what = "substituted " + std::to_string(c) + (correlated ? ", correlated" : "");
+            segsim::Pedigree ped = peds[c];
+            for (size_t i = 0; i < ped.members.size(); ++i) ped.members[i].proband = proband[c][i];
+            Harness h({ped});
+            Case s;
+            s.transmissionCode = 1;
+            s.t[0] = 0.85;
+            s.t[1] = 0.4;
+            s.t[2] = 0.1;
+            if (correlated) s.spouse = 0.15, s.po = 0.2, s.sib = 0.1;
+            Configure(h, s);
+            rs.ascertainment = 3;
+            ASSERT_EQ(vesku::SetSegrParameters(0), 0) << what;
+            segoracle::Model oracle = OracleFor(ped, s);
+            double sum = 0;
+            int n = 0;
+            for (const segsim::Member& m : ped.members)
+                if (m.value < kMiss && m.proband < 2) sum += m.value, ++n;
+            for (size_t i = 0; i < ped.members.size(); ++i) {
+                if (oracle.measured[i] || ped.members[i].proband >= 2) continue;
+                oracle.measured[i] = true;
+                oracle.value[i] = sum / n;
+                ped.members[i].covariate = 0.0f;  // the substituted covariate
+            }
+            oracle.mean = OracleFor(ped, s).mean;
+            const double conv = h.Run(0, vesku::SubstitutedConvolution);
+            ASSERT_FALSE(vesku::IsConvolutionFailure(conv)) << what;
+            ExpectLogNear(conv + rs.pedigreeNormalisation[0], segoracle::LogLikelihood(ped, oracle), what);
         }
-        oracle.mean = OracleFor(ped, s).mean;
-        ExpectLogNear(h.Run(0, vesku::SubstitutedConvolution), segoracle::LogLikelihood(ped, oracle),
-                      "substituted " + std::to_string(c));
     }
 }
 

@@ -67,6 +67,30 @@ TEST(LibSegrResidual, MatchesTheCorrelationMatrixOfTheMeasuredMembers) {
     EXPECT_EQ(rs.residualScale[2], 99.0);
 }
 
+// Under AMF_PP, AMF_PP1 and AMF_Net a member without a value and with proband
+// code below 2 gets a value from the likelihood: it is a measured member of the
+// correlation matrix. A proband without a value is not.
+TEST(LibSegrResidual, FilledInMembersAreMeasuredUnderTheSubstitutingCorrections) {
+    segsim::Pedigree ped = Family({1, 2, kMiss, 4, kMiss});
+    ped.members[4].proband = 2;
+    for (int asc : {0, 1, 3, 4, 6}) {
+        Harness h({ped});
+        rs.ascertainment = asc;
+        h.values[12] = 0.2, h.values[13] = 0.35, h.values[14] = -0.15;
+        ASSERT_EQ(vesku::SetSegrParameters(0), 0) << asc;
+        segoracle::Model m;
+        m.spouse = 0.2, m.parentOffspring = 0.35, m.sib = -0.15;
+        m.measured = {true, true, asc >= 3, true, false};
+        const segoracle::Correlation c = segoracle::BuildCorrelation(ped, m);
+        EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(c.det), 1e-12) << asc;
+        const int k = static_cast<int>(c.members.size());
+        for (int j = 0; j < k; ++j)
+            EXPECT_NEAR(rs.residualScale[c.members[j]], std::sqrt(0.5 * c.Cinv[j * k + j]), 1e-12) << asc;
+        EXPECT_EQ(rs.residualScale[4], 99.0) << asc;
+        if (asc < 3) EXPECT_EQ(rs.residualScale[2], 99.0);
+    }
+}
+
 TEST(LibSegrResidual, SingleMeasuredMemberExcludesThePedigreeExceptInTheMarkerModel) {
     {
         Harness h({Family({1, kMiss, kMiss}), Family({1, 2, 3})});
