@@ -43,7 +43,7 @@ int ScanPedigreeSizes() {
         for (int j = 0; j < n; ++j)
             if (rs.mmm[start + j] > 0) marked[static_cast<size_t>(j) + 1] = 1;
         int records = 0;
-        for (int pos = rs.icvl[k + 1]; pos < rs.icvl[k + 2]; pos += rs.ncv[pos] + 2) {
+        for (int pos = rs.icvl[k + 1]; pos < rs.icvl[k + 2] && rs.ncv[pos] >= 2; pos += rs.ncv[pos] + 2) {
             ++records;
             pedigreeSizes.maxFamilySize = std::max(pedigreeSizes.maxFamilySize, rs.ncv[pos]);
             const int pivot = std::abs(rs.ncv[pos + 1]);
@@ -101,11 +101,19 @@ int MostLikelyGenotypes(int mode) {
         if (!SelectPedigree(k)) continue;
         const int start = rs.pedigreeStart;
         const int n = rs.pedigreeSize;
+        // The tables and the per-member vectors are indexed by the records'
+        // member numbers: a pedigree whose records do not fit them is skipped.
         int records = 0;
         bool fits = n <= t.pedigreeSize;
         for (int pos = rs.KST; fits && pos < rs.KSTM; pos += rs.ncv[pos] + 2) {
             ++records;
-            fits = rs.ncv[pos] <= t.familySize && rs.ncv[pos] - 2 <= kMaxChildren && records <= t.familyCount;
+            const int count = rs.ncv[pos];
+            fits = count >= 2 && count <= t.familySize && count - 2 <= kMaxChildren && records <= t.familyCount &&
+                   pos + count + 2 <= rs.KSTM;
+            for (int f = 1; fits && f < count + 2; ++f) {
+                const int member = std::abs(rs.ncv[pos + f]);
+                fits = member >= 1 && member <= n;
+            }
         }
         if (!fits || records == 0) continue;
 

@@ -132,7 +132,7 @@ int PredictTraitValues() {
             for (int j = 0; j < n; ++j) out[start + j] = rs.missingCode;
             continue;
         }
-        for (int pos = rs.KST; pos < rs.KSTM; pos += rs.ncv[pos] + 2) {
+        for (int pos = rs.KST; pos < rs.KSTM && rs.ncv[pos] >= 2; pos += rs.ncv[pos] + 2) {
             ++records;
             children += rs.ncv[pos] - 2;
         }

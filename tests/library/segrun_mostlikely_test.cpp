@@ -114,6 +114,24 @@ TEST(LibMostLikely, ResidualCorrelationsEqualBruteForceArgMax) {
     }
 }
 
+// A record naming a member outside its pedigree would index the work tables
+// out of range: that pedigree is skipped (its cells keep their values), the
+// others are assigned.
+TEST(LibMostLikely, RecordOutsideItsPedigreeIsSkipped) {
+    std::vector<segsim::Pedigree> peds = {segsim::NuclearFamily(3), segsim::NuclearFamily(2)};
+    const float v[5] = {0.0f, 4.0f, 0.1f, 3.9f, 2.0f};
+    for (int j = 0; j < 5; ++j) peds[0].members[static_cast<size_t>(j)].value = v[j];
+    peds[1].members[0].value = 0.0f;
+    peds[1].members[1].value = 4.0f;
+    SegRun r(peds);
+    ASSERT_EQ(r.w.ncv[6], 5);
+    r.w.ncv[6] = 9;  // the last child of the first family
+    r.SetModel(0.5, 0.0, 2.0, 4.0, 0.1);
+    ASSERT_EQ(r.Predict(2), 0);
+    const std::vector<int32_t> expected = {-7, -7, -7, -7, -7, 1, 4, 2, 2};
+    EXPECT_EQ(r.codes, expected);
+}
+
 TEST(LibMostLikely, ScanPedigreeSizes) {
     struct Case {
         std::vector<int> masked;
