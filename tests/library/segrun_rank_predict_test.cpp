@@ -164,6 +164,73 @@ TEST(LibSegPredict, LeaveOneOutEqualsPosteriorMean) {
     }
 }
 
+// Each member's prediction reads the genotype means at its own covariate value
+// and sex: sex-specific means, linear covariates by genotype and sex. Mode 0:
+// the posterior mean given the rest of the pedigree (genotype posteriors by
+// enumeration with the member left out); mode 1: the mean of the genotype of
+// the most likely joint assignment, for measured members.
+TEST(LibSegPredict, PredictionsUseEachMembersCovariateAndSex) {
+    auto peds = SmallPedigrees();
+    for (size_t k = 0; k < peds.size(); ++k)
+        for (size_t j = 0; j < peds[k].members.size(); ++j)
+            peds[k].members[j].covariate = static_cast<float>(20 + 7 * j + 3 * k);
+    peds[2].members[3].value = 1.6f;  // a unique most likely assignment; the grandfather stays unmeasured
+    const double base[2][3] = {{0.2, 1.1, 2.0}, {0.6, 1.3, 2.4}};
+    const double slope[2][3] = {{0.03, -0.02, 0.01}, {-0.01, 0.02, 0.04}};
+    const float centring[3][2] = {{30, 28}, {35, 33}, {25, 31}};
+    const double p = 0.45, var = 0.3;
+    auto configure = [&](SegRun& r) {
+        r.SetModel(p, base[0][0], base[0][1], base[0][2], var);
+        r.model.sexEffect = 1;
+        r.model.covariateTypeMale = r.model.covariateTypeFemale = 1;
+        for (int g = 0; g < 3; ++g) {
+            r.values[segrun::kFemaleMean1 + g] = base[1][g];
+            for (int sx = 0; sx < 2; ++sx) {
+                r.values[15 + 3 * sx + g] = slope[sx][g];
+                r.centring[g * 2 + sx] = centring[g][sx];
+            }
+        }
+    };
+    SegRun expectation(peds), likeliest(peds);
+    configure(expectation);
+    configure(likeliest);
+    ASSERT_EQ(expectation.Predict(0), 0);
+    ASSERT_EQ(likeliest.Predict(1), 0);
+
+    const double none[3] = {0, 0, 0};
+    for (size_t k = 0; k < peds.size(); ++k) {
+        const segsim::Pedigree& ped = peds[k];
+        segoracle::Model m = segrunref::Correlated(ped, p, none, var, 0, 0, 0);
+        auto mean = [&](int i, int g) {
+            const segsim::Member& mem = ped.members[static_cast<size_t>(i)];
+            const int sx = mem.sex - 1;
+            return base[sx][g] + slope[sx][g] * (mem.covariate - double(centring[g][sx]));
+        };
+        m.mean = mean;
+        const segrunref::ArgMax best = segrunref::MostLikelyCorrelated(ped, m);
+        ASSERT_GT(best.best - best.second, 1e-6) << k;
+        for (size_t j = 0; j < ped.members.size(); ++j) {
+            const size_t i = expectation.Index(static_cast<int>(k), static_cast<int>(j) + 1);
+            if (!segrunref::Measured(ped.members[j].value)) {
+                EXPECT_EQ(expectation.out[i], kMissing) << k << " " << j;
+                EXPECT_EQ(likeliest.out[i], kUntouched) << k << " " << j;
+                continue;
+            }
+            segoracle::Model left = m;
+            left.measured[j] = false;
+            double w[3], sum = 0, weighted = 0;
+            for (int c = 0; c < 3; ++c) {
+                left.factor = [&](int member, int g) { return member == static_cast<int>(j) && g != c ? 0.0 : 1.0; };
+                w[c] = std::exp(segoracle::LogLikelihood(ped, left));
+                sum += w[c];
+                weighted += w[c] * mean(static_cast<int>(j), c);
+            }
+            EXPECT_NEAR(expectation.out[i], weighted / sum, 1e-5) << k << " " << j;
+            EXPECT_NEAR(likeliest.out[i], mean(static_cast<int>(j), best.genotypes[j]), 1e-5) << k << " " << j;
+        }
+    }
+}
+
 // Nuclear families with two children, a son and a daughter: half the measured
 // members are male and there are two children per family.
 SegRun DecompositionSample(bool measured) {
