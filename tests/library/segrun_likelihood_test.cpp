@@ -48,19 +48,28 @@ std::vector<segsim::Pedigree> WithProbands() {
     return peds;
 }
 
+// Without a correction under assortative mating each pedigree is divided by its
+// total genotype weight (the likelihood without trait values).
 TEST(LibSegrRun, MaskedPedigreeContributesNothing) {
-    for (int asc : {0, 1}) {
-        SCOPED_TRACE(asc);
+    struct Case {
+        int asc;
+        double assort;
+    };
+    for (const Case c : {Case{0, 0.0}, Case{1, 0.0}, Case{0, 0.3}}) {
+        SCOPED_TRACE(testing::Message() << "asc " << c.asc << " assort " << c.assort);
         SegRun r(WithProbands());
-        r.model.ascertainment = asc;
+        r.model.ascertainment = c.asc;
+        r.model.assortativeMating = c.assort != 0.0;
         r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
-        const Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
+        r.values[segrun::kAssort] = c.assort;
+        Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
+        if (c.assort != 0.0) SetAssortative(m, c.assort);
         r.w.luk[1] = 1;
         double expected = 0;
         for (size_t k = 0; k < r.peds.size(); ++k) {
             if (k == 1) continue;
-            expected += LogLik(r.peds[k], m);
-            if (asc == 1) expected -= LogLik(r.peds[k], segrunref::MaskedValues(r.peds[k]), m);
+            expected += LogLik(r.peds[k], m) - segrunref::LogNorm(r.peds[k], m);
+            if (c.asc == 1) expected -= LogLik(r.peds[k], segrunref::MaskedValues(r.peds[k]), m);
         }
         EXPECT_NEAR(r.Evaluate(), expected, kTol);
         EXPECT_EQ(r.w.luk[1], 1);
