@@ -40,13 +40,13 @@ private:
     std::vector<int32_t> m_integration;
 };
 
-// Ranking: one evaluation at the registered values; each member's cell of
-// rs.traitMatrix gets its pedigree's log-likelihood per measured member.
-// Returns 0, or 2 when the parameters are rejected or the ranking had to stop.
 // Points the proband codes at the second half of iProbStat and maps the current
 // parameter vector; false, with the failure log-likelihood set, when it is rejected.
 bool BeginSegrPass(int N);
 
+// Ranking: one evaluation at the registered values; each member's cell of
+// rs.traitMatrix gets its pedigree's log-likelihood per measured member.
+// Returns 0, or 2 when the parameters are rejected or the ranking had to stop.
 int RankPedigrees();
 
 // Expectation prediction: each measured member's cell gets its expected trait
