@@ -307,9 +307,19 @@ bool CWorkArrays::PeelPedigree(int32_t k, std::vector<Family>& fams, int32_t& po
         for (int32_t c = 0; c < q.nChildren; ++c)
             if (q.children[c] == member) q.childLink[c] = 0;
     };
-    auto clearRing = [&](int32_t familyLink, bool father) {
-        if (familyLink < 1 || familyLink > nf) return;
-        (father ? fams[familyLink - 1].fatherRing : fams[familyLink - 1].motherRing) = 0;
+    // A family peeled into a parent it shares with other families leaves their ring: the
+    // family pointing at it points past it, and a family left alone has no ring. (Clearing
+    // only the next family's link, as a simpler scheme would, goes wrong once a parent has
+    // three or more families: a family still sharing the parent stops counting him, so it can
+    // end the peeling before the others, or the parent is consumed before all his families
+    // are peeled into him, or a connected pedigree is refused as two.) With two families
+    // the ring is a pair and both schemes do the same.
+    auto leaveRing = [&](int32_t family, bool father) {
+        auto ring = [father](Family& f) -> int32_t& { return father ? f.fatherRing : f.motherRing; };
+        const int32_t next = ring(fams[family]);
+        for (int32_t y = 0; y < nf; ++y)
+            if (y != family && ring(fams[y]) == family + 1) ring(fams[y]) = next == y + 1 ? 0 : next;
+        ring(fams[family]) = 0;
     };
 
     for (int32_t pass = 0; pass < kMaxPasses && nPlaced < nf; ++pass) {
@@ -341,7 +351,7 @@ bool CWorkArrays::PeelPedigree(int32_t k, std::vector<Family>& fams, int32_t& po
                 ++roots;
             } else if (via == 1) {
                 if (x.fatherRing != 0) {
-                    clearRing(x.fatherRing, true);
+                    leaveRing(F, true);
                 } else {
                     clearChildLink(x.fatherLink, x.father);
                     unlinkParent(x.father);
@@ -349,7 +359,7 @@ bool CWorkArrays::PeelPedigree(int32_t k, std::vector<Family>& fams, int32_t& po
                 pivot = x.father;
             } else if (via == 2) {
                 if (x.motherRing != 0) {
-                    clearRing(x.motherRing, false);
+                    leaveRing(F, false);
                 } else {
                     clearChildLink(x.motherLink, x.mother);
                     unlinkParent(x.mother);

@@ -3,7 +3,10 @@
 // covariate vectors, masks and counts, and the stored fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -117,6 +120,88 @@ TEST_F(WorkArrays, SingleIndividualsHeadTheListAndLieBeforeTheFirstPedigree) {
     EXPECT_EQ(Icvl(), (std::vector<int32_t>{2, 0, 6, 16}));
     EXPECT_EQ(Ncv(16), (std::vector<int32_t>{4, -1, 1, 2, 3, 4, 3, 3, 1, 2, 3, 3, -3, 3, 4, 5}));
     EXPECT_EQ(Mmm(), (std::vector<int32_t>{0, 0, 1, 2, 0, 0, 1, 2, 0, 3, 0}));
+}
+
+// What the likelihood library relies on in one pedigree's records: a negative pivot on the
+// last record and only there; every member a non-pivot member of exactly one record, but
+// the last record's pivot, of none; every other pivot a member of a later record.
+::testing::AssertionResult PeelsAsTheLibraryNeeds(const int32_t* ncv, int32_t begin, int32_t end, int32_t members) {
+    std::vector<std::vector<int32_t>> records;
+    for (int32_t pos = begin; pos < end; pos += ncv[pos] + 2) records.emplace_back(ncv + pos, ncv + pos + ncv[pos] + 2);
+    if (records.empty()) return ::testing::AssertionFailure() << "no record";
+    std::vector<int32_t> nonPivot(static_cast<size_t>(members) + 1, 0);
+    for (size_t r = 0; r < records.size(); ++r) {
+        const std::vector<int32_t>& rec = records[r];
+        if ((rec[1] < 0) != (r + 1 == records.size())) return ::testing::AssertionFailure() << "root is record " << r;
+        for (size_t j = 2; j < rec.size(); ++j)
+            if (rec[j] != std::abs(rec[1])) ++nonPivot[static_cast<size_t>(rec[j])];
+        bool later = r + 1 == records.size();
+        for (size_t q = r + 1; q < records.size() && !later; ++q)
+            later = std::find(records[q].begin() + 2, records[q].end(), rec[1]) != records[q].end();
+        if (!later) return ::testing::AssertionFailure() << "pivot of record " << r << " is in no later record";
+    }
+    for (int32_t m = 1; m <= members; ++m)
+        if (nonPivot[static_cast<size_t>(m)] != (m == -records.back()[1] ? 0 : 1))
+            return ::testing::AssertionFailure() << "member " << m << " is a non-pivot member of " << nonPivot[static_cast<size_t>(m)];
+    return ::testing::AssertionSuccess();
+}
+
+// A man with three wives, the son of the second with a family of his own: the man is
+// peeled into from his first and third family, the son's family into the son, and the
+// second family, the last one holding the man, is the root. (Dropping only the next
+// family's ring link made the third family the root while the second still waited.)
+TEST_F(WorkArrays, ParentWithThreeFamiliesIsPeeledIntoBeforeTheRoot) {
+    MakeSample({{1, 0, 0}, {1, 0, 0, 2}, {1, 0, 0, 2}, {1, 0, 0, 2}, {1, 1, 2}, {1, 1, 3}, {1, 1, 4}, {1, 0, 0, 2}, {1, 6, 8}});
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(Ncv(20), (std::vector<int32_t>{3, 1, 1, 2, 5, 3, 1, 1, 4, 7, 3, 6, 6, 8, 9, 3, -1, 1, 3, 6}));
+    EXPECT_TRUE(PeelsAsTheLibraryNeeds(wa.ncv, 0, wa.icvl[2], 9));
+}
+
+// Pedigrees without loops, grown at random (children of existing couples, marriages of
+// members to new founders, so parents with several families are common) and listed in
+// random order: every one is accepted and peeled as the library needs.
+TEST_F(WorkArrays, EveryPedigreeWithoutLoopsIsPeeledAsTheLibraryNeeds) {
+    std::mt19937 rng(20261212);
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        struct Person {
+            int father = -1, mother = -1, sex = 1;
+        };
+        std::vector<Person> people = {{-1, -1, 1}, {-1, -1, 2}, {0, 1, 1}};
+        std::vector<std::pair<int, int>> couples = {{0, 1}};
+        std::vector<int> children = {1};
+        const size_t size = 4 + rng() % 27;
+        while (people.size() < size) {
+            const size_t c = rng() % couples.size();
+            if (rng() % 3 != 0 || couples.size() >= 15) {
+                if (children[c] >= 15) continue;
+                people.push_back({couples[c].first, couples[c].second, static_cast<int>(1 + rng() % 2)});
+                ++children[c];
+            } else {
+                const int member = static_cast<int>(rng() % people.size());
+                const int spouse = static_cast<int>(people.size());
+                people.push_back({-1, -1, people[member].sex == 1 ? 2 : 1});
+                couples.push_back(people[member].sex == 1 ? std::pair{member, spouse} : std::pair{spouse, member});
+                children.push_back(1);
+                people.push_back({couples.back().first, couples.back().second, 1});
+            }
+        }
+        std::vector<int> order(people.size()), at(people.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+        std::shuffle(order.begin() + 1, order.end(), rng);
+        for (size_t i = 0; i < order.size(); ++i) at[static_cast<size_t>(order[i])] = static_cast<int>(i) + 1;
+        std::vector<Row> rows;
+        for (int who : order) {
+            const Person& p = people[static_cast<size_t>(who)];
+            rows.push_back({1, p.father < 0 ? 0 : at[static_cast<size_t>(p.father)],
+                            p.mother < 0 ? 0 : at[static_cast<size_t>(p.mother)], p.sex});
+        }
+        doc.indList.clear();
+        doc.sampleList.clear();
+        MakeSample(rows);
+        ASSERT_TRUE(Build()) << boxes.Texts().back();
+        EXPECT_TRUE(PeelsAsTheLibraryNeeds(wa.ncv, 0, wa.icvl[2], static_cast<int32_t>(rows.size())));
+    }
 }
 
 TEST_F(WorkArrays, SixteenFamiliesOrChildrenAreRejectedFifteenAccepted) {
