@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,70 @@ TEST(SampleStatistics, DocumentStatisticsOfAMultiGenerationSample) {
     doc.ComputeStatistics();
     EXPECT_EQ(doc.m_strStatistics, text);
     EXPECT_EQ(doc.relativePairs.List(0), list);
+}
+
+// The pairs of pedigrees without loops against another way of finding them: every
+// member's ancestors with their generation distances, then for each pair the lineal
+// distance, or the nearest common ancestors (nearest to the first member, then to the
+// second) and how many of them there are.
+TEST(SampleStatistics, PairsOfPedigreesWithoutLoopsAgreeWithTheirAncestorSets) {
+    std::mt19937 rng(1212);
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::vector<orv::smptest::Member> members = orv::smptest::RandomPedigree(rng);
+        const int n = static_cast<int>(members.size());
+        orv::CVesku1Doc doc;
+        for (int i = 0; i < n; ++i) {
+            const orv::smptest::Member& m = members[static_cast<size_t>(i)];
+            orv::smptest::AddPerson(doc, "R", std::to_string(i + 1), "", "", m.sex, 1, 1, i + 1, m.father, m.mother);
+        }
+        orv::smptest::AddPedigree(doc, "R", n);
+        orv::smptest::BuildStructure(doc);
+        doc.ComputeStatistics();
+
+        // ancestors[x][a]: generations from member x up to its ancestor a (0-based), 0 = none.
+        std::vector<std::vector<int>> ancestors(static_cast<size_t>(n), std::vector<int>(static_cast<size_t>(n), 0));
+        for (int x = 0; x < n; ++x) {
+            std::vector<std::pair<int, int>> todo = {{x, 0}};
+            while (!todo.empty()) {
+                auto [y, d] = todo.back();
+                todo.pop_back();
+                for (int parent : {members[static_cast<size_t>(y)].father, members[static_cast<size_t>(y)].mother}) {
+                    if (parent == 0) continue;
+                    int& known = ancestors[static_cast<size_t>(x)][static_cast<size_t>(parent - 1)];
+                    if (known != 0 && known <= d + 1) continue;
+                    known = d + 1;
+                    todo.push_back({parent - 1, d + 1});
+                }
+            }
+        }
+        std::vector<Expected> want;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                const auto& ai = ancestors[static_cast<size_t>(i)];
+                const auto& aj = ancestors[static_cast<size_t>(j)];
+                int di = 0, dj = 0, shared = 0;
+                if (aj[static_cast<size_t>(i)] != 0) {
+                    dj = aj[static_cast<size_t>(i)], shared = 1;
+                } else if (ai[static_cast<size_t>(j)] != 0) {
+                    di = ai[static_cast<size_t>(j)], shared = 1;
+                } else {
+                    for (int a = 0; a < n; ++a)
+                        if (ai[static_cast<size_t>(a)] != 0 && aj[static_cast<size_t>(a)] != 0 &&
+                            (di == 0 || ai[static_cast<size_t>(a)] < di ||
+                             (ai[static_cast<size_t>(a)] == di && aj[static_cast<size_t>(a)] < dj)))
+                            di = ai[static_cast<size_t>(a)], dj = aj[static_cast<size_t>(a)];
+                    for (int a = 0; a < n; ++a)
+                        shared += di != 0 && ai[static_cast<size_t>(a)] == di && aj[static_cast<size_t>(a)] == dj;
+                }
+                if (shared == 0 || di + dj == 1 || (di == 1 && dj == 1 && shared == 2)) continue;
+                const bool jFarther = dj > di;
+                const int d1 = jFarther ? dj : di, d2 = jFarther ? di : dj;
+                want.push_back({jFarther ? j : i, jFarther ? i : j, d1, d2, shared,
+                                static_cast<float>(shared) / static_cast<float>(1 << (d1 + d2))});
+            }
+        ExpectRecords(Records(doc.relativePairs, 0), want);
+    }
 }
 
 // After the pedigrees are replaced, a rebuild describes the new ones (a plain second call

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "framework/core/missing.h"
@@ -152,6 +153,55 @@ TraitChar& AddTrait(CVesku1Doc& doc, int32_t key, int32_t type, const std::strin
     doc.m_nNextTraitKey = key + 1;
     doc.m_nDisplayedColumns = static_cast<int32_t>(doc.traitList.size());
     return *doc.traitList.back();
+}
+
+// One member of a generated pedigree: father and mother member numbers (0 = founder), sex.
+struct Member {
+    int32_t father = 0;
+    int32_t mother = 0;
+    int32_t sex = 1;
+};
+
+// A pedigree without loops, grown at random and listed in random order: a founder couple
+// and a child, then children of existing couples and marriages of members to new founders
+// with one child each, so parents with several families are common. 4 to 30 members, at
+// most 15 families of at most 15 children.
+template <class Rng>
+std::vector<Member> RandomPedigree(Rng& rng) {
+    struct Person {
+        int father = -1, mother = -1, sex = 1;
+    };
+    std::vector<Person> people = {{-1, -1, 1}, {-1, -1, 2}, {0, 1, 1}};
+    std::vector<std::pair<int, int>> couples = {{0, 1}};
+    std::vector<int> children = {1};
+    const size_t size = 4 + rng() % 27;
+    while (people.size() < size) {
+        const size_t c = rng() % couples.size();
+        if (rng() % 3 != 0 || couples.size() >= 15) {
+            if (children[c] >= 15) continue;
+            people.push_back({couples[c].first, couples[c].second, static_cast<int>(1 + rng() % 2)});
+            ++children[c];
+        } else {
+            const int member = static_cast<int>(rng() % people.size());
+            const int spouse = static_cast<int>(people.size());
+            people.push_back({-1, -1, people[static_cast<size_t>(member)].sex == 1 ? 2 : 1});
+            couples.push_back(people[static_cast<size_t>(member)].sex == 1 ? std::pair{member, spouse}
+                                                                             : std::pair{spouse, member});
+            children.push_back(1);
+            people.push_back({couples.back().first, couples.back().second, 1});
+        }
+    }
+    std::vector<int> order(people.size()), at(people.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    for (size_t i = order.size() - 1; i > 1; --i) std::swap(order[i], order[1 + rng() % i]);
+    for (size_t i = 0; i < order.size(); ++i) at[static_cast<size_t>(order[i])] = static_cast<int>(i) + 1;
+    std::vector<Member> members;
+    for (int who : order) {
+        const Person& p = people[static_cast<size_t>(who)];
+        members.push_back({p.father < 0 ? 0 : at[static_cast<size_t>(p.father)],
+                           p.mother < 0 ? 0 : at[static_cast<size_t>(p.mother)], p.sex});
+    }
+    return members;
 }
 
 inline constexpr double kMarkerPosition = 37.140625;  // exact in binary, distinctive bytes

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bytes_builder.h"
+#include "smp_fixture.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/tempdir.h"
@@ -157,45 +158,14 @@ TEST_F(WorkArrays, ParentWithThreeFamiliesIsPeeledIntoBeforeTheRoot) {
     EXPECT_TRUE(PeelsAsTheLibraryNeeds(wa.ncv, 0, wa.icvl[2], 9));
 }
 
-// Pedigrees without loops, grown at random (children of existing couples, marriages of
-// members to new founders, so parents with several families are common) and listed in
-// random order: every one is accepted and peeled as the library needs.
+// Pedigrees without loops, grown at random (parents with several families are common) and
+// listed in random order: every one is accepted and peeled as the library needs.
 TEST_F(WorkArrays, EveryPedigreeWithoutLoopsIsPeeledAsTheLibraryNeeds) {
     std::mt19937 rng(20261212);
     for (int trial = 0; trial < 300; ++trial) {
         SCOPED_TRACE(trial);
-        struct Person {
-            int father = -1, mother = -1, sex = 1;
-        };
-        std::vector<Person> people = {{-1, -1, 1}, {-1, -1, 2}, {0, 1, 1}};
-        std::vector<std::pair<int, int>> couples = {{0, 1}};
-        std::vector<int> children = {1};
-        const size_t size = 4 + rng() % 27;
-        while (people.size() < size) {
-            const size_t c = rng() % couples.size();
-            if (rng() % 3 != 0 || couples.size() >= 15) {
-                if (children[c] >= 15) continue;
-                people.push_back({couples[c].first, couples[c].second, static_cast<int>(1 + rng() % 2)});
-                ++children[c];
-            } else {
-                const int member = static_cast<int>(rng() % people.size());
-                const int spouse = static_cast<int>(people.size());
-                people.push_back({-1, -1, people[member].sex == 1 ? 2 : 1});
-                couples.push_back(people[member].sex == 1 ? std::pair{member, spouse} : std::pair{spouse, member});
-                children.push_back(1);
-                people.push_back({couples.back().first, couples.back().second, 1});
-            }
-        }
-        std::vector<int> order(people.size()), at(people.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-        std::shuffle(order.begin() + 1, order.end(), rng);
-        for (size_t i = 0; i < order.size(); ++i) at[static_cast<size_t>(order[i])] = static_cast<int>(i) + 1;
         std::vector<Row> rows;
-        for (int who : order) {
-            const Person& p = people[static_cast<size_t>(who)];
-            rows.push_back({1, p.father < 0 ? 0 : at[static_cast<size_t>(p.father)],
-                            p.mother < 0 ? 0 : at[static_cast<size_t>(p.mother)], p.sex});
-        }
+        for (const smptest::Member& m : smptest::RandomPedigree(rng)) rows.push_back({1, m.father, m.mother, m.sex});
         doc.indList.clear();
         doc.sampleList.clear();
         MakeSample(rows);
