@@ -88,16 +88,13 @@ void CCharCodeList::RenameMember(const std::string& oldName, const std::string& 
 
 void CCharCodeList::Copy(const CCharCodeList& other) {
     if (&other == this) return;
+    CopyNamesAndCodes<CCharCode>(other);
+}
+
+void CCharCodeList::CopyCounts(const CCharCodeList& other) {
     m_nCount = other.m_nCount;
     m_nMaxCode = other.m_nMaxCode;
     m_nModified = other.m_nModified;
-    m_codes.clear();
-    for (const auto& src : other.m_codes) {
-        auto code = std::make_unique<CCharCode>();
-        code->m_strName = src->m_strName;
-        code->m_nCode = src->m_nCode;
-        m_codes.push_back(std::move(code));
-    }
 }
 
 CCharCode* CCharCodeList::FindByName(const std::string& name) const {
@@ -161,16 +158,7 @@ int32_t CLociList::AddMember(const std::string& name) {
 
 void CLociList::Copy(const CCharCodeList& other) {
     if (&other == this) return;
-    m_nCount = other.m_nCount;
-    m_nMaxCode = other.m_nMaxCode;
-    m_nModified = other.m_nModified;
-    m_codes.clear();
-    for (const auto& src : other.m_codes) {
-        auto locus = std::make_unique<CLocus>();
-        locus->m_strName = src->m_strName;
-        locus->m_nCode = src->m_nCode;
-        m_codes.push_back(std::move(locus));
-    }
+    CopyNamesAndCodes<CLocus>(other);
 }
 
 void CLociList::SetLocusSecondName(const std::string& locusName, const std::string& text) {
@@ -179,9 +167,7 @@ void CLociList::SetLocusSecondName(const std::string& locusName, const std::stri
 
 void CLociList::CopyLoci(const CLociList& other) {
     if (&other == this) return;
-    m_nCount = other.m_nCount;
-    m_nMaxCode = other.m_nMaxCode;
-    m_nModified = other.m_nModified;
+    CopyCounts(other);
     m_nReserved = other.m_nReserved;
     m_nLoci = other.m_nLoci;
     m_locusCodes = other.m_locusCodes;

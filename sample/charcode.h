@@ -53,6 +53,23 @@ public:
     int32_t m_nMaxCode = 0;   // largest code present, 0 when empty
     int32_t m_nModified = 1;  // 1 at construction and after every addition or removal
     std::vector<std::unique_ptr<CCharCode>> m_codes;  // in order of addition
+
+protected:
+    // Takes other's count, largest code and modified flag.
+    void CopyCounts(const CCharCodeList& other);
+    // Takes other's counts and replaces the elements by new Element objects carrying
+    // only the name and code of other's elements, in other's order.
+    template <class Element>
+    void CopyNamesAndCodes(const CCharCodeList& other) {
+        CopyCounts(other);
+        m_codes.clear();
+        for (const auto& src : other.m_codes) {
+            auto code = std::make_unique<Element>();
+            code->m_strName = src->m_strName;
+            code->m_nCode = src->m_nCode;
+            m_codes.push_back(std::move(code));
+        }
+    }
 };
 
 // A marker locus: code and name, a second name and its alleles.
