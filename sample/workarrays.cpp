@@ -40,6 +40,17 @@ std::string PedigreeIndividual(const CObInd& ind) {
     return "Pedigree <" + ind.GetPedigreeCode() + "> individual <" + ind.GetIndividualCode() + ">.";
 }
 
+// The fields of a nuclear family that concern one of its parents: the parent, the
+// family where the parent is a child, and the next family sharing the parent.
+struct ParentSide {
+    int32_t CWorkArrays::Family::*parent;
+    int32_t CWorkArrays::Family::*link;
+    int32_t CWorkArrays::Family::*ring;
+};
+constexpr ParentSide kParentSides[2] = {
+    {&CWorkArrays::Family::father, &CWorkArrays::Family::fatherLink, &CWorkArrays::Family::fatherRing},
+    {&CWorkArrays::Family::mother, &CWorkArrays::Family::motherLink, &CWorkArrays::Family::motherRing}};
+
 }  // namespace
 
 CWorkArrays::~CWorkArrays() { FreeArrays(); }
@@ -267,19 +278,14 @@ bool CWorkArrays::CheckPedigree() {
     // Rings of families that share a parent.
     for (int32_t F = 1; F < m_nFamilies; ++F) {
         Family& fam = m_families[F];
-        for (int32_t E = 0; E < F; ++E) {
-            Family& e = m_families[E];
-            if (e.father != fam.father) continue;
-            fam.fatherRing = e.fatherRing != 0 ? e.fatherRing : E + 1;
-            e.fatherRing = F + 1;
-            break;
-        }
-        for (int32_t E = 0; E < F; ++E) {
-            Family& e = m_families[E];
-            if (e.mother != fam.mother) continue;
-            fam.motherRing = e.motherRing != 0 ? e.motherRing : E + 1;
-            e.motherRing = F + 1;
-            break;
+        for (const ParentSide& side : kParentSides) {
+            for (int32_t E = 0; E < F; ++E) {
+                Family& e = m_families[E];
+                if (e.*side.parent != fam.*side.parent) continue;
+                fam.*side.ring = e.*side.ring != 0 ? e.*side.ring : E + 1;
+                e.*side.ring = F + 1;
+                break;
+            }
         }
     }
     m_nCursor = first + size;
@@ -314,12 +320,22 @@ bool CWorkArrays::PeelPedigree(int32_t k, std::vector<Family>& fams, int32_t& po
     // end the peeling before the others, or the parent is consumed before all his families
     // are peeled into him, or a connected pedigree is refused as two.) With two families
     // the ring is a pair and both schemes do the same.
-    auto leaveRing = [&](int32_t family, bool father) {
-        auto ring = [father](Family& f) -> int32_t& { return father ? f.fatherRing : f.motherRing; };
-        const int32_t next = ring(fams[family]);
+    auto leaveRing = [&](int32_t family, const ParentSide& side) {
+        const int32_t next = fams[family].*side.ring;
         for (int32_t y = 0; y < nf; ++y)
-            if (y != family && ring(fams[y]) == family + 1) ring(fams[y]) = next == y + 1 ? 0 : next;
-        ring(fams[family]) = 0;
+            if (y != family && fams[y].*side.ring == family + 1) fams[y].*side.ring = next == y + 1 ? 0 : next;
+        fams[family].*side.ring = 0;
+    };
+    // Peels family F into one of its parents and returns that parent as the pivot.
+    auto peelIntoParent = [&](int32_t F, const ParentSide& side) {
+        Family& x = fams[F];
+        if (x.*side.ring != 0) {
+            leaveRing(F, side);
+        } else {
+            clearChildLink(x.*side.link, x.*side.parent);
+            unlinkParent(x.*side.parent);
+        }
+        return x.*side.parent;
     };
 
     for (int32_t pass = 0; pass < kMaxPasses && nPlaced < nf; ++pass) {
@@ -329,14 +345,11 @@ bool CWorkArrays::PeelPedigree(int32_t k, std::vector<Family>& fams, int32_t& po
             int32_t connections = 0;
             int32_t via = 0;  // 1 father, 2 mother, 3 child
             int32_t child = 0;
-            if (x.fatherLink != 0 || x.fatherRing != 0) {
-                ++connections;
-                via = 1;
-            }
-            if (x.motherLink != 0 || x.motherRing != 0) {
-                ++connections;
-                via = 2;
-            }
+            for (int32_t side = 0; side < 2; ++side)
+                if (x.*kParentSides[side].link != 0 || x.*kParentSides[side].ring != 0) {
+                    ++connections;
+                    via = side + 1;
+                }
             for (int32_t c = 0; c < x.nChildren; ++c)
                 if (x.childLink[c] != 0) {
                     ++connections;
@@ -349,22 +362,8 @@ bool CWorkArrays::PeelPedigree(int32_t k, std::vector<Family>& fams, int32_t& po
             if (connections == 0) {
                 pivot = -x.father;
                 ++roots;
-            } else if (via == 1) {
-                if (x.fatherRing != 0) {
-                    leaveRing(F, true);
-                } else {
-                    clearChildLink(x.fatherLink, x.father);
-                    unlinkParent(x.father);
-                }
-                pivot = x.father;
-            } else if (via == 2) {
-                if (x.motherRing != 0) {
-                    leaveRing(F, false);
-                } else {
-                    clearChildLink(x.motherLink, x.mother);
-                    unlinkParent(x.mother);
-                }
-                pivot = x.mother;
+            } else if (via == 1 || via == 2) {
+                pivot = peelIntoParent(F, kParentSides[via - 1]);
             } else {
                 unlinkParent(child);
                 pivot = child;
