@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "library/interface/runstate.h"
 #include "library/optim/matrix.h"
@@ -90,6 +91,11 @@ private:
     // Reports and reads the status word; true when a stop was requested.
     bool Report(double lnL, int code);
     void Shrink(int d, int i, double reference);
+    // After a probe of slot i (and j): a better point starts a new cycle there;
+    // otherwise the probed slots go back to the base point, and a failed probe
+    // shrinks the steps against the last probed slot's fall and repeats the pass.
+    // Empty when the probe's value is to be used.
+    std::optional<Outcome> Settle(double P, int d, int i, int j = -1);
 
     Outcome Restart(int* code);
     Outcome Pass(int* code);
@@ -191,6 +197,21 @@ void ErrorEstimator::Shrink(int d, int i, double reference) {
     } else {
         rs.steps[i] *= 0.5;
     }
+}
+
+std::optional<Outcome> ErrorEstimator::Settle(double P, int d, int i, int j) {
+    if (Better(P)) {
+        L0_ = P;
+        return Outcome::NewCycle;
+    }
+    rs.values[i] = xb_[i];
+    if (j >= 0) rs.values[j] = xb_[j];
+    if (P < kBadProbe) {
+        const int last = j >= 0 ? j : i;
+        Shrink(d, last, Drop(d, last));
+        return Outcome::RepeatPass;
+    }
+    return std::nullopt;
 }
 
 Outcome ErrorEstimator::Restart(int* code) {
@@ -304,15 +325,7 @@ Outcome ErrorEstimator::Pass(int* code) {
             se_[i] = std::fabs(Tuned(d, i));
             rs.values[i] = xb_[i] + Tuned(d, i);
             const double P = Probe(i);
-            if (Better(P)) {
-                L0_ = P;
-                return Outcome::NewCycle;
-            }
-            rs.values[i] = xb_[i];
-            if (P < kBadProbe) {
-                Shrink(d, i, Drop(d, i));
-                return Outcome::RepeatPass;
-            }
+            if (const std::optional<Outcome> out = Settle(P, d, i)) return *out;
             Far(d, i) = P;
         }
         if (Report(L0_, CodeBase() + 9900 + i)) {
@@ -329,15 +342,7 @@ Outcome ErrorEstimator::Pass(int* code) {
             const double h = Tuned(d, i) / 2.0;
             rs.values[i] = xb_[i] + h;
             double P = Probe(i);
-            if (Better(P)) {
-                L0_ = P;
-                return Outcome::NewCycle;
-            }
-            rs.values[i] = xb_[i];
-            if (P < kBadProbe) {
-                Shrink(d, i, Drop(d, i));
-                return Outcome::RepeatPass;
-            }
+            if (const std::optional<Outcome> out = Settle(P, d, i)) return *out;
             const double a = (P - L0_) / h;
             const double b = (Far(d, i) - P) / h;
             Second(p, p, d) = -(b - a) / h;
@@ -352,16 +357,7 @@ Outcome ErrorEstimator::Pass(int* code) {
                 rs.values[i] = xb_[i] + Tuned(d, i);
                 rs.values[j] = xb_[j] + Tuned(d, j);
                 P = Probe(i, j);
-                if (Better(P)) {
-                    L0_ = P;
-                    return Outcome::NewCycle;
-                }
-                rs.values[i] = xb_[i];
-                rs.values[j] = xb_[j];
-                if (P < kBadProbe) {
-                    Shrink(d, j, Drop(d, j));
-                    return Outcome::RepeatPass;
-                }
+                if (const std::optional<Outcome> out = Settle(P, d, i, j)) return *out;
                 const double cross = -((P - Far(d, j)) / Tuned(d, i) - g) / Tuned(d, j);
                 Second(p, q, d) = cross;
                 Second(q, p, d) = cross;
