@@ -22,6 +22,7 @@
 #include <cstdlib>
 
 #include "library/interface/message.h"
+#include "library/segregation/family_sums.h"
 #include "library/segregation/segr_model.h"
 
 namespace vesku {
@@ -31,13 +32,6 @@ SegrModelState segr;
 namespace {
 
 enum class Kind { Plain, Substituted, Integration, PiModel, NonAscertainment };
-
-// Mating types: first parent, second parent, lowest and highest child genotype.
-struct MatingType {
-    int g1, g2, lo, hi;
-};
-constexpr MatingType kMatingTypes[6] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 2, 1, 1},
-                                        {1, 1, 0, 2}, {1, 2, 1, 2}, {2, 2, 2, 2}};
 
 // What one family member brings to the family sums, per genotype.
 struct MemberTerms {
@@ -154,15 +148,8 @@ double Convolve(Kind kind) {
         const int s = rec[3];
         const int32_t* kids = rec + 4;
         if (f < 1 || f > size || s < 1 || s > size) return Fail();
-        int pivotRole;  // 0 first parent, 1 second parent, 2 a child
+        const int pivotRole = PivotRole(p, f, s);
         int pivotChild = -1;
-        if (p == f) {
-            pivotRole = 0;
-        } else if (p == s) {
-            pivotRole = 1;
-        } else {
-            pivotRole = 2;
-        }
         for (int j = 0; j < m; ++j) {
             if (kids[j] < 1 || kids[j] > size) return Fail();
             if (pivotRole == 2 && kids[j] == p && pivotChild < 0) pivotChild = j;
@@ -235,21 +222,8 @@ double Convolve(Kind kind) {
                     const double wSwapped = mwSwapped * P * parentsSwapped;
                     ts = wSwapped != 0.0 ? std::exp(-Qs) * wSwapped : 0.0;
                 }
-                if (pivotRole == 0) {
-                    S[g1] += t;
-                    S[g2] += ts;
-                } else if (pivotRole == 1) {
-                    S[g2] += t;
-                    S[g1] += ts;
-                } else {
-                    S[gc[pivotChild]] += t + ts;
-                }
-
-                // Next assignment, first child fastest.
-                int j = 0;
-                while (j < m && gc[j] == hi) gc[j++] = lo;
-                if (j == m) break;
-                ++gc[j];
+                AddToPivot(S, pivotRole, g1, g2, gc, pivotChild, t, ts);
+                if (!NextChildAssignment(gc, m, lo, hi)) break;
             }
         }
 

@@ -8,17 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "library/segregation/family_sums.h"
 #include "library/segregation/segr_model.h"
 
 namespace vesku {
 
 namespace {
-
-struct MatingType {
-    int g1, g2, lo, hi;
-};
-constexpr MatingType kMatingTypes[6] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 2, 1, 1},
-                                        {1, 1, 0, 2}, {1, 2, 1, 2}, {2, 2, 2, 2}};
 
 // A number as "%15.6e" with the three-digit exponent the dump has always shown
 // ("1.500000e+003").
@@ -64,6 +59,7 @@ double PeelPedigree() {
         s = rec[3];
         kids = rec + 4;
         if (p < 1 || p > size || f < 1 || f > size || s < 1 || s > size) return -1.0;
+        const int pivotRole = PivotRole(p, f, s);
         int pivotChild = -1;
         for (int j = 0; j < m; ++j) {
             if (kids[j] < 1 || kids[j] > size) return -1.0;
@@ -95,19 +91,8 @@ double PeelPedigree() {
                     t *= segr.genotypeWeight[g2][s - 1];
                     ts *= segr.genotypeWeight[g1][s - 1];
                 }
-                if (p == f) {
-                    S[g1] += t;
-                    S[g2] += ts;
-                } else if (p == s) {
-                    S[g2] += t;
-                    S[g1] += ts;
-                } else {
-                    S[gc[pivotChild]] += t + ts;
-                }
-                int j = 0;
-                while (j < m && gc[j] == hi) gc[j++] = lo;
-                if (j == m) break;
-                ++gc[j];
+                AddToPivot(S, pivotRole, g1, g2, gc, pivotChild, t, ts);
+                if (!NextChildAssignment(gc, m, lo, hi)) break;
             }
         }
         for (int g = 0; g < 3; ++g) segr.genotypeWeight[g][p - 1] *= S[g];
