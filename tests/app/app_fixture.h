@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <clocale>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,21 +18,9 @@
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
 #include "sample/vesku1doc.h"
+#include "tests/common/qt_app.h"
 
 namespace orv_apptest {
-
-inline QApplication* EnsureQtApp() {
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* a = new QApplication(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        return a;
-    }();
-    return app;
-}
 
 inline void Pump() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -56,7 +43,7 @@ protected:
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApp();
+        orv_test::EnsureQtApp();
         ASSERT_TRUE(m_dir.isValid());
         orv::SetHelpWindowEnabled(false);
         orv::ClearHelpRequests();

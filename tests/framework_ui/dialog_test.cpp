@@ -13,7 +13,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/ui/dialog.h"
 #include "framework/ui/mdi.h"
-#include "qt_app.h"
+#include "tests/common/qt_app.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "framework/ui/help.h"
 #include "framework/ui/mdi.h"
 #include "framework/ui/winapp.h"
-#include "qt_app.h"
+#include "tests/common/qt_app.h"
 #include "res/resource.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "framework/core/recentfiles.h"
 #include "framework/ui/services.h"
 #include "framework/ui/winapp.h"
-#include "qt_app.h"
+#include "tests/common/qt_app.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// One QApplication for the widget tests of this executable (offscreen under CTest).
+// One QApplication for the widget tests of a test executable (offscreen under CTest),
+// with the numbers of the C runtime kept in the "C" locale.
 #pragma once
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,7 +11,7 @@ namespace orv_test {
 
 inline QApplication* EnsureQtApp() {
     static int argc = 1;
-    static char name[] = "test_framework_ui";
+    static char name[] = "orv_test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
