@@ -118,6 +118,17 @@ struct ArgMax {
     std::vector<int> genotypes;  // 0..2
     double best = -std::numeric_limits<double>::infinity();
     double second = -std::numeric_limits<double>::infinity();
+
+    // Keeps assignment g when its weight w is the largest so far, and the runner-up.
+    void Offer(const std::vector<int>& g, double w) {
+        if (w > best) {
+            second = best;
+            best = w;
+            genotypes = g;
+        } else if (w > second) {
+            second = w;
+        }
+    }
 };
 
 inline ArgMax MostLikely(const segsim::Pedigree& ped, const Model& m) {
@@ -125,13 +136,7 @@ inline ArgMax MostLikely(const segsim::Pedigree& ped, const Model& m) {
     const std::vector<float> y = Values(ped);
     ForEachAssignment(ped.members.size(), [&](const std::vector<int>& g) {
         const double w = std::log(AssignmentWeight(ped, g, y, m));
-        if (w > r.best) {
-            r.second = r.best;
-            r.best = w;
-            r.genotypes = g;
-        } else if (w > r.second) {
-            r.second = w;
-        }
+        r.Offer(g, w);
     });
     return r;
 }
@@ -191,13 +196,7 @@ inline ArgMax MostLikelyCorrelated(const segsim::Pedigree& ped, const segoracle:
         }
         for (int a = 0; a < m; ++a)
             for (int b = 0; b < m; ++b) w -= 0.5 * z[a] * corr.Cinv[static_cast<size_t>(a * m + b)] * z[b];
-        if (w > r.best) {
-            r.second = r.best;
-            r.best = w;
-            r.genotypes = g;
-        } else if (w > r.second) {
-            r.second = w;
-        }
+        r.Offer(g, w);
     });
     return r;
 }
