@@ -122,43 +122,49 @@ std::string FormatG(double value, int digits) {
 std::string FormatDdxFloat(float value) { return FormatG(static_cast<double>(value), 6); }
 std::string FormatDdxDouble(double value) { return FormatG(value, 15); }
 
-void DDX_Text(CDataExchange* pDX, int id, int32_t& value) {
+namespace {
+
+std::string FormatDdxInt(int32_t value) { return std::to_string(value); }
+
+// Shows value in control id, or reads the control back into value; a text that is
+// not a number fails the exchange with message and leaves value as it was.
+template <class T>
+void ExchangeNumber(CDataExchange* pDX, int id, T& value, std::string (*format)(T),
+                    bool (*parse)(const std::string&, T&), const char* message) {
     if (!DdxActive(pDX, id)) return;
     if (!pDX->m_bSaveAndValidate) {
-        pDX->m_pDlg->SetControlText(id, std::to_string(value));
+        pDX->m_pDlg->SetControlText(id, format(value));
         return;
     }
-    int32_t v = 0;
-    if (!ParseDdxInt(pDX->m_pDlg->GetControlText(id), v))
-        pDX->Fail(id, kDdxIntMessage);
+    T v = 0;
+    if (!parse(pDX->m_pDlg->GetControlText(id), v))
+        pDX->Fail(id, message);
     else
         value = v;
+}
+
+// Fails a validating pass whose value lies outside minVal .. maxVal with
+// "Please enter <what> between <min> and <max>.".
+template <class T>
+void CheckRange(CDataExchange* pDX, T value, T minVal, T maxVal, const char* what, std::string (*format)(T)) {
+    if (pDX == nullptr || pDX->Failed() || !pDX->m_bSaveAndValidate) return;
+    if (value < minVal || value > maxVal)
+        pDX->Fail(pDX->LastControl(),
+                  std::string("Please enter ") + what + " between " + format(minVal) + " and " + format(maxVal) + ".");
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange* pDX, int id, int32_t& value) {
+    ExchangeNumber(pDX, id, value, FormatDdxInt, ParseDdxInt, kDdxIntMessage);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, float& value) {
-    if (!DdxActive(pDX, id)) return;
-    if (!pDX->m_bSaveAndValidate) {
-        pDX->m_pDlg->SetControlText(id, FormatDdxFloat(value));
-        return;
-    }
-    float v = 0;
-    if (!ParseDdxFloat(pDX->m_pDlg->GetControlText(id), v))
-        pDX->Fail(id, kDdxNumberMessage);
-    else
-        value = v;
+    ExchangeNumber(pDX, id, value, FormatDdxFloat, ParseDdxFloat, kDdxNumberMessage);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, double& value) {
-    if (!DdxActive(pDX, id)) return;
-    if (!pDX->m_bSaveAndValidate) {
-        pDX->m_pDlg->SetControlText(id, FormatDdxDouble(value));
-        return;
-    }
-    double v = 0;
-    if (!ParseDdxDouble(pDX->m_pDlg->GetControlText(id), v))
-        pDX->Fail(id, kDdxNumberMessage);
-    else
-        value = v;
+    ExchangeNumber(pDX, id, value, FormatDdxDouble, ParseDdxDouble, kDdxNumberMessage);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
@@ -190,24 +196,15 @@ void DDX_CBIndex(CDataExchange* pDX, int id, int& index) {
 void DDX_LBIndex(CDataExchange* pDX, int id, int& index) { DDX_CBIndex(pDX, id, index); }
 
 void DDV_MinMaxInt(CDataExchange* pDX, int32_t value, int32_t minVal, int32_t maxVal) {
-    if (pDX == nullptr || pDX->Failed() || !pDX->m_bSaveAndValidate) return;
-    if (value < minVal || value > maxVal)
-        pDX->Fail(pDX->LastControl(), "Please enter an integer between " + std::to_string(minVal) + " and " +
-                                          std::to_string(maxVal) + ".");
+    CheckRange(pDX, value, minVal, maxVal, "an integer", FormatDdxInt);
 }
 
 void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minVal, float maxVal) {
-    if (pDX == nullptr || pDX->Failed() || !pDX->m_bSaveAndValidate) return;
-    if (value < minVal || value > maxVal)
-        pDX->Fail(pDX->LastControl(),
-                  "Please enter a number between " + FormatDdxFloat(minVal) + " and " + FormatDdxFloat(maxVal) + ".");
+    CheckRange(pDX, value, minVal, maxVal, "a number", FormatDdxFloat);
 }
 
 void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal) {
-    if (pDX == nullptr || pDX->Failed() || !pDX->m_bSaveAndValidate) return;
-    if (value < minVal || value > maxVal)
-        pDX->Fail(pDX->LastControl(), "Please enter a number between " + FormatDdxDouble(minVal) + " and " +
-                                          FormatDdxDouble(maxVal) + ".");
+    CheckRange(pDX, value, minVal, maxVal, "a number", FormatDdxDouble);
 }
 
 void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int maxChars) {
