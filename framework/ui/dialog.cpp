@@ -165,12 +165,22 @@ QLineEdit* CDialog::AddEdit(int id, const CRect& r) {
     return e;
 }
 
+namespace {
+
+// Places a button of any kind as control id; a click sends BN_CLICKED.
+template <class Button>
+Button* AddClickable(CDialog* dialog, int id, Button* b, const CRect& r) {
+    dialog->AddControl(id, b, r);
+    QObject::connect(b, &QAbstractButton::clicked, dialog, [dialog, id] { dialog->SendCommand(id, BN_CLICKED); });
+    return b;
+}
+
+}  // namespace
+
 QPushButton* CDialog::AddButton(int id, const QString& text, const CRect& r, bool isDefault) {
-    auto* b = new QPushButton(text);
-    AddControl(id, b, r);
+    auto* b = AddClickable(this, id, new QPushButton(text), r);
     b->setDefault(isDefault);
     b->setAutoDefault(isDefault);
-    connect(b, &QPushButton::clicked, this, [this, id] { SendCommand(id, BN_CLICKED); });
     return b;
 }
 
@@ -181,17 +191,11 @@ QLabel* CDialog::AddStatic(const QString& text, const CRect& r, int id) {
 }
 
 QCheckBox* CDialog::AddCheck(int id, const QString& text, const CRect& r) {
-    auto* c = new QCheckBox(text);
-    AddControl(id, c, r);
-    connect(c, &QCheckBox::clicked, this, [this, id] { SendCommand(id, BN_CLICKED); });
-    return c;
+    return AddClickable(this, id, new QCheckBox(text), r);
 }
 
 QRadioButton* CDialog::AddRadio(int id, const QString& text, const CRect& r) {
-    auto* b = new QRadioButton(text);
-    AddControl(id, b, r);
-    connect(b, &QRadioButton::clicked, this, [this, id] { SendCommand(id, BN_CLICKED); });
-    return b;
+    return AddClickable(this, id, new QRadioButton(text), r);
 }
 
 QComboBox* CDialog::AddCombo(int id, const CRect& r, bool editable) {
