@@ -12,6 +12,7 @@
 
 #include "framework/core/missing.h"
 #include "library/interface/vesku_dll.h"
+#include "tests/library/kit/setter_run.h"
 #include "tests/library/kit/simulate_sample.h"
 
 namespace segrun {
@@ -32,16 +33,9 @@ enum Slot : int {
     kSib = 14,
 };
 
-struct SegRun {
+struct SegRun : kit::ParameterArrays {
     std::vector<segsim::Pedigree> peds;
     segsim::WorkArrays w;
-    double values[60] = {};
-    double steps[60] = {};
-    double upper[60] = {};
-    double lower[60] = {};
-    int32_t flags[60] = {};
-    char fixed[60] = {};
-    int32_t links[60] = {};
     ModelSettings model;
     float centring[6] = {};
     float distribution[100] = {};
@@ -106,13 +100,12 @@ struct SegRun {
         upper[kVar1] = 50.0;
     }
 
-    void Register(float* traitMatrix) {
-        getBuf16(w.ins.data(), w.dat.data(), w.ips.data(), w.icvl.data(), w.ncv.data(), w.mmm.data(),
-                 w.tdat.data(), w.iProbStat.data(), w.luk.data(), orv::kMissingFloat, traitMatrix, &vd);
-        getOptpar(values, steps, upper, lower, flags, fixed, links, 1e-6f, 0.5f, 1e-21f);
-        getModel(&model);
-        getCovpar(0.0f, 0.0f, 0.0f, 0.0f, centring, distribution);
-        getFilename_output("/tmp/");
+    // The setters, getError too when withErrors; no covariate range, mean or variance.
+    void Register(float* traitMatrix, bool withErrors = false) {
+        CovariateStats c{};
+        std::copy(std::begin(centring), std::end(centring), &c.centring[0][0]);
+        std::copy(std::begin(distribution), std::end(distribution), c.freq);
+        kit::RegisterSetters(w, traitMatrix, &vd, Set(), &model, c, withErrors ? se : nullptr, corr);
     }
 
     int Tamsel(int iterationLimit = 400) {
@@ -121,8 +114,7 @@ struct SegRun {
     }
 
     int TamselErr() {
-        Register(nullptr);
-        getError(se, corr);
+        Register(nullptr, true);
         return tamsel_err(w.P, w.N, 30, 400, 0, nullptr, nullptr, 0, 0, 0, 0, 0, &status, &lnL);
     }
 

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/missing.h"
+#include "tests/library/kit/simulate_sample.h"
+
 namespace kit {
 
 // The float missing code the program registers.
-inline constexpr float kMissing = 1e8f;
+inline constexpr float kMissing = orv::kMissingFloat;
 
 struct Member {
     int father = 0;  // member number from 1 within the pedigree; 0 = not in the data
@@ -36,20 +39,10 @@ struct Pedigree {
     bool excluded = false;
 };
 
-// The library's view of a sample, owning its arrays.
-struct Sample {
-    int P = 0;
-    int N = 0;
-    std::vector<int32_t> ins;        // P+2
-    std::vector<int32_t> ips;        // P+2, cumulative family counts
-    std::vector<int32_t> icvl;       // P+2
-    std::vector<int32_t> ncv;        // records of all pedigrees
-    std::vector<int32_t> mmm;        // N
-    std::vector<float> dat;          // 2N
-    std::vector<float> tdat;         // 2N
-    std::vector<int32_t> iProbStat;  // 2N
-    std::vector<int32_t> luk;        // P
-};
+// The library's view of a sample, owning its arrays: ins, ips (cumulative family
+// counts), icvl (P+2 each), ncv (records of all pedigrees), mmm (N), dat, tdat,
+// iProbStat (2N each) and luk (P), as the simulator's builder lays them out too.
+using Sample = segsim::WorkArrays;
 
 // Lays the pedigrees out as the program's work arrays do.
 Sample BuildSample(const std::vector<Pedigree>& pedigrees);

@@ -1,5 +1,7 @@
 #include "run_harness.h"
 
+#include "tests/library/kit/setter_run.h"
+
 namespace kit {
 
 RunSetup::RunSetup(int slots)
@@ -8,18 +10,12 @@ RunSetup::RunSetup(int slots)
 }
 
 void RegisterRun(RunSetup& run) {
-    Sample& s = run.sample;
-    getBuf16(s.ins.data(), s.dat.data(), s.ips.data(), s.icvl.data(), s.ncv.data(), s.mmm.data(),
-             s.tdat.data(), s.iProbStat.data(), s.luk.data(), kMissing,
-             run.traitMatrix.empty() ? nullptr : run.traitMatrix.data(), &run.decomposition);
-    getOptpar(run.values.data(), run.steps.data(), run.upper.data(), run.lower.data(),
-              run.flags.data(), run.marks.data(), run.links.data(), run.tolerance,
-              run.contraction, run.third);
-    getModel(&run.model);
-    const CovariateStats& c = run.covariates;
-    getCovpar(c.minimum, c.maximum, c.mean, c.variance, &c.centring[0][0], c.freq);
-    getFilename_output("/tmp/");
-    if (run.withErrors) getError(run.stdErrors.data(), run.correlations.data());
+    const OptimParameterSet p{run.values.data(), run.steps.data(),  run.upper.data(), run.lower.data(),
+                              run.flags.data(),  run.marks.data(),  run.links.data(), run.tolerance,
+                              run.contraction,   run.third};
+    RegisterSetters(run.sample, run.traitMatrix.empty() ? nullptr : run.traitMatrix.data(), &run.decomposition, p,
+                    &run.model, run.covariates, run.withErrors ? run.stdErrors.data() : nullptr,
+                    run.correlations.data());
 }
 
 int RunExport(RunSetup& run, const std::function<int()>& exportCall) {

@@ -8,19 +8,13 @@
 
 #include "library/interface/runstate.h"
 #include "library/segregation/segr_model.h"
+#include "tests/library/kit/setter_run.h"
 #include "tests/library/kit/simulate_sample.h"
 
 namespace segharness {
 
-struct Harness {
+struct Harness : kit::ParameterArrays {
     segsim::WorkArrays w;
-    double values[60] = {};
-    double steps[60] = {};
-    double upper[60] = {};
-    double lower[60] = {};
-    int32_t flags[60] = {};
-    char fixed[60] = {};
-    int32_t links[60] = {};
     std::vector<int32_t> integration;
 
     explicit Harness(const std::vector<segsim::Pedigree>& peds) : w(segsim::BuildWorkArrays(peds)) {
@@ -45,25 +39,9 @@ struct Harness {
         values[27] = 1.0;
         values[28] = 0.5;
         values[29] = 0.0;
-        vesku::RunState& rs = vesku::rs;
-        rs.ins = w.ins.data();
-        rs.dat = w.dat.data();
-        rs.ips = w.ips.data();
-        rs.icvl = w.icvl.data();
-        rs.ncv = w.ncv.data();
-        rs.mmm = w.mmm.data();
-        rs.tdat = w.tdat.data();
-        rs.iProbStat = w.iProbStat.data();
-        rs.luk = w.luk.data();
-        rs.missingCode = 1e8f;
-        rs.probandCodes = w.iProbStat.data() + w.N;
-        rs.values = values;
-        rs.steps = steps;
-        rs.upperLimits = upper;
-        rs.lowerLimits = lower;
-        rs.estimateFlags = flags;
-        rs.fixedMarks = fixed;
-        rs.links = links;
+        kit::RegisterArrays(w, nullptr, nullptr);
+        kit::RegisterParameters(Set());
+        vesku::rs.probandCodes = w.iProbStat.data() + w.N;
         vesku::PrepareRun(w.P, w.N);
     }
     ~Harness() { vesku::FreeRunVectors(); }
