@@ -5,55 +5,28 @@
 namespace kit {
 
 Sample BuildSample(const std::vector<Pedigree>& pedigrees) {
-    Sample s;
-    s.P = static_cast<int>(pedigrees.size());
-    for (const Pedigree& p : pedigrees) s.N += static_cast<int>(p.members.size());
-    const int N = s.N;
-    s.ins.assign(s.P + 2, 0);
-    s.ips.assign(s.P + 2, 0);
-    s.icvl.assign(s.P + 2, 0);
-    s.mmm.assign(N, 0);
-    s.dat.assign(2 * N, 0.0f);
-    s.tdat.assign(2 * N, 0.0f);
-    s.iProbStat.assign(2 * N, 0);
-    s.luk.assign(s.P, 0);
-    s.ins[0] = s.P;
-    s.ips[0] = s.P;
-    s.icvl[0] = s.P;
-
-    int first = 0;
-    int families = 0;
-    for (int k = 0; k < s.P; ++k) {
-        const Pedigree& ped = pedigrees[k];
-        s.ins[k + 1] = first;
-        s.icvl[k + 1] = static_cast<int32_t>(s.ncv.size());
-        s.ips[k + 1] = families;
+    std::vector<segsim::Pedigree> peds;
+    for (const Pedigree& ped : pedigrees) {
+        segsim::Pedigree q;
+        for (const Member& m : ped.members) {
+            segsim::Member x;
+            x.father = m.father;
+            x.mother = m.mother;
+            x.sex = m.sex;
+            x.value = m.trait;
+            x.covariate = m.covariate;
+            x.proband = m.proband;
+            q.members.push_back(x);
+        }
         for (const Family& f : ped.families) {
-            s.ncv.push_back(static_cast<int32_t>(f.children.size()) + 2);
-            s.ncv.push_back(f.pivot);
-            s.ncv.push_back(f.parent1);
-            s.ncv.push_back(f.parent2);
-            for (int c : f.children) s.ncv.push_back(c);
+            std::vector<int> record{f.pivot, f.parent1, f.parent2};
+            record.insert(record.end(), f.children.begin(), f.children.end());
+            q.records.push_back(std::move(record));
         }
-        families += static_cast<int>(ped.families.size());
-        int founder = 0;
-        for (size_t m = 0; m < ped.members.size(); ++m) {
-            const Member& mem = ped.members[m];
-            const int i = first + static_cast<int>(m);
-            s.mmm[i] = (mem.father == 0 && mem.mother == 0) ? ++founder : 0;
-            s.dat[i] = mem.trait;
-            s.dat[i + N] = mem.proband > 1 ? kMissing : mem.trait;
-            s.tdat[i] = mem.covariate;
-            s.tdat[i + N] = mem.proband > 1 ? kMissing : mem.covariate;
-            s.iProbStat[i] = mem.sex;
-            s.iProbStat[i + N] = mem.proband;
-        }
-        s.luk[k] = ped.excluded ? 1 : 0;
-        first += static_cast<int>(ped.members.size());
+        peds.push_back(std::move(q));
     }
-    s.ins[s.P + 1] = N;
-    s.icvl[s.P + 1] = static_cast<int32_t>(s.ncv.size());
-    s.ips[s.P + 1] = families;
+    Sample s = segsim::BuildWorkArrays(peds);
+    for (size_t k = 0; k < pedigrees.size(); ++k) s.luk[k] = pedigrees[k].excluded ? 1 : 0;
     return s;
 }
 
