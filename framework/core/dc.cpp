@@ -189,18 +189,8 @@ TextMetrics CRecordingDC::GetTextMetrics() const {
     return tm;
 }
 
-int CRecordingDC::SaveDC() {
-    m_saved.push_back(m_state);
-    return static_cast<int>(m_saved.size());
-}
+int CRecordingDC::SaveDC() { return SaveDcState(m_saved, m_state); }
 
-bool CRecordingDC::RestoreDC(int saved) {
-    int n = static_cast<int>(m_saved.size());
-    int index = saved < 0 ? n + saved : saved - 1;  // -1 is the last save
-    if (index < 0 || index >= n) return false;
-    m_state = m_saved[static_cast<size_t>(index)];
-    m_saved.resize(static_cast<size_t>(index));
-    return true;
-}
+bool CRecordingDC::RestoreDC(int saved) { return RestoreDcState(m_saved, saved, m_state) > 0; }
 
 }  // namespace orv

@@ -148,6 +148,37 @@ public:
     void TextOut(CPoint p, const std::string& text) { TextOut(p.x, p.y, text); }
 };
 
+// What a device context keeps between calls: the selected objects, the text and
+// background settings and the current position.
+struct DcState {
+    LogPen pen;
+    LogBrush brush;
+    LogFont font;
+    COLORREF textColor = RGB(0, 0, 0);
+    COLORREF bkColor = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+    unsigned textAlign = TA_LEFT | TA_TOP;
+    CPoint pos;
+};
+
+// SaveDC: pushes state on saved and returns its number (from 1).
+inline int SaveDcState(std::vector<DcState>& saved, const DcState& state) {
+    saved.push_back(state);
+    return static_cast<int>(saved.size());
+}
+
+// RestoreDC: makes save number `which` (negative: counted back, -1 the last save)
+// the state again and drops it with every later save. Returns how many saves
+// were dropped, 0 when there is no such save.
+inline int RestoreDcState(std::vector<DcState>& saved, int which, DcState& state) {
+    const int n = static_cast<int>(saved.size());
+    const int index = which < 0 ? n + which : which - 1;
+    if (index < 0 || index >= n) return 0;
+    state = saved[static_cast<size_t>(index)];
+    saved.resize(static_cast<size_t>(index));
+    return n - index;
+}
+
 // Deterministic text measure of the recording context: each character is the font's
 // width wide (half the font's height when it has no width, at least 1) and a line is
 // the font's height (16 when it has none).
@@ -217,20 +248,10 @@ public:
     CPoint Position() const { return m_state.pos; }
 
 private:
-    struct State {
-        LogPen pen;
-        LogBrush brush;
-        LogFont font;
-        COLORREF textColor = RGB(0, 0, 0);
-        COLORREF bkColor = RGB(255, 255, 255);
-        int bkMode = OPAQUE;
-        unsigned textAlign = TA_LEFT | TA_TOP;
-        CPoint pos;
-    };
     void Log(std::string name, std::vector<int> args, std::string text = std::string());
     std::vector<DcOp> m_ops;
-    State m_state;
-    std::vector<State> m_saved;
+    DcState m_state;
+    std::vector<DcState> m_saved;
     int m_horzSize = 270, m_vertSize = 203, m_horzRes = 1024, m_vertRes = 768, m_dpiX = 96, m_dpiY = 96;
     bool m_printing = false;
 };

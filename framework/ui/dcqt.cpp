@@ -295,20 +295,16 @@ int CQtDC::GetDeviceCaps(int index) const {
 }
 
 int CQtDC::SaveDC() {
-    m_saved.push_back(m_state);
+    const int number = SaveDcState(m_saved, m_state);
     if (m_painter != nullptr) m_painter->save();
-    return static_cast<int>(m_saved.size());
+    return number;
 }
 
 bool CQtDC::RestoreDC(int saved) {
-    int n = static_cast<int>(m_saved.size());
-    int index = saved < 0 ? n + saved : saved - 1;
-    if (index < 0 || index >= n) return false;
-    for (int i = n - 1; i >= index; --i)
-        if (m_painter != nullptr) m_painter->restore();
-    m_state = m_saved[static_cast<size_t>(index)];
-    m_saved.resize(static_cast<size_t>(index));
-    return true;
+    const int dropped = RestoreDcState(m_saved, saved, m_state);
+    if (m_painter != nullptr)
+        for (int i = 0; i < dropped; ++i) m_painter->restore();
+    return dropped > 0;
 }
 
 CClientDC::CClientDC(QWidget* window) : CQtDC(window, nullptr) {}

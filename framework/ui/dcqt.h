@@ -60,23 +60,13 @@ public:
     bool RestoreDC(int saved) override;
 
 private:
-    struct State {
-        LogPen pen;
-        LogBrush brush;
-        LogFont font;
-        COLORREF textColor = RGB(0, 0, 0);
-        COLORREF bkColor = RGB(255, 255, 255);
-        int bkMode = OPAQUE;
-        unsigned textAlign = TA_LEFT | TA_TOP;
-        CPoint pos;
-    };
     void ApplyPen();
     void ApplyBrush();
     QFont CurrentQFont() const;
     QPaintDevice* m_device;
     QPainter* m_painter;
-    State m_state;
-    std::vector<State> m_saved;
+    DcState m_state;
+    std::vector<DcState> m_saved;
     bool m_printing = false;
 };
 
