@@ -84,6 +84,23 @@ struct SegRun : kit::ParameterArrays {
         values[kVar1] = values[kVar2] = values[kVar3] = var;
     }
 
+    // Means by sex at the centring values, base[sex][g] (sex 0 males, 1 females),
+    // with linear covariate slopes slope[sex][g] around centring[g][sex] (covariate
+    // type 1 for both sexes), A1 frequency p and one residual variance.
+    void SetSexCovariateModel(double p, const double (&base)[2][3], const double (&slope)[2][3],
+                              const float (&centring)[3][2], double var) {
+        SetModel(p, base[0][0], base[0][1], base[0][2], var);
+        model.sexEffect = 1;
+        model.covariateTypeMale = model.covariateTypeFemale = 1;
+        for (int g = 0; g < 3; ++g) {
+            values[kFemaleMean1 + g] = base[1][g];
+            for (int sx = 0; sx < 2; ++sx) {
+                values[15 + 3 * sx + g] = slope[sx][g];
+                this->centring[g * 2 + sx] = centring[g][sx];
+            }
+        }
+    }
+
     // Estimate these slots, the three variances as one (slots 9 and 10 follow 8).
     void Estimate(std::initializer_list<int> slots) {
         std::fill(std::begin(flags), std::end(flags), 0);

@@ -179,21 +179,9 @@ TEST(LibSegPredict, PredictionsUseEachMembersCovariateAndSex) {
     const double slope[2][3] = {{0.03, -0.02, 0.01}, {-0.01, 0.02, 0.04}};
     const float centring[3][2] = {{30, 28}, {35, 33}, {25, 31}};
     const double p = 0.45, var = 0.3;
-    auto configure = [&](SegRun& r) {
-        r.SetModel(p, base[0][0], base[0][1], base[0][2], var);
-        r.model.sexEffect = 1;
-        r.model.covariateTypeMale = r.model.covariateTypeFemale = 1;
-        for (int g = 0; g < 3; ++g) {
-            r.values[segrun::kFemaleMean1 + g] = base[1][g];
-            for (int sx = 0; sx < 2; ++sx) {
-                r.values[15 + 3 * sx + g] = slope[sx][g];
-                r.centring[g * 2 + sx] = centring[g][sx];
-            }
-        }
-    };
     SegRun expectation(peds), likeliest(peds);
-    configure(expectation);
-    configure(likeliest);
+    expectation.SetSexCovariateModel(p, base, slope, centring, var);
+    likeliest.SetSexCovariateModel(p, base, slope, centring, var);
     ASSERT_EQ(expectation.Predict(0), 0);
     ASSERT_EQ(likeliest.Predict(1), 0);
 
@@ -329,16 +317,7 @@ TEST(LibSegPredict, VarianceDecompositionWithCovariateAndSexEffect) {
     const double slope[2][3] = {{0.02, -0.01, 0.03}, {0.015, 0.01, -0.02}};
     const float centring[3][2] = {{30, 35}, {40, 38}, {33, 31}};
     const double rS = 0.1, rP = 0.15, rB = 0.2, VR = 0.5;
-    r.SetModel(p, base[0][0], base[0][1], base[0][2], VR);
-    r.model.sexEffect = 1;
-    r.model.covariateTypeMale = r.model.covariateTypeFemale = 1;
-    for (int g = 0; g < 3; ++g) {
-        r.values[segrun::kFemaleMean1 + g] = base[1][g];
-        for (int s = 0; s < 2; ++s) {
-            r.values[15 + 3 * s + g] = slope[s][g];
-            r.centring[g * 2 + s] = centring[g][s];
-        }
-    }
+    r.SetSexCovariateModel(p, base, slope, centring, VR);
     std::vector<double> d(100, 0.0);
     d[20] = 0.3f;
     d[40] = 0.5f;
