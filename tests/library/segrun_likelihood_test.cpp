@@ -48,6 +48,18 @@ std::vector<segsim::Pedigree> WithProbands() {
     return peds;
 }
 
+// Ascertainment asc for the run and one Hardy-Weinberg model for it and the
+// reference, with assortative mating of coefficient assort unless it is 0.
+Model ConfigureAscertained(SegRun& r, int asc, double assort) {
+    r.model.ascertainment = asc;
+    r.model.assortativeMating = assort != 0.0;
+    r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
+    r.values[segrun::kAssort] = assort;
+    Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
+    if (assort != 0.0) SetAssortative(m, assort);
+    return m;
+}
+
 // Without a correction under assortative mating each pedigree is divided by its
 // total genotype weight (the likelihood without trait values).
 TEST(LibSegrRun, MaskedPedigreeContributesNothing) {
@@ -58,12 +70,7 @@ TEST(LibSegrRun, MaskedPedigreeContributesNothing) {
     for (const Case c : {Case{0, 0.0}, Case{1, 0.0}, Case{0, 0.3}}) {
         SCOPED_TRACE(testing::Message() << "asc " << c.asc << " assort " << c.assort);
         SegRun r(WithProbands());
-        r.model.ascertainment = c.asc;
-        r.model.assortativeMating = c.assort != 0.0;
-        r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
-        r.values[segrun::kAssort] = c.assort;
-        Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
-        if (c.assort != 0.0) SetAssortative(m, c.assort);
+        const Model m = ConfigureAscertained(r, c.asc, c.assort);
         r.w.luk[1] = 1;
         double expected = 0;
         for (size_t k = 0; k < r.peds.size(); ++k) {
@@ -87,12 +94,7 @@ TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
     for (const Case c : {Case{1, 0.0}, Case{1, 0.3}, Case{3, 0.0}, Case{4, 0.0}}) {
         SCOPED_TRACE(testing::Message() << "asc " << c.asc << " assort " << c.assort);
         SegRun r(WithProbands());
-        r.model.ascertainment = c.asc;
-        r.model.assortativeMating = c.assort != 0.0;
-        r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
-        r.values[segrun::kAssort] = c.assort;
-        Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
-        if (c.assort != 0.0) SetAssortative(m, c.assort);
+        const Model m = ConfigureAscertained(r, c.asc, c.assort);
 
         // Mean of the counted values of the proband-masked copy: every measured
         // member with a proband code below 2 (AMF_PP), or code 1 (AMF_PP1).
@@ -223,9 +225,7 @@ TEST(LibSegrRun, IntegrationOverZeroToThreeMembersMatchesDirectSum) {
     for (int asc : {5, 6}) {
         SCOPED_TRACE(asc);
         SegRun r(IntegrationPedigrees());
-        r.model.ascertainment = asc;
-        r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
-        const Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
+        const Model m = ConfigureAscertained(r, asc, 0.0);
         const IntegrationResult expected = IntegrationOracle(r.peds, asc, m);
         EXPECT_NEAR(r.Evaluate(), expected.total, kTol);
         // The members integrated over are missing again in both halves.
