@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ public:
     Bytes& i32(int32_t v) {
         const uint32_t u = static_cast<uint32_t>(v);
         return u8(u & 0xFF).u8((u >> 8) & 0xFF).u8((u >> 16) & 0xFF).u8(u >> 24);
+    }
+    Bytes& ints(std::initializer_list<int32_t> vs) {
+        for (int32_t v : vs) i32(v);
+        return *this;
     }
     Bytes& f32(float v) {
         uint32_t u;
@@ -43,6 +48,7 @@ public:
         for (char c : name) u8(static_cast<uint8_t>(c));
         return *this;
     }
+    size_t size() const { return b.size(); }
     std::vector<uint8_t> b;
 };
 

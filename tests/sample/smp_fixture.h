@@ -13,39 +13,13 @@
 
 #include "framework/core/missing.h"
 #include "sample/vesku1doc.h"
+#include "bytes_builder.h"
 
 namespace orv::smptest {
 
-// Expected archive bytes, spelled field by field the way the file layout gives them.
-class ByteWriter {
-public:
-    ByteWriter& u8(uint8_t v) {
-        bytes.push_back(v);
-        return *this;
-    }
-    ByteWriter& u16(uint16_t v) { return u8(static_cast<uint8_t>(v & 0xFF)).u8(static_cast<uint8_t>(v >> 8)); }
-    ByteWriter& i32(int32_t v) {
-        const uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) u8(static_cast<uint8_t>(u >> (8 * i)));
-        return *this;
-    }
-    ByteWriter& ints(std::initializer_list<int32_t> vs) {
-        for (int32_t v : vs) i32(v);
-        return *this;
-    }
-    ByteWriter& text(const std::string& s) {  // texts below 255 bytes: one length byte
-        u8(static_cast<uint8_t>(s.size()));
-        for (char c : s) u8(static_cast<uint8_t>(c));
-        return *this;
-    }
-    ByteWriter& newClass(const std::string& name) {  // 0xFFFF, schema 0, name length, name
-        u16(0xFFFF).u16(0).u16(static_cast<uint16_t>(name.size()));
-        for (char c : name) u8(static_cast<uint8_t>(c));
-        return *this;
-    }
-    size_t size() const { return bytes.size(); }
-    std::vector<uint8_t> bytes;
-};
+using orv::testing::Bytes;
+using orv::testing::LoadAll;
+using orv::testing::Stored;
 
 inline std::unique_ptr<int32_t[]> IntArray(std::initializer_list<int32_t> values) {
     auto a = std::unique_ptr<int32_t[]>(new int32_t[values.size() + 1]());
@@ -236,19 +210,6 @@ inline void MakeTraitSample(CVesku1Doc& doc) {
     plain.m_nOriginKind = -1;
     doc.m_strStored1 = "first";
     doc.m_strStored2 = std::string(260, 's');
-}
-
-inline std::vector<uint8_t> Store(CVesku1Doc& doc) {
-    std::vector<uint8_t> bytes;
-    CArchive ar(bytes);
-    doc.Serialize(ar);
-    return bytes;
-}
-
-// Loads bytes into doc through Serialize (the exception, if any, reaches the caller).
-inline void Load(CVesku1Doc& doc, const std::vector<uint8_t>& bytes) {
-    CArchive ar(bytes.data(), bytes.size());
-    doc.Serialize(ar);
 }
 
 }  // namespace orv::smptest

@@ -24,10 +24,10 @@ struct TrioMarks {
 // (class 1, object 2), no traits, three individuals (class 3, objects 4 to 6; the second
 // and third refer to class 3 by 0x8003), no tables, one pedigree, an empty curve list.
 std::vector<uint8_t> TrioFile(TrioMarks* marks = nullptr) {
-    ByteWriter g;
+    Bytes g;
     TrioMarks m{};
     m.version = g.size();
-    g.i32(8).text("").text("");
+    g.i32(8).str("").str("");
     m.n = g.size();
     g.i32(3);
     m.nI = g.size();
@@ -54,18 +54,18 @@ std::vector<uint8_t> TrioFile(TrioMarks* marks = nullptr) {
     m.indCount = g.size();
     g.u16(3);
     // Codes, then sex, proband, pedigree, member, father, mother numbers.
-    g.newClass("CObInd").text("F1").text("1").text("").text("").ints({1, 1, 1, 1, 0, 0});
-    g.u16(0x8003).text("F1").text("2").text("").text("").ints({2, 1, 1, 2, 0, 0});
-    g.u16(0x8003).text("F1").text("3").text("1").text("2").ints({1, 2, 1, 3, 1, 2});
+    g.newClass("CObInd").str("F1").str("1").str("").str("").ints({1, 1, 1, 1, 0, 0});
+    g.u16(0x8003).str("F1").str("2").str("").str("").ints({2, 1, 1, 2, 0, 0});
+    g.u16(0x8003).str("F1").str("3").str("1").str("2").ints({1, 2, 1, 3, 1, 2});
     m.tableCount = g.size();
     g.u16(0);
     m.pedCount = g.size();
-    g.u16(1).newClass("CObSample").text("F1").ints({1, 3, 0}).u8(0);
+    g.u16(1).newClass("CObSample").str("F1").ints({1, 3, 0}).u8(0);
     for (int i = 0; i < 20; ++i) g.i32(3);
     m.curveList = g.size();
     g.ints({0, 0, 0}).u16(0);
     if (marks != nullptr) *marks = m;
-    return g.bytes;
+    return g.b;
 }
 
 class SmpFile : public ::testing::Test {
@@ -93,7 +93,7 @@ TEST_F(SmpFile, GoldenBytesOfAThreePersonPedigree) {
     CVesku1Doc doc;
     MakeTrio(doc);
     doc.m_nFileVersion = 5;
-    EXPECT_EQ(Store(doc), TrioFile());
+    EXPECT_EQ(Stored(doc), TrioFile());
     EXPECT_EQ(doc.m_nFileVersion, 8);
 
     orv::MessageBoxRecorder boxes;
@@ -119,7 +119,7 @@ TEST_F(SmpFile, GoldenBytesOfAThreePersonPedigree) {
     ASSERT_NE(loaded.relativePairs.Counts(), nullptr);
     EXPECT_EQ(loaded.relativePairs.Counts()[0], 0);
     EXPECT_EQ(loaded.relativePairs.Lists()[0], nullptr);
-    EXPECT_EQ(Store(loaded), TrioFile());
+    EXPECT_EQ(Stored(loaded), TrioFile());
 }
 
 // The trio with one trait in each store, written out from the layout: the columns (N + 1
@@ -143,8 +143,8 @@ TEST_F(SmpFile, GoldenBytesOfATraitInEveryStore) {
     marker.Loci->BuildGenotypeTables();
     marker.m_dPosition = 2.5;
 
-    ByteWriter g;
-    g.i32(8).text("").text("").ints({3, 1, 1, 2, 5});  // version, texts, N, nI, nR, nT, next key
+    Bytes g;
+    g.i32(8).str("").str("").ints({3, 1, 1, 2, 5});  // version, texts, N, nI, nR, nT, next key
     g.ints({5, M, 7, M});                                 // integer column 0
     for (float v : {1.5f, R, -2.0f, R}) {
         uint32_t u;
@@ -155,35 +155,35 @@ TEST_F(SmpFile, GoldenBytesOfATraitInEveryStore) {
     g.newClass("CWorkArrays").ints({3, 1, 1, 2, 0, 3, -1, 1, 2, 3, 0, 0, 1, 0, 3, 1, 0, 1, 1, 0, 5, 0, 1, 2, 1});
     g.u16(4);
     // Number, name, type, missing-value text, grid column, slot, origin kind, origin record.
-    g.newClass("TraitChar").i32(1).text("A").i32(1).text(" ").ints({6, 0, 0, 0}).text("").text("");
-    g.u16(0x8003).i32(2).text("B").i32(2).text(" ").ints({7, 0, 0, 0}).text("").text("");
-    g.u16(0x8003).i32(3).text("C").i32(3).text(" ").ints({8, 0, 0, 0}).text("").text("");
-    g.ints({1, 1, 1}).u16(1).newClass("CCharCode").i32(1).text("x");  // its codes
+    g.newClass("TraitChar").i32(1).str("A").i32(1).str(" ").ints({6, 0, 0, 0}).str("").str("");
+    g.u16(0x8003).i32(2).str("B").i32(2).str(" ").ints({7, 0, 0, 0}).str("").str("");
+    g.u16(0x8003).i32(3).str("C").i32(3).str(" ").ints({8, 0, 0, 0}).str("").str("");
+    g.ints({1, 1, 1}).u16(1).newClass("CCharCode").i32(1).str("x");  // its codes
     g.ints({0, 0, 1, 0, 0, 0, 0, 0});  // its empty locus list, tables never built
-    g.u16(0x8003).i32(4).text("M").i32(4).text(" ").ints({9, 1, 0, 0}).text("").text("");
+    g.u16(0x8003).i32(4).str("M").i32(4).str(" ").ints({9, 1, 0, 0}).str("").str("");
     uint8_t position[8];
     const double p = 2.5;
     std::memcpy(position, &p, 8);
     for (uint8_t b : position) g.u8(b);
-    g.ints({1, 1, 1}).u16(1).u16(0x8007).i32(1).text("a/a");
+    g.ints({1, 1, 1}).u16(1).u16(0x8007).i32(1).str("a/a");
     // Locus list: counts, reserved, L and the locus code, H and the haplotype, the one
     // record, the index map, then the locus untagged with its allele list.
     g.ints({1, 1, 1, 0, 1, 1, 1, 1, 3, 0, 0, 0, 2, 0, 1});
-    g.i32(1).text("Marker").text("").ints({1, 1, 1}).u16(1).u16(0x8007).i32(1).text("a");
+    g.i32(1).str("Marker").str("").ints({1, 1, 1}).u16(1).u16(0x8007).i32(1).str("a");
     g.u16(3);
-    g.newClass("CObInd").text("F1").text("1").text("").text("").ints({1, 1, 1, 1, 0, 0});
-    g.u16(0x800C).text("F1").text("2").text("").text("").ints({2, 1, 1, 2, 0, 0});
-    g.u16(0x800C).text("F1").text("3").text("1").text("2").ints({1, 2, 1, 3, 1, 2});
-    g.u16(0).u16(1).newClass("CObSample").text("F1").ints({1, 3, 0}).u8(0);
+    g.newClass("CObInd").str("F1").str("1").str("").str("").ints({1, 1, 1, 1, 0, 0});
+    g.u16(0x800C).str("F1").str("2").str("").str("").ints({2, 1, 1, 2, 0, 0});
+    g.u16(0x800C).str("F1").str("3").str("1").str("2").ints({1, 2, 1, 3, 1, 2});
+    g.u16(0).u16(1).newClass("CObSample").str("F1").ints({1, 3, 0}).u8(0);
     for (int i = 0; i < 20; ++i) g.i32(3);
     g.ints({0, 0, 0}).u16(0);
 
-    EXPECT_EQ(Store(doc), g.bytes);
+    EXPECT_EQ(Stored(doc), g.b);
     CVesku1Doc loaded;
-    ASSERT_NO_THROW(Load(loaded, g.bytes));
+    ASSERT_NO_THROW(LoadAll(loaded, g.b));
     EXPECT_EQ(loaded.traitList.size(), 4u);
     EXPECT_EQ(loaded.traitList[3]->Loci->GetLocus(0)->m_alleles.GetName(1), "a");
-    EXPECT_EQ(Store(loaded), g.bytes);
+    EXPECT_EQ(Stored(loaded), g.b);
 }
 
 TEST_F(SmpFile, SaveLoadSaveIsByteIdenticalForEveryTraitType) {
@@ -224,7 +224,7 @@ TEST_F(SmpFile, SaveLoadSaveIsByteIdenticalForEveryTraitType) {
 TEST_F(SmpFile, VersionFourMarkerHasNoPositionAndIsSavedAsVersionEight) {
     CVesku1Doc doc;
     MakeTraitSample(doc);
-    const std::vector<uint8_t> v8 = Store(doc);
+    const std::vector<uint8_t> v8 = Stored(doc);
 
     // The marker's position, as the eight bytes of the double, occurs once in the file.
     uint8_t pos[8], zero[8] = {};
@@ -247,7 +247,7 @@ TEST_F(SmpFile, VersionFourMarkerHasNoPositionAndIsSavedAsVersionEight) {
 
     std::vector<uint8_t> expected = v8;
     std::copy(zero, zero + 8, expected.begin() + (at - v8.begin()));
-    EXPECT_EQ(Store(old), expected);
+    EXPECT_EQ(Stored(old), expected);
     EXPECT_EQ(old.m_nFileVersion, 8);
 }
 
@@ -256,7 +256,7 @@ TEST_F(SmpFile, VersionFourMarkerHasNoPositionAndIsSavedAsVersionEight) {
 TEST_F(SmpFile, EveryTruncationFailsCleanly) {
     CVesku1Doc other;
     MakeTraitSample(other);
-    const std::vector<uint8_t> otherBytes = Store(other);
+    const std::vector<uint8_t> otherBytes = Stored(other);
     for (const std::vector<uint8_t>& file : {TrioFile(), otherBytes}) {
         for (size_t len = 0; len < file.size(); ++len) {
             SCOPED_TRACE(len);
@@ -268,10 +268,10 @@ TEST_F(SmpFile, EveryTruncationFailsCleanly) {
             EXPECT_TRUE(doc.indList.empty());
             EXPECT_FALSE(doc.Work_Array);
             // A document that already holds a sample keeps it when the load fails.
-            EXPECT_THROW(Load(other, cut), CArchiveException);
+            EXPECT_THROW(LoadAll(other, cut), CArchiveException);
         }
     }
-    EXPECT_EQ(Store(other), otherBytes);
+    EXPECT_EQ(Stored(other), otherBytes);
 }
 
 TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
@@ -299,16 +299,16 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
             CVesku1Doc d;
             MakeTraitSample(d);
             spoil(d);
-            return Store(d);
+            return Stored(d);
         };
     };
     // A list of a class no part of the program provides yet.
     auto withForeign = [&](size_t at, const char* cls) {
         return [&, at, cls] {
             std::vector<uint8_t> b(trio.begin(), trio.begin() + static_cast<ptrdiff_t>(at));
-            ByteWriter w;
+            Bytes w;
             w.u16(1).newClass(cls).ints({0, 0, 0, 0});
-            b.insert(b.end(), w.bytes.begin(), w.bytes.end());
+            b.insert(b.end(), w.b.begin(), w.b.end());
             b.insert(b.end(), trio.begin() + static_cast<ptrdiff_t>(at) + 2, trio.end());
             return b;
         };
@@ -338,9 +338,9 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
         {"a curve", withForeign(m.curveList + 12, "CGraphDat"), format},
         {"an individual where a pedigree belongs", [&] {
              std::vector<uint8_t> b(trio.begin(), trio.begin() + static_cast<ptrdiff_t>(m.pedCount));
-             ByteWriter w;
-             w.u16(1).u16(0x8003).text("F1").text("4").text("").text("").ints({1, 1, 1, 4, 0, 0});
-             b.insert(b.end(), w.bytes.begin(), w.bytes.end());
+             Bytes w;
+             w.u16(1).u16(0x8003).str("F1").str("4").str("").str("").ints({1, 1, 1, 4, 0, 0});
+             b.insert(b.end(), w.b.begin(), w.b.end());
              b.insert(b.end(), trio.begin() + static_cast<ptrdiff_t>(m.curveList), trio.end());
              return b;
          }, format},
@@ -354,7 +354,7 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
     };
     CVesku1Doc open;
     MakeTrio(open);
-    const std::vector<uint8_t> openBytes = Store(open);
+    const std::vector<uint8_t> openBytes = Stored(open);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         orv::MessageBoxRecorder boxes;
@@ -363,9 +363,9 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message});
         EXPECT_TRUE(doc.indList.empty());
         EXPECT_TRUE(doc.traitList.empty());
-        EXPECT_THROW(Load(open, c.make()), CArchiveException);
+        EXPECT_THROW(LoadAll(open, c.make()), CArchiveException);
     }
-    EXPECT_EQ(Store(open), openBytes);
+    EXPECT_EQ(Stored(open), openBytes);
 }
 
 TEST_F(SmpFile, FailedLoadRestoresTheFileVersionOfTheLastGoodLoad) {
