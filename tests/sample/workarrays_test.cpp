@@ -53,6 +53,9 @@ protected:
         doc.m_nIndividuals = static_cast<int32_t>(rows.size());
     }
     static std::string Code(int32_t pedigree) { return "P" + std::to_string(pedigree); }
+    // Pedigree 1 from rows, then an excluded pedigree 2 of the one-family shape; builds
+    // the structure, the mask and the proband codes.
+    void BuildWithExcludedSecond(std::vector<Row> rows);
 
     // Builds the structure; true when it was accepted.
     bool Build() {
@@ -87,6 +90,16 @@ protected:
 
 // Father 1, mother 2, children 3 and 4.
 const std::vector<Row> kOneFamily = {{1, 0, 0}, {1, 0, 0, 2}, {1, 1, 2}, {1, 1, 2, 2}};
+
+void WorkArrays::BuildWithExcludedSecond(std::vector<Row> rows) {
+    for (Row r : kOneFamily) rows.push_back({2, r.father, r.mother, r.sex});
+    MakeSample(rows);
+    doc.sampleList[1]->SetExcluded(1);
+    ASSERT_TRUE(Build());
+    wa.InitPedigreeMask();
+    wa.LoadProbStat();
+}
+
 // 1 and 2 with child 3; 3 with founder 4 and child 5.
 const std::vector<Row> kThreeGenerations = {{1, 0, 0}, {1, 0, 0, 2}, {1, 1, 2}, {1, 0, 0, 2}, {1, 3, 4}};
 
@@ -216,13 +229,7 @@ TEST_F(WorkArrays, RebuildWithMorePedigreesRemakesTheMask) {
     // The sample grows by a second, excluded pedigree: the old one-entry mask must not be reused.
     doc.indList.clear();
     doc.sampleList.clear();
-    std::vector<Row> rows = kOneFamily;
-    for (Row r : kOneFamily) rows.push_back({2, r.father, r.mother, r.sex});
-    MakeSample(rows);
-    doc.sampleList[1]->SetExcluded(1);
-    ASSERT_TRUE(Build());
-    wa.InitPedigreeMask();
-    wa.LoadProbStat();
+    ASSERT_NO_FATAL_FAILURE(BuildWithExcludedSecond(kOneFamily));
     EXPECT_EQ(Ints(wa.luk, 2), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(Ints(wa.iProbStat, 16)[8], 0);
 }
@@ -296,12 +303,7 @@ protected:
     void SetUp() override {
         std::vector<Row> rows = kOneFamily;
         rows[3].proband = 2;
-        for (Row r : kOneFamily) rows.push_back({2, r.father, r.mother, r.sex});
-        MakeSample(rows);
-        doc.sampleList[1]->SetExcluded(1);
-        ASSERT_TRUE(Build());
-        wa.InitPedigreeMask();
-        wa.LoadProbStat();
+        BuildWithExcludedSecond(rows);
     }
     std::vector<int32_t> Mask() const { return Ints(wa.luk, 2); }
     std::vector<int32_t> MaskCopy() const { return Ints(wa.m_pMaskCopy, 2); }
