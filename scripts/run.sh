@@ -4,10 +4,7 @@
 # it says so and stops.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh
-BUILD_DIR=${ORV_BUILD_DIR:-build}
-JOBS=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+. scripts/configure.sh
 cmake --build "$BUILD_DIR" -j "$JOBS" --target vesku1
 PROGRAM="$BUILD_DIR/app/vesku1"
 EXAMPLE="examples/example.smp"
