@@ -7,15 +7,7 @@
 
 namespace {
 
-segsim::MajorGeneModel Truth() {
-    segsim::MajorGeneModel m;
-    m.p = 0.35;
-    m.mean[0] = 1.0;
-    m.mean[1] = 2.5;
-    m.mean[2] = 4.0;
-    m.var[0] = m.var[1] = m.var[2] = 0.6;
-    return m;
-}
+segsim::MajorGeneModel Truth() { return segsim::MajorGeneModel::Of(0.35, 1.0, 2.5, 4.0, 0.6); }
 
 void BM_SegregationFit(benchmark::State& state) {
     segrun::SegRun r(segsim::SimulateNuclearFamilies(200, Truth(), 20261212));

@@ -10,12 +10,7 @@
 namespace {
 
 std::vector<segsim::Pedigree> Sample() {
-    segsim::MajorGeneModel model;
-    model.p = 0.3;
-    model.mean[0] = 0.0;
-    model.mean[1] = 1.0;
-    model.mean[2] = 2.0;
-    return segsim::SimulateNuclearFamilies(200, model, 20261212, 2, 6);
+    return segsim::SimulateNuclearFamilies(200, segsim::MajorGeneModel::Of(0.3, 0.0, 1.0, 2.0, 1.0), 20261212, 2, 6);
 }
 
 double Evaluate() {

@@ -13,12 +13,7 @@ namespace {
 using segrun::SegRun;
 
 TEST(LibSegrRun, RecoversASimulatedMajorGene) {
-    segsim::MajorGeneModel truth;
-    truth.p = 0.35;
-    truth.mean[0] = 1.0;
-    truth.mean[1] = 2.5;
-    truth.mean[2] = 4.0;
-    truth.var[0] = truth.var[1] = truth.var[2] = 0.6;
+    const segsim::MajorGeneModel truth = segsim::MajorGeneModel::Of(0.35, 1.0, 2.5, 4.0, 0.6);
     SegRun r(segsim::SimulateNuclearFamilies(200, truth, 20261212));
 
     const int slots[5] = {segrun::kP, segrun::kMean1, segrun::kMean2, segrun::kMean3, segrun::kVar1};

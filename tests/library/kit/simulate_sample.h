@@ -112,6 +112,17 @@ struct MajorGeneModel {
     double p = 0.5;
     double mean[3] = {0.0, 0.0, 0.0};
     double var[3] = {1.0, 1.0, 1.0};
+
+    // Means of A1A1, A1A2, A2A2 and one variance for all three.
+    static MajorGeneModel Of(double p, double m0, double m1, double m2, double var) {
+        MajorGeneModel m;
+        m.p = p;
+        m.mean[0] = m0;
+        m.mean[1] = m1;
+        m.mean[2] = m2;
+        m.var[0] = m.var[1] = m.var[2] = var;
+        return m;
+    }
 };
 
 // A small, fully specified generator (splitmix64) so a seed gives the same sample
