@@ -23,6 +23,16 @@ protected:
         AppTest::SetUp();
         ASSERT_TRUE(Start());
     }
+    // A new sample window in the middle of an import of lines (the last one repeated as
+    // the closing copy) with the given number of columns.
+    CVesku1View* OpenImport(const std::vector<std::string>& lines, int32_t columns) {
+        return OpenSample([&](CVesku1Doc& doc) {
+            doc.m_importLines = lines;
+            doc.m_importParser.CountFields(doc.m_importLines[0]);
+            doc.m_nImportColumns = columns;
+            doc.m_nImportFlag = 1;
+        });
+    }
     // The expected metrics, measured here from the view font as the view measures them.
     // The line width comes from the client width at the first display (four widths in
     // whole characters, plus one); the columns are a thirtieth of it.
@@ -99,12 +109,8 @@ TEST_F(AppSampleView, LoadedSampleShowsFixedTitlesThenTraitNames) {
 
 TEST_F(AppSampleView, ImportModeTitles) {
     // A new sample: the import columns 1 to 8 carry their titles, every later item " - ".
-    CVesku1View* view = OpenSample([](CVesku1Doc& doc) {
-        doc.m_importLines = {"1\t1\t0\t0\t1\t1\t5\t2.5", "1\t2\t0\t0\t2\t1\t6\t3.5", "1\t2\t0\t0\t2\t1\t6\t3.5"};
-        doc.m_importParser.CountFields(doc.m_importLines[0]);
-        doc.m_nImportColumns = 8;
-        doc.m_nImportFlag = 1;
-    });
+    CVesku1View* view =
+        OpenImport({"1\t1\t0\t0\t1\t1\t5\t2.5", "1\t2\t0\t0\t2\t1\t6\t3.5", "1\t2\t0\t0\t2\t1\t6\t3.5"}, 8);
     ASSERT_NE(view, nullptr);
     for (int i = 1; i <= 8; ++i) view->m_strColTitle[i] = "F" + std::to_string(i);
     view->OnUpdate(nullptr, 0, nullptr);
@@ -222,12 +228,7 @@ TEST_F(AppSampleView, MarkedPedigreeIsRedAndSelectedImportColumnsWhiteOnBlack) {
     EXPECT_EQ(ColourOf(texts, "  11"), orv::RGB(0, 0, 0));
 
     // Import lines: every line but the closing copy is a row of raw fields.
-    CVesku1View* import = OpenSample([](CVesku1Doc& doc) {
-        doc.m_importLines = {"p1\ti1\tf1\tm1", "p2\ti2\tf2\tm2", "p2\ti2\tf2\tm2"};
-        doc.m_importParser.CountFields(doc.m_importLines[0]);
-        doc.m_nImportColumns = 4;
-        doc.m_nImportFlag = 1;
-    });
+    CVesku1View* import = OpenImport({"p1\ti1\tf1\tm1", "p2\ti2\tf2\tm2", "p2\ti2\tf2\tm2"}, 4);
     ASSERT_NE(import, nullptr);
     import->m_nImportColFirst = 2;
     import->m_nImportColLast = 3;
