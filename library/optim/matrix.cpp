@@ -10,6 +10,41 @@ namespace vesku {
 
 namespace {
 
+// Gaussian elimination on a row-major work matrix w of rows `width` wide.
+
+// The row at or below i with the largest magnitude in column i (ties keep the
+// upper row); that magnitude goes to best.
+int PivotRow(const double* w, int width, int n, int i, double& best) {
+    int p = i;
+    best = std::fabs(w[i * width + i]);
+    for (int r = i + 1; r < n; ++r) {
+        const double m = std::fabs(w[r * width + i]);
+        if (m > best) {
+            best = m;
+            p = r;
+        }
+    }
+    return p;
+}
+
+// Exchanges rows i and p from column i on.
+void SwapRows(double* w, int width, int i, int p) {
+    for (int c = i; c < width; ++c) {
+        const double t = w[i * width + c];
+        w[i * width + c] = w[p * width + c];
+        w[p * width + c] = t;
+    }
+}
+
+// Subtracts from every row below i its column-i entry times row i (from column
+// i + 1 on; row i is already scaled to a unit pivot).
+void EliminateBelow(double* w, int width, int n, int i) {
+    for (int r = i + 1; r < n; ++r) {
+        const double f = w[r * width + i];
+        for (int c = i + 1; c < width; ++c) w[r * width + c] -= f * w[i * width + c];
+    }
+}
+
 template <int Stride>
 double Determinant(const double* a, int n) {
     if (n <= 0) return 1.0;
@@ -21,34 +56,19 @@ double Determinant(const double* a, int n) {
 
     double det = 1.0;
     for (int i = 0; i < n - 1; ++i) {
-        // Largest magnitude from row i down; ties keep the upper row.
-        int p = i;
-        double best = std::fabs(w[i * n + i]);
-        for (int r = i + 1; r < n; ++r) {
-            const double m = std::fabs(w[r * n + i]);
-            if (m > best) {
-                best = m;
-                p = r;
-            }
-        }
+        double best = 0.0;
+        const int p = PivotRow(w, n, n, i, best);
         if (!(best > 1e-18)) {
             delete[] w;
             return 0.0;
         }
         if (p != i) {
-            for (int c = i; c < n; ++c) {
-                const double t = w[i * n + c];
-                w[i * n + c] = w[p * n + c];
-                w[p * n + c] = t;
-            }
+            SwapRows(w, n, i, p);
             det = -det;
         }
         const double pivot = w[i * n + i];
         for (int c = i + 1; c < n; ++c) w[i * n + c] /= pivot;
-        for (int r = i + 1; r < n; ++r) {
-            const double f = w[r * n + i];
-            for (int c = i + 1; c < n; ++c) w[r * n + c] -= f * w[i * n + c];
-        }
+        EliminateBelow(w, n, n, i);
         det *= pivot;
     }
     det *= w[(n - 1) * n + (n - 1)];
@@ -74,32 +94,16 @@ int Invert(const double* a, double* b, int n) {
     }
 
     for (int i = 0; i < n; ++i) {
-        int p = i;
-        double best = std::fabs(w[i * width + i]);
-        for (int r = i + 1; r < n; ++r) {
-            const double m = std::fabs(w[r * width + i]);
-            if (m > best) {
-                best = m;
-                p = r;
-            }
-        }
+        double best = 0.0;
+        const int p = PivotRow(w, width, n, i, best);
         if (!(best > 1e-10)) {
             delete[] w;
             return -n;
         }
-        if (p != i) {
-            for (int c = i; c < width; ++c) {
-                const double t = w[i * width + c];
-                w[i * width + c] = w[p * width + c];
-                w[p * width + c] = t;
-            }
-        }
+        if (p != i) SwapRows(w, width, i, p);
         const double inv = 1.0 / w[i * width + i];
         for (int c = i + 1; c < width; ++c) w[i * width + c] *= inv;
-        for (int r = i + 1; r < n; ++r) {
-            const double f = w[r * width + i];
-            for (int c = i + 1; c < width; ++c) w[r * width + c] -= f * w[i * width + c];
-        }
+        EliminateBelow(w, width, n, i);
     }
 
     // Back substitution on the unit upper triangle: entry (j, c) of the right
