@@ -8,6 +8,7 @@
 
 #include "framework/core/document.h"
 #include "framework/core/msgbox.h"
+#include "tests/common/scratch_dir.h"
 
 namespace {
 
@@ -62,24 +63,9 @@ public:
     }
 };
 
-class Document : public ::testing::Test {
+class Document : public orv_test::ScratchDirTest {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/orv-doc-test-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    static std::vector<uint8_t> ReadFile(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
-    static void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(p, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
     size_t EntriesInDir() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
-    fs::path dir;
 };
 
 TEST_F(Document, SaveWritesSerializedBytesAndOpenReadsThemBack) {

@@ -8,6 +8,7 @@
 
 #include "framework/core/msgbox.h"
 #include "smp_fixture.h"
+#include "tests/common/scratch_dir.h"
 
 namespace {
 
@@ -68,25 +69,14 @@ std::vector<uint8_t> TrioFile(TrioMarks* marks = nullptr) {
     return g.b;
 }
 
-class SmpFile : public ::testing::Test {
+class SmpFile : public orv_test::ScratchDirTest {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/orv-smp-test-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    // Writes a file of that name in the test's folder and returns its path.
     fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        fs::path p = dir / name;
-        std::ofstream out(p, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const fs::path p = dir / name;
+        WriteFile(p, bytes);
         return p;
     }
-    static std::vector<uint8_t> Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
-    fs::path dir;
 };
 
 TEST_F(SmpFile, GoldenBytesOfAThreePersonPedigree) {
@@ -191,7 +181,7 @@ TEST_F(SmpFile, SaveLoadSaveIsByteIdenticalForEveryTraitType) {
     MakeTraitSample(doc);
     const fs::path file = dir / "traits.smp";
     ASSERT_TRUE(doc.OnSaveDocument(file));
-    const std::vector<uint8_t> first = Read(file);
+    const std::vector<uint8_t> first = ReadFile(file);
 
     CVesku1Doc loaded;
     ASSERT_TRUE(loaded.OnOpenDocument(file));
@@ -218,7 +208,7 @@ TEST_F(SmpFile, SaveLoadSaveIsByteIdenticalForEveryTraitType) {
     EXPECT_EQ(loaded.m_nDisplayedColumns, 5);
 
     ASSERT_TRUE(loaded.OnSaveDocument(file));
-    EXPECT_EQ(Read(file), first);
+    EXPECT_EQ(ReadFile(file), first);
 }
 
 TEST_F(SmpFile, VersionFourMarkerHasNoPositionAndIsSavedAsVersionEight) {
@@ -406,7 +396,7 @@ TEST_F(SmpFile, SavingWithoutASampleFailsAndKeepsTheOldFile) {
     CVesku1Doc doc;
     EXPECT_FALSE(doc.OnSaveDocument(file));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Failed to save document."});
-    EXPECT_EQ(Read(file), TrioFile());
+    EXPECT_EQ(ReadFile(file), TrioFile());
 }
 
 }  // namespace
