@@ -614,17 +614,22 @@ bool CWorkArrays::IsValidStructure() const {
 }
 
 void CWorkArrays::Serialize(CArchive& ar) {
+    // The stored tables in their order in the file, with their stored lengths (of the
+    // proband codes only the sexes, the first half).
+    auto forEachTable = [this](int32_t n, int32_t P, auto&& each) {
+        each(mmm, n);
+        each(ncv, NcvLength());
+        each(ins, P + 2);
+        each(ips, P + 2);
+        each(icvl, P + 2);
+        each(luk, P);
+        each(iProbStat, n);
+    };
     if (ar.IsStoring()) {
         const int32_t n = m_nIndividuals;
         const int32_t P = m_nPedigrees;
         ar << n << P;
-        StoreInts(ar, mmm, n);
-        StoreInts(ar, ncv, NcvLength());
-        StoreInts(ar, ins, P + 2);
-        StoreInts(ar, ips, P + 2);
-        StoreInts(ar, icvl, P + 2);
-        StoreInts(ar, luk, P);
-        StoreInts(ar, iProbStat, n);
+        forEachTable(n, P, [&ar](const int32_t* values, int64_t count) { StoreInts(ar, values, count); });
         return;
     }
 
@@ -646,13 +651,7 @@ void CWorkArrays::Serialize(CArchive& ar) {
     luk = NewZeroed<int32_t>(P);
     m_pMaskCopy = NewZeroed<int32_t>(P);
     iProbStat = NewZeroed<int32_t>(2 * int64_t(n));
-    LoadInts(ar, mmm, n);
-    LoadInts(ar, ncv, NcvLength());
-    LoadInts(ar, ins, P + 2);
-    LoadInts(ar, ips, P + 2);
-    LoadInts(ar, icvl, P + 2);
-    LoadInts(ar, luk, P);
-    LoadInts(ar, iProbStat, n);
+    forEachTable(n, P, [&ar](int32_t* values, int64_t count) { LoadInts(ar, values, count); });
     // The computations index by these arrays without further checks.
     if (!IsValidStructure())
         throw CArchiveException(CArchiveException::generic, "inconsistent pedigree structure");
