@@ -15,24 +15,11 @@ namespace {
 
 using segrunref::LogLik;
 using segrunref::Model;
+using segrunref::SetAssortative;
 using segrun::SegRun;
 using segrun::SmallPedigrees;
 
 constexpr double kTol = 1e-5;  // the library's density constant has 7 digits
-
-// Mating weights of assortative mating with coefficient a: exp(c (m_i - f_j)^2),
-// c = -a / ((1 - a^2) V), V the variance of the difference of two random spouses' means.
-void SetAssortative(Model& m, double a) {
-    double m1 = 0, m2 = 0;
-    for (int g = 0; g < 3; ++g) {
-        m1 += m.freq[g] * m.mean[g];
-        m2 += m.freq[g] * m.mean[g] * m.mean[g];
-    }
-    const double V = 2 * m2 - 2 * m1 * m1;
-    const double c = -a / ((1 - a * a) * V);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m.mating[i][j] = std::exp(c * (m.mean[i] - m.mean[j]) * (m.mean[i] - m.mean[j]));
-}
 
 // Probands of the small pedigrees: a proband child (2) and a relative (1) in
 // the first, a proband grandchild in the second, every measured member of the

@@ -41,6 +41,20 @@ struct Model {
     }
 };
 
+// Mating weights of assortative mating with coefficient a: exp(c (m_i - m_j)^2),
+// c = -a / ((1 - a^2) V), V the variance of the difference of two random spouses' means.
+inline void SetAssortative(Model& m, double a) {
+    double m1 = 0, m2 = 0;
+    for (int g = 0; g < 3; ++g) {
+        m1 += m.freq[g] * m.mean[g];
+        m2 += m.freq[g] * m.mean[g] * m.mean[g];
+    }
+    const double V = 2 * m2 - 2 * m1 * m1;
+    const double c = -a / ((1 - a * a) * V);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m.mating[i][j] = std::exp(c * (m.mean[i] - m.mean[j]) * (m.mean[i] - m.mean[j]));
+}
+
 // Probability that a parent of genotype g passes A1.
 inline double PassA1(int g) { return g == 0 ? 1.0 : (g == 1 ? 0.5 : 0.0); }
 

@@ -38,19 +38,7 @@ TEST(LibSegRank, ScoreIsPedigreeLogLikelihoodPerMeasuredMember) {
         r.model.assortativeMating = assort != 0.0;
         r.values[segrun::kAssort] = assort;
         Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
-        if (assort != 0.0) {
-            // Mating weights exp(c (m_i - m_j)^2), c = -a / ((1 - a^2) V), V the
-            // variance of the difference of two random spouses' means.
-            double m1 = 0, m2 = 0;
-            for (int g = 0; g < 3; ++g) {
-                m1 += m.freq[g] * m.mean[g];
-                m2 += m.freq[g] * m.mean[g] * m.mean[g];
-            }
-            const double c = -assort / ((1 - assort * assort) * (2 * m2 - 2 * m1 * m1));
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    m.mating[i][j] = std::exp(c * (m.mean[i] - m.mean[j]) * (m.mean[i] - m.mean[j]));
-        }
+        if (assort != 0.0) segrunref::SetAssortative(m, assort);
         ASSERT_EQ(r.Rank(), 0);
         for (size_t k = 0; k < r.peds.size(); ++k) {
             const auto& ped = r.peds[k];
