@@ -30,6 +30,27 @@ SegRun RankingSample() {
     return r;
 }
 
+// Ranking of RankingSample(): each cell of a pedigree holds logLik(pedigree) per
+// measured member; the masked pedigree and one without a measured member have
+// missing cells (no 0/0).
+template <class LogLikFn>
+void ExpectRankCells(const SegRun& r, LogLikFn logLik) {
+    for (size_t k = 0; k < r.peds.size(); ++k) {
+        const auto& ped = r.peds[k];
+        int measured = 0;
+        for (const auto& mem : ped.members) measured += segrunref::Measured(mem.value);
+        const bool scored = k != 1 && measured > 0;
+        const double score = scored ? logLik(ped) / measured : 0.0;
+        for (size_t j = 0; j < ped.members.size(); ++j) {
+            const float cell = r.out[r.Index(static_cast<int>(k), static_cast<int>(j) + 1)];
+            if (scored)
+                EXPECT_NEAR(cell, score, 1e-5) << k << " " << j;
+            else
+                EXPECT_EQ(cell, kMissing) << k << " " << j;
+        }
+    }
+}
+
 TEST(LibSegRank, ScoreIsPedigreeLogLikelihoodPerMeasuredMember) {
     for (double assort : {0.0, 0.3}) {
         SCOPED_TRACE(assort);
@@ -40,21 +61,9 @@ TEST(LibSegRank, ScoreIsPedigreeLogLikelihoodPerMeasuredMember) {
         Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
         if (assort != 0.0) segrunref::SetAssortative(m, assort);
         ASSERT_EQ(r.Rank(), 0);
-        for (size_t k = 0; k < r.peds.size(); ++k) {
-            const auto& ped = r.peds[k];
-            int measured = 0;
-            for (const auto& mem : ped.members) measured += segrunref::Measured(mem.value);
-            const bool scored = k != 1 && measured > 0;
-            const double score =
-                scored ? (segrunref::LogLik(ped, m) - segrunref::LogNorm(ped, m)) / measured : 0.0;
-            for (size_t j = 0; j < ped.members.size(); ++j) {
-                const float cell = r.out[r.Index(static_cast<int>(k), static_cast<int>(j) + 1)];
-                if (scored)
-                    EXPECT_NEAR(cell, score, 1e-5) << k << " " << j;
-                else
-                    EXPECT_EQ(cell, kMissing) << k << " " << j;  // masked, or no measured member (no 0/0)
-            }
-        }
+        ExpectRankCells(r, [&](const segsim::Pedigree& ped) {
+            return segrunref::LogLik(ped, m) - segrunref::LogNorm(ped, m);
+        });
     }
 }
 
@@ -116,22 +125,9 @@ TEST(LibSegRank, ScoreWithResidualCorrelations) {
     r.values[segrun::kSib] = 0.15;
     ASSERT_EQ(r.Rank(), 0);
     EXPECT_EQ(r.w.luk[4], 1);
-    for (size_t k = 0; k < r.peds.size(); ++k) {
-        const auto& ped = r.peds[k];
-        int measured = 0;
-        for (const auto& mem : ped.members) measured += segrunref::Measured(mem.value);
-        const bool scored = k != 1 && measured > 0;
-        const double score =
-            scored ? segoracle::LogLikelihood(ped, segrunref::Correlated(ped, 0.45, mean, 0.3, 0.1, 0.2, 0.15)) / measured
-                   : 0.0;
-        for (size_t j = 0; j < ped.members.size(); ++j) {
-            const float cell = r.out[r.Index(static_cast<int>(k), static_cast<int>(j) + 1)];
-            if (scored)
-                EXPECT_NEAR(cell, score, 1e-5) << k << " " << j;
-            else
-                EXPECT_EQ(cell, kMissing) << k << " " << j;
-        }
-    }
+    ExpectRankCells(r, [&](const segsim::Pedigree& ped) {
+        return segoracle::LogLikelihood(ped, segrunref::Correlated(ped, 0.45, mean, 0.3, 0.1, 0.2, 0.15));
+    });
 }
 
 TEST(LibSegPredict, LeaveOneOutEqualsPosteriorMean) {
