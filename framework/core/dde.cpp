@@ -59,16 +59,25 @@ const char* ScanDecimal(const char* p, bool allowFraction) {
     return s;
 }
 
+// The number a control's text holds alone between blanks, without a leading '+', and the
+// first character after the leading blanks; false when the text is not one number.
+bool IsolateNumber(const std::string& text, bool allowFraction, std::string& num, char& first) {
+    const char* p = SkipBlanks(text.c_str());
+    first = *p;
+    const char* end = ScanDecimal(p, allowFraction);
+    if (end == nullptr) return false;
+    if (*SkipBlanks(end) != '\0') return false;
+    num.assign(p, end);
+    if (!num.empty() && num[0] == '+') num.erase(0, 1);
+    return true;
+}
+
 }  // namespace
 
 bool ParseDdxInt(const std::string& text, int32_t& value) {
-    const char* p = SkipBlanks(text.c_str());
-    char first = *p;
-    const char* end = ScanDecimal(p, false);
-    if (end == nullptr) return false;
-    if (*SkipBlanks(end) != '\0') return false;
-    std::string num(p, end);
-    if (!num.empty() && num[0] == '+') num.erase(0, 1);
+    std::string num;
+    char first = 0;
+    if (!IsolateNumber(text, false, num, first)) return false;
     long long v = 0;
     auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
     // Out of the 32-bit range is refused (the original runtime clamped it silently).
@@ -80,13 +89,9 @@ bool ParseDdxInt(const std::string& text, int32_t& value) {
 }
 
 bool ParseDdxDouble(const std::string& text, double& value) {
-    const char* p = SkipBlanks(text.c_str());
-    char first = *p;
-    const char* end = ScanDecimal(p, true);
-    if (end == nullptr) return false;
-    if (*SkipBlanks(end) != '\0') return false;
-    std::string num(p, end);
-    if (!num.empty() && num[0] == '+') num.erase(0, 1);
+    std::string num;
+    char first = 0;
+    if (!IsolateNumber(text, true, num, first)) return false;
     double d = 0;
     auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), d);
     // An overflowing number is refused rather than kept as infinity.
