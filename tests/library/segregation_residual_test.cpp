@@ -87,7 +87,9 @@ TEST(LibSegrResidual, FilledInMembersAreMeasuredUnderTheSubstitutingCorrections)
         for (int j = 0; j < k; ++j)
             EXPECT_NEAR(rs.residualScale[c.members[j]], std::sqrt(0.5 * c.Cinv[j * k + j]), 1e-12) << asc;
         EXPECT_EQ(rs.residualScale[4], 99.0) << asc;
-        if (asc < 3) EXPECT_EQ(rs.residualScale[2], 99.0);
+        if (asc < 3) {
+            EXPECT_EQ(rs.residualScale[2], 99.0);
+        }
     }
 }
 
