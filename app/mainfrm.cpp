@@ -1,6 +1,8 @@
 #include "app/mainfrm.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProxyStyle>
@@ -215,6 +217,18 @@ void CMainFrame::OnClose() {
     }
     ReleaseKernelArrays();
     CMDIFrameWnd::OnClose();
+}
+
+void CMainFrame::OnUpdateFrameTitle() {
+    QMdiSubWindow* active = MdiArea() != nullptr ? MdiArea()->activeSubWindow() : nullptr;
+    // Maximising or restoring a window changes what the title carries.
+    if (active != nullptr)
+        connect(active, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::OnUpdateFrameTitle,
+                Qt::UniqueConnection);
+    std::string title = GetTitle();
+    CDocument* doc = GetActiveDocument();
+    if (doc != nullptr && (active == nullptr || !active->isMaximized())) title += " - " + doc->GetTitle();
+    setWindowTitle(QString::fromStdString(title));
 }
 
 void CMainFrame::ReleaseKernelArrays() {

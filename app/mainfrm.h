@@ -43,6 +43,9 @@ public:
     bool LoadFrame();
     int OnCreate() override;
     void OnClose() override;
+    // The title: "ORV", with " - " and the active document's title while its window is not
+    // maximised; a maximised window's title is shown by the workspace as " - [title]".
+    void OnUpdateFrameTitle() override;
 
     void OnHelpGen();
     void OnUpdateHelpGen(CCmdUI* pCmdUI);

@@ -37,7 +37,15 @@ TEST_F(AppStartup, NoArgumentGivesOneUntitledMaximisedSampleWindow) {
     EXPECT_EQ(doc->m_pFrame, child);
     ASSERT_NE(doc->m_pView, nullptr);
     EXPECT_EQ(child->GetActiveView(), doc->m_pView);  // the spreadsheet is the active view
-    EXPECT_EQ(frame->windowTitle().toStdString().rfind("ORV - Untitled", 0), 0u);
+    // The document's title appears once: in brackets while its window is maximised, after
+    // " - " when the window is restored.
+    EXPECT_EQ(frame->windowTitle().toStdString(), "ORV - [Untitled]");
+    child->showNormal();
+    Pump();
+    EXPECT_EQ(frame->windowTitle().toStdString(), "ORV - Untitled");
+    child->showMaximized();
+    Pump();
+    EXPECT_EQ(frame->windowTitle().toStdString(), "ORV - [Untitled]");
     EXPECT_TRUE(m_boxes->Texts().empty());
 }
 
