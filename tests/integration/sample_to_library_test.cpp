@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -23,6 +24,15 @@
 #include "tests/library/kit/pedigree_kit.h"
 #include "tests/library/kit/setter_run.h"
 #include "tests/sample/smp_fixture.h"
+
+// The document's relative-pair lists go to the library's variance-component exports as they
+// are: the library's record must lie over the sample's byte for byte (its packed kind word
+// over the sample's two distances, the shared count and the reserved byte).
+static_assert(sizeof(::RelativePair) == sizeof(orv::RelativePair));
+static_assert(offsetof(::RelativePair, member1) == offsetof(orv::RelativePair, member1));
+static_assert(offsetof(::RelativePair, member2) == offsetof(orv::RelativePair, member2));
+static_assert(offsetof(::RelativePair, kind) == offsetof(orv::RelativePair, distance1));
+static_assert(offsetof(::RelativePair, coefficient) == offsetof(orv::RelativePair, coefficient));
 
 namespace {
 
