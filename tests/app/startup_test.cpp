@@ -46,6 +46,10 @@ TEST_F(AppStartup, NoArgumentGivesOneUntitledMaximisedSampleWindow) {
     child->showMaximized();
     Pump();
     EXPECT_EQ(frame->windowTitle().toStdString(), "ORV - [Untitled]");
+    // A second window on the sample: the windows are numbered.
+    ASSERT_TRUE(frame->OnCommand(orv::res::ID_WINDOW_NEW));
+    Pump();
+    EXPECT_EQ(frame->windowTitle().toStdString(), "ORV - [Untitled:2]");
     EXPECT_TRUE(m_boxes->Texts().empty());
 }
 
