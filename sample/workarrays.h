@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/archive.h"
+#include "library/interface/vesku_dll.h"
 
 namespace orv {
 
@@ -52,9 +53,9 @@ static_assert(offsetof(RelativePair, distance1) == 8);
 static_assert(offsetof(RelativePair, shared) == 10);
 static_assert(offsetof(RelativePair, coefficient) == 12);
 
-// Covariate centring values and frequencies of a model run. The model dialogs fill it and
-// the optimiser copies it; the work arrays neither initialise, store nor free it.
-struct CovariateStats {};
+// Covariate centring values and frequencies of a model run: the record the library reads.
+// The model dialogs fill it and the optimiser copies it; the work arrays do not store it.
+using CovariateStats = ::CovariateStats;
 
 class CWorkArrays : public CObject {
     DECLARE_SERIAL(CWorkArrays)
@@ -105,7 +106,7 @@ public:
     int32_t* iProbStat = nullptr;   // 2N: sexes, then proband codes
     int32_t* m_pProband = nullptr;  // second half of iProbStat once loaded, else null
     float* tdat = nullptr;          // 2N: covariate, laid out like dat
-    CovariateStats m_covariateStats;
+    CovariateStats m_covariateStats{};
     int32_t* m_pMaskCopy = nullptr;  // P: second copy of the mask
     int32_t m_nError = 0;           // 1 after the build rejected the sample
 
