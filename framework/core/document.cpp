@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "framework/core/msgbox.h"
 
@@ -144,6 +146,14 @@ std::string FileTitle(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string FullPath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    return full.lexically_normal().string();
+}
+
 // ---- CViewBase
 
 CViewBase::~CViewBase() {
@@ -161,8 +171,8 @@ CDocument::~CDocument() {
 void CDocument::SetTitle(const std::string& title) { m_strTitle = title; }
 
 void CDocument::SetPathName(const std::string& path) {
-    m_strPathName = path;
-    SetTitle(FileTitle(path));
+    m_strPathName = FullPath(path);
+    SetTitle(FileTitle(m_strPathName));
 }
 
 void CDocument::AddView(CViewBase* view) {

@@ -50,7 +50,9 @@ public:
     const std::string& GetTitle() const { return m_strTitle; }
     virtual void SetTitle(const std::string& title);
     const std::string& GetPathName() const { return m_strPathName; }
-    // Sets the path and, as the class library does, the title to the file name part.
+    // Sets the path, made absolute (FullPath), and, as the class library does, the title to
+    // the file name part. A relative path would name another file once the working folder
+    // differs (the recent-file list outlives the session).
     virtual void SetPathName(const std::string& path);
     bool IsModified() const { return m_bModified; }
     void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
@@ -118,5 +120,9 @@ private:
 
 // The file name part of a path ("dir/a.smp" -> "a.smp").
 std::string FileTitle(const std::string& path);
+
+// The path made absolute against the working folder, with "." and ".." taken out by their
+// names (symbolic links are left as they are). Empty stays empty.
+std::string FullPath(const std::string& path);
 
 }  // namespace orv

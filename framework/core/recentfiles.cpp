@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "framework/core/document.h"
+
 namespace orv {
 
 CRecentFileList::CRecentFileList(int size, std::string section, std::string entryFormat)
@@ -14,8 +16,10 @@ int CRecentFileList::GetCount() const {
     return n;
 }
 
-void CRecentFileList::Add(const std::string& path) {
-    if (path.empty() || m_names.empty()) return;
+void CRecentFileList::Add(const std::string& pathIn) {
+    if (pathIn.empty() || m_names.empty()) return;
+    // Kept absolute: the list is read again by sessions started in other folders.
+    const std::string path = FullPath(pathIn);
     size_t at = m_names.size() - 1;
     for (size_t i = 0; i < m_names.size(); ++i)
         if (m_names[i] == path) {

@@ -22,7 +22,7 @@ public:
     // Number of leading non-empty entries.
     int GetCount() const;
 
-    // Puts path at the head; an entry for the same path moves up instead of repeating;
+    // Puts path (made absolute) at the head; an entry for the same path moves up instead of repeating;
     // the oldest entry falls off when the list is full. An empty path is ignored.
     void Add(const std::string& path);
     void Remove(int index);

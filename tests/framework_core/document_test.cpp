@@ -223,6 +223,10 @@ TEST_F(Document, PathNameSetsTheTitleToTheFileName) {
     doc.SetPathName("/data/samples/fam.smp");
     EXPECT_EQ(doc.GetPathName(), "/data/samples/fam.smp");
     EXPECT_EQ(doc.GetTitle(), "fam.smp");
+    // A relative name (a file given on the command line) is stored absolute.
+    doc.SetPathName("samples/../fam.smp");
+    EXPECT_EQ(doc.GetPathName(), std::filesystem::current_path().string() + "/fam.smp");
+    EXPECT_EQ(doc.GetTitle(), "fam.smp");
 }
 
 }  // namespace

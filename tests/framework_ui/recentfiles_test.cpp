@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "framework/core/recentfiles.h"
 
 namespace {
@@ -21,6 +23,17 @@ TEST(FwRecentFiles, AddMovesUpAndDropsOldest) {
     list.Remove(1);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"/e.smp", "/d.smp", "/c.smp", ""}));
     EXPECT_EQ(list.GetCount(), 3);
+}
+
+TEST(FwRecentFiles, RelativePathsAreKeptAbsolute) {
+    // A file opened as "examples/x.smp" must reopen from the list in a later session
+    // started elsewhere, and the same file named two ways is one entry.
+    const std::string cwd = std::filesystem::current_path().string();
+    orv::CRecentFileList list(4);
+    list.Add("examples/x.smp");
+    list.Add(cwd + "/other.smp");
+    list.Add("./sub/../examples/x.smp");
+    EXPECT_EQ(Names(list), (std::vector<std::string>{cwd + "/examples/x.smp", cwd + "/other.smp", "", ""}));
 }
 
 TEST(FwRecentFiles, ProfileRoundTrip) {
