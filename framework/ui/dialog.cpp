@@ -228,7 +228,9 @@ QWidget* CDialog::GetDlgItem(int id) const {
     return findChild<QWidget*>(QString::number(id));
 }
 
-bool CDialog::HasControl(int id) const { return GetDlgItem(id) != nullptr; }
+bool CDialog::HasControl(int id) const {
+    return OnUiThread(this, [&]() { return GetDlgItem(id) != nullptr; });
+}
 
 std::string CDialog::GetControlText(int id) const {
     return OnUiThread(this, [&]() {
@@ -322,10 +324,13 @@ void CDialog::SetCurSel(int id, int index) {
 }
 
 void CDialog::FocusControl(int id) {
-    QWidget* w = GetDlgItem(id);
-    if (w == nullptr) return;
-    w->setFocus(Qt::OtherFocusReason);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    // A check that failed on a worker thread focuses the field too.
+    OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (w == nullptr) return;
+        w->setFocus(Qt::OtherFocusReason);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    });
 }
 
 std::string CDialog::GetDlgItemText(int id) const { return GetControlText(id); }
@@ -349,7 +354,7 @@ void CDialog::EnableDlgItem(int id, bool enable) {
 }
 
 void CDialog::SetWindowText(const std::string& text) {
-    OnUiThread(this, [&]() { setWindowTitle(ToQt(text));     });
-    }
+    OnUiThread(this, [&]() { setWindowTitle(ToQt(text)); });
+}
 
-    }  // namespace orv
+}  // namespace orv

@@ -967,6 +967,9 @@ uint32_t TrackPopupMenu(const std::vector<MenuItemDef>& items, const QPoint& glo
     QAction* chosen = menu->exec(globalPos);
     if (chosen == nullptr || chosen->property(kCommandIdProperty).isNull()) return 0;
     uint32_t id = chosen->property(kCommandIdProperty).toUInt();
+    // The menu goes before the command runs: a command that takes down the window the
+    // menu belongs to would otherwise delete it once more with its parent.
+    menu.reset();
     ExecuteCommand(owner, id);
     return id;
 }

@@ -3,9 +3,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -155,6 +157,46 @@ TEST(FwDialog, WorkerWritesIntoControls) {
     EXPECT_EQ(dlg->changes, changesBefore + 1);  // the edit's change notification ran on the UI thread
 }
 
+// Records the thread that delivers each focus-in of the object it watches.
+class FocusThreadFilter : public QObject {
+public:
+    std::vector<QThread*> threads;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) threads.push_back(QThread::currentThread());
+        return false;
+    }
+};
+
+TEST(FwDialog, WorkerDataExchangeFailureFocusesOnTheUiThread) {
+    // A check that fails on a worker thread shows its message and puts the focus on the
+    // bad field; the widgets are touched by the UI thread only.
+    orv_test::EnsureQtApp();
+    orv::MessageBoxRecorder boxes;
+    QWidget owner;
+    auto* dlg = new SettingsDlg;
+    dlg->Create(&owner, true);
+    dlg->activateWindow();
+    QApplication::setActiveWindow(dlg);
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return dlg->isActiveWindow(); }));
+    Edit(*dlg, IDC_NAME)->setFocus();
+    FocusThreadFilter filter;
+    Edit(*dlg, IDC_COUNT)->installEventFilter(&filter);
+    Edit(*dlg, IDC_COUNT)->setText("many");
+    std::atomic<bool> done{false}, ok{true};
+    std::thread worker([&] {
+        ok = dlg->UpdateData(true);
+        done = true;
+    });
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return done.load(); }));
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ok.load());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Please enter an integer."});
+    EXPECT_EQ(dlg->m_count, 3);
+    ASSERT_FALSE(filter.threads.empty());
+    for (QThread* t : filter.threads) EXPECT_EQ(t, qApp->thread());
+}
+
 // The context menu of a table takes its states from the route of its owner.
 class MenuOwner : public orv::CCmdTarget {
     DECLARE_COMMAND_MAP()
@@ -182,6 +224,38 @@ TEST(FwDialog, ContextMenuStates) {
     EXPECT_TRUE(items[0]->isEnabled());
     EXPECT_FALSE(items[2]->isEnabled());  // its update handler
     EXPECT_FALSE(items[3]->isEnabled());  // nobody handles it
+}
+
+// A context menu's command may take down the window the menu was shown over (a pane
+// whose menu closes it): the menu must be gone by then, not deleted a second time.
+class ClosingOwner : public orv::CCmdTarget {
+    DECLARE_COMMAND_MAP()
+public:
+    QWidget* window = nullptr;
+    void OnClose() {
+        delete window;
+        window = nullptr;
+    }
+};
+BEGIN_COMMAND_MAP(ClosingOwner, orv::CCmdTarget)
+    ON_COMMAND(57602, OnClose)
+END_COMMAND_MAP()
+
+TEST(FwDialog, ContextMenuCommandMayCloseItsWindow) {
+    orv_test::EnsureQtApp();
+    ClosingOwner owner;
+    owner.window = new QWidget;
+    owner.window->show();
+    QTimer::singleShot(50, [] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (popup == nullptr) return;
+        popup->setActiveAction(popup->actions().value(0));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(popup, &enter);
+    });
+    uint32_t chosen = orv::TrackPopupMenu({orv::MenuCommand(57602, "Close")}, QPoint(10, 10), &owner, owner.window);
+    EXPECT_EQ(chosen, 57602u);
+    EXPECT_EQ(owner.window, nullptr);
 }
 
 }  // namespace
