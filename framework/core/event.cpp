@@ -1,5 +1,7 @@
 #include "framework/core/event.h"
 
+#include <atomic>
+
 namespace orv {
 
 Event::Event(bool manualReset, bool initiallySet) : m_manual(manualReset), m_set(initiallySet) {}
@@ -40,10 +42,11 @@ bool Event::IsSet() const {
 
 namespace {
 DirectDispatcher g_direct;
-IUiDispatcher* g_dispatcher = &g_direct;
+// Read by worker threads, set by the UI thread.
+std::atomic<IUiDispatcher*> g_dispatcher{&g_direct};
 }  // namespace
 
-IUiDispatcher& GetUiDispatcher() { return *g_dispatcher; }
-void SetUiDispatcher(IUiDispatcher* dispatcher) { g_dispatcher = dispatcher ? dispatcher : &g_direct; }
+IUiDispatcher& GetUiDispatcher() { return *g_dispatcher.load(); }
+void SetUiDispatcher(IUiDispatcher* dispatcher) { g_dispatcher.store(dispatcher ? dispatcher : &g_direct); }
 
 }  // namespace orv
