@@ -13,7 +13,7 @@ namespace orv {
 namespace {
 CWinApp* g_app = nullptr;
 constexpr uint32_t kMruFirst = 57616, kMruLast = 57631;
-constexpr uint32_t kFileNew = 57600, kFilePrintDirect = 57608, kFilePrint = 57607;
+constexpr uint32_t kFileNew = 57600, kFilePrintDirect = 57608;
 }  // namespace
 
 CWinApp* AfxGetApp() { return g_app; }
@@ -102,8 +102,11 @@ bool CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
             CDocument* doc = OpenDocumentFile(info.m_strFileName);
             if (doc == nullptr) return false;
             if (m_pMainWnd != nullptr) {
-                m_pMainWnd->OnCommand(info.m_nShellCommand == CCommandLineInfo::FilePrint ? kFilePrintDirect
-                                                                                         : kFilePrint);
+                // Both print without asking: /pt names its printer in the command line,
+                // which the print handler finds in m_pCmdInfo while it runs.
+                m_pCmdInfo = &info;
+                m_pMainWnd->OnCommand(kFilePrintDirect);
+                m_pCmdInfo = nullptr;
                 m_pMainWnd->OnClose();
             }
             return false;  // the program ends after printing

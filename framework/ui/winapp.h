@@ -42,7 +42,7 @@ public:
 
     // The command line: the parsed shell command, and the raw line (arguments joined).
     void ParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& info);
-    // New document, open, print (printing runs the view's print command, then the
+    // New document, open, print (printing runs the view's print-direct command, then the
     // program ends), DDE, register. False ends the program.
     virtual bool ProcessShellCommand(CCommandLineInfo& info);
 
@@ -63,6 +63,8 @@ public:
     std::string m_pszHelpFilePath = "vesku1.chm";
     std::string m_lpCmdLine;               // the raw command line
     std::string m_pszRegistryKey;
+    // The command line of a shell print (/p, /pt) while its print command runs, else null.
+    CCommandLineInfo* m_pCmdInfo = nullptr;
 
 private:
     CDocManager m_docManager;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
@@ -54,11 +55,18 @@ public:
         pDC->LineTo(30, 20);
     }
     void OnImport() { g_log.push_back("view:import"); }
+    void OnPrint() { g_log.push_back("view:print"); }
+    void OnPrintDirect() {
+        orv::CCommandLineInfo* info = orv::AfxGetApp()->m_pCmdInfo;
+        g_log.push_back("view:print-direct " + (info != nullptr ? info->m_strPrinterName : std::string("-")));
+    }
     void OnInternal() { internal = !internal; }
     void OnUpdateInternal(CCmdUI* ui) { ui->SetCheck(internal ? 1 : 0); }
 };
 BEGIN_COMMAND_MAP(TestView, orv::CView)
     ON_COMMAND(ID_SAMPLE_IMPORT, OnImport)
+    ON_COMMAND(ID_FILE_PRINT, OnPrint)
+    ON_COMMAND(ID_FILE_PRINT_DIRECT, OnPrintDirect)
     ON_COMMAND(ID_INTERNAL_PARAMETERS, OnInternal)
     ON_UPDATE_COMMAND_UI(ID_INTERNAL_PARAMETERS, OnUpdateInternal)
 END_COMMAND_MAP()
@@ -431,6 +439,32 @@ TEST_F(FwMdi, ShellCommandsAndHelp) {
     EXPECT_EQ(orv::HelpRequests()[0].file, "vesku1.chm");
     main->MDIGetActive()->OnHelpInfo();  // F1 in a sample window: the template's resource context
     EXPECT_EQ(orv::HelpRequests().back().context, 0x20081u);
+}
+
+TEST_F(FwMdi, ShellPrintPrintsWithoutAskingAndEnds) {
+    // /p and /pt open the file, print it without the print dialog (/pt on the printer it
+    // names) and end the program.
+    orv::MessageBoxRecorder boxes;
+    QTemporaryDir dir;
+    std::string path = dir.filePath("print.smp").toStdString();
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case { std::vector<std::string> args; const char* logged; };
+    const Case cases[] = {
+        {{"/p", path}, "view:print-direct "},
+        {{"/pt", path, "Laser", "drv", "port"}, "view:print-direct Laser"},
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        orv::CCommandLineInfo info;
+        app->ParseCommandLine(c.args, info);
+        EXPECT_FALSE(app->ProcessShellCommand(info));
+        EXPECT_EQ(g_log, std::vector<std::string>{c.logged}) << c.args[0];
+        EXPECT_EQ(app->m_pCmdInfo, nullptr);
+        Flush();
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST(FwHelp, WindowShowsTheContextPage) {
