@@ -88,12 +88,30 @@ CView::CView(QWidget* parent) : QAbstractScrollArea(parent) {
         pal.setColor(QPalette::Base, Qt::white);
         viewport()->setPalette(pal);
     }
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnScrollAction(SB_VERT, a); });
-    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnScrollAction(SB_HORZ, a); });
-    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
-            [this] { OnVScroll(SB_ENDSCROLL, GetScrollPos(SB_VERT)); });
-    connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this,
-            [this] { OnHScroll(SB_ENDSCROLL, GetScrollPos(SB_HORZ)); });
+    for (int bar : {SB_VERT, SB_HORZ}) {
+        QScrollBar* b = bar == SB_VERT ? verticalScrollBar() : horizontalScrollBar();
+        connect(b, &QScrollBar::actionTriggered, this, [this, bar](int a) { OnScrollAction(bar, a); });
+        // Dragging the thumb: the thumb follows the mouse while the position stays until the
+        // view sets it; the view hears thumb tracking during the drag, then the thumb
+        // position where it was let go and the end of the scroll, as the platform sent them.
+        b->setTracking(false);
+        connect(b, &QScrollBar::sliderMoved, this, [this, bar](int pos) { OnScrollCode(bar, SB_THUMBTRACK, pos); });
+        connect(b, &QScrollBar::sliderReleased, this, [this, bar, b] {
+            int thumb = b->sliderPosition();
+            b->blockSignals(true);
+            b->setSliderPosition(b->value());
+            b->blockSignals(false);
+            OnScrollCode(bar, SB_THUMBPOSITION, thumb);
+            OnScrollCode(bar, SB_ENDSCROLL, GetScrollPos(bar));
+        });
+    }
+}
+
+void CView::OnScrollCode(int bar, unsigned code, int pos) {
+    if (bar == SB_VERT)
+        OnVScroll(code, pos);
+    else
+        OnHScroll(code, pos);
 }
 
 CView::~CView() {
@@ -191,10 +209,7 @@ void CView::OnScrollAction(int bar, int action) {
     b->blockSignals(true);
     b->setSliderPosition(b->value());
     b->blockSignals(false);
-    if (bar == SB_VERT)
-        OnVScroll(code, proposed);
-    else
-        OnHScroll(code, proposed);
+    OnScrollCode(bar, code, proposed);
 }
 
 void CView::DefaultScroll(int bar, unsigned code, int pos) {

@@ -124,6 +124,7 @@ protected:
 
 private:
     void OnScrollAction(int bar, int action);
+    void OnScrollCode(int bar, unsigned code, int pos);
     void DefaultScroll(int bar, unsigned code, int pos);
     QWidget* m_content = nullptr;
 };

@@ -384,6 +384,25 @@ TEST_F(FwMdi, ScrollBarsMoveOnlyWhenTheViewSaysSo) {
     EXPECT_EQ(stubborn.positions.front(), 1);  // where the bar would have gone
     stubborn.SetScrollPos(orv::SB_VERT, 7);
     EXPECT_EQ(stubborn.GetScrollPos(orv::SB_VERT), 7);
+
+    // Dragging the thumb to 30 and letting go: tracking, then the thumb position and the
+    // end of the scroll (a view that only takes the thumb position moves on release).
+    auto drag = [](orv::CView& v, int to) {
+        QScrollBar* bar = v.verticalScrollBar();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(to);
+        bar->setSliderDown(false);
+    };
+    stubborn.codes.clear();
+    stubborn.positions.clear();
+    drag(stubborn, 30);
+    EXPECT_EQ(stubborn.codes, (std::vector<unsigned>{orv::SB_THUMBTRACK, orv::SB_THUMBPOSITION, orv::SB_ENDSCROLL}));
+    EXPECT_EQ(stubborn.positions[0], 30);
+    EXPECT_EQ(stubborn.positions[1], 30);
+    EXPECT_EQ(stubborn.GetScrollPos(orv::SB_VERT), 7);  // it set nothing
+    EXPECT_EQ(stubborn.verticalScrollBar()->sliderPosition(), 7);
+    drag(plain, 20);
+    EXPECT_EQ(plain.GetScrollPos(orv::SB_VERT), 20);
 }
 
 // A window of no document (a model window): its own client, its own commands, then the
