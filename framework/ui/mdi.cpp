@@ -119,11 +119,14 @@ CView::~CView() {
     if (frame != nullptr) frame->ForgetView(this);
     CDocument* doc = GetDocument();
     if (doc != nullptr) {
-        doc->RemoveView(this);
-        doc->OnChangedViewList();
-        // A document that lost its last view is closed (the class library's auto-delete).
+        doc->RemoveView(this);  // tells the document (OnChangedViewList)
+        // A document that lost its last view is closed (the class library's auto-delete);
+        // otherwise its remaining windows are numbered anew ("Sample:2" becomes "Sample").
         if (doc->GetViews().empty()) {
             if (CMultiDocTemplate* t = FindDocTemplate(doc)) t->CloseDocument(doc);
+        } else {
+            for (CMDIChildWnd* f : FramesOfDocument(doc))
+                if (f != frame) f->OnUpdateFrameTitle();
         }
     }
 }
@@ -434,6 +437,9 @@ void CMDIChildWnd::InitialUpdateFrame(CDocument* doc, bool makeVisible) {
     }
     for (CView* v : GetViews())
         if (doc == nullptr || v->GetDocument() == doc) v->OnInitialUpdate();
+    // A second window of a document numbers the first one too ("Sample:1", "Sample:2").
+    for (CMDIChildWnd* f : FramesOfDocument(doc != nullptr ? doc : GetActiveDocument()))
+        if (f != this) f->OnUpdateFrameTitle();
     OnUpdateFrameTitle();
     if (makeVisible) {
         show();
@@ -564,11 +570,15 @@ CMDIFrameWnd::~CMDIFrameWnd() {
     // The child frames go while this frame is whole; nothing calls back into it after.
     m_idleTimer->stop();
     m_mdiArea->disconnect(this);
-    for (QMdiSubWindow* w : m_mdiArea->subWindowList()) {
+    const QList<QMdiSubWindow*> children = m_mdiArea->subWindowList();
+    // No child reaches back into this half-destroyed frame (titles, removal) while the
+    // documents close with their windows.
+    for (QMdiSubWindow* w : children)
+        if (auto* f = dynamic_cast<CMDIChildWnd*>(w)) f->m_pMainFrame = nullptr;
+    for (QMdiSubWindow* w : children) {
         if (auto* f = dynamic_cast<CMDIChildWnd*>(w)) {
             f->m_bDestroying = true;
             m_mdiArea->removeSubWindow(f);
-            f->m_pMainFrame = nullptr;
             delete f;
         }
     }

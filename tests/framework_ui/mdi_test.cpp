@@ -340,6 +340,24 @@ TEST_F(FwMdi, SaveAsOpenAndRecentFiles) {
     EXPECT_EQ(main->GetActiveDocument()->GetPathName(), path + ".smp");
 }
 
+TEST_F(FwMdi, SecondWindowOfADocumentIsNumbered) {
+    orv::MessageBoxRecorder boxes;
+    TestDoc* doc = NewSample();
+    orv::CMDIChildWnd* first = main->MDIGetActive();
+    EXPECT_EQ(first->windowTitle(), "Untitled");
+    main->OnCommand(ID_WINDOW_NEW);
+    orv::CMDIChildWnd* second = main->MDIGetActive();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->GetActiveDocument(), doc);
+    EXPECT_EQ(first->windowTitle(), "Untitled:1");
+    EXPECT_EQ(second->windowTitle(), "Untitled:2");
+    second->close();  // not the last window: closes without asking
+    Flush();
+    EXPECT_EQ(first->windowTitle(), "Untitled");
+    EXPECT_TRUE(boxes.Boxes().empty());
+    main->OnCommand(ID_WINDOW_NEW);  // deleting the main frame with two windows of one document
+}
+
 TEST_F(FwMdi, MainFrameCloseAsksForEveryDocument) {
     orv::MessageBoxRecorder boxes;
     NewSample()->SetModifiedFlag(true);
