@@ -611,7 +611,7 @@ void CMDIFrameWnd::BuildMenu(QMenu* menu, const std::vector<MenuItemDef>& items)
     });
     for (const MenuItemDef& item : items) {
         if (!item.items.empty()) {
-            QMenu* sub = menu->addMenu(QString::fromStdString(item.text));
+            QMenu* sub = menu->addMenu(ToQt(item.text));
             BuildMenu(sub, item.items);
         } else if (item.id == 0) {
             menu->addSeparator();
@@ -619,8 +619,8 @@ void CMDIFrameWnd::BuildMenu(QMenu* menu, const std::vector<MenuItemDef>& items)
             std::string text = item.text;
             size_t tab = text.find('\t');
             std::string label = tab == std::string::npos ? text : text.substr(0, tab);
-            QAction* a = MakeCommandAction(item.id, QString::fromStdString(label), menu);
-            if (!item.prompt.empty()) a->setStatusTip(QString::fromStdString(item.prompt));
+            QAction* a = MakeCommandAction(item.id, ToQt(label), menu);
+            if (!item.prompt.empty()) a->setStatusTip(ToQt(item.prompt));
             menu->addAction(a);
         }
     }
@@ -632,10 +632,10 @@ bool CMDIFrameWnd::LoadFrame(const std::string& title, const std::vector<MenuIte
     menuBar()->clear();
     for (const MenuItemDef& item : menu) {
         if (!item.items.empty() || item.id == 0) {
-            QMenu* popup = menuBar()->addMenu(QString::fromStdString(item.text));
+            QMenu* popup = menuBar()->addMenu(ToQt(item.text));
             BuildMenu(popup, item.items);
         } else {
-            QAction* a = MakeCommandAction(item.id, QString::fromStdString(item.text), menuBar());
+            QAction* a = MakeCommandAction(item.id, ToQt(item.text), menuBar());
             menuBar()->addAction(a);
         }
     }
@@ -672,9 +672,9 @@ QToolBar* CMDIFrameWnd::CreateToolBar(const std::vector<ToolButtonDef>& buttons)
             m_toolBar->addSeparator();
             continue;
         }
-        QAction* a = MakeCommandAction(b.id, QString::fromStdString(b.tip), m_toolBar);
+        QAction* a = MakeCommandAction(b.id, ToQt(b.tip), m_toolBar);
         if (!b.icon.isEmpty()) a->setIcon(QIcon(b.icon));
-        a->setToolTip(QString::fromStdString(b.tip));
+        a->setToolTip(ToQt(b.tip));
         m_toolBar->addAction(a);
     }
     return m_toolBar;
@@ -751,7 +751,7 @@ void ApplyState(QAction* a, const CCmdUI& ui) {
     } else if (a->isCheckable()) {
         a->setChecked(false);
     }
-    if (ui.m_bTextChanged) a->setText(QString::fromStdString(ui.m_strText));
+    if (ui.m_bTextChanged) a->setText(ToQt(ui.m_strText));
 }
 }  // namespace
 
@@ -964,12 +964,12 @@ namespace {
 void FillPopup(QMenu* menu, const std::vector<MenuItemDef>& items, CCmdTarget* owner) {
     for (const MenuItemDef& item : items) {
         if (!item.items.empty()) {
-            FillPopup(menu->addMenu(QString::fromStdString(item.text)), item.items, owner);
+            FillPopup(menu->addMenu(ToQt(item.text)), item.items, owner);
         } else if (item.id == 0) {
             menu->addSeparator();
         } else {
             std::string text = item.text.substr(0, item.text.find('\t'));
-            QAction* a = menu->addAction(QString::fromStdString(text));
+            QAction* a = menu->addAction(ToQt(text));
             a->setProperty(kCommandIdProperty, static_cast<uint>(item.id));
             a->setObjectName(QString::number(item.id));
             CCmdUI ui(item.id);

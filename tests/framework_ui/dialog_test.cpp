@@ -226,6 +226,33 @@ TEST(FwDialog, ContextMenuStates) {
     EXPECT_FALSE(items[3]->isEnabled());  // nobody handles it
 }
 
+// Menu texts may carry names as the sample file stores them (Windows-1252 bytes), from
+// the table or from an update handler; they show as the sheet shows them.
+class NamingOwner : public orv::CCmdTarget {
+    DECLARE_COMMAND_MAP()
+public:
+    void OnDelete() {}
+    void OnUpdateDelete(orv::CCmdUI* ui) { ui->SetText("Delete Gr\xf6\xdf" "e"); }
+};
+BEGIN_COMMAND_MAP(NamingOwner, orv::CCmdTarget)
+    ON_COMMAND(32850, OnDelete)
+    ON_UPDATE_COMMAND_UI(32850, OnUpdateDelete)
+END_COMMAND_MAP()
+
+TEST(FwDialog, MenuTextsShowStoredBytes) {
+    orv_test::EnsureQtApp();
+    NamingOwner owner;
+    std::unique_ptr<QMenu> menu(orv::BuildPopupMenu(
+        {orv::MenuCommand(32850, "Delete"), orv::MenuPopup("Trait \xc4", {orv::MenuCommand(32871, "\xe9t\xe9")})},
+        &owner));
+    QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QString::fromUtf8("Delete Gr\u00f6\u00dfe"));
+    ASSERT_NE(items[1]->menu(), nullptr);
+    EXPECT_EQ(items[1]->menu()->title(), QString::fromUtf8("Trait \u00c4"));
+    EXPECT_EQ(items[1]->menu()->actions().value(0)->text(), QString::fromUtf8("\u00e9t\u00e9"));
+}
+
 // A context menu's command may take down the window the menu was shown over (a pane
 // whose menu closes it): the menu must be gone by then, not deleted a second time.
 class ClosingOwner : public orv::CCmdTarget {
