@@ -18,6 +18,7 @@
 #include "framework/core/crand.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
+#include "framework/ui/services.h"
 #include "res/appres.h"
 #include "res/resource.h"
 #include "sample/vesku1doc.h"
@@ -228,7 +229,7 @@ void CMainFrame::OnUpdateFrameTitle() {
     std::string title = GetTitle();
     CDocument* doc = GetActiveDocument();
     if (doc != nullptr && (active == nullptr || !active->isMaximized())) title += " - " + doc->GetTitle();
-    setWindowTitle(QString::fromStdString(title));
+    setWindowTitle(ToQt(title));  // stored bytes: UTF-8 or Windows-1252
 }
 
 void CMainFrame::ReleaseKernelArrays() {
