@@ -232,6 +232,8 @@ void CMainFrame::OnUpdateFrameTitle() {
     setWindowTitle(ToQt(title));  // stored bytes: UTF-8 or Windows-1252
 }
 
+std::string CMainFrame::LoadResourceString(uint32_t id) const { return res::LoadString(id); }
+
 void CMainFrame::ReleaseKernelArrays() {
     // The statistics kernel's nuclear families, the saved genotype lists of the linkage
     // runs and the inconsistent-family lists are freed here once the kernel holds them.

@@ -63,6 +63,8 @@ protected:
     // lists of the linkage runs, the inconsistent-family lists); called once closing is
     // certain.
     virtual void ReleaseKernelArrays();
+    // The program's string table: the status-bar prompts and the idle message.
+    std::string LoadResourceString(uint32_t id) const override;
 };
 
 // Gives a window the model-window class that the main frame registers: icon 344, no

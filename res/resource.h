@@ -13,6 +13,8 @@ inline constexpr uint32_t IDR_SIMULATION_TYPE = 130; // Simulation document stri
 inline constexpr uint32_t IDR_MARKERSET_TYPE = 131;  // MarkerSet document string
 inline constexpr uint32_t AFX_IDS_APP_TITLE = 57344; // "vesku1"
 inline constexpr uint32_t AFX_IDS_IDLEMESSAGE = 57345;  // "Ready"
+inline constexpr uint32_t AFX_IDS_MDICHILD = 61215;     // prompt of the Window menu's window list
+inline constexpr uint32_t AFX_IDM_FIRST_MDICHILD = 0xFF00;  // first entry of the window list
 // Bitmaps of the Approximation menu's "Empirical" popup: three curve shapes, normal and
 // selected (481 goes with 486, 482 with 485, 483 with 484).
 inline constexpr uint32_t IDB_EMPIRICAL_NORMAL_1 = 481;

@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,7 +36,11 @@ namespace {
 
 constexpr uint32_t kFileClose = 57602, kFileSave = 57603, kFileSaveAs = 57604;
 constexpr uint32_t kMruFirst = 57616, kMruLast = 57631;
-constexpr uint32_t kFirstMdiChild = 0xFF00;
+constexpr uint32_t kFirstMdiChild = 0xFF00, kLastMdiChild = 0xFFFF;
+constexpr uint32_t kMaxWindowEntries = 9;
+constexpr uint32_t kWindowCommandFirst = 57648, kWindowCommandLast = 57653;  // New Window .. Split
+constexpr uint32_t kIdleMessageId = 57345;
+constexpr uint32_t kMdiChildPromptId = 0xEF1F;  // "Activate this window"
 const char* const kCommandIdProperty = "orvCommandId";
 
 unsigned MouseFlags(const QMouseEvent* e) {
@@ -589,6 +596,8 @@ QAction* CMDIFrameWnd::MakeCommandAction(uint32_t id, const QString& text, QObje
     auto* a = new QAction(text, parent);
     a->setProperty(kCommandIdProperty, static_cast<uint>(id));
     a->setObjectName(QString::number(id));
+    const std::string prompt = GetMessageString(id);
+    if (!prompt.empty()) a->setStatusTip(ToQt(prompt));
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
     return a;
 }
@@ -603,7 +612,13 @@ void CMDIFrameWnd::BuildMenu(QMenu* menu, const std::vector<MenuItemDef>& items)
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenuCommandUI(menu); });
     // After a menu closes its items are enabled again so that their keys reach the
     // route, which checks the update handlers itself.
-    connect(menu, &QMenu::aboutToHide, this, [menu] {
+    // The item under the mouse puts its prompt in the status bar; a closing menu leaves
+    // the idle message there.
+    connect(menu, &QMenu::hovered, this, [this](QAction* a) {
+        if (m_statusBar != nullptr) m_statusBar->showMessage(a->statusTip());
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        if (m_statusBar != nullptr) m_statusBar->showMessage(IdleMessage());
         QTimer::singleShot(0, menu, [menu] {
             for (QAction* a : menu->actions())
                 if (!a->property(kCommandIdProperty).isNull()) a->setEnabled(true);
@@ -694,14 +709,38 @@ QStatusBar* CMDIFrameWnd::CreateStatusBar(const std::vector<uint32_t>& indicator
     }
     // The message pane says "Ready" whenever nothing else is shown (after a menu prompt).
     connect(m_statusBar, &QStatusBar::messageChanged, this, [this](const QString& text) {
-        if (text.isEmpty()) m_statusBar->showMessage("Ready");
+        if (text.isEmpty()) m_statusBar->showMessage(IdleMessage());
     });
-    m_statusBar->showMessage("Ready");
+    m_statusBar->showMessage(IdleMessage());
     return m_statusBar;
 }
 
 void CMDIFrameWnd::SetMessageText(const std::string& text) {
     if (m_statusBar != nullptr) m_statusBar->showMessage(ToQt(text));
+}
+
+std::string CMDIFrameWnd::GetMessageString(uint32_t id) const {
+    if (id >= kFirstMdiChild && id <= kLastMdiChild) id = kMdiChildPromptId;
+    std::string text = LoadResourceString(id);
+    return text.substr(0, text.find('\n'));
+}
+
+QString CMDIFrameWnd::IdleMessage() const {
+    std::string text = LoadResourceString(kIdleMessageId);
+    return text.empty() ? QStringLiteral("Ready") : ToQt(text);
+}
+
+QMenu* CMDIFrameWnd::WindowMenu() const {
+    // The top-level popup that holds the window commands (Cascade, Tile, ...).
+    for (QAction* top : menuBar()->actions()) {
+        QMenu* popup = top->menu();
+        if (popup == nullptr) continue;
+        for (QAction* a : popup->actions()) {
+            QVariant v = a->property(kCommandIdProperty);
+            if (!v.isNull() && v.toUInt() >= kWindowCommandFirst && v.toUInt() <= kWindowCommandLast) return popup;
+        }
+    }
+    return nullptr;
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const {
@@ -843,7 +882,7 @@ void CMDIFrameWnd::RebuildRecentFiles(QMenu* menu) {
 }
 
 void CMDIFrameWnd::RebuildWindowList(QMenu* menu) {
-    if (QString(menu->title()).remove('&') != "Window") return;
+    if (menu != WindowMenu()) return;
     for (QAction* a : m_windowActions) {
         menu->removeAction(a);
         a->deleteLater();
@@ -853,10 +892,14 @@ void CMDIFrameWnd::RebuildWindowList(QMenu* menu) {
     if (frames.empty()) return;
     m_windowActions.push_back(menu->addSeparator());
     CMDIChildWnd* active = MDIGetActive();
-    for (size_t i = 0; i < frames.size() && i < 9; ++i) {
+    for (size_t i = 0; i < frames.size() && i < kMaxWindowEntries; ++i) {
         CMDIChildWnd* f = frames[i];
+        const uint32_t id = kFirstMdiChild + static_cast<uint32_t>(i);
         auto* a = new QAction(QString("&%1 %2").arg(i + 1).arg(f->windowTitle()), menu);
-        a->setProperty(kCommandIdProperty, static_cast<uint>(kFirstMdiChild + i));
+        a->setProperty(kCommandIdProperty, static_cast<uint>(id));
+        a->setObjectName(QString::number(id));
+        const std::string prompt = GetMessageString(id);
+        if (!prompt.empty()) a->setStatusTip(ToQt(prompt));
         a->setCheckable(true);
         a->setChecked(f == active);
         QPointer<CMDIChildWnd> target(f);
@@ -866,6 +909,44 @@ void CMDIFrameWnd::RebuildWindowList(QMenu* menu) {
         menu->addAction(a);
         m_windowActions.push_back(a);
     }
+    if (frames.size() > kMaxWindowEntries) {
+        const uint32_t id = kFirstMdiChild + kMaxWindowEntries;
+        auto* more = new QAction("&More Windows...", menu);
+        more->setProperty(kCommandIdProperty, static_cast<uint>(id));
+        more->setObjectName(QString::number(id));
+        const std::string prompt = GetMessageString(id);
+        if (!prompt.empty()) more->setStatusTip(ToQt(prompt));
+        connect(more, &QAction::triggered, this, [this] { SelectWindow(); });
+        menu->addAction(more);
+        m_windowActions.push_back(more);
+    }
+}
+
+void CMDIFrameWnd::SelectWindow() {
+    // Every window by its title, the active one selected; OK or a double click activates.
+    QDialog dialog(this);
+    dialog.setObjectName("SelectWindow");
+    dialog.setWindowTitle("Select Window");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName("WindowList");
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    std::vector<QPointer<CMDIChildWnd>> frames;
+    CMDIChildWnd* active = MDIGetActive();
+    for (CMDIChildWnd* f : ChildFrames()) {
+        list->addItem(f->windowTitle());
+        if (f == active) list->setCurrentRow(static_cast<int>(frames.size()));
+        frames.emplace_back(f);
+    }
+    if (dialog.exec() != QDialog::Accepted) return;
+    const int row = list->currentRow();
+    if (row >= 0 && row < static_cast<int>(frames.size()) && frames[static_cast<size_t>(row)])
+        frames[static_cast<size_t>(row)]->MDIActivate();
 }
 
 void CMDIFrameWnd::OnClose() {

@@ -253,6 +253,9 @@ public:
     // The message pane, then one indicator pane per id (Caps, Num, Scroll Lock: "CAP", "NUM", "SCRL").
     QStatusBar* CreateStatusBar(const std::vector<uint32_t>& indicators);
     void SetMessageText(const std::string& text);
+    // The status-bar prompt of a command: its string-table entry up to the first line
+    // break (the rest is the tool tip); the window-list entries share one prompt.
+    virtual std::string GetMessageString(uint32_t id) const;
 
     QMdiArea* MdiArea() const { return m_mdiArea; }
     CMDIChildWnd* MDIGetActive() const;
@@ -303,12 +306,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The application's string table (prompts, the idle message); the default has none.
+    virtual std::string LoadResourceString(uint32_t) const { return std::string(); }
 
 private:
+    QMenu* WindowMenu() const;
+    QString IdleMessage() const;
     void BuildMenu(QMenu* menu, const std::vector<MenuItemDef>& items);
     QAction* MakeCommandAction(uint32_t id, const QString& text, QObject* parent);
     void RebuildRecentFiles(QMenu* menu);
     void RebuildWindowList(QMenu* menu);
+    void SelectWindow();  // More Windows...: picks any window from a list
     QMdiArea* m_mdiArea;
     QToolBar* m_toolBar = nullptr;
     QStatusBar* m_statusBar = nullptr;

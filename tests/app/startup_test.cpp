@@ -5,6 +5,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 
 #include "app_fixture.h"
 #include "res/resource.h"
@@ -260,6 +262,21 @@ TEST_F(AppMainFrame, HelpCommands) {
     m_app->WinHelp(0x1E143);
     ASSERT_EQ(orv::HelpRequests().size(), 1u);
     EXPECT_EQ(orv::HelpRequests()[0].context, 0x18084u);
+}
+
+TEST_F(AppMainFrame, PromptsComeFromTheStringTable) {
+    ASSERT_TRUE(Start());
+    struct Case { uint32_t id; const char* prompt; };
+    for (const Case& c : {Case{orv::res::ID_FILE_OPEN, "Open an existing document"},
+                          Case{orv::res::ID_APP_EXIT, "Quit the application; prompts to save documents"},
+                          Case{orv::res::ID_WINDOW_CASCADE, "Arrange windows so they overlap"}}) {
+        QAction* item = Frame()->FindCommandAction(c.id);
+        ASSERT_NE(item, nullptr) << c.id;
+        EXPECT_EQ(item->statusTip(), c.prompt) << c.id;
+    }
+    EXPECT_EQ(Frame()->FindToolBarAction(orv::res::ID_FILE_NEW)->statusTip(), "Create a new document");
+    EXPECT_EQ(Frame()->GetMessageString(orv::res::AFX_IDM_FIRST_MDICHILD + 3), "Activate this window");
+    EXPECT_EQ(Frame()->statusBar()->currentMessage(), "Ready");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QEnterEvent>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
@@ -117,6 +122,17 @@ class TestMainFrame : public orv::CMDIFrameWnd {
     DECLARE_COMMAND_MAP()
 public:
     void OnHelpTopics() { orv::AfxGetApp()->WinHelp(45); }
+
+protected:
+    // A small string table: prompts with a tool-tip field, and the window list's prompt.
+    std::string LoadResourceString(uint32_t id) const override {
+        switch (id) {
+            case ID_FILE_NEW: return "Create a new document\nNew";
+            case ID_WINDOW_CASCADE: return "Arrange windows so they overlap\nCascade Windows";
+            case AFX_IDS_MDICHILD: return "Activate this window";
+            default: return std::string();
+        }
+    }
 };
 BEGIN_COMMAND_MAP(TestMainFrame, orv::CMDIFrameWnd)
     ON_COMMAND(ID_HELP_TOPICS, OnHelpTopics)
@@ -522,3 +538,108 @@ TEST(FwHelp, WindowShowsTheContextPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window-list entries of a popup, as "text" with a '*' for the checked one.
+std::vector<QString> WindowEntries(QMenu* popup) {
+    emit popup->aboutToShow();
+    std::vector<QString> out;
+    for (QAction* a : popup->actions()) {
+        bool ok = false;
+        uint32_t id = a->objectName().toUInt(&ok);
+        if (ok && id >= AFX_IDM_FIRST_MDICHILD) out.push_back(a->text() + (a->isChecked() ? "*" : ""));
+    }
+    return out;
+}
+
+QAction* WindowEntry(QMenu* popup, int index) {
+    return popup->findChild<QAction*>(QString::number(AFX_IDM_FIRST_MDICHILD + index));
+}
+
+}  // namespace
+
+TEST_F(FwMdi, WindowMenuListsTheWindowsAndActivatesTheChosenOne) {
+    QMenu* window = main->FindPopup("Window");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(WindowEntries(window).empty());
+
+    NewSample();
+    orv::CMDIChildWnd* first = main->MDIGetActive();
+    TestDoc* second = NewSample();
+    second->SetTitle("Second");
+    main->MDIGetActive()->OnUpdateFrameTitle();
+    EXPECT_EQ(WindowEntries(window), (std::vector<QString>{"&1 Untitled", "&2 Second*"}));
+    // The list follows the separator after the popup's own items, and is built anew each time.
+    ASSERT_EQ(window->actions().size(), 4);
+    EXPECT_TRUE(window->actions()[1]->isSeparator());
+    EXPECT_EQ(WindowEntry(window, 0)->statusTip(), "Activate this window");
+    // Only the popup with the window commands gets the list.
+    EXPECT_TRUE(WindowEntries(main->FindPopup("View")).empty());
+
+    WindowEntry(window, 0)->trigger();
+    EXPECT_EQ(main->MDIGetActive(), first);
+    EXPECT_EQ(WindowEntries(window), (std::vector<QString>{"&1 Untitled*", "&2 Second"}));
+
+    first->close();
+    Flush();
+    EXPECT_EQ(WindowEntries(window), (std::vector<QString>{"&1 Second*"}));
+    EXPECT_EQ(window->actions().size(), 3);
+}
+
+TEST_F(FwMdi, WindowMenuShowsNineWindowsThenMoreWindows) {
+    QMenu* window = main->FindPopup("Window");
+    for (int i = 1; i <= 10; ++i) NewSample()->SetTitle("W" + std::to_string(i));
+    for (orv::CMDIChildWnd* f : main->ChildFrames()) f->OnUpdateFrameTitle();
+    std::vector<QString> entries = WindowEntries(window);
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries[8], "&9 W9");
+    EXPECT_EQ(entries[9], "&More Windows...");
+
+    main->MdiArea()->setActiveSubWindow(main->ChildFrames().front());
+    // The list dialog: every window, the active one selected; OK activates the chosen one.
+    QStringList listed;
+    int selected = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Select Window");
+        auto* list = dialog->findChild<QListWidget*>("WindowList");
+        for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+        selected = list->currentRow();
+        list->setCurrentRow(9);
+        dialog->accept();
+    });
+    WindowEntry(window, 9)->trigger();
+    EXPECT_EQ(listed.size(), 10);
+    EXPECT_EQ(listed.value(9), "W10");
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(main->MDIGetActive(), main->ChildFrames().back());
+}
+
+TEST_F(FwMdi, HoverShowsTheCommandPromptThenReady) {
+    QStatusBar* bar = main->statusBar();
+    EXPECT_EQ(bar->currentMessage(), "Ready");
+
+    // A toolbar button: entering shows the prompt (not the tool-tip field), leaving restores Ready.
+    QWidget* button = main->findChild<QToolBar*>()->widgetForAction(main->FindToolBarAction(ID_FILE_NEW));
+    ASSERT_NE(button, nullptr);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(bar->currentMessage(), "Create a new document");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(bar->currentMessage(), "Ready");
+
+    // A menu item: the prompt while the item is current, Ready once the menu closes.
+    QMenu* window = main->FindPopup("Window");
+    window->popup(main->mapToGlobal(QPoint(50, 50)));
+    window->setActiveAction(main->FindCommandAction(ID_WINDOW_CASCADE));
+    EXPECT_EQ(bar->currentMessage(), "Arrange windows so they overlap");
+    window->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->currentMessage(), "Ready");
+
+    // A command without a prompt shows nothing of its own.
+    EXPECT_TRUE(main->FindCommandAction(ID_FILE_OPEN)->statusTip().isEmpty());
+}
