@@ -7,7 +7,9 @@
 // Commands travel the class library's route (see framework/core/cmdtarget.h): the active
 // child frame's active view, its document, the child frame, the application, the main
 // frame. Menus run the update handlers when they are about to show; toolbar buttons are
-// brought up to date a few times a second and by UpdateCommandUI().
+// brought up to date a few times a second and by UpdateCommandUI(). The popup that holds
+// the window commands lists the open windows each time it opens; the status bar shows the
+// prompt of the menu item or toolbar button under the mouse, and the idle message after.
 #pragma once
 #include <QAbstractScrollArea>
 #include <QKeySequence>
