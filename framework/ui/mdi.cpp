@@ -895,7 +895,7 @@ void CMDIFrameWnd::RebuildWindowList(QMenu* menu) {
     for (size_t i = 0; i < frames.size() && i < kMaxWindowEntries; ++i) {
         CMDIChildWnd* f = frames[i];
         const uint32_t id = kFirstMdiChild + static_cast<uint32_t>(i);
-        auto* a = new QAction(QString("&%1 %2").arg(i + 1).arg(f->windowTitle()), menu);
+        auto* a = new QAction(QString("&%1 %2").arg(i + 1).arg(QString(f->windowTitle()).replace(QLatin1Char('&'), QLatin1String("&&"))), menu);
         a->setProperty(kCommandIdProperty, static_cast<uint>(id));
         a->setObjectName(QString::number(id));
         const std::string prompt = GetMessageString(id);

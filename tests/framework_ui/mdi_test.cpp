@@ -585,6 +585,11 @@ TEST_F(FwMdi, WindowMenuListsTheWindowsAndActivatesTheChosenOne) {
     Flush();
     EXPECT_EQ(WindowEntries(window), (std::vector<QString>{"&1 Second*"}));
     EXPECT_EQ(window->actions().size(), 3);
+
+    // An ampersand in a title is shown, not taken as a mnemonic.
+    second->SetTitle("A&B");
+    main->MDIGetActive()->OnUpdateFrameTitle();
+    EXPECT_EQ(WindowEntries(window), (std::vector<QString>{"&1 A&&B*"}));
 }
 
 TEST_F(FwMdi, WindowMenuShowsNineWindowsThenMoreWindows) {
