@@ -80,8 +80,13 @@ public:
     bool OnNewDocument() override;
     // Stores version 8; loads versions 1 to 8. Loading reads into a fresh document and
     // takes its contents over only when the whole file was read and found consistent, so a
-    // bad file (CArchiveException) leaves this document as it was.
+    // bad file (CArchiveException) leaves this document as it was. Stored nuclear-family
+    // records the computations cannot peel are replaced by the sample's own build, and the
+    // document is then marked modified.
     void Serialize(CArchive& ar) override;
+    // The base operation; the document stays modified when the load had to rebuild the
+    // pedigree structure of the file (see Serialize).
+    bool OnOpenDocument(const std::string& path) override;
 
     // ---- Sample statistics and relative pairs (vesku1doc_file.cpp)
     // Builds the relative-pair lists, the largest relationship distance and the statistics
@@ -144,6 +149,9 @@ public:
     int32_t m_nFileVersion = 8;        // 8 when made and after a save; the version read after a load
     std::string m_strStored1;          // two texts stored in the file, otherwise unused
     std::string m_strStored2;
+    // True after a load that found the file's nuclear-family records in an order the
+    // computations cannot use and built the pedigree structure anew; not stored.
+    bool m_bStructureRebuiltOnLoad = false;
     // Results tables (Arch_tables) and the curve list (CGraphDatList: count, next id,
     // modified flag, curves). Until their classes are registered a file holding any of them
     // is refused as of an unknown class.

@@ -11,7 +11,9 @@
 // Loading trusts nothing in the file: every count and length is checked before anything is
 // allocated, the whole file is read into a fresh document, and the structure is checked as
 // a whole (N and P against the lists, the pedigree row ranges, the nuclear-family records,
-// every trait's column slot) before this document takes the contents over.
+// every trait's column slot) before this document takes the contents over. Nuclear-family
+// records stored in an order the computations cannot peel are built anew from the
+// individuals (the document is then left modified).
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -153,8 +155,29 @@ void CheckTraits(const CVesku1Doc& d) {
     }
 }
 
-// Reads a whole sample into d (a fresh document).
-void LoadSample(CArchive& ar, CVesku1Doc& d) {
+// Files written by an earlier build of the program can hold, for a parent with three or
+// more nuclear families, records in an order the likelihood library cannot peel (it then
+// computes a wrong likelihood without a word). When any pedigree's stored records are so,
+// the structure of the whole sample is built anew from the individuals, as for a new
+// sample; the mask, sexes and proband codes stay as loaded. True when it was rebuilt. A
+// sample the build refuses (a loop and the like) is refused as a corrupt file.
+bool RepairPeelingOrder(CVesku1Doc& d) {
+    CWorkArrays& wa = *d.Work_Array;
+    bool usable = true;
+    for (int32_t k = 0; k < wa.m_nPedigrees && usable; ++k) usable = wa.SatisfiesPeelingInvariants(k);
+    if (usable) return false;
+    wa.m_pDoc = &d;
+    wa.m_bSilentRejection = true;  // the load reports the file as corrupt
+    wa.BuildPedigreeStructure();
+    wa.m_bSilentRejection = false;
+    if (wa.m_nError != 0) Corrupt("pedigree structure cannot be built");
+    CheckStructure(d);
+    return true;
+}
+
+// Reads a whole sample into d (a fresh document). True when the pedigree structure had to
+// be built anew (see RepairPeelingOrder).
+bool LoadSample(CArchive& ar, CVesku1Doc& d) {
     int32_t version = 0;
     ar >> version;
     if (version < kOldestFileVersion || version > kCurrentFileVersion)
@@ -197,6 +220,7 @@ void LoadSample(CArchive& ar, CVesku1Doc& d) {
     for (const auto& t : d.traitList)
         if (t->m_nNumber >= d.m_nNextTraitKey && t->m_nNumber < std::numeric_limits<int32_t>::max())
             d.m_nNextTraitKey = t->m_nNumber + 1;
+    return RepairPeelingOrder(d);
 }
 
 void StoreSample(CArchive& ar, CVesku1Doc& d) {
@@ -259,8 +283,9 @@ void CVesku1Doc::Serialize(CArchive& ar) {
     }
     const int32_t previousVersion = g_nFileVersion;
     auto fresh = std::make_unique<CVesku1Doc>();
+    bool rebuilt = false;
     try {
-        LoadSample(ar, *fresh);
+        rebuilt = LoadSample(ar, *fresh);
     } catch (...) {
         g_nFileVersion = previousVersion;
         throw;
@@ -293,6 +318,17 @@ void CVesku1Doc::Serialize(CArchive& ar) {
     Work_Array->m_pDoc = this;
     Work_Array->LoadProbStat();
     RebuildStatistics();
+    // A rebuilt structure differs from the file: a save writes the usable order.
+    m_bStructureRebuiltOnLoad = rebuilt;
+    if (rebuilt) SetModifiedFlag(true);
+}
+
+bool CVesku1Doc::OnOpenDocument(const std::string& path) {
+    m_bStructureRebuiltOnLoad = false;
+    if (!CDocument::OnOpenDocument(path)) return false;
+    // The framework clears the modified flag after a load; a rebuilt structure keeps it set.
+    if (m_bStructureRebuiltOnLoad) SetModifiedFlag(true);
+    return true;
 }
 
 // ---- Sample statistics

@@ -70,7 +70,7 @@ void CWorkArrays::FreeArrays() {
 }
 
 void CWorkArrays::Reject(const std::string& text) {
-    MessageBox(text, kCaption, MB_OK);
+    if (!m_bSilentRejection) MessageBox(text, kCaption, MB_OK);
     m_nError = 1;
 }
 
@@ -395,6 +395,57 @@ bool CWorkArrays::PeelPedigree(int32_t k, std::vector<Family>& fams, int32_t& po
         Reject("More than one independent pedigree!! Error in the structure of pedigree number " + code);
         return false;
     }
+    return true;
+}
+
+bool CWorkArrays::SatisfiesPeelingInvariants(int32_t k) const {
+    if (ins == nullptr || icvl == nullptr || k < 0 || k >= m_nPedigrees) return false;
+    const int32_t size = ins[k + 2] - ins[k + 1];
+    const int32_t begin = icvl[k + 1];
+    const int32_t end = icvl[k + 2];
+    if (size < 0 || begin < 0 || end < begin || end > NcvLength() || (end > begin && ncv == nullptr)) return false;
+    if (size == 0) return begin == end;  // nothing to peel
+
+    struct Record {
+        int32_t at;     // position of the first member (the father)
+        int32_t count;  // members
+        int32_t pivot;  // as stored
+    };
+    std::vector<Record> records;
+    for (int32_t pos = begin; pos < end;) {
+        if (end - pos < 4) return false;
+        const int64_t members = int64_t{ncv[pos + NuclearFamilyRecord::kCount]};
+        if (members < 3 || members - 2 > NuclearFamilyRecord::kMaxChildren || members + 2 > end - pos) return false;
+        records.push_back({pos + NuclearFamilyRecord::kFather, static_cast<int32_t>(members),
+                           ncv[pos + NuclearFamilyRecord::kPivot]});
+        pos += static_cast<int32_t>(members) + 2;
+    }
+    if (records.empty()) return false;
+
+    auto holds = [this](const Record& r, int64_t member) {
+        for (int32_t j = 0; j < r.count; ++j)
+            if (ncv[r.at + j] == member) return true;
+        return false;
+    };
+    std::vector<int32_t> nonPivot(static_cast<size_t>(size) + 1, 0);
+    for (size_t r = 0; r < records.size(); ++r) {
+        const Record& rec = records[r];
+        const bool last = r + 1 == records.size();
+        if ((rec.pivot < 0) != last) return false;
+        const int64_t pivot = last ? -int64_t{rec.pivot} : int64_t{rec.pivot};
+        if (pivot < 1 || pivot > size || !holds(rec, pivot)) return false;
+        for (int32_t j = 0; j < rec.count; ++j) {
+            const int32_t member = ncv[rec.at + j];
+            if (member < 1 || member > size) return false;
+            if (member != pivot) ++nonPivot[static_cast<size_t>(member)];
+        }
+        bool joined = last;
+        for (size_t q = r + 1; q < records.size() && !joined; ++q) joined = holds(records[q], pivot);
+        if (!joined) return false;
+    }
+    const int32_t root = -records.back().pivot;
+    for (int32_t m = 1; m <= size; ++m)
+        if (nonPivot[static_cast<size_t>(m)] != (m == root ? 0 : 1)) return false;
     return true;
 }
 

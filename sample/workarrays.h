@@ -90,6 +90,14 @@ public:
     int32_t ExcludeUninformative(float limit, int32_t key);
     void Serialize(CArchive& ar) override;
 
+    // Whether the records of pedigree k (0-based) are in an order the likelihood library
+    // can peel: the pivot is negative on the last record and only there, and is a member of
+    // its own record; every member of the pedigree is a non-pivot member of exactly one
+    // record, except the last record's pivot, which is a non-pivot member of none; the pivot
+    // of every other record is a member of a later record. False also for records that do
+    // not lie inside the arrays or name no member of the pedigree.
+    bool SatisfiesPeelingInvariants(int32_t pedigree) const;
+
     // Lengths of the arrays for the current N and P.
     int32_t NcvLength() const { return m_nIndividuals / 2 + 2 * m_nIndividuals; }
 
@@ -109,6 +117,9 @@ public:
     CovariateStats m_covariateStats{};
     int32_t* m_pMaskCopy = nullptr;  // P: second copy of the mask
     int32_t m_nError = 0;           // 1 after the build rejected the sample
+    // Set by a caller that reports a rejection of the build in its own way: the build then
+    // shows no message box of its own (the error flag is set all the same).
+    bool m_bSilentRejection = false;
 
     // Checker state: the family table of one pedigree; links are 1-based family indexes
     // within the pedigree, 0 for none.

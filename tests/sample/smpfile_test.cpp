@@ -341,6 +341,13 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
         {"pedigree member count", stored([](CVesku1Doc& d) { d.sampleList[0]->SetMemberCount(9); }), format},
         {"parent number outside the pedigree",
          stored([](CVesku1Doc& d) { d.indList[12]->SetFatherNumber(4); }), format},
+        // Pedigree A's root stored first, and an individual without a father, which the
+        // build that would mend the order refuses.
+        {"unusable peeling order that cannot be built anew", stored([](CVesku1Doc& d) {
+             const int32_t root[] = {4, -1, 1, 2, 3, 4, 3, 3, 3, 5, 7, 3, 4, 6, 4, 8};
+             std::copy(std::begin(root), std::end(root), d.Work_Array->ncv);
+             d.indList[8]->SetFatherNumber(0);
+         }), format},
     };
     CVesku1Doc open;
     MakeTrio(open);
@@ -356,6 +363,138 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
         EXPECT_THROW(LoadAll(open, c.make()), CArchiveException);
     }
     EXPECT_EQ(Stored(open), openBytes);
+}
+
+// A man (1) with three wives (2, 3, 4) and a child by each (5, 6, 7); the son 6 has a
+// child 9 by 8. One integer trait; the proband code of 9 is 2; the stored mask leaves the
+// pedigree out although its excluded flag is 0 (as a mask operation leaves it). Our build
+// peels (1 x 2) and (1 x 4) into the man, (6 x 8) into the son, and ends in (1 x 3).
+constexpr int32_t kWivesMembers = 9;
+const std::vector<int32_t> kWivesRecords = {3, 1, 1, 2, 5, 3, 1, 1, 4, 7, 3, 6, 6, 8, 9, 3, -1, 1, 3, 6};
+
+void MakeManWithThreeWives(CVesku1Doc& doc) {
+    const struct {
+        const char *id, *father, *mother;
+        int32_t sex, fatherNumber, motherNumber;
+    } rows[kWivesMembers] = {{"1", "", "", 1, 0, 0},   {"2", "", "", 2, 0, 0},   {"3", "", "", 2, 0, 0},
+                             {"4", "", "", 2, 0, 0},   {"5", "1", "2", 2, 1, 2}, {"6", "1", "3", 1, 1, 3},
+                             {"7", "1", "4", 1, 1, 4}, {"8", "", "", 2, 0, 0},   {"9", "6", "8", 1, 6, 8}};
+    for (int32_t m = 1; m <= kWivesMembers; ++m) {
+        const auto& r = rows[m - 1];
+        AddPerson(doc, "W", r.id, r.father, r.mother, r.sex, m == 9 ? 2 : 1, 1, m, r.fatherNumber, r.motherNumber);
+    }
+    AddPedigree(doc, "W", kWivesMembers);
+    BuildStructure(doc);
+    doc.Work_Array->luk[0] = 1;
+    AddTrait<int32_t>(doc, 1, TraitChar::kInteger, "Age", {70, 66, 60, 50, 40, 38, 20, 35, 9}, kMissingInt);
+}
+
+// Position of ncv in that sample's file: version, two empty texts, N, three column counts
+// and the next key; one integer column of N + 1 values; the work arrays' class tag
+// ("CWorkArrays"), their N and P, then mmm (N).
+constexpr size_t kWivesNcvAt = 4 + 1 + 1 + 5 * 4 + (kWivesMembers + 1) * 4 + 6 + 11 + 2 * 4 + kWivesMembers * 4;
+
+// The same file with other records stored for the pedigree (of the same total length).
+std::vector<uint8_t> WithRecords(std::vector<uint8_t> file, const std::vector<int32_t>& records) {
+    Bytes stored;
+    for (int32_t v : kWivesRecords) stored.i32(v);
+    EXPECT_TRUE(std::equal(stored.b.begin(), stored.b.end(), file.begin() + kWivesNcvAt));
+    Bytes patch;
+    for (int32_t v : records) patch.i32(v);
+    std::copy(patch.b.begin(), patch.b.end(), file.begin() + kWivesNcvAt);
+    return file;
+}
+
+// What the likelihood library needs of one pedigree's records, checked on the record list:
+// the pivot negative on the last record only and a member of its record; every member a
+// non-pivot member of exactly one record but the last pivot, of none; every other pivot a
+// member of a later record.
+::testing::AssertionResult Peelable(const std::vector<int32_t>& ncv, int32_t members) {
+    std::vector<std::vector<int32_t>> records;  // pivot, then the members
+    for (size_t pos = 0; pos < ncv.size(); pos += static_cast<size_t>(ncv[pos]) + 2)
+        records.emplace_back(ncv.begin() + static_cast<ptrdiff_t>(pos) + 1,
+                             ncv.begin() + static_cast<ptrdiff_t>(pos) + ncv[pos] + 2);
+    std::vector<int> nonPivot(static_cast<size_t>(members) + 1, 0);
+    for (size_t r = 0; r < records.size(); ++r) {
+        const bool last = r + 1 == records.size();
+        if ((records[r][0] < 0) != last) return ::testing::AssertionFailure() << "sign of pivot " << r;
+        const int32_t pivot = std::abs(records[r][0]);
+        bool inRecord = false, later = last;
+        for (size_t j = 1; j < records[r].size(); ++j) {
+            if (records[r][j] == pivot) inRecord = true;
+            else ++nonPivot[static_cast<size_t>(records[r][j])];
+        }
+        for (size_t q = r + 1; q < records.size(); ++q)
+            later = later || std::count(records[q].begin() + 1, records[q].end(), pivot) > 0;
+        if (!inRecord || !later) return ::testing::AssertionFailure() << "pivot of record " << r;
+    }
+    for (int32_t m = 1; m <= members; ++m)
+        if (nonPivot[static_cast<size_t>(m)] != (m == -records.back()[0] ? 0 : 1))
+            return ::testing::AssertionFailure() << "member " << m << " is a non-pivot member " << nonPivot[static_cast<size_t>(m)] << " times";
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<int32_t> StoredRecords(const CVesku1Doc& doc) {
+    const CWorkArrays& wa = *doc.Work_Array;
+    return std::vector<int32_t>(wa.ncv + wa.icvl[1], wa.ncv + wa.icvl[2]);
+}
+
+// A file from a build that peeled a parent of three families in an order the library
+// cannot use: the load builds the structure anew, keeps everything else, and leaves the
+// document modified; the saved file then holds our order and loads unmodified.
+TEST_F(SmpFile, StoredPeelingOrderThatBreaksTheInvariantsIsRebuilt) {
+    CVesku1Doc doc;
+    MakeManWithThreeWives(doc);
+    ASSERT_EQ(StoredRecords(doc), kWivesRecords);
+    ASSERT_TRUE(Peelable(kWivesRecords, kWivesMembers));
+    const std::vector<uint8_t> ours = Stored(doc);
+    const struct {
+        const char* name;
+        std::vector<int32_t> records;
+    } cases[] = {
+        {"root before the son's family", {3, 1, 1, 2, 5, 3, 1, 1, 4, 7, 3, -1, 1, 3, 6, 3, 6, 6, 8, 9}},
+        {"son's family peeled after the family it joins", {3, 1, 1, 2, 5, 3, 1, 1, 3, 6, 3, 6, 6, 8, 9, 3, -1, 1, 4, 7}},
+        {"the man peeled into from every family", {3, 1, 1, 2, 5, 3, 1, 1, 3, 6, 3, 1, 1, 4, 7, 3, -6, 6, 8, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(Peelable(c.records, kWivesMembers));
+        orv::MessageBoxRecorder boxes;
+        const fs::path file = Write("old.smp", WithRecords(ours, c.records));
+        CVesku1Doc loaded;
+        ASSERT_TRUE(loaded.OnOpenDocument(file));
+        EXPECT_TRUE(boxes.Texts().empty());
+        EXPECT_TRUE(loaded.IsModified());
+        EXPECT_TRUE(Peelable(StoredRecords(loaded), kWivesMembers));
+        EXPECT_EQ(loaded.Work_Array->luk[0], 1);
+        EXPECT_EQ(loaded.Work_Array->m_pProband[8], 2);
+        EXPECT_EQ(loaded.pmas[0][5], 38);
+        EXPECT_EQ(loaded.indList[8]->GetFatherNumber(), 6);
+        EXPECT_EQ(loaded.m_bStatisticsComputed, 1);
+        // Individuals, trait, mask and sexes as in the file; the records as our build makes them.
+        EXPECT_EQ(Stored(loaded), ours);
+
+        ASSERT_TRUE(loaded.OnSaveDocument(file));
+        CVesku1Doc again;
+        ASSERT_TRUE(again.OnOpenDocument(file));
+        EXPECT_FALSE(again.IsModified());
+        EXPECT_EQ(ReadFile(file), ours);
+    }
+}
+
+// Another order the library can use (the two families peeled into the man in turn, the
+// son's family first) is kept as stored.
+TEST_F(SmpFile, StoredPeelingOrderThatKeepsTheInvariantsIsKept) {
+    CVesku1Doc doc;
+    MakeManWithThreeWives(doc);
+    const std::vector<int32_t> other = {3, 6, 6, 8, 9, 3, 1, 1, 4, 7, 3, 1, 1, 2, 5, 3, -1, 1, 3, 6};
+    ASSERT_TRUE(Peelable(other, kWivesMembers));
+    const std::vector<uint8_t> file = WithRecords(Stored(doc), other);
+    CVesku1Doc loaded;
+    ASSERT_TRUE(loaded.OnOpenDocument(Write("other.smp", file)));
+    EXPECT_FALSE(loaded.IsModified());
+    EXPECT_EQ(StoredRecords(loaded), other);
+    EXPECT_EQ(Stored(loaded), file);
 }
 
 TEST_F(SmpFile, FailedLoadRestoresTheFileVersionOfTheLastGoodLoad) {

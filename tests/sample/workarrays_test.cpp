@@ -187,6 +187,47 @@ TEST_F(WorkArrays, EveryPedigreeWithoutLoopsIsPeeledAsTheLibraryNeeds) {
     }
 }
 
+// The work arrays' own test of stored records against the library's needs agrees with the
+// test above on our orders and on the same records shuffled, some with the root's sign
+// moved to another record (the orders a file from another build may hold).
+TEST_F(WorkArrays, PeelingInvariantsAgreeWithAnIndependentCheckOnReorderedRecords) {
+    std::mt19937 rng(424242);
+    int accepted = 0, refused = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<Row> rows;
+        for (const smptest::Member& m : smptest::RandomPedigree(rng)) rows.push_back({1, m.father, m.mother, m.sex});
+        doc.indList.clear();
+        doc.sampleList.clear();
+        MakeSample(rows);
+        ASSERT_TRUE(Build());
+        const int32_t members = static_cast<int32_t>(rows.size());
+        EXPECT_TRUE(wa.SatisfiesPeelingInvariants(0));
+        std::vector<std::vector<int32_t>> records;
+        for (int32_t pos = 0; pos < wa.icvl[2]; pos += wa.ncv[pos] + 2)
+            records.emplace_back(wa.ncv + pos, wa.ncv + pos + wa.ncv[pos] + 2);
+        for (int shuffle = 0; shuffle < 5; ++shuffle) {
+            std::shuffle(records.begin(), records.end(), rng);
+            if (rng() % 2 == 0) {
+                for (auto& r : records) r[1] = std::abs(r[1]);
+                records[rng() % records.size()][1] *= -1;
+            }
+            int32_t pos = 0;
+            for (const auto& r : records)
+                for (int32_t v : r) wa.ncv[pos++] = v;
+            const bool independent = static_cast<bool>(PeelsAsTheLibraryNeeds(wa.ncv, 0, wa.icvl[2], members));
+            EXPECT_EQ(wa.SatisfiesPeelingInvariants(0), independent);
+            ++(independent ? accepted : refused);
+        }
+    }
+    EXPECT_GT(accepted, 100);  // both kinds of order were tried
+    EXPECT_GT(refused, 100);
+    // Outside the pedigrees, or records running past their pedigree: refused.
+    EXPECT_FALSE(wa.SatisfiesPeelingInvariants(1));
+    wa.ncv[0] += 40;
+    EXPECT_FALSE(wa.SatisfiesPeelingInvariants(0));
+}
+
 TEST_F(WorkArrays, SixteenFamiliesOrChildrenAreRejectedFifteenAccepted) {
     for (int32_t n : {15, 16}) {
         // Father 1 with n wives, one child each: n nuclear families sharing a father.
