@@ -144,7 +144,12 @@ END_COMMAND_MAP()
 
 CMainFrame::CMainFrame() { setObjectName("CMainFrame"); }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The document windows outlive this part of the frame (the base destroys them), and
+    // their state changes must not reach the title handler of a frame being destroyed.
+    if (QMdiArea* area = MdiArea())
+        for (QMdiSubWindow* sub : area->subWindowList()) disconnect(sub, nullptr, this, nullptr);
+}
 
 bool CMainFrame::LoadFrame() {
     std::string title = res::LoadString(res::IDR_MAINFRAME);
