@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTextEdit>
-#include <QThread>
 #include <type_traits>
 #include <algorithm>
 
@@ -32,14 +31,12 @@ namespace {
 // call is carried over and waited for, as a cross-thread window message was.
 template <class F>
 auto OnUiThread(const QObject* owner, F f) -> decltype(f()) {
-    if (QThread::currentThread() == owner->thread()) return f();
     using R = decltype(f());
     if constexpr (std::is_void_v<R>) {
-        QMetaObject::invokeMethod(const_cast<QObject*>(owner), [&f] { f(); }, Qt::BlockingQueuedConnection);
+        SendToObject(const_cast<QObject*>(owner), f);
     } else {
         R result{};
-        QMetaObject::invokeMethod(
-            const_cast<QObject*>(owner), [&f, &result] { result = f(); }, Qt::BlockingQueuedConnection);
+        SendToObject(const_cast<QObject*>(owner), [&f, &result] { result = f(); });
         return result;
     }
 }

@@ -162,7 +162,7 @@ CRect CView::GetClientRect() const {
 void CView::Invalidate() {
     // Worker threads repaint views too: the repaint is queued for the UI thread.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { Invalidate(); }, Qt::QueuedConnection);
+        PostToObject(this, [this] { Invalidate(); });
         return;
     }
     viewport()->update();

@@ -16,17 +16,9 @@ QtUiDispatcher::QtUiDispatcher() {
     if (QCoreApplication::instance() != nullptr) moveToThread(QCoreApplication::instance()->thread());
 }
 
-void QtUiDispatcher::Post(std::function<void()> call) {
-    QMetaObject::invokeMethod(this, [call = std::move(call)] { call(); }, Qt::QueuedConnection);
-}
+void QtUiDispatcher::Post(std::function<void()> call) { PostToObject(this, std::move(call)); }
 
-void QtUiDispatcher::Send(std::function<void()> call) {
-    if (QThread::currentThread() == thread()) {
-        call();
-        return;
-    }
-    QMetaObject::invokeMethod(this, [&call] { call(); }, Qt::BlockingQueuedConnection);
-}
+void QtUiDispatcher::Send(std::function<void()> call) { SendToObject(this, std::move(call)); }
 
 void PostToObject(QObject* target, std::function<void()> call) {
     if (target == nullptr) return;
@@ -98,11 +90,9 @@ void SetMessageBoxParent(QWidget* parent) { g_boxParent = parent; }
 int ShowQtMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return DefaultAnswer(flags);
-    if (QThread::currentThread() == app->thread()) return ShowOnUiThread(text, caption, flags);
-    // A worker thread: the box is shown by the UI thread and the worker waits for the answer.
+    // From a worker thread the box is shown by the UI thread and the worker waits for the answer.
     int answer = DefaultAnswer(flags);
-    QMetaObject::invokeMethod(
-        app, [&] { answer = ShowOnUiThread(text, caption, flags); }, Qt::BlockingQueuedConnection);
+    SendToObject(app, [&] { answer = ShowOnUiThread(text, caption, flags); });
     return answer;
 }
 
