@@ -35,7 +35,6 @@ namespace orv {
 namespace {
 
 constexpr uint32_t kFileClose = 57602, kFileSave = 57603, kFileSaveAs = 57604;
-constexpr uint32_t kMruFirst = 57616, kMruLast = 57631;
 constexpr uint32_t kFirstMdiChild = 0xFF00, kLastMdiChild = 0xFFFF;
 constexpr uint32_t kMaxWindowEntries = 9;
 constexpr uint32_t kWindowCommandFirst = 57648, kWindowCommandLast = 57653;  // New Window .. Split
@@ -859,7 +858,7 @@ void CMDIFrameWnd::RebuildRecentFiles(QMenu* menu) {
     // The item of the first recent file stands for the whole list.
     QAction* placeholder = nullptr;
     for (QAction* a : menu->actions())
-        if (!a->property(kCommandIdProperty).isNull() && a->property(kCommandIdProperty).toUInt() == kMruFirst &&
+        if (!a->property(kCommandIdProperty).isNull() && a->property(kCommandIdProperty).toUInt() == ID_FILE_MRU_FILE1 &&
             std::find(m_recentActions.begin(), m_recentActions.end(), a) == m_recentActions.end())
             placeholder = a;
     if (placeholder == nullptr) return;
@@ -874,7 +873,7 @@ void CMDIFrameWnd::RebuildRecentFiles(QMenu* menu) {
     placeholder->setVisible(count == 0);
     std::string cwd = FromQt(QDir::currentPath());
     for (int i = 0; i < count; ++i) {
-        QAction* a = MakeCommandAction(kMruFirst + static_cast<uint32_t>(i),
+        QAction* a = MakeCommandAction(ID_FILE_MRU_FILE1 + static_cast<uint32_t>(i),
                                        ToQt(list->GetMenuText(i, cwd)), menu);
         menu->insertAction(placeholder, a);
         m_recentActions.push_back(a);

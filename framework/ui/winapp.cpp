@@ -12,7 +12,6 @@ namespace orv {
 
 namespace {
 CWinApp* g_app = nullptr;
-constexpr uint32_t kMruFirst = 57616, kMruLast = 57631;
 constexpr uint32_t kFileNew = 57600, kFilePrintDirect = 57608;
 }  // namespace
 
@@ -21,8 +20,8 @@ CMDIFrameWnd* AfxGetMainWnd() { return g_app != nullptr ? g_app->m_pMainWnd : nu
 
 BEGIN_COMMAND_MAP(CWinApp, CCmdTarget)
     ON_COMMAND(57665, OnAppExit)
-    ON_COMMAND_RANGE(kMruFirst, kMruLast, OnOpenRecentFile)
-    ON_UPDATE_COMMAND_UI(kMruFirst, OnUpdateRecentFileMenu)
+    ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
 END_COMMAND_MAP()
 
 CWinApp::CWinApp() {
@@ -144,7 +143,7 @@ void CWinApp::OnAppExit() {
 
 void CWinApp::OnOpenRecentFile(uint32_t id) {
     if (!m_pRecentFileList) return;
-    int index = static_cast<int>(id - kMruFirst);
+    int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
     if (index < 0 || index >= m_pRecentFileList->GetSize()) return;
     std::string path = (*m_pRecentFileList)[index];
     if (path.empty()) return;
