@@ -69,10 +69,8 @@ int CDialog::DoModal() {
     m_bModeless = false;
     m_bEnding = false;
     EnsureBuilt();
-    if (!OnInitDialog()) {
-        // A dialog may end itself during its initialisation.
-        if (m_bEnding) return result();
-    }
+    OnInitDialog();
+    // A dialog may end itself during its initialisation.
     if (m_bEnding) return result();
     return exec();
 }
