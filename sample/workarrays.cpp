@@ -140,26 +140,13 @@ void CWorkArrays::BuildPedigreeStructure() {
 
     // 3.-4. Check every pedigree and collect its families.
     std::vector<Family> families;
-    std::vector<int32_t> childCounts(static_cast<size_t>(n / 2), 0);   // per family
-    std::vector<int32_t> childMembers(static_cast<size_t>(n), 0);      // children of all families
-    size_t childFill = 0;
     ips[0] = P;
     ips[1] = 0;
     m_nCursor = P > 0 ? ins[1] : n;
     for (int32_t k = 0; k < P; ++k) {
         m_nCheckPedigree = k;
         if (!CheckPedigree()) return;
-        for (int32_t f = 0; f < m_nFamilies; ++f) {
-            const Family& fam = m_families[f];
-            const size_t at = families.size();
-            if (at >= childCounts.size()) childCounts.resize(at + 1, 0);
-            childCounts[at] = fam.nChildren;
-            for (int32_t c = 0; c < fam.nChildren; ++c) {
-                if (childFill >= childMembers.size()) childMembers.resize(childFill + 1, 0);
-                childMembers[childFill++] = fam.children[c];
-            }
-            families.push_back(fam);
-        }
+        families.insert(families.end(), m_families, m_families + m_nFamilies);
         ips[k + 2] = ips[k + 1] + m_nFamilies;
     }
 
@@ -179,20 +166,25 @@ void CWorkArrays::BuildPedigreeStructure() {
     icvl[0] = P;
     icvl[1] = 0;
     int32_t pos = 0;
-    std::vector<int32_t> written;
     bool rejected = false;
     for (int32_t k = 0; k < P && !rejected; ++k) {
         std::vector<Family> fams(families.begin() + ips[k + 1], families.begin() + ips[k + 2]);
-        if (!PeelPedigree(k, fams, pos, written)) rejected = true;
+        if (!PeelPedigree(k, fams, pos)) rejected = true;
         else icvl[k + 2] = pos;
     }
 
     if (!folder.empty()) {
-        WriteIntFile(folder + "ncv_my.txt", written.data(), written.size());
+        WriteIntFile(folder + "ncv_my.txt", ncv, static_cast<size_t>(pos));  // the records written
         WriteIntFile(folder + "my_ncv.txt", ncv, static_cast<size_t>(std::min(2 * n, NcvLength())));
         WriteIntFile(folder + "my_icvl.txt", icvl, static_cast<size_t>(P + 2));
         WriteIntFile(folder + "my_ins.txt", ins, static_cast<size_t>(P + 2));
         WriteIntFile(folder + "my_ips.txt", ips, static_cast<size_t>(P + 2));
+        // Child counts of the families and their children, all pedigrees in a row.
+        std::vector<int32_t> childCounts, childMembers;
+        for (const Family& fam : families) {
+            childCounts.push_back(fam.nChildren);
+            childMembers.insert(childMembers.end(), fam.children, fam.children + fam.nChildren);
+        }
         const size_t third = static_cast<size_t>(n / 3);
         childCounts.resize(std::max(childCounts.size(), third), 0);
         childMembers.resize(std::max(childMembers.size(), third), 0);
@@ -292,7 +284,7 @@ bool CWorkArrays::CheckPedigree() {
     return true;
 }
 
-bool CWorkArrays::PeelPedigree(int32_t k, std::vector<Family>& fams, int32_t& pos, std::vector<int32_t>& written) {
+bool CWorkArrays::PeelPedigree(int32_t k, std::vector<Family>& fams, int32_t& pos) {
     const std::string code = m_pDoc->indList[ins[k + 1]]->GetPedigreeCode();
     const std::string loop = "Loop!!. Error in the structure of pedigree number " + code;
     const int32_t nf = static_cast<int32_t>(fams.size());
@@ -375,14 +367,8 @@ bool CWorkArrays::PeelPedigree(int32_t k, std::vector<Family>& fams, int32_t& po
                 return false;
             }
             const int32_t head[4] = {x.nChildren + 2, pivot, x.father, x.mother};
-            for (int32_t v : head) {
-                ncv[pos++] = v;
-                written.push_back(v);
-            }
-            for (int32_t c = 0; c < x.nChildren; ++c) {
-                ncv[pos++] = x.children[c];
-                written.push_back(x.children[c]);
-            }
+            for (int32_t v : head) ncv[pos++] = v;
+            for (int32_t c = 0; c < x.nChildren; ++c) ncv[pos++] = x.children[c];
             placed[F] = true;
             ++nPlaced;
         }

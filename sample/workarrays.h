@@ -142,7 +142,7 @@ public:
 private:
     void FreeArrays();
     void Reject(const std::string& text);
-    bool PeelPedigree(int32_t k, std::vector<Family>& families, int32_t& pos, std::vector<int32_t>& written);
+    bool PeelPedigree(int32_t k, std::vector<Family>& families, int32_t& pos);
     void LoadVector(float*& vec, int32_t slot, int32_t type, bool standardise);
     void SetMask(int32_t pedigree, int32_t value);
     bool IsValidStructure() const;

@@ -336,6 +336,7 @@ TEST_F(WorkArrays, DiagnosticFilesGoToTheTemporaryFolder) {
     EXPECT_EQ(ReadFile(folder + "my_icvl.txt"), "  1\n  0\n  6\n");
     EXPECT_EQ(ReadFile(folder + "my_ncv.txt"), "  4\n -1\n  1\n  2\n  3\n  4\n  0\n  0\n");  // 2N entries
     EXPECT_EQ(ReadFile(folder + "my_nf.txt"), "  2\n");                                  // N/3 entries
+    EXPECT_EQ(ReadFile(folder + "my_mnf.txt"), "  3\n");                                 // first child, N/3 entries
 }
 
 // Two pedigrees of the one-family shape; the second excluded.
