@@ -66,8 +66,7 @@ void TraitChar::CopyFrom(const TraitChar& source) {
         m_dPosition = source.m_dPosition;
         MakeCodeLists();
         if (source.Phenotypes) Phenotypes->Copy(*source.Phenotypes);
-        if (source.Loci) Loci->CopyLoci(*source.Loci);
-        Loci->m_pPhenotypes = Phenotypes.get();
+        if (source.Loci) Loci->CopyLoci(*source.Loci);  // keeps the link MakeCodeLists made
     } else if (IsCoded() && !Phenotypes) {
         // A coded descriptor always has its lists.
         MakeCodeLists();
@@ -123,7 +122,6 @@ void TraitChar::Serialize(CArchive& ar) {
     if (IsCoded()) {
         Phenotypes->Serialize(ar);
         Loci->Serialize(ar);
-        Loci->m_pPhenotypes = Phenotypes.get();
     } else {
         Loci.reset();
         Phenotypes.reset();
