@@ -357,6 +357,7 @@ TEST_F(SampleToLibrary, TamselFitsHeightOnTheWholeExample) {
     p.lower[8] = 1.0, p.upper[8] = 400.0, p.steps[8] = 5.0;
     for (int k : {13, 14}) p.lower[k] = -0.45, p.upper[k] = 0.45, p.steps[k] = 0.05;
     const ModelSettings model = Settings(c);
+    const kit::ParameterArrays settings = p;  // the fit changes the steps
     Register(wa, wa.luk, p, model);
     int32_t status = 0;
     double lnL = 0.0;
@@ -367,6 +368,22 @@ TEST_F(SampleToLibrary, TamselFitsHeightOnTheWholeExample) {
     kit::ParameterArrays at = p;  // the estimates, evaluated afresh
     const double atLnL = LibraryLnL(wa, wa.luk, at, c);
     EXPECT_NEAR(atLnL, lnL, 1e-9 * std::fabs(lnL));
+
+    // The estimates are a maximum: a tenth of its starting step along any estimated
+    // parameter, inside its limits, raises the log-likelihood by no more than the fit's
+    // tolerance. (The start point fails this.) The variance moves with the two variances
+    // linked to it.
+    for (int k : {0, 2, 3, 4, 8, 13, 14}) {
+        for (double sign : {-1.0, 1.0}) {
+            SCOPED_TRACE("parameter " + std::to_string(k) + (sign < 0 ? " down" : " up"));
+            kit::ParameterArrays moved = p;
+            const double to = p.values[k] + sign * settings.steps[k] / 10.0;
+            if (to < p.lower[k] || to > p.upper[k]) continue;
+            moved.values[k] = to;
+            if (k == 8) moved.values[9] = moved.values[10] = to;
+            EXPECT_LE(LibraryLnL(wa, wa.luk, moved, c), lnL + 1e-3);
+        }
+    }
     for (int32_t k = 0; k < wa.m_nPedigrees; ++k) EXPECT_EQ(wa.luk[k], 0) << k;
     EXPECT_TRUE(boxes.Texts().empty());
 }
