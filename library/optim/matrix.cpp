@@ -10,6 +10,23 @@ namespace vesku {
 
 namespace {
 
+// Work storage of the routines below, kept between calls: the likelihoods
+// invert and take determinants at every evaluation. It grows to the largest
+// size asked for (null when that cannot be allocated); the library runs one
+// computation at a time, and neither routine calls the other.
+double* WorkArray(size_t count) {
+    static double* work = nullptr;
+    static size_t capacity = 0;
+    if (count > capacity) {
+        double* grown = new (std::nothrow) double[count];
+        if (grown == nullptr) return nullptr;
+        delete[] work;
+        work = grown;
+        capacity = count;
+    }
+    return work;
+}
+
 // Gaussian elimination on a row-major work matrix w of rows `width` wide.
 
 // The row at or below i with the largest magnitude in column i (ties keep the
@@ -49,7 +66,7 @@ template <int Stride>
 double Determinant(const double* a, int n) {
     if (n <= 0) return 1.0;
     if (n > Stride) return 0.0;
-    double* w = new (std::nothrow) double[static_cast<size_t>(n) * n];
+    double* w = WorkArray(static_cast<size_t>(n) * n);
     if (w == nullptr) return 0.0;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) w[i * n + j] = a[i * Stride + j];
@@ -58,10 +75,7 @@ double Determinant(const double* a, int n) {
     for (int i = 0; i < n - 1; ++i) {
         double best = 0.0;
         const int p = PivotRow(w, n, n, i, best);
-        if (!(best > 1e-18)) {
-            delete[] w;
-            return 0.0;
-        }
+        if (!(best > 1e-18)) return 0.0;
         if (p != i) {
             SwapRows(w, n, i, p);
             det = -det;
@@ -72,7 +86,6 @@ double Determinant(const double* a, int n) {
         det *= pivot;
     }
     det *= w[(n - 1) * n + (n - 1)];
-    delete[] w;
     return det;
 }
 
@@ -81,7 +94,7 @@ int Invert(const double* a, double* b, int n) {
     if (n <= 0 || n > Stride) return -n;
     const int width = 2 * n;
     // The augmented matrix, five spare doubles, and one row of partial sums.
-    double* w = new (std::nothrow) double[static_cast<size_t>(n) * width + 5 + n];
+    double* w = WorkArray(static_cast<size_t>(n) * width + 5 + n);
     if (w == nullptr) {
         ShowLibraryMessage("Insufficient memory available for array in OBR\nFunction Workfun");
         return -n;
@@ -96,10 +109,7 @@ int Invert(const double* a, double* b, int n) {
     for (int i = 0; i < n; ++i) {
         double best = 0.0;
         const int p = PivotRow(w, width, n, i, best);
-        if (!(best > 1e-10)) {
-            delete[] w;
-            return -n;
-        }
+        if (!(best > 1e-10)) return -n;
         if (p != i) SwapRows(w, width, i, p);
         const double inv = 1.0 / w[i * width + i];
         for (int c = i + 1; c < width; ++c) w[i * width + c] *= inv;
@@ -124,7 +134,6 @@ int Invert(const double* a, double* b, int n) {
 
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) b[i * Stride + j] = w[i * width + n + j];
-    delete[] w;
     return n;
 }
 
