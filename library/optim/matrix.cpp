@@ -93,8 +93,8 @@ template <int Stride>
 int Invert(const double* a, double* b, int n) {
     if (n <= 0 || n > Stride) return -n;
     const int width = 2 * n;
-    // The augmented matrix, five spare doubles, and one row of partial sums.
-    double* w = WorkArray(static_cast<size_t>(n) * width + 5 + n);
+    // The augmented matrix and one row of partial sums.
+    double* w = WorkArray(static_cast<size_t>(n) * width + n);
     if (w == nullptr) {
         ShowLibraryMessage("Insufficient memory available for array in OBR\nFunction Workfun");
         return -n;
@@ -120,7 +120,7 @@ int Invert(const double* a, double* b, int n) {
     // half loses the sum over k > j of entry (k, c) times entry (j, k). The
     // sums of one row are formed side by side (same terms, same order per
     // entry) so that the inner loop runs along rows.
-    double* sum = w + static_cast<size_t>(n) * width + 5;
+    double* sum = w + static_cast<size_t>(n) * width;
     for (int j = n - 2; j >= 0; --j) {
         for (int c = 0; c < n; ++c) sum[c] = 0.0;
         for (int k = j + 1; k < n; ++k) {
