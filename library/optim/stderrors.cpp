@@ -372,7 +372,6 @@ Outcome ErrorEstimator::Pass(int* code) {
     // 6. The matrix of second derivatives and its inverse.
     for (int p = 0; p < k_; ++p)
         for (int q = 0; q < k_; ++q) H(p, q) = (Second(p, q, 0) + Second(p, q, 1)) / 2.0;
-    (void)MatrixDeterminant(h_, k_);
     if (InvertMatrix(h_, matrix_, k_) < 0) {
         *code = 2;
         return Outcome::Return;
@@ -439,7 +438,6 @@ void ErrorEstimator::Output() {
             progress_(userData_, v, se_, L0_, lastCode_, status_);
         }
     }
-    (void)MatrixDeterminant(matrix_, k_);
 }
 
 int ErrorEstimator::Run() {
