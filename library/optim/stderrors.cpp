@@ -44,10 +44,10 @@ enum class Outcome { RepeatPass, NewCycle, Done, Return };
 
 class ErrorEstimator {
 public:
-    ErrorEstimator(const Constants& k, int mode, int m, int nRun, double* seOut, double* matrix,
+    ErrorEstimator(const Constants& k, int mode, int m, double* seOut, double* matrix,
                    int32_t* status, OptimProgressFn progress, void* userData, double* lnLOut,
                    LikelihoodFn likelihood)
-        : K_(k), mode_(mode), m_(m), nRun_(nRun), seOut_(seOut), matrix_(matrix),
+        : K_(k), mode_(mode), m_(m), seOut_(seOut), matrix_(matrix),
           status_(status), progress_(progress), userData_(userData), lnLOut_(lnLOut),
           likelihood_(likelihood) {}
 
@@ -104,7 +104,6 @@ private:
     const Constants K_;
     const int mode_;
     const int m_;
-    const int nRun_;
     double* const seOut_;
     double* matrix_;
     int32_t* const status_;
@@ -222,7 +221,7 @@ Outcome ErrorEstimator::Restart(int* code) {
     double* const outerLnL = rs.lnLOut;
     rs.lnLOut = lnLOut_;
     rs.errorRestartFlag = 1;
-    const int result = MaximizeLikelihood(nRun_, rs.contractionFactor, rs.tolerance,
+    const int result = MaximizeLikelihood(m_, rs.contractionFactor, rs.tolerance,
                                           kRestartIterations, mode_, likelihood_, progress_,
                                           userData_, status_);
     rs.errorRestartFlag = 0;
@@ -483,7 +482,7 @@ int EstimateErrors(int mode, int n, double* seOut, double* matrix, int32_t* stat
                    LikelihoodFn likelihood) {
     if (n > kMaxSlots) n = kMaxSlots;
     if (n < 0) n = 0;
-    ErrorEstimator e(kGeneral, mode, n, n, seOut, matrix, status, progress, userData, lnLOut,
+    ErrorEstimator e(kGeneral, mode, n, seOut, matrix, status, progress, userData, lnLOut,
                      likelihood);
     return e.Run();
 }
@@ -491,7 +490,7 @@ int EstimateErrors(int mode, int n, double* seOut, double* matrix, int32_t* stat
 int EstimateSegrErrors(int /*n*/, double* seOut, double* matrix, int32_t* status,
                        OptimProgressFn progress, void* userData, double* lnLOut,
                        LikelihoodFn likelihood) {
-    ErrorEstimator e(kSegregation, 1, 30, 30, seOut, matrix, status, progress, userData, lnLOut,
+    ErrorEstimator e(kSegregation, 1, 30, seOut, matrix, status, progress, userData, lnLOut,
                      likelihood);
     return e.Run();
 }
