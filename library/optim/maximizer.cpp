@@ -8,7 +8,6 @@
 #include "library/optim/maximizer.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <new>
 
 #include "library/interface/runstate.h"
