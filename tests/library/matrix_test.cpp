@@ -103,8 +103,10 @@ TEST_P(LibMatrix, RandomMatrixMatchesLongDoubleReference) {
                         1e-10 * static_cast<double>(maxAbs))
                 << i << "," << j;
     // Outside the leading block b is untouched.
-    EXPECT_EQ(b[n], n < stride ? -5.0 : b[n]);
-    EXPECT_EQ(b[(stride - 1) * stride + stride - 1], n < stride ? -5.0 : b.back());
+    if (n < stride) {
+        EXPECT_EQ(b[n], -5.0);
+        EXPECT_EQ(b.back(), -5.0);
+    }
 
     const double det = Det(stride, a.data(), n);
     EXPECT_NEAR(det / static_cast<double>(refDet), 1.0, 1e-10);
