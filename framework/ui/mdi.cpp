@@ -655,7 +655,6 @@ bool CMDIFrameWnd::LoadFrame(const std::string& title, const std::vector<MenuIte
     }
     // Accelerators: the keys go on the command's menu item, or on a hidden action when
     // the command has no item.
-    m_accelerators = accelerators;
     std::vector<uint32_t> done;
     for (const AccelDef& acc : accelerators) {
         if (std::find(done.begin(), done.end(), acc.id) != done.end()) continue;

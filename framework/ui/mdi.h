@@ -324,7 +324,6 @@ private:
     QStatusBar* m_statusBar = nullptr;
     QTimer* m_idleTimer;
     std::string m_title;
-    std::vector<AccelDef> m_accelerators;
     std::vector<QAction*> m_recentActions;
     std::vector<QAction*> m_windowActions;
     bool m_bDestroying = false;
