@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QEnterEvent>
 #include <QListWidget>
 #include <QStatusBar>
@@ -327,17 +328,20 @@ TEST_F(FwMdi, SaveAsOpenAndRecentFiles) {
     EXPECT_EQ(app->OpenDocumentFile(path + ".smp"), doc);
     EXPECT_EQ(app->OpenDocumentFile(dir.filePath("missing.smp").toStdString()), nullptr);
     EXPECT_EQ(main->ChildFrames().size(), 1u);
-    EXPECT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"missing.smp contains an invalid path."});
 
-    // The recent-file list takes the place of its menu item.
+    // The recent-file list takes the place of its menu item; a file of the current folder
+    // is listed by its name.
     QAction* placeholder = main->FindCommandAction(ID_FILE_MRU_FILE1);
     QMenu* sampleMenu = main->FindPopup("&Sample");
+    const QString oldCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
     emit sampleMenu->aboutToShow();
+    QDir::setCurrent(oldCwd);
     EXPECT_FALSE(placeholder->isVisible());
     QStringList texts;
     for (QAction* a : sampleMenu->actions()) texts << a->text();
-    EXPECT_TRUE(texts.contains("&1 first.smp") || texts.filter(QRegularExpression("^&1 .*/first\\.smp$")).size() == 1)
-        << texts.join('|').toStdString();
+    EXPECT_EQ(texts.filter(QRegularExpression("^&\\d ")), QStringList{"&1 first.smp"}) << texts.join('|').toStdString();
 
     // A recent file that no longer opens leaves the list.
     app->AddToRecentFileList(dir.filePath("gone.smp").toStdString());
