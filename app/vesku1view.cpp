@@ -35,8 +35,6 @@ CVesku1View::CVesku1View() {
     setObjectName("CVesku1View");
     m_strColTitle.resize(kMaxGridColumns);
     m_nColWidth.assign(kMaxGridColumns, 0);
-    for (int r = 0; r < 49; ++r)
-        for (int w = 0; w < 6; ++w) m_stagedParams[r][w] = 0;
     m_font.height = 16;
     m_font.width = 6;
     m_font.faceName = "MS Sans Serif";
