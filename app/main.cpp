@@ -1,8 +1,6 @@
 // vesku1: the program's entry point.
 #include <QApplication>
-#include <QGuiApplication>
 #include <clocale>
-#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -1,6 +1,5 @@
 #include "app/mainfrm.h"
 
-#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
