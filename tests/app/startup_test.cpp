@@ -7,8 +7,10 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <ctime>
 
 #include "app_fixture.h"
+#include "framework/core/crand.h"
 #include "res/resource.h"
 #include "tests/sample/smp_fixture.h"
 
@@ -125,7 +127,18 @@ TEST_F(AppStartup, RunFlagsAreClearedAndTheGeneratorSeeded) {
     orv::g_bOptimBusy = 1;
     orv::g_bSimulRunning = 1;
     orv::g_nSerialRunState = 5;
+    orv::CrtSrand(12345u);
+    const uint32_t before = static_cast<uint32_t>(std::time(nullptr));
     ASSERT_TRUE(Start());
+    const uint32_t after = static_cast<uint32_t>(std::time(nullptr));
+    // The generator was seeded with the clock during start-up: its next number is the first
+    // of the C runtime's sequence (state * 214013 + 2531011, bits 16..30) for one of those
+    // seconds.
+    const int drawn = orv::CrtRand();
+    bool fromClock = false;
+    for (uint32_t seed = before; seed <= after; ++seed)
+        if (static_cast<int>(((seed * 214013u + 2531011u) >> 16) & 0x7FFFu) == drawn) fromClock = true;
+    EXPECT_TRUE(fromClock) << drawn;
     EXPECT_EQ(m_app->m_bMaximizing.load(), 0);
     EXPECT_EQ(orv::g_bOptimBusy.load(), 0);
     EXPECT_EQ(orv::g_bSimulRunning.load(), 0);
