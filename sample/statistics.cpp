@@ -12,14 +12,12 @@ void CRelativePairs::Reset(size_t nPedigrees) {
     m_store.assign(nPedigrees, {});
     m_counts.assign(nPedigrees, 0);
     m_lists.assign(nPedigrees, nullptr);
-    m_built = true;
 }
 
 void CRelativePairs::Clear() {
     m_store.clear();
     m_counts.clear();
     m_lists.clear();
-    m_built = false;
 }
 
 void CRelativePairs::SetPedigree(size_t k, std::vector<RelativePair> pairs) {

@@ -35,15 +35,13 @@ public:
     // Stores the records of pedigree k (an empty vector leaves count 0 and a null list).
     void SetPedigree(size_t k, std::vector<RelativePair> pairs);
 
-    bool IsBuilt() const { return m_built; }
     size_t PedigreeCount() const { return m_counts.size(); }
     int32_t Count(size_t k) const { return k < m_counts.size() ? m_counts[k] : 0; }
     const RelativePair* List(size_t k) const { return k < m_lists.size() ? m_lists[k] : nullptr; }
-    int32_t* Counts() { return m_built && !m_counts.empty() ? m_counts.data() : nullptr; }
-    RelativePair** Lists() { return m_built && !m_lists.empty() ? m_lists.data() : nullptr; }
+    int32_t* Counts() { return !m_counts.empty() ? m_counts.data() : nullptr; }
+    RelativePair** Lists() { return !m_lists.empty() ? m_lists.data() : nullptr; }
 
 private:
-    bool m_built = false;
     std::vector<std::vector<RelativePair>> m_store;
     std::vector<int32_t> m_counts;
     std::vector<RelativePair*> m_lists;  // into m_store; null where a pedigree has no pair
