@@ -3,7 +3,6 @@
 // and selects pedigrees for the peeling routines.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "library/interface/runstate.h"
@@ -15,7 +14,6 @@ namespace segharness {
 
 struct Harness : kit::ParameterArrays {
     segsim::WorkArrays w;
-    std::vector<int32_t> integration;
 
     explicit Harness(const std::vector<segsim::Pedigree>& peds) : w(segsim::BuildWorkArrays(peds)) {
         vesku::rs = vesku::RunState{};
