@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "library/segregation/segr_model.h"
+#include "library/segregation/segrun.h"
 #include "tests/library/kit/segregation_harness.h"
 #include "tests/library/kit/simulate_sample.h"
 
@@ -13,19 +14,10 @@ std::vector<segsim::Pedigree> Sample() {
     return segsim::SimulateNuclearFamilies(200, segsim::MajorGeneModel::Of(0.3, 0.0, 1.0, 2.0, 1.0), 20261212, 2, 6);
 }
 
+// One evaluation of the library's likelihood, as the maximiser makes it.
 double Evaluate() {
-    if (vesku::SetSegrParameters(1) != 0) return vesku::kFailedLnL;
-    double total = vesku::rs.normalisationSum;
-    const int P = vesku::rs.ins[0];
-    for (int k = 0; k < P; ++k) {
-        if (vesku::rs.luk[k] == 1) continue;
-        vesku::SelectPedigree(k);
-        vesku::FillGenotypeWeights();
-        const double lik = vesku::PedigreeConvolution();
-        if (vesku::IsConvolutionFailure(lik)) return vesku::kFailedLnL;
-        total += lik;
-    }
-    return total;
+    vesku::SegrLikelihood(0, 0, 0);
+    return vesku::rs.currentLnL;
 }
 
 void Run(benchmark::State& state, double sibCorr, int transmissionCode) {
