@@ -174,11 +174,10 @@ bool BeginSegrPass(int N) {
 void SegrLikelihood(int32_t, int32_t, int32_t) {
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
-    rs.probandCodes = rs.iProbStat + N;
     const DataHalves halves;
     auto fail = [] { rs.currentLnL = kFailedLnL; };
 
-    if (SetSegrParameters(rs.evaluationCount) != 0) return fail();
+    if (!BeginSegrPass(N)) return;
 
     const int asc = rs.ascertainment;
     const bool twoPass = asc == 1 || asc == 3 || asc == 4;
