@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
+#include "sample/import_fields.h"
+
 namespace orv {
 namespace {
-
-inline bool IsWhite(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f';
-}
-
-std::string Trim(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsWhite(text[begin])) ++begin;
-    while (end > begin && IsWhite(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 inline bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -81,11 +71,11 @@ std::string MyStrAction::GetField(const std::string& line, int i) const {
     }
     const size_t next = line.find('\t', from);
     if (next == std::string::npos) return line.substr(from);  // the last field, as it stands
-    return Trim(line.substr(from, next - from));
+    return TrimImportField(std::string_view(line).substr(from, next - from));
 }
 
 int MyStrAction::ClassifyText(const std::string& field) {
-    const std::string text = Trim(field);
+    const std::string text = TrimImportField(field);
     int k = kEmpty;
     int n = 0;
     for (char ch : text) {
