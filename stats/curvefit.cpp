@@ -72,7 +72,6 @@ double SearchStandardError(double r, int n, double curv, bool flat) {
 // receives its sum and *se the standard error.
 template <class Eval>
 double LineSearch(double theta0, double h0, double stop, int n, double* se, double* bestR, Eval eval) {
-    *se = -1.0;
     double theta = theta0;
     double r = eval(theta);
     double h = h0;
@@ -83,7 +82,6 @@ double LineSearch(double theta0, double h0, double stop, int n, double* se, doub
         const double rPlus = eval(theta + h);
         curv = ParabolaCurvature(rMinus, theta - h, r, theta, rPlus, theta + h);
         flat = ParabolaDenominator(theta - h, theta, theta + h) == 0.0;
-        *se = curv;
         if (rMinus >= rPlus && rPlus >= 0) {
             if (rPlus < r || r < 0) {
                 theta += h;
