@@ -14,11 +14,9 @@ namespace orv {
 namespace {
 
 // The first '/' must stand between two characters.
-bool IsWellFormedGenotype(const std::string& name, size_t* slash = nullptr) {
+bool IsWellFormedGenotype(const std::string& name) {
     const size_t p = name.find('/');
-    if (p == std::string::npos || p == 0 || p + 1 >= name.size()) return false;
-    if (slash) *slash = p;
-    return true;
+    return p != std::string::npos && p != 0 && p + 1 < name.size();
 }
 
 void SplitGenotype(const std::string& name, std::string& a, std::string& b) {
