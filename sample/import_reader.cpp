@@ -1,7 +1,6 @@
 #include "sample/import_reader.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 

@@ -2,7 +2,6 @@
 // checked, parents are found inside their pedigree, and each pedigree's family links are
 // checked. Only the first fault of a table is reported.
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
