@@ -405,35 +405,6 @@ std::vector<uint8_t> WithRecords(std::vector<uint8_t> file, const std::vector<in
     return file;
 }
 
-// What the likelihood library needs of one pedigree's records, checked on the record list:
-// the pivot negative on the last record only and a member of its record; every member a
-// non-pivot member of exactly one record but the last pivot, of none; every other pivot a
-// member of a later record.
-::testing::AssertionResult Peelable(const std::vector<int32_t>& ncv, int32_t members) {
-    std::vector<std::vector<int32_t>> records;  // pivot, then the members
-    for (size_t pos = 0; pos < ncv.size(); pos += static_cast<size_t>(ncv[pos]) + 2)
-        records.emplace_back(ncv.begin() + static_cast<ptrdiff_t>(pos) + 1,
-                             ncv.begin() + static_cast<ptrdiff_t>(pos) + ncv[pos] + 2);
-    std::vector<int> nonPivot(static_cast<size_t>(members) + 1, 0);
-    for (size_t r = 0; r < records.size(); ++r) {
-        const bool last = r + 1 == records.size();
-        if ((records[r][0] < 0) != last) return ::testing::AssertionFailure() << "sign of pivot " << r;
-        const int32_t pivot = std::abs(records[r][0]);
-        bool inRecord = false, later = last;
-        for (size_t j = 1; j < records[r].size(); ++j) {
-            if (records[r][j] == pivot) inRecord = true;
-            else ++nonPivot[static_cast<size_t>(records[r][j])];
-        }
-        for (size_t q = r + 1; q < records.size(); ++q)
-            later = later || std::count(records[q].begin() + 1, records[q].end(), pivot) > 0;
-        if (!inRecord || !later) return ::testing::AssertionFailure() << "pivot of record " << r;
-    }
-    for (int32_t m = 1; m <= members; ++m)
-        if (nonPivot[static_cast<size_t>(m)] != (m == -records.back()[0] ? 0 : 1))
-            return ::testing::AssertionFailure() << "member " << m << " is a non-pivot member " << nonPivot[static_cast<size_t>(m)] << " times";
-    return ::testing::AssertionSuccess();
-}
-
 std::vector<int32_t> StoredRecords(const CVesku1Doc& doc) {
     const CWorkArrays& wa = *doc.Work_Array;
     return std::vector<int32_t>(wa.ncv + wa.icvl[1], wa.ncv + wa.icvl[2]);

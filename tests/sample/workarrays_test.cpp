@@ -136,30 +136,6 @@ TEST_F(WorkArrays, SingleIndividualsHeadTheListAndLieBeforeTheFirstPedigree) {
     EXPECT_EQ(Mmm(), (std::vector<int32_t>{0, 0, 1, 2, 0, 0, 1, 2, 0, 3, 0}));
 }
 
-// What the likelihood library relies on in one pedigree's records: a negative pivot on the
-// last record and only there; every member a non-pivot member of exactly one record, but
-// the last record's pivot, of none; every other pivot a member of a later record.
-::testing::AssertionResult PeelsAsTheLibraryNeeds(const int32_t* ncv, int32_t begin, int32_t end, int32_t members) {
-    std::vector<std::vector<int32_t>> records;
-    for (int32_t pos = begin; pos < end; pos += ncv[pos] + 2) records.emplace_back(ncv + pos, ncv + pos + ncv[pos] + 2);
-    if (records.empty()) return ::testing::AssertionFailure() << "no record";
-    std::vector<int32_t> nonPivot(static_cast<size_t>(members) + 1, 0);
-    for (size_t r = 0; r < records.size(); ++r) {
-        const std::vector<int32_t>& rec = records[r];
-        if ((rec[1] < 0) != (r + 1 == records.size())) return ::testing::AssertionFailure() << "root is record " << r;
-        for (size_t j = 2; j < rec.size(); ++j)
-            if (rec[j] != std::abs(rec[1])) ++nonPivot[static_cast<size_t>(rec[j])];
-        bool later = r + 1 == records.size();
-        for (size_t q = r + 1; q < records.size() && !later; ++q)
-            later = std::find(records[q].begin() + 2, records[q].end(), rec[1]) != records[q].end();
-        if (!later) return ::testing::AssertionFailure() << "pivot of record " << r << " is in no later record";
-    }
-    for (int32_t m = 1; m <= members; ++m)
-        if (nonPivot[static_cast<size_t>(m)] != (m == -records.back()[1] ? 0 : 1))
-            return ::testing::AssertionFailure() << "member " << m << " is a non-pivot member of " << nonPivot[static_cast<size_t>(m)];
-    return ::testing::AssertionSuccess();
-}
-
 // A man with three wives, the son of the second with a family of his own: the man is
 // peeled into from his first and third family, the son's family into the son, and the
 // second family, the last one holding the man, is the root. (Dropping only the next
@@ -168,7 +144,7 @@ TEST_F(WorkArrays, ParentWithThreeFamiliesIsPeeledIntoBeforeTheRoot) {
     MakeSample({{1, 0, 0}, {1, 0, 0, 2}, {1, 0, 0, 2}, {1, 0, 0, 2}, {1, 1, 2}, {1, 1, 3}, {1, 1, 4}, {1, 0, 0, 2}, {1, 6, 8}});
     ASSERT_TRUE(Build());
     EXPECT_EQ(Ncv(20), (std::vector<int32_t>{3, 1, 1, 2, 5, 3, 1, 1, 4, 7, 3, 6, 6, 8, 9, 3, -1, 1, 3, 6}));
-    EXPECT_TRUE(PeelsAsTheLibraryNeeds(wa.ncv, 0, wa.icvl[2], 9));
+    EXPECT_TRUE(smptest::Peelable(Ncv(wa.icvl[2]), 9));
 }
 
 // Pedigrees without loops, grown at random (parents with several families are common) and
@@ -183,12 +159,12 @@ TEST_F(WorkArrays, EveryPedigreeWithoutLoopsIsPeeledAsTheLibraryNeeds) {
         doc.sampleList.clear();
         MakeSample(rows);
         ASSERT_TRUE(Build()) << boxes.Texts().back();
-        EXPECT_TRUE(PeelsAsTheLibraryNeeds(wa.ncv, 0, wa.icvl[2], static_cast<int32_t>(rows.size())));
+        EXPECT_TRUE(smptest::Peelable(Ncv(wa.icvl[2]), static_cast<int32_t>(rows.size())));
     }
 }
 
 // The work arrays' own test of stored records against the library's needs agrees with the
-// test above on our orders and on the same records shuffled, some with the root's sign
+// fixture's independent check on our orders and on the same records shuffled, some with the root's sign
 // moved to another record (the orders a file from another build may hold).
 TEST_F(WorkArrays, PeelingInvariantsAgreeWithAnIndependentCheckOnReorderedRecords) {
     std::mt19937 rng(424242);
@@ -215,7 +191,7 @@ TEST_F(WorkArrays, PeelingInvariantsAgreeWithAnIndependentCheckOnReorderedRecord
             int32_t pos = 0;
             for (const auto& r : records)
                 for (int32_t v : r) wa.ncv[pos++] = v;
-            const bool independent = static_cast<bool>(PeelsAsTheLibraryNeeds(wa.ncv, 0, wa.icvl[2], members));
+            const bool independent = static_cast<bool>(smptest::Peelable(Ncv(wa.icvl[2]), members));
             EXPECT_EQ(wa.SatisfiesPeelingInvariants(0), independent);
             ++(independent ? accepted : refused);
         }
