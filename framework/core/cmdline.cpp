@@ -1,17 +1,9 @@
 #include "framework/core/cmdline.h"
 
-#include <cctype>
+#include "framework/core/text.h"
 
 namespace orv {
 namespace {
-
-bool EqualNoCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && b[i] == '\0';
-}
 
 const char* const kSwitches[] = {"p",          "pt",       "dde",        "Embedding",  "Automation",
                                  "Register",   "Regserver", "Unregister", "Unregserver"};

@@ -1,25 +1,13 @@
 #include "framework/core/doctemplate.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "framework/core/msgbox.h"
+#include "framework/core/text.h"
 
 namespace orv {
-
-namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 CDocTemplate::CDocTemplate(uint32_t resourceId, std::string docString, DocumentFactory makeDocument)
     : m_nIDResource(resourceId), m_strDocStrings(std::move(docString)), m_makeDocument(std::move(makeDocument)) {}

@@ -1,5 +1,6 @@
 #include "framework/core/text.h"
 
+#include <cctype>
 #include <cstdint>
 
 namespace orv {
@@ -117,6 +118,14 @@ std::string Utf8ToCp1252(std::string_view utf8) {
 std::string DisplayText(std::string_view bytes) {
     if (IsValidUtf8(bytes)) return std::string(bytes);
     return Cp1252ToUtf8(bytes);
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 }  // namespace orv

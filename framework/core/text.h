@@ -15,5 +15,7 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1252(std::string_view utf8);
 // What the user interface shows for stored bytes.
 std::string DisplayText(std::string_view bytes);
+// Equal apart from the case of letters (as the C library's tolower sees them).
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 }  // namespace orv

@@ -84,4 +84,13 @@ TEST(TextCodec, DisplayText) {
     EXPECT_EQ(orv::DisplayText(""), "");
 }
 
+TEST(TextCodec, EqualNoCase) {
+    EXPECT_TRUE(orv::EqualNoCase(".SMP", ".smp"));
+    EXPECT_TRUE(orv::EqualNoCase("Embedding", "eMBEDDING"));
+    EXPECT_TRUE(orv::EqualNoCase("", ""));
+    EXPECT_FALSE(orv::EqualNoCase("p", "pt"));
+    EXPECT_FALSE(orv::EqualNoCase("pt", "p"));
+    EXPECT_FALSE(orv::EqualNoCase(".smq", ".smp"));
+}
+
 }  // namespace
