@@ -65,11 +65,7 @@ bool CCmdUI::DoUpdate(CCmdTarget* target, bool disableIfNoHandler) {
     }
     m_bEnableChanged = false;
     bool found = target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this, nullptr);
-    if (disableIfNoHandler && !m_bEnableChanged) {
-        CmdHandlerInfo info;
-        bool handled = target->OnCmdMsg(m_nID, CN_COMMAND, nullptr, &info);
-        Enable(handled);
-    }
+    if (disableIfNoHandler && !m_bEnableChanged) Enable(HasCommandHandler(target, m_nID));
     return found;
 }
 
