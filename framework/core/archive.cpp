@@ -188,7 +188,6 @@ CArchive& CArchive::operator>>(std::string& s) {
             *this >> b;
             if (b < 0xFF) {
                 length = b;
-                w = 0;
             } else {
                 *this >> w;
             }

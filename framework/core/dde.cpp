@@ -1,10 +1,8 @@
 #include "framework/core/dde.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "framework/core/msgbox.h"

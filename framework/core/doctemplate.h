@@ -35,7 +35,6 @@ public:
     CDocTemplate& operator=(const CDocTemplate&) = delete;
 
     uint32_t GetResourceId() const { return m_nIDResource; }
-    const std::string& GetDocStringText() const { return m_strDocStrings; }
     // Field index of the document string; false (and empty) when the string has no such field.
     bool GetDocString(std::string& out, DocStringIndex index) const;
     std::string GetDocString(DocStringIndex index) const;

@@ -65,7 +65,7 @@ std::string AbbreviatePath(const std::string& path, int maxLength) {
     // Root part: "/" plus the first component ("/home").
     size_t rootEnd = path.find('/', 1);
     if (rootEnd == std::string::npos || rootEnd >= lastSlash) return fileName;
-    std::string root = rootEnd == std::string::npos ? std::string() : path.substr(0, rootEnd);
+    std::string root = path.substr(0, rootEnd);
     std::string tail = path.substr(lastSlash);  // "/name"
     if (static_cast<int>(root.size() + 4 + tail.size()) > maxLength) return fileName;
     // Add further trailing components while they fit.

@@ -35,8 +35,6 @@ public:
     // ("/home/.../name.smp"), never below its file name.
     std::string GetMenuText(int index, const std::string& currentDir, int maxLength = 30) const;
 
-    const std::string& Section() const { return m_section; }
-
 private:
     std::string EntryName(int index) const;
     std::vector<std::string> m_names;
