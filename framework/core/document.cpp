@@ -20,30 +20,31 @@ namespace orv {
 
 namespace {
 
-// "%1" in a message becomes the file's name.
-std::string WithName(const char* message, const std::string& path) {
+// "%1" in a message becomes name.
+std::string WithName(const char* message, const std::string& name) {
     std::string text(message);
     size_t at = text.find("%1");
-    if (at != std::string::npos) text.replace(at, 2, FileTitle(path));
+    if (at != std::string::npos) text.replace(at, 2, name);
     return text;
 }
 
 // The class library's message for a failed file operation, chosen by errno.
 std::string FileErrorMessage(int err, bool saving, const std::string& path) {
+    const std::string name = FileTitle(path);
     switch (err) {
         case ENOENT:
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
-            return WithName(CDocument::kMsgInvalidPath, path);
+            return WithName(CDocument::kMsgInvalidPath, name);
         case EACCES:
         case EPERM:
         case EROFS:
         case ETXTBSY:
-            return WithName(saving ? CDocument::kMsgAccessWrite : CDocument::kMsgAccessRead, path);
+            return WithName(saving ? CDocument::kMsgAccessWrite : CDocument::kMsgAccessRead, name);
         case ENOSPC:
         case EDQUOT:
-            return WithName(CDocument::kMsgDiskFull, path);
+            return WithName(CDocument::kMsgDiskFull, name);
         default:
             return saving ? CDocument::kMsgFailedToSave : CDocument::kMsgFailedToOpen;
     }
@@ -267,9 +268,7 @@ bool CDocument::SaveModified() {
     if (!IsModified()) return true;
     std::string name = m_strPathName.empty() ? m_strTitle : FileTitle(m_strPathName);
     if (name.empty()) name = kUntitled;
-    std::string prompt(kMsgAskToSave);
-    prompt.replace(prompt.find("%1"), 2, name);
-    switch (MessageBox(prompt, std::string(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (MessageBox(WithName(kMsgAskToSave, name), std::string(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDCANCEL: return false;
         case IDYES: return DoFileSave();
         default: return true;  // No: the changes are dropped
