@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +33,8 @@ protected:
             else
                 unsetenv(names[i]);
         }
-        std::string cmd = "rm -rf '" + parent_ + "'";
-        (void)std::system(cmd.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(parent_, ec);
     }
     static mode_t ModeOf(const std::string& path) {
         struct stat st;
