@@ -191,12 +191,12 @@ public:                                                        \
 
 // Notifications of dialog controls (the class library's codes).
 #define ON_CONTROL(code, id, memberFn) ::orv::CommandMapEntry::Control<ThisClass>((code), (id), &ThisClass::memberFn),
-#define ON_BN_CLICKED(id, memberFn) ON_CONTROL(0, id, memberFn)
-#define ON_EN_CHANGE(id, memberFn) ON_CONTROL(0x300, id, memberFn)
-#define ON_EN_KILLFOCUS(id, memberFn) ON_CONTROL(0x200, id, memberFn)
-#define ON_CBN_SELCHANGE(id, memberFn) ON_CONTROL(1, id, memberFn)
-#define ON_LBN_SELCHANGE(id, memberFn) ON_CONTROL(1, id, memberFn)
-#define ON_LBN_DBLCLK(id, memberFn) ON_CONTROL(2, id, memberFn)
+#define ON_BN_CLICKED(id, memberFn) ON_CONTROL(::orv::BN_CLICKED, id, memberFn)
+#define ON_EN_CHANGE(id, memberFn) ON_CONTROL(::orv::EN_CHANGE, id, memberFn)
+#define ON_EN_KILLFOCUS(id, memberFn) ON_CONTROL(::orv::EN_KILLFOCUS, id, memberFn)
+#define ON_CBN_SELCHANGE(id, memberFn) ON_CONTROL(::orv::CBN_SELCHANGE, id, memberFn)
+#define ON_LBN_SELCHANGE(id, memberFn) ON_CONTROL(::orv::LBN_SELCHANGE, id, memberFn)
+#define ON_LBN_DBLCLK(id, memberFn) ON_CONTROL(::orv::LBN_DBLCLK, id, memberFn)
 
 #define END_COMMAND_MAP() \
     }                     \
