@@ -49,6 +49,10 @@ CQtDC::~CQtDC() = default;
 
 QFont CQtDC::CurrentQFont() const { return ToQFont(m_state.font, m_device); }
 
+QFontMetrics CQtDC::FontMetrics() const {
+    return QFontMetrics(m_painter != nullptr ? m_painter->font() : CurrentQFont(), m_device);
+}
+
 void CQtDC::ApplyPen() {
     if (m_painter == nullptr) return;
     const LogPen& p = m_state.pen;
@@ -191,7 +195,7 @@ void CQtDC::DrawFrameControl(const CRect& r, unsigned type, unsigned state) {
 void CQtDC::TextOut(int x, int y, const std::string& text) {
     if (m_painter == nullptr) return;
     QString s = ToQt(text);
-    QFontMetrics fm(m_painter->font(), m_device);
+    const QFontMetrics fm = FontMetrics();
     int w = fm.horizontalAdvance(s);
     unsigned a = m_state.textAlign;
     int left = x;
@@ -226,8 +230,7 @@ int CQtDC::DrawText(const std::string& text, CRect& r, unsigned format) {
     else
         flags |= Qt::AlignTop;
     if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
-    QFont font = m_painter != nullptr ? m_painter->font() : CurrentQFont();
-    QFontMetrics fm(font, m_device);
+    const QFontMetrics fm = FontMetrics();
     QRect q(r.left, r.top, r.Width(), r.Height());
     if (format & DT_CALCRECT) {
         QRect b = fm.boundingRect(QRect(r.left, r.top, (format & DT_WORDBREAK) ? r.Width() : 100000, 100000),
@@ -252,14 +255,12 @@ int CQtDC::DrawText(const std::string& text, CRect& r, unsigned format) {
 }
 
 CSize CQtDC::GetTextExtent(const std::string& text) const {
-    QFont font = m_painter != nullptr ? m_painter->font() : CurrentQFont();
-    QFontMetrics fm(font, m_device);
+    const QFontMetrics fm = FontMetrics();
     return {fm.horizontalAdvance(ToQt(text)), fm.height()};
 }
 
 TextMetrics CQtDC::GetTextMetrics() const {
-    QFont font = m_painter != nullptr ? m_painter->font() : CurrentQFont();
-    QFontMetrics fm(font, m_device);
+    const QFontMetrics fm = FontMetrics();
     TextMetrics tm;
     tm.tmHeight = fm.height();
     tm.tmAscent = fm.ascent();

@@ -2,6 +2,7 @@
 // files later. Without a painter the context only measures (a client DC outside a paint).
 #pragma once
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <vector>
 
@@ -63,6 +64,8 @@ private:
     void ApplyPen();
     void ApplyBrush();
     QFont CurrentQFont() const;
+    // Metrics of the font in use: the painter's while painting, else the selected one.
+    QFontMetrics FontMetrics() const;
     QPaintDevice* m_device;
     QPainter* m_painter;
     DcState m_state;
