@@ -591,12 +591,17 @@ CMDIFrameWnd::~CMDIFrameWnd() {
     if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
 }
 
-QAction* CMDIFrameWnd::MakeCommandAction(uint32_t id, const QString& text, QObject* parent) {
+QAction* CMDIFrameWnd::MakeIdAction(uint32_t id, const QString& text, QObject* parent) const {
     auto* a = new QAction(text, parent);
     a->setProperty(kCommandIdProperty, static_cast<uint>(id));
     a->setObjectName(QString::number(id));
     const std::string prompt = GetMessageString(id);
     if (!prompt.empty()) a->setStatusTip(ToQt(prompt));
+    return a;
+}
+
+QAction* CMDIFrameWnd::MakeCommandAction(uint32_t id, const QString& text, QObject* parent) {
+    QAction* a = MakeIdAction(id, text, parent);
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
     return a;
 }
@@ -893,11 +898,9 @@ void CMDIFrameWnd::RebuildWindowList(QMenu* menu) {
     for (size_t i = 0; i < frames.size() && i < kMaxWindowEntries; ++i) {
         CMDIChildWnd* f = frames[i];
         const uint32_t id = kFirstMdiChild + static_cast<uint32_t>(i);
-        auto* a = new QAction(QString("&%1 %2").arg(i + 1).arg(QString(f->windowTitle()).replace(QLatin1Char('&'), QLatin1String("&&"))), menu);
-        a->setProperty(kCommandIdProperty, static_cast<uint>(id));
-        a->setObjectName(QString::number(id));
-        const std::string prompt = GetMessageString(id);
-        if (!prompt.empty()) a->setStatusTip(ToQt(prompt));
+        QAction* a = MakeIdAction(
+            id, QString("&%1 %2").arg(i + 1).arg(QString(f->windowTitle()).replace(QLatin1Char('&'), QLatin1String("&&"))),
+            menu);
         a->setCheckable(true);
         a->setChecked(f == active);
         QPointer<CMDIChildWnd> target(f);
@@ -908,12 +911,7 @@ void CMDIFrameWnd::RebuildWindowList(QMenu* menu) {
         m_windowActions.push_back(a);
     }
     if (frames.size() > kMaxWindowEntries) {
-        const uint32_t id = kFirstMdiChild + kMaxWindowEntries;
-        auto* more = new QAction("&More Windows...", menu);
-        more->setProperty(kCommandIdProperty, static_cast<uint>(id));
-        more->setObjectName(QString::number(id));
-        const std::string prompt = GetMessageString(id);
-        if (!prompt.empty()) more->setStatusTip(ToQt(prompt));
+        QAction* more = MakeIdAction(kFirstMdiChild + kMaxWindowEntries, "&More Windows...", menu);
         connect(more, &QAction::triggered, this, [this] { SelectWindow(); });
         menu->addAction(more);
         m_windowActions.push_back(more);

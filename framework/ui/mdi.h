@@ -315,6 +315,8 @@ private:
     QMenu* WindowMenu() const;
     QString IdleMessage() const;
     void BuildMenu(QMenu* menu, const std::vector<MenuItemDef>& items);
+    // An action that carries command id, named by it, with the id's status-bar prompt.
+    QAction* MakeIdAction(uint32_t id, const QString& text, QObject* parent) const;
     QAction* MakeCommandAction(uint32_t id, const QString& text, QObject* parent);
     void RebuildRecentFiles(QMenu* menu);
     void RebuildWindowList(QMenu* menu);
