@@ -42,6 +42,12 @@ constexpr uint32_t kIdleMessageId = 57345;
 constexpr uint32_t kMdiChildPromptId = 0xEF1F;  // "Activate this window"
 const char* const kCommandIdProperty = "orvCommandId";
 
+// Whether action a carries command id.
+bool HasCommandId(const QAction* a, uint32_t id) {
+    const QVariant v = a->property(kCommandIdProperty);
+    return !v.isNull() && v.toUInt() == id;
+}
+
 unsigned MouseFlags(const QMouseEvent* e) {
     unsigned f = 0;
     if (e->buttons() & Qt::LeftButton) f |= MK_LBUTTON;
@@ -823,7 +829,7 @@ QAction* CMDIFrameWnd::FindCommandAction(uint32_t id) const {
         for (QAction* a : actions) {
             if (a->menu() != nullptr) {
                 if (QAction* found = search(a->menu()->actions())) return found;
-            } else if (!a->property(kCommandIdProperty).isNull() && a->property(kCommandIdProperty).toUInt() == id) {
+            } else if (HasCommandId(a, id)) {
                 return a;
             }
         }
@@ -836,7 +842,7 @@ QAction* CMDIFrameWnd::FindCommandAction(uint32_t id) const {
 QAction* CMDIFrameWnd::FindToolBarAction(uint32_t id) const {
     if (m_toolBar == nullptr) return nullptr;
     for (QAction* a : m_toolBar->actions())
-        if (!a->property(kCommandIdProperty).isNull() && a->property(kCommandIdProperty).toUInt() == id) return a;
+        if (HasCommandId(a, id)) return a;
     return nullptr;
 }
 
@@ -845,8 +851,7 @@ QMenu* CMDIFrameWnd::FindPopupByFirstCommand(uint32_t id) const {
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
         QMenu* popup = (*it)->menu();
         if (popup == nullptr || popup->actions().isEmpty()) continue;
-        QVariant first = popup->actions().front()->property(kCommandIdProperty);
-        if (!first.isNull() && first.toUInt() == id) return popup;
+        if (HasCommandId(popup->actions().front(), id)) return popup;
     }
     return nullptr;
 }
@@ -862,7 +867,7 @@ void CMDIFrameWnd::RebuildRecentFiles(QMenu* menu) {
     // The item of the first recent file stands for the whole list.
     QAction* placeholder = nullptr;
     for (QAction* a : menu->actions())
-        if (!a->property(kCommandIdProperty).isNull() && a->property(kCommandIdProperty).toUInt() == ID_FILE_MRU_FILE1 &&
+        if (HasCommandId(a, ID_FILE_MRU_FILE1) &&
             std::find(m_recentActions.begin(), m_recentActions.end(), a) == m_recentActions.end())
             placeholder = a;
     if (placeholder == nullptr) return;
