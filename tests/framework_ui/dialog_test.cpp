@@ -135,6 +135,31 @@ TEST(FwDialog, CancelAndModeless) {
     EXPECT_FALSE(dlg->SendCommand(4711));  // no handler
 }
 
+// A dialog that finds nothing to show ends itself while it initialises.
+class SelfEndingDlg : public orv::CDialog {
+public:
+    explicit SelfEndingDlg(bool keepsFocus) : orv::CDialog(421), m_keepsFocus(keepsFocus) {}
+
+protected:
+    bool OnInitDialog() override {
+        EndDialog(7);
+        return m_keepsFocus;
+    }
+
+private:
+    bool m_keepsFocus;
+};
+
+TEST(FwDialog, DialogEndedDuringInitialisationNeverRuns) {
+    orv_test::EnsureQtApp();
+    // A dialog loop would wait here for ever: DoModal must return the value at once.
+    for (bool keepsFocus : {true, false}) {
+        SelfEndingDlg dlg(keepsFocus);
+        EXPECT_EQ(dlg.DoModal(), 7) << keepsFocus;
+        EXPECT_FALSE(dlg.isVisible()) << keepsFocus;
+    }
+}
+
 TEST(FwDialog, WorkerWritesIntoControls) {
     orv_test::EnsureQtApp();
     QWidget owner;
