@@ -21,14 +21,19 @@ struct FileDialogRequest {
 class IFileDialogs {
 public:
     virtual ~IFileDialogs() = default;
-    // The chosen path, or empty when the user cancelled.
-    virtual std::string GetFileName(const FileDialogRequest& request, QWidget* parent) = 0;
+    // The chosen path (a saved name typed without an extension gets the default one), or
+    // empty when the user cancelled.
+    std::string GetFileName(const FileDialogRequest& request, QWidget* parent);
+
+protected:
+    // The name as the user chose it; empty: cancelled.
+    virtual std::string Choose(const FileDialogRequest& request, QWidget* parent) = 0;
 };
 
 // The Qt file dialog.
 class QtFileDialogs : public IFileDialogs {
-public:
-    std::string GetFileName(const FileDialogRequest& request, QWidget* parent) override;
+protected:
+    std::string Choose(const FileDialogRequest& request, QWidget* parent) override;
 };
 
 // Answers from a script (first in, first out; empty script: cancelled) and records every
@@ -38,8 +43,10 @@ public:
     ScriptedFileDialogs();
     ~ScriptedFileDialogs() override;
     void Answer(const std::string& path) { m_answers.push_back(path); }
-    std::string GetFileName(const FileDialogRequest& request, QWidget* parent) override;
     const std::vector<FileDialogRequest>& Requests() const { return m_requests; }
+
+protected:
+    std::string Choose(const FileDialogRequest& request, QWidget* parent) override;
 
 private:
     std::deque<std::string> m_answers;
