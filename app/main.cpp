@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/vesku1app.h"
+#include "framework/ui/mdiframe.h"
 #include "framework/ui/services.h"
 
 int main(int argc, char** argv) {

@@ -29,8 +29,6 @@ namespace orv {
 
 namespace {
 
-const char* const kCommandIdProperty = "orvCommandId";
-
 // Sizes and paints the items of one CPictureMenu through the menu's own routines.
 class PictureMenuStyle : public QProxyStyle {
 public:

@@ -18,7 +18,6 @@
 #include <algorithm>
 
 #include "framework/core/msgbox.h"
-#include "framework/ui/mdi.h"
 #include "framework/ui/services.h"
 #include "framework/ui/winapp.h"
 

@@ -1,7 +1,7 @@
 // Dialogs built in code on the class library's model: each control carries its id as its
 // Qt object name ("1001"), buttons and control notifications reach the dialog's command
 // map (ON_BN_CLICKED, ON_EN_CHANGE, ...; IDOK runs OnOK, IDCANCEL OnCancel), and
-// DoDataExchange moves values between controls and members (framework/core/dde.h).
+// DoDataExchange moves values between controls and members (framework/core/dataexchange.h).
 // Modal dialogs run with DoModal (exec); modeless ones are made with Create and owned by
 // their parent window. The control accessors may be called from a worker thread: the call
 // is carried to the UI thread and waited for (the UI thread must not be waiting for that
@@ -13,7 +13,7 @@
 
 #include "framework/core/cmdtarget.h"
 #include "framework/core/dc.h"
-#include "framework/core/dde.h"
+#include "framework/core/dataexchange.h"
 
 class QCheckBox;
 class QComboBox;

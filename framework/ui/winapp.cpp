@@ -6,6 +6,9 @@
 #include "framework/core/profile.h"
 #include "framework/ui/filedialogs.h"
 #include "framework/ui/help.h"
+#include "framework/ui/mdichild.h"
+#include "framework/ui/mdiframe.h"
+#include "framework/ui/view.h"
 #include "framework/ui/services.h"
 
 namespace orv {

@@ -11,9 +11,14 @@
 #include "framework/core/cmdtarget.h"
 #include "framework/core/doctemplate.h"
 #include "framework/core/recentfiles.h"
-#include "framework/ui/mdi.h"
+#include "framework/ui/multidoctemplate.h"
 
 namespace orv {
+
+class CMDIFrameWnd;
+
+// Help commands of WinHelp.
+enum : unsigned { HELP_CONTEXT = 1, HELP_CONTENTS = 3, HELP_FINDER = 0x000B };
 
 class CWinApp : public CCmdTarget {
     DECLARE_COMMAND_MAP()

@@ -1,4 +1,4 @@
-#include "framework/core/dde.h"
+#include "framework/core/dataexchange.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "framework/core/dde.h"
+#include "framework/core/dataexchange.h"
 #include "framework/core/msgbox.h"
 
 namespace {

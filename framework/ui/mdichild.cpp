@@ -1,0 +1,172 @@
+#include "framework/ui/mdichild.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <algorithm>
+
+#include "framework/ui/mdiframe.h"
+#include "framework/ui/multidoctemplate.h"
+#include "framework/ui/services.h"
+#include "framework/ui/winapp.h"
+
+namespace orv {
+
+BEGIN_COMMAND_MAP(CMDIChildWnd, CFrameCmdRoute)
+    ON_COMMAND(57680, OnNextPane)
+    ON_COMMAND(57681, OnPrevPane)
+END_COMMAND_MAP()
+
+CMDIChildWnd::CMDIChildWnd() { setAttribute(Qt::WA_DeleteOnClose, false); }
+
+CMDIChildWnd::~CMDIChildWnd() {
+    // The views go while the frame is whole, so that they can still find it.
+    m_pActiveView = nullptr;
+    for (CView* v : GetViews()) delete v;
+}
+
+void CMDIChildWnd::ForgetView(CView* view) {
+    if (m_pActiveView == view) m_pActiveView = nullptr;
+}
+
+bool CMDIChildWnd::LoadFrame(CMDIFrameWnd* mainFrame, CCreateContext* context) {
+    m_pMainFrame = mainFrame;
+    if (context != nullptr && context->m_pNewDocTemplate != nullptr)
+        m_nHelpId = context->m_pNewDocTemplate->GetResourceId();
+    if (mainFrame != nullptr) {
+        mainFrame->MdiArea()->addSubWindow(this);
+        // The size the frame is created with (what OnCreateClient splits).
+        QSize area = mainFrame->MdiArea()->size();
+        resize(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
+    }
+    if (OnCreate() == -1) return false;
+    return OnCreateClient(context);
+}
+
+bool CMDIChildWnd::OnCreateClient(CCreateContext* context) {
+    CView* view = CreateView(context);
+    if (view == nullptr) return false;
+    setWidget(view);
+    SetActiveView(view);
+    return true;
+}
+
+CView* CMDIChildWnd::CreateView(CCreateContext* context, const ViewFactory& viewClass) {
+    const ViewFactory& make = viewClass ? viewClass : (context ? context->m_pNewViewClass : viewClass);
+    if (!make) return nullptr;
+    CView* view = make();
+    if (view == nullptr) return nullptr;
+    if (context != nullptr && context->m_pCurrentDoc != nullptr) context->m_pCurrentDoc->AddView(view);
+    return view;
+}
+
+CView* CMDIChildWnd::GetActiveView() const { return m_pActiveView; }
+
+void CMDIChildWnd::SetActiveView(CView* view) {
+    if (view == m_pActiveView) return;
+    CView* old = m_pActiveView;
+    m_pActiveView = view;
+    if (old != nullptr) old->OnActivateView(false, view, old);
+    if (view != nullptr) view->OnActivateView(true, view, old);
+}
+
+CDocument* CMDIChildWnd::GetActiveDocument() const {
+    return m_pActiveView != nullptr ? m_pActiveView->GetDocument() : nullptr;
+}
+
+std::vector<CView*> CMDIChildWnd::GetViews() const {
+    std::vector<CView*> views;
+    for (CView* v : findChildren<CView*>()) views.push_back(v);
+    return views;
+}
+
+void CMDIChildWnd::InitialUpdateFrame(CDocument* doc, bool makeVisible) {
+    if (m_pActiveView == nullptr) {
+        auto views = GetViews();
+        if (!views.empty()) SetActiveView(views.front());
+    }
+    for (CView* v : GetViews())
+        if (doc == nullptr || v->GetDocument() == doc) v->OnInitialUpdate();
+    // A second window of a document numbers the first one too ("Sample:1", "Sample:2").
+    for (CMDIChildWnd* f : FramesOfDocument(doc != nullptr ? doc : GetActiveDocument()))
+        if (f != this) f->OnUpdateFrameTitle();
+    OnUpdateFrameTitle();
+    if (makeVisible) {
+        show();
+        MDIActivate();
+        if (m_pActiveView != nullptr) m_pActiveView->setFocus();
+    }
+}
+
+void CMDIChildWnd::OnUpdateFrameTitle() {
+    CDocument* doc = GetActiveDocument();
+    if (doc == nullptr) return;
+    std::string title = doc->GetTitle();
+    auto frames = FramesOfDocument(doc);
+    if (frames.size() > 1) {
+        auto it = std::find(frames.begin(), frames.end(), this);
+        title += ":" + std::to_string(static_cast<int>(it - frames.begin()) + 1);
+    }
+    setWindowTitle(ToQt(title));
+    if (m_pMainFrame != nullptr) m_pMainFrame->OnUpdateFrameTitle();
+}
+
+void CMDIChildWnd::MDIActivate() {
+    if (m_pMainFrame != nullptr) m_pMainFrame->MdiArea()->setActiveSubWindow(this);
+}
+
+void CMDIChildWnd::MDIMaximize() { showMaximized(); }
+
+void CMDIChildWnd::OnClose() {
+    CDocument* doc = GetActiveDocument();
+    if (doc != nullptr && !CanCloseFrame(doc, this)) return;
+    DestroyWindow();
+}
+
+bool CMDIChildWnd::OnHelpInfo() {
+    if (CWinApp* app = AfxGetApp()) app->WinHelp(0x20000 + m_nHelpId, HELP_CONTEXT);
+    return true;
+}
+
+void CMDIChildWnd::DestroyWindow() {
+    if (m_bDestroying) return;
+    m_bDestroying = true;
+    hide();
+    if (m_pMainFrame != nullptr) m_pMainFrame->MdiArea()->removeSubWindow(this);
+    // Views go now, so that the document learns at once that it lost them.
+    for (CView* v : GetViews()) delete v;
+    m_pActiveView = nullptr;
+    deleteLater();
+}
+
+void CMDIChildWnd::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (!m_bDestroying) OnClose();
+}
+
+void CMDIChildWnd::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && OnHelpInfo()) return;
+    QMdiSubWindow::keyPressEvent(event);
+}
+
+CCmdTarget* CMDIChildWnd::GetActiveViewCmdTarget() const { return m_pActiveView; }
+
+void CMDIChildWnd::OnNextPane() {
+    auto views = GetViews();
+    if (views.size() < 2) return;
+    auto it = std::find(views.begin(), views.end(), m_pActiveView);
+    size_t i = it == views.end() ? 0 : (static_cast<size_t>(it - views.begin()) + 1) % views.size();
+    SetActiveView(views[i]);
+    views[i]->setFocus();
+}
+
+void CMDIChildWnd::OnPrevPane() {
+    auto views = GetViews();
+    if (views.size() < 2) return;
+    auto it = std::find(views.begin(), views.end(), m_pActiveView);
+    size_t i = it == views.end() ? 0 : (static_cast<size_t>(it - views.begin()) + views.size() - 1) % views.size();
+    SetActiveView(views[i]);
+    views[i]->setFocus();
+}
+
+}  // namespace orv

@@ -1,0 +1,72 @@
+// An MDI child frame: a window of the main frame's MDI area that holds a document's views
+// (or a window of no document) and whose close can be refused.
+#pragma once
+#include <QMdiSubWindow>
+#include <vector>
+
+#include "framework/core/cmdtarget.h"
+#include "framework/core/document.h"
+#include "framework/ui/view.h"
+
+namespace orv {
+
+class CMDIFrameWnd;
+
+class CMDIChildWnd : public QMdiSubWindow, public CFrameCmdRoute {
+    Q_OBJECT
+    DECLARE_COMMAND_MAP()
+public:
+    CMDIChildWnd();
+    ~CMDIChildWnd() override;
+
+    // Makes the frame a child of the main frame (three quarters of its client area; the
+    // frame's size is known in OnCreate and OnCreateClient), then OnCreate and its client
+    // from the context. Without a context (a window of no document) the frame makes its
+    // client itself in OnCreateClient.
+    bool LoadFrame(CMDIFrameWnd* mainFrame, CCreateContext* context);
+    // The client: the default makes one view of the context's view class.
+    virtual bool OnCreateClient(CCreateContext* context);
+    virtual int OnCreate() { return 0; }
+    // Creates a view of the context's class (or of viewClass) attached to its document.
+    CView* CreateView(CCreateContext* context, const ViewFactory& viewClass = nullptr);
+
+    CView* GetActiveView() const;
+    void SetActiveView(CView* view);
+    CDocument* GetActiveDocument() const;
+    CMDIFrameWnd* GetMDIFrame() const { return m_pMainFrame; }
+    std::vector<CView*> GetViews() const;
+
+    // Sends OnInitialUpdate to every view, updates the title and shows the frame.
+    virtual void InitialUpdateFrame(CDocument* doc, bool makeVisible);
+    virtual void OnUpdateFrameTitle();
+    void MDIActivate();
+    void MDIMaximize();
+
+    // WM_CLOSE: the default asks the document (save changes?) and then destroys the frame.
+    // A frame that refuses to close overrides this and does not call the base.
+    virtual void OnClose();
+    // F1 inside the frame; the default asks the application for the frame's help context.
+    virtual bool OnHelpInfo();
+    void DestroyWindow();
+    bool IsDestroying() const { return m_bDestroying; }
+
+    CCmdTarget* GetActiveViewCmdTarget() const override;
+
+    void OnNextPane();
+    void OnPrevPane();
+    // A view that goes away is no longer the active one.
+    void ForgetView(CView* view);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class CMDIFrameWnd;
+    CMDIFrameWnd* m_pMainFrame = nullptr;
+    CView* m_pActiveView = nullptr;
+    bool m_bDestroying = false;
+    uint32_t m_nHelpId = 0;  // resource id of the template (help context base)
+};
+
+}  // namespace orv

@@ -1,0 +1,172 @@
+#include "framework/ui/multidoctemplate.h"
+
+#include <QMdiArea>
+#include <algorithm>
+
+#include "framework/core/msgbox.h"
+#include "framework/ui/filedialogs.h"
+#include "framework/ui/mdichild.h"
+#include "framework/ui/mdiframe.h"
+#include "framework/ui/view.h"
+#include "framework/ui/winapp.h"
+
+namespace orv {
+
+CMultiDocTemplate::CMultiDocTemplate(uint32_t resourceId, std::string docString, DocumentFactory makeDocument,
+                                     FrameFactory makeFrame, ViewFactory makeView)
+    : CDocTemplate(resourceId, std::move(docString), std::move(makeDocument)), m_makeFrame(std::move(makeFrame)),
+      m_makeView(std::move(makeView)) {}
+
+CDocument* CMultiDocTemplate::NewDocument() {
+    std::unique_ptr<CDocument> doc = CreateNewDocument();
+    if (!doc) return nullptr;
+    CDocument* raw = doc.get();
+    m_owned.push_back(std::move(doc));
+    AddDocument(raw);
+    return raw;
+}
+
+CMDIChildWnd* CMultiDocTemplate::CreateNewFrame(CDocument* doc, CMDIChildWnd*) {
+    if (!m_makeFrame) return nullptr;
+    CMDIChildWnd* frame = m_makeFrame();
+    if (frame == nullptr) return nullptr;
+    CCreateContext context;
+    context.m_pNewViewClass = m_makeView;
+    context.m_pCurrentDoc = doc;
+    context.m_pNewDocTemplate = this;
+    if (!frame->LoadFrame(AfxGetMainWnd(), &context)) {
+        frame->DestroyWindow();
+        return nullptr;
+    }
+    return frame;
+}
+
+void CMultiDocTemplate::InitialUpdateFrame(CMDIChildWnd* frame, CDocument* doc, bool makeVisible) {
+    if (frame != nullptr) frame->InitialUpdateFrame(doc, makeVisible);
+}
+
+CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, bool makeVisible) {
+    CDocument* doc = NewDocument();
+    if (doc == nullptr) {
+        MessageBox("Failed to create empty document.", std::string(), MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    CMDIChildWnd* frame = CreateNewFrame(doc, nullptr);
+    if (frame == nullptr) {
+        MessageBox("Failed to create empty document.", std::string(), MB_OK | MB_ICONEXCLAMATION);
+        CloseOwnedDocument(doc);
+        return nullptr;
+    }
+    bool ok = true;
+    if (path.empty()) {
+        SetDefaultTitle(doc);
+        ok = doc->OnNewDocument();
+    } else {
+        ok = doc->OnOpenDocument(path);
+        if (ok) {
+            doc->SetPathName(path);
+            if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
+        }
+    }
+    if (!ok) {
+        // The document reported why; its frame and the document go.
+        frame->DestroyWindow();
+        if (OwnsDocument(doc)) CloseOwnedDocument(doc);
+        return nullptr;
+    }
+    InitialUpdateFrame(frame, doc, makeVisible);
+    return doc;
+}
+
+void CMultiDocTemplate::CloseDocument(CDocument* doc) {
+    if (!OwnsDocument(doc)) return;
+    if (std::find(m_closing.begin(), m_closing.end(), doc) != m_closing.end()) return;
+    m_closing.push_back(doc);
+    RemoveDocument(doc);  // from now on the views' going does not close it again
+    for (CMDIChildWnd* f : FramesOfDocument(doc)) f->DestroyWindow();
+    for (CViewBase* v : std::vector<CViewBase*>(doc->GetViews())) doc->RemoveView(v);
+    doc->DeleteContents();
+    CloseOwnedDocument(doc);
+    m_closing.erase(std::remove(m_closing.begin(), m_closing.end(), doc), m_closing.end());
+}
+
+bool CMultiDocTemplate::OwnsDocument(const CDocument* doc) const {
+    return std::any_of(m_owned.begin(), m_owned.end(), [doc](const auto& p) { return p.get() == doc; });
+}
+
+CMultiDocTemplate* FindDocTemplate(const CDocument* doc) {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || doc == nullptr) return nullptr;
+    for (int i = 0; i < app->GetDocManager().GetDocTemplateCount(); ++i) {
+        auto* t = dynamic_cast<CMultiDocTemplate*>(app->GetDocManager().GetDocTemplate(i));
+        if (t != nullptr && t->OwnsDocument(doc)) return t;
+    }
+    return nullptr;
+}
+
+std::vector<CMDIChildWnd*> FramesOfDocument(const CDocument* doc) {
+    std::vector<CMDIChildWnd*> frames;
+    if (doc == nullptr) return frames;
+    for (CViewBase* vb : doc->GetViews()) {
+        auto* v = dynamic_cast<CView*>(vb);
+        CMDIChildWnd* f = v != nullptr ? v->GetParentFrame() : nullptr;
+        if (f != nullptr && !f->IsDestroying() && std::find(frames.begin(), frames.end(), f) == frames.end())
+            frames.push_back(f);
+    }
+    return frames;
+}
+
+bool DoSave(CDocument* doc, const std::string& pathIn, bool replace) {
+    if (doc == nullptr) return false;
+    std::string path = pathIn;
+    if (path.empty()) {
+        CMultiDocTemplate* t = FindDocTemplate(doc);
+        FileDialogRequest r;
+        r.open = false;
+        std::string ext = t != nullptr ? t->GetDocString(CDocTemplate::filterExt) : std::string();
+        r.defaultExtension = ext;
+        r.initialPath = doc->GetPathName().empty() ? WithDefaultExtension(doc->GetTitle(), ext) : doc->GetPathName();
+        if (CWinApp* app = AfxGetApp()) r.filters = app->GetDocManager().GetFilters(t);
+        path = GetFileDialogs().GetFileName(r, AfxGetMainWnd());
+        if (path.empty()) return false;
+    }
+    if (!doc->OnSaveDocument(path)) return false;
+    if (replace) {
+        doc->SetPathName(path);
+        if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
+        for (CMDIChildWnd* f : FramesOfDocument(doc)) f->OnUpdateFrameTitle();
+    }
+    return true;
+}
+
+bool DoFileSave(CDocument* doc) {
+    if (doc == nullptr) return false;
+    return DoSave(doc, doc->GetPathName(), true);
+}
+
+bool SaveModifiedDocument(CDocument* doc) {
+    if (doc == nullptr) return true;
+    // A document with a file name asks through its own SaveModified.
+    if (!doc->GetPathName().empty()) return doc->SaveModified();
+    if (!doc->IsModified()) return true;
+    std::string name = doc->GetTitle().empty() ? std::string(CDocument::kUntitled) : doc->GetTitle();
+    std::string prompt(CDocument::kMsgAskToSave);
+    prompt.replace(prompt.find("%1"), 2, name);
+    switch (MessageBox(prompt, std::string(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDCANCEL: return false;
+        case IDYES: return DoSave(doc, std::string(), true);
+        default: return true;
+    }
+}
+
+bool CanCloseFrame(CDocument* doc, CMDIChildWnd* frame) {
+    for (CMDIChildWnd* f : FramesOfDocument(doc))
+        if (f != frame) return true;  // another window still shows it
+    return SaveModifiedDocument(doc);
+}
+
+void CloseDocument(CDocument* doc) {
+    if (CMultiDocTemplate* t = FindDocTemplate(doc)) t->CloseDocument(doc);
+}
+
+}  // namespace orv

@@ -1,0 +1,56 @@
+// The multiple-document template that makes a document's frame and views, and the
+// framework's handling of a document's files and frames (save, save changes?, close).
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/core/doctemplate.h"
+#include "framework/core/document.h"
+#include "framework/ui/view.h"
+
+namespace orv {
+
+class CMDIChildWnd;
+
+using FrameFactory = std::function<CMDIChildWnd*()>;
+
+class CMultiDocTemplate : public CDocTemplate {
+public:
+    CMultiDocTemplate(uint32_t resourceId, std::string docString, DocumentFactory makeDocument,
+                      FrameFactory makeFrame, ViewFactory makeView);
+
+    // A new document, owned by the template and listed in it (its contents untouched).
+    CDocument* NewDocument();
+    // A frame for doc with the template's view class; other is a frame to copy (unused).
+    CMDIChildWnd* CreateNewFrame(CDocument* doc, CMDIChildWnd* other);
+    void InitialUpdateFrame(CMDIChildWnd* frame, CDocument* doc, bool makeVisible = true);
+    // New (empty path: default title, OnNewDocument) or open a file, with its frame.
+    CDocument* OpenDocumentFile(const std::string& path, bool makeVisible = true) override;
+    // Closes the frames of doc and deletes it.
+    void CloseDocument(CDocument* doc);
+    bool OwnsDocument(const CDocument* doc) const;
+
+private:
+    FrameFactory m_makeFrame;
+    ViewFactory m_makeView;
+    std::vector<CDocument*> m_closing;
+};
+
+// ---------------------------------------------------------------------------------------
+// The framework's handling of a document's files and frames.
+CMultiDocTemplate* FindDocTemplate(const CDocument* doc);
+std::vector<CMDIChildWnd*> FramesOfDocument(const CDocument* doc);
+// Save (empty path or a path given): asks for a name when there is none (Save As filters
+// of the document's template); with replace the document takes the new name and the file
+// joins the recent-file list. False when cancelled or failed.
+bool DoSave(CDocument* doc, const std::string& path, bool replace = true);
+bool DoFileSave(CDocument* doc);
+// "Save changes to %1?" before a document closes; an untitled document is saved through
+// the Save As dialog.
+bool SaveModifiedDocument(CDocument* doc);
+// May frame close? true when doc shows in another frame too, else SaveModifiedDocument.
+bool CanCloseFrame(CDocument* doc, CMDIChildWnd* frame);
+void CloseDocument(CDocument* doc);
+
+}  // namespace orv

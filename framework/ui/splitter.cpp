@@ -1,0 +1,46 @@
+#include "framework/ui/splitter.h"
+
+namespace orv {
+
+CSplitterWnd::CSplitterWnd(QWidget* parent) : QSplitter(parent) { setChildrenCollapsible(false); }
+
+bool CSplitterWnd::CreateStatic(QWidget* parent, int rows, int cols) {
+    if (rows < 1 || cols < 1 || (rows > 1 && cols > 1)) return false;
+    if (parent != nullptr && parent != parentWidget()) setParent(parent);
+    m_rows = rows;
+    m_cols = cols;
+    setOrientation(rows == 1 ? Qt::Horizontal : Qt::Vertical);
+    m_panes.assign(static_cast<size_t>(rows * cols), nullptr);
+    m_sizes.assign(static_cast<size_t>(rows * cols), 0);
+    for (size_t i = 0; i < m_panes.size(); ++i) {
+        auto* placeholder = new QWidget;
+        m_panes[i] = placeholder;
+        addWidget(placeholder);
+    }
+    return true;
+}
+
+bool CSplitterWnd::CreateView(int row, int col, const ViewFactory& viewClass, CSize initialSize,
+                              CCreateContext* context) {
+    if (row < 0 || col < 0 || row >= m_rows || col >= m_cols || !viewClass) return false;
+    CView* view = viewClass();
+    if (view == nullptr) return false;
+    int i = Index(row, col);
+    view->setObjectName(QString::number(IdFromRowCol(row, col)));
+    QWidget* old = replaceWidget(i, view);
+    m_panes[static_cast<size_t>(i)] = view;
+    if (old != nullptr) old->deleteLater();
+    if (context != nullptr && context->m_pCurrentDoc != nullptr) context->m_pCurrentDoc->AddView(view);
+    m_sizes[static_cast<size_t>(i)] = m_rows == 1 ? initialSize.cx : initialSize.cy;
+    QList<int> sizes;
+    for (int s : m_sizes) sizes << std::max(1, s);
+    setSizes(sizes);
+    return true;
+}
+
+QWidget* CSplitterWnd::GetPane(int row, int col) const {
+    if (row < 0 || col < 0 || row >= m_rows || col >= m_cols) return nullptr;
+    return m_panes[static_cast<size_t>(Index(row, col))];
+}
+
+}  // namespace orv
