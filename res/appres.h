@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/mdi.h"
+#include "framework/ui/menutables.h"
 
 namespace orv::res {
 
