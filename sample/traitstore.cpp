@@ -145,6 +145,12 @@ int32_t CVesku1Doc::AddIntTrait(const std::string& name, int32_t originKind, con
                     description, originText);
 }
 
+int32_t CVesku1Doc::AddTextTrait(const std::string& name, int32_t originKind, const std::string& description,
+                                 const std::string& originText) {
+    return AddTrait(ptextmas, m_nTextColumns, TraitChar::kText, int32_t{0}, kMsgNoTextColumn, name, originKind,
+                    description, originText);
+}
+
 void CVesku1Doc::OnViewSelectedPedigree() {
     m_nSelectedPedigreeMode = m_nSelectedPedigreeMode != 0 ? 0 : 1;
     for (CSampleChildWindow* w : childWindows)

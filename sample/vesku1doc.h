@@ -63,6 +63,9 @@ public:
                          const std::string& originText);
     int32_t AddIntTrait(const std::string& name, int32_t originKind, const std::string& description,
                         const std::string& originText);
+    // The same for a text-coded trait with an empty code list of its own (codes 0: missing).
+    int32_t AddTextTrait(const std::string& name, int32_t originKind, const std::string& description,
+                         const std::string& originText);
 
     // ---- View/Selected Pedigree (command 32887)
     void OnViewSelectedPedigree();
@@ -172,6 +175,7 @@ public:
     // Texts of the refusal when a store has no free column.
     static constexpr const char* kMsgNoRealColumn = "No free column for a new real trait: all 300 are in use.";
     static constexpr const char* kMsgNoIntColumn = "No free column for a new integer trait: all 300 are in use.";
+    static constexpr const char* kMsgNoTextColumn = "No free column for a new text-coded trait: all 300 are in use.";
 
 private:
     template <class Store, class T>
