@@ -5,13 +5,13 @@
 
 #include "library/segregation/segr_model.h"
 #include "library/segregation/segrun.h"
-#include "tests/library/kit/segregation_harness.h"
-#include "tests/library/kit/simulate_sample.h"
+#include "kit/run.h"
+#include "kit/simulate.h"
 
 namespace {
 
-std::vector<segsim::Pedigree> Sample() {
-    return segsim::SimulateNuclearFamilies(200, segsim::MajorGeneModel::Of(0.3, 0.0, 1.0, 2.0, 1.0), 20261212, 2, 6);
+std::vector<kit::Pedigree> Sample() {
+    return kit::SimulateNuclearFamilies(200, kit::MajorGeneModel::Of(0.3, 0.0, 1.0, 2.0, 1.0), 20261212, 2, 6);
 }
 
 // One evaluation of the library's likelihood, as the maximiser makes it.
@@ -21,7 +21,7 @@ double Evaluate() {
 }
 
 void Run(benchmark::State& state, double sibCorr, int transmissionCode) {
-    segharness::Harness h(Sample());
+    kit::Run h(Sample(), kit::kPrepared);
     h.values[0] = 0.3;
     h.values[14] = sibCorr;
     h.values[13] = sibCorr / 2;

@@ -17,6 +17,17 @@ inline constexpr double kFailedLnL = -1e18;
 // Parameter slots the maximiser and the standard-error routines support.
 inline constexpr int kMaxSlots = 60;
 
+// Ascertainment codes of the model settings (word 2).
+enum AscertainmentCode : int32_t {
+    kAscNone = 0,
+    kAscAmf = 1,
+    kAscPiModel = 2,
+    kAscAmfPP = 3,
+    kAscAmfPP1 = 4,
+    kAscAmfInt = 5,
+    kAscAmfNet = 6,
+};
+
 struct RunState {
     // --- getBuf16 (the caller's arrays, held as pointers) ---
     int32_t* ins = nullptr;        // [P+2]: ins[0] = P, ins[k+1] first member of pedigree k, ins[P+1] = N

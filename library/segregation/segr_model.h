@@ -14,6 +14,52 @@
 
 namespace vesku {
 
+// Parameter slots of the segregation model (30 slots; the two-trait models
+// have 60, the second block 30 higher with the exceptions named below).
+enum SegrSlot : int {
+    kSlotP = 0,            // A1 frequency (arbitrary distribution: A1A1 frequency)
+    kSlotP2 = 1,           // arbitrary distribution: A1A2 frequency
+    kSlotMean1 = 2,        // genotype means, males or both sexes: A1A1, A1A2, A2A2
+    kSlotMean2 = 3,
+    kSlotMean3 = 4,
+    kSlotFemaleMean1 = 5,  // genotype means of females
+    kSlotFemaleMean2 = 6,
+    kSlotFemaleMean3 = 7,
+    kSlotVar1 = 8,         // residual variance by genotype
+    kSlotVar2 = 9,
+    kSlotVar3 = 10,
+    kSlotAssort = 11,      // assortative mating coefficient
+    kSlotSpouse = 12,      // residual coefficients; Pi model: probability, thresholds
+    kSlotParentOffspring = 13,
+    kSlotSib = 14,
+    kSlotPiProbability = 12,
+    kSlotPiLow = 13,
+    kSlotPiHigh = 14,
+    kSlotSlopeMale1 = 15,  // linear covariate coefficients by genotype, males or both
+    kSlotSlopeFemale1 = 18,
+    kSlotBreakMale1 = 21,  // break points or square coefficients, males or both
+    kSlotBreakFemale1 = 24,
+    kSlotTransmission1 = 27,  // probability that A1A1, A1A2, A2A2 transmits A1
+    kSlotTransmission2 = 28,
+    kSlotTransmission3 = 29,
+    kSlotMzTwin = 27,  // marker model: twin coefficients
+    kSlotDzTwin = 28,
+    kSegrSlots = 30,
+    kSlotTrait2 = 30,          // offset of the second block
+    kSlotSelfCorrelation = 30,  // two-trait models: correlation of a member's two values
+    kSlotRecombination = 31,    // two-locus model
+    kSlotDisequilibrium = 57,   // two-locus model: standardized disequilibrium
+    kTwoTraitSlots = 60,
+};
+
+// The link of a held slot: a slot number (0 or more) = the slot whose value it
+// copies; or one of these.
+enum SegrLink : int32_t {
+    kLinkAdditive = -1,  // a middle slot takes the mean of its neighbours; elsewhere no link
+    kLinkHeld = -2,      // the value stays as given
+    kLinkComputed = -3,  // a transmission probability the mapping derives
+};
+
 // A pedigree convolution's failure value, and the test for it. Callers must test
 // for this value (at or above 1e17), not for "above 0": a pedigree's genuine
 // log-likelihood is positive whenever its densities exceed 1 (small variances).

@@ -20,9 +20,9 @@
 #include "library/interface/vesku_dll.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
-#include "tests/library/kit/brute_force.h"
-#include "tests/library/kit/pedigree_kit.h"
-#include "tests/library/kit/setter_run.h"
+#include "kit/oracle.h"
+#include "kit/sample.h"
+#include "kit/run.h"
 #include "tests/sample/smp_fixture.h"
 
 // The document's relative-pair lists go to the library's variance-component exports as they
@@ -35,9 +35,6 @@ static_assert(offsetof(::RelativePair, kind) == offsetof(orv::RelativePair, dist
 static_assert(offsetof(::RelativePair, coefficient) == offsetof(orv::RelativePair, coefficient));
 
 namespace {
-
-// The model's normal density constant (its stand-in for 1/sqrt(2 pi)).
-constexpr double kDensityConstant = 0.3989423;
 
 // One major-gene model on the Height scale (cm): A1 frequency, genotype means of males (or
 // both sexes), of females, and genotype variances.
@@ -210,7 +207,7 @@ double LibraryLnL(orv::CWorkArrays& wa, int32_t* mask, kit::ParameterArrays& p, 
 // the values of members whose proband code is 2 or more count as missing.
 double EnumeratedLnL(const orv::CVesku1Doc& doc, int32_t slot, int32_t k, const ModelCase& c, bool dropProbands) {
     kit::Pedigree ped;
-    std::vector<double> y;
+    std::vector<float> y;
     std::vector<int32_t> sex;
     for (size_t row = 0; row < doc.indList.size(); ++row) {
         const orv::CObInd& ind = *doc.indList[row];
@@ -221,19 +218,15 @@ double EnumeratedLnL(const orv::CVesku1Doc& doc, int32_t slot, int32_t k, const 
         ped.members.push_back(m);
         const float value = doc.pxmas[static_cast<size_t>(slot)][row];
         const bool missing = orv::IsMissing(value) || (dropProbands && ind.GetProband() >= 2);
-        y.push_back(missing ? -1.0 : value);
+        y.push_back(missing ? kit::kMissing : value);
         sex.push_back(ind.GetSex());
     }
-    kit::GenotypeModel gm;
-    kit::SetMendelian(gm);
-    kit::SetHardyWeinberg(gm, kFreqA1);
-    return kit::BruteForceLogLikelihood(ped, gm, [&](int i, int g) {
-        if (y[static_cast<size_t>(i)] < 0.0) return 1.0;
-        const double mean = c.sexEffect != 0 && sex[static_cast<size_t>(i)] == 2 ? kFemaleMean[g] : kMaleMean[g];
-        const double sd = std::sqrt(kVariance[g]);
-        const double z = (y[static_cast<size_t>(i)] - mean) / sd;
-        return kDensityConstant / sd * std::exp(-0.5 * z * z);
-    });
+    kit::Model gm = kit::Model::HardyWeinberg(kFreqA1, 0.0, 0.0, 0.0, 1.0);
+    for (int g = 0; g < 3; ++g) gm.sd[g] = std::sqrt(kVariance[g]);
+    gm.memberMean = [&](int i, int g) {
+        return c.sexEffect != 0 && sex[static_cast<size_t>(i)] == 2 ? kFemaleMean[g] : kMaleMean[g];
+    };
+    return kit::LogLikelihood(ped, y, gm);
 }
 
 // For every model case and each listed pedigree: the library's log-likelihood of that

@@ -8,10 +8,9 @@
 
 #include "library/interface/vesku_dll.h"
 #include "library/segregation/segr_model.h"
-#include "tests/library/kit/segregation_harness.h"
-#include "tests/library/kit/segregation_oracle.h"
+#include "kit/run.h"
+#include "kit/oracle.h"
 
-using segharness::Harness;
 using vesku::rs;
 using vesku::segr;
 
@@ -19,8 +18,8 @@ namespace {
 
 constexpr float kMiss = 1e8f;
 
-segsim::Member M(int father, int mother, int sex, float value, float covariate = 0.0f, int proband = 0) {
-    segsim::Member m;
+kit::Member M(int father, int mother, int sex, float value, float covariate = 0.0f, int proband = 0) {
+    kit::Member m;
     m.father = father;
     m.mother = mother;
     m.sex = sex;
@@ -31,8 +30,8 @@ segsim::Member M(int father, int mother, int sex, float value, float covariate =
 }
 
 // Parents 1, 2 and children 3, 4, 5, peeled into `pivot`.
-segsim::Pedigree Nuclear(int pivot) {
-    segsim::Pedigree p;
+kit::Pedigree Nuclear(int pivot) {
+    kit::Pedigree p;
     p.members = {M(0, 0, 1, 1.3f, 2.0f), M(0, 0, 2, 0.2f, 1.0f), M(1, 2, 1, 2.4f, 3.0f), M(1, 2, 2, 0.9f, 0.5f),
                  M(1, 2, 2, 1.7f, 1.5f)};
     p.records = {{-pivot, 1, 2, 3, 4, 5}};
@@ -41,8 +40,8 @@ segsim::Pedigree Nuclear(int pivot) {
 
 // Founders 1, 2 with children 3 (male) and 4; 3 with founder spouse 5 and
 // children 6, 7. childFirst: the top family is peeled first into child 3.
-segsim::Pedigree ThreeGenerations(bool childFirst) {
-    segsim::Pedigree p;
+kit::Pedigree ThreeGenerations(bool childFirst) {
+    kit::Pedigree p;
     p.members = {M(0, 0, 1, 0.4f, 1.0f), M(0, 0, 2, 1.9f, 2.0f), M(1, 2, 1, 1.1f, 0.0f), M(1, 2, 2, 2.2f, 1.0f),
                  M(0, 0, 2, 0.3f, 2.5f), M(3, 5, 1, 1.4f, 1.0f), M(3, 5, 2, 0.6f, 0.2f)};
     if (childFirst)
@@ -54,8 +53,8 @@ segsim::Pedigree ThreeGenerations(bool childFirst) {
 
 // Founders 1, 2 with children 3 (male) and 4 (female); founder 5 marries 3
 // (children 7, 8), founder 6 marries 4 (child 9).
-segsim::Pedigree MarryingIn(bool missing) {
-    segsim::Pedigree p;
+kit::Pedigree MarryingIn(bool missing) {
+    kit::Pedigree p;
     p.members = {M(0, 0, 1, 0.8f, 1.0f), M(0, 0, 2, 1.6f, 0.0f), M(1, 2, 1, 2.1f, 2.0f), M(1, 2, 2, 0.1f, 1.0f),
                  M(0, 0, 2, 1.2f, 0.5f), M(0, 0, 1, 0.7f, 1.5f), M(3, 5, 1, 1.8f, 1.0f), M(3, 5, 2, 0.5f, 0.0f),
                  M(6, 4, 1, 1.5f, 2.0f)};
@@ -70,7 +69,7 @@ segsim::Pedigree MarryingIn(bool missing) {
 
 struct Shape {
     const char* name;
-    segsim::Pedigree ped;
+    kit::Pedigree ped;
 };
 
 std::vector<Shape> Shapes() {
@@ -101,7 +100,7 @@ const double kSlope[3] = {0.3, -0.2, 0.1};
 const float kCentring[3] = {1.0f, 1.5f, 0.5f};
 constexpr double kP = 0.35;
 
-void Configure(Harness& h, const Case& s) {
+void Configure(kit::Run& h, const Case& s) {
     rs.sexEffect = 1;
     rs.covariateType[0] = 1;
     rs.covariateType[1] = 0;
@@ -122,8 +121,8 @@ void Configure(Harness& h, const Case& s) {
     h.values[14] = s.sib;
 }
 
-segoracle::Model OracleFor(const segsim::Pedigree& ped, const Case& s) {
-    segoracle::Model m;
+kit::Model OracleFor(const kit::Pedigree& ped, const Case& s) {
+    kit::Model m;
     m.freq[0] = kP * kP;
     m.freq[1] = 2 * kP * (1 - kP);
     m.freq[2] = (1 - kP) * (1 - kP);
@@ -155,12 +154,12 @@ segoracle::Model OracleFor(const segsim::Pedigree& ped, const Case& s) {
     m.spouse = s.spouse;
     m.parentOffspring = s.po;
     m.sib = s.sib;
-    m.mean = [ped](int i, int g) {
-        const segsim::Member& mem = ped.members[i];
+    m.memberMean = [ped](int i, int g) {
+        const kit::Member& mem = ped.members[i];
         if (mem.sex == 2) return kFemale[g];
         return kMale[g] + kSlope[g] * (static_cast<double>(mem.covariate) - kCentring[g]);
     };
-    for (const segsim::Member& mem : ped.members) {
+    for (const kit::Member& mem : ped.members) {
         m.measured.push_back(mem.value < kMiss);
         m.value.push_back(mem.value);
     }
@@ -180,13 +179,13 @@ TEST(LibSegrConvolution, AgreesWithBruteForceOnPedigreeShapes) {
     };
     for (const Shape& shape : Shapes()) {
         for (size_t c = 0; c < std::size(setups); ++c) {
-            Harness h({shape.ped});
+            kit::Run h({shape.ped}, kit::kPrepared);
             Configure(h, setups[c]);
             ASSERT_EQ(vesku::SetSegrParameters(0), 0) << shape.name << " case " << c;
-            const double conv = h.Run(0, vesku::PedigreeConvolution);
+            const double conv = h.Convolve(0, vesku::PedigreeConvolution);
             ASSERT_FALSE(vesku::IsConvolutionFailure(conv)) << shape.name << " case " << c;
             EXPECT_EQ(rs.KST, rs.KSTM);
-            const double want = segoracle::LogLikelihood(shape.ped, OracleFor(shape.ped, setups[c]));
+            const double want = kit::LogLikelihood(shape.ped, OracleFor(shape.ped, setups[c]));
             ExpectLogNear(conv + rs.pedigreeNormalisation[0], want, std::string(shape.name) + " case " +
                                                                         std::to_string(c));
         }
@@ -199,22 +198,22 @@ TEST(LibSegrConvolution, AssortativeMatingAgreesWithBruteForceIncludingWeights) 
     s.assortCoef = 0.35;
     s.sib = 0.2;
     for (const Shape& shape : Shapes()) {
-        Harness h({shape.ped});
+        kit::Run h({shape.ped}, kit::kPrepared);
         Configure(h, s);
         ASSERT_EQ(vesku::SetSegrParameters(0), 0) << shape.name;
-        segoracle::Model oracle = OracleFor(shape.ped, s);
+        kit::Model oracle = OracleFor(shape.ped, s);
         const double total = h.Peel(0);
         oracle.densities = false;
-        ExpectLogNear(std::log(total), segoracle::LogLikelihood(shape.ped, oracle), shape.name);
+        ExpectLogNear(std::log(total), kit::LogLikelihood(shape.ped, oracle), shape.name);
         oracle.densities = true;
-        const double conv = h.Run(0, vesku::PedigreeConvolution);
-        ExpectLogNear(conv + rs.pedigreeNormalisation[0], segoracle::LogLikelihood(shape.ped, oracle), shape.name);
+        const double conv = h.Convolve(0, vesku::PedigreeConvolution);
+        ExpectLogNear(conv + rs.pedigreeNormalisation[0], kit::LogLikelihood(shape.ped, oracle), shape.name);
     }
 }
 
 TEST(LibSegrConvolution, PeelPedigreeTotalIsOneUnderRandomMating) {
     for (const Shape& shape : Shapes()) {
-        Harness h({shape.ped});
+        kit::Run h({shape.ped}, kit::kPrepared);
         Configure(h, Case{});
         ASSERT_EQ(vesku::SetSegrParameters(0), 0);
         EXPECT_NEAR(h.Peel(0), 1.0, 1e-12) << shape.name;
@@ -222,49 +221,49 @@ TEST(LibSegrConvolution, PeelPedigreeTotalIsOneUnderRandomMating) {
 }
 
 TEST(LibSegrConvolution, AllValuesMissingGivesTheGenotypeWeightTotal) {
-    segsim::Pedigree ped = MarryingIn(false);
-    for (segsim::Member& m : ped.members) m.value = kMiss;
-    Harness h({ped});
+    kit::Pedigree ped = MarryingIn(false);
+    for (kit::Member& m : ped.members) m.value = kMiss;
+    kit::Run h({ped}, kit::kPrepared);
     Configure(h, Case{});
     ASSERT_EQ(vesku::SetSegrParameters(0), 0);
-    EXPECT_NEAR(h.Run(0, vesku::PedigreeConvolution), 0.0, 1e-12);
+    EXPECT_NEAR(h.Convolve(0, vesku::PedigreeConvolution), 0.0, 1e-12);
 }
 
 // A small residual variance makes the densities exceed 1: the pedigree's
 // log-likelihood is positive and is a result, not the failure value.
 TEST(LibSegrConvolution, PositiveLogLikelihoodIsAResult) {
-    segsim::Pedigree ped = Nuclear(1);
+    kit::Pedigree ped = Nuclear(1);
     Case s;
     // Values at the genotype means of father A1A1, mother A1A2, children A1A1,
     // A1A2, A1A2, a little off.
     const int genotype[5] = {0, 1, 0, 1, 1};
-    const segoracle::Model means = OracleFor(ped, s);
+    const kit::Model means = OracleFor(ped, s);
     for (int i = 0; i < 5; ++i)
-        ped.members[i].value = static_cast<float>(means.mean(i, genotype[i]) + 0.01 * (i - 2));
-    Harness h({ped});
+        ped.members[i].value = static_cast<float>(means.MeanOf(i, genotype[i]) + 0.01 * (i - 2));
+    kit::Run h({ped}, kit::kPrepared);
     Configure(h, s);
     for (int g = 0; g < 3; ++g) h.values[8 + g] = 1e-3;
     ASSERT_EQ(vesku::SetSegrParameters(0), 0);
-    const double conv = h.Run(0, vesku::PedigreeConvolution);
+    const double conv = h.Convolve(0, vesku::PedigreeConvolution);
     EXPECT_GT(conv, 5.0);
     EXPECT_FALSE(vesku::IsConvolutionFailure(conv));
-    segoracle::Model oracle = OracleFor(ped, s);
+    kit::Model oracle = OracleFor(ped, s);
     for (int g = 0; g < 3; ++g) oracle.sd[g] = std::sqrt(1e-3);
-    ExpectLogNear(conv, segoracle::LogLikelihood(ped, oracle), "small variance");
+    ExpectLogNear(conv, kit::LogLikelihood(ped, oracle), "small variance");
 }
 
 std::vector<std::string> g_messages;
 void Capture(const char* text) { g_messages.emplace_back(text); }
 
 TEST(LibSegrConvolution, RecordsEndingWithoutTheFinalOneShowWrongConvolution) {
-    segsim::Pedigree bad = Nuclear(1);
+    kit::Pedigree bad = Nuclear(1);
     bad.records = {{1, 1, 2, 3, 4, 5}};  // the only record is not marked final
-    Harness h({Nuclear(1), Nuclear(2), bad});
+    kit::Run h({Nuclear(1), Nuclear(2), bad}, kit::kPrepared);
     Configure(h, Case{});
     ASSERT_EQ(vesku::SetSegrParameters(0), 0);
     g_messages.clear();
     SetMessageHandler(Capture);
-    const double conv = h.Run(2, vesku::PedigreeConvolution);
+    const double conv = h.Convolve(2, vesku::PedigreeConvolution);
     SetMessageHandler(nullptr);
     EXPECT_TRUE(vesku::IsConvolutionFailure(conv));
     // Three pedigrees of one 7-entry record each: the last ends at 21.
@@ -282,8 +281,8 @@ TEST(LibSegrConvolution, RecordsEndingWithoutTheFinalOneShowWrongConvolution) {
 // 61 members: four generations of sibships (15, 15, 15, 11 children), each
 // family after the first joined through its father, a son of the one above
 // with a founder wife; peeled bottom-up into the fathers.
-segsim::Pedigree Chain61() {
-    segsim::Pedigree big;
+kit::Pedigree Chain61() {
+    kit::Pedigree big;
     big.members = {M(0, 0, 1, 1.0f), M(0, 0, 2, 1.0f)};
     std::vector<std::vector<int>> records;
     int father = 1, mother = 2;
@@ -310,7 +309,7 @@ segsim::Pedigree Chain61() {
 // Pedigrees beyond the work tables fail instead of writing past them.
 TEST(LibSegrConvolution, PedigreeBeyondTheWorkTablesFails) {
     // 16 children in one record.
-    segsim::Pedigree wide;
+    kit::Pedigree wide;
     wide.members = {M(0, 0, 1, 1.0f), M(0, 0, 2, 1.0f)};
     std::vector<int> rec{-1, 1, 2};
     for (int c = 0; c < 16; ++c) {
@@ -318,13 +317,13 @@ TEST(LibSegrConvolution, PedigreeBeyondTheWorkTablesFails) {
         rec.push_back(3 + c);
     }
     wide.records = {rec};
-    segsim::Pedigree big = Chain61();
+    kit::Pedigree big = Chain61();
     ASSERT_EQ(big.members.size(), 61u);
 
-    Harness h({wide, big});
+    kit::Run h({wide, big}, kit::kPrepared);
     Configure(h, Case{});
     ASSERT_EQ(vesku::SetSegrParameters(0), 0);
-    EXPECT_TRUE(vesku::IsConvolutionFailure(h.Run(0, vesku::PedigreeConvolution)));
+    EXPECT_TRUE(vesku::IsConvolutionFailure(h.Convolve(0, vesku::PedigreeConvolution)));
     EXPECT_EQ(h.Peel(0), -1.0);
     EXPECT_FALSE(vesku::SelectPedigree(1));
     EXPECT_FALSE(vesku::FillGenotypeWeights());
@@ -335,8 +334,8 @@ TEST(LibSegrConvolution, PedigreeBeyondTheWorkTablesFails) {
 // With residual correlations a pedigree beyond the 60-row work matrices cannot
 // be given its correlation matrix: the parameter vector is rejected.
 TEST(LibSegrConvolution, ResidualStageRejectsPedigreeBeyondTheWorkMatrices) {
-    const segsim::Pedigree chain = Chain61();
-    Harness h({chain});
+    const kit::Pedigree chain = Chain61();
+    kit::Run h({chain}, kit::kPrepared);
     Configure(h, Case{});
     ASSERT_EQ(vesku::SetSegrParameters(0), 0);
     h.values[14] = 0.2;
@@ -351,16 +350,16 @@ TEST(LibSegrConvolution, ResidualStageRejectsPedigreeBeyondTheWorkMatrices) {
 // and counts as measured, also in the residual correlation matrix.
 TEST(LibSegrConvolution, SubstitutedAgreesWithBruteForce) {
     const int proband[2][9] = {{0, 0, 1, 2, 0, 0, 0, 2, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
-    segsim::Pedigree three = ThreeGenerations(true);
+    kit::Pedigree three = ThreeGenerations(true);
     three.members[2].value = kMiss;  // the pivot child of the first record
     three.members[5].value = kMiss;
-    const segsim::Pedigree peds[2] = {MarryingIn(true), three};
+    const kit::Pedigree peds[2] = {MarryingIn(true), three};
     for (bool correlated : {false, true}) {
         for (int c = 0; c < 2; ++c) {
             const std::string what = "substituted " + std::to_string(c) + (correlated ? ", correlated" : "");
-            segsim::Pedigree ped = peds[c];
+            kit::Pedigree ped = peds[c];
             for (size_t i = 0; i < ped.members.size(); ++i) ped.members[i].proband = proband[c][i];
-            Harness h({ped});
+            kit::Run h({ped}, kit::kPrepared);
             Case s;
             s.transmissionCode = 1;
             s.t[0] = 0.85;
@@ -370,10 +369,10 @@ TEST(LibSegrConvolution, SubstitutedAgreesWithBruteForce) {
             Configure(h, s);
             rs.ascertainment = 3;
             ASSERT_EQ(vesku::SetSegrParameters(0), 0) << what;
-            segoracle::Model oracle = OracleFor(ped, s);
+            kit::Model oracle = OracleFor(ped, s);
             double sum = 0;
             int n = 0;
-            for (const segsim::Member& m : ped.members)
+            for (const kit::Member& m : ped.members)
                 if (m.value < kMiss && m.proband < 2) sum += m.value, ++n;
             for (size_t i = 0; i < ped.members.size(); ++i) {
                 if (oracle.measured[i] || ped.members[i].proband >= 2) continue;
@@ -381,26 +380,26 @@ TEST(LibSegrConvolution, SubstitutedAgreesWithBruteForce) {
                 oracle.value[i] = sum / n;
                 ped.members[i].covariate = 0.0f;  // the substituted covariate
             }
-            oracle.mean = OracleFor(ped, s).mean;
-            const double conv = h.Run(0, vesku::SubstitutedConvolution);
+            oracle.memberMean = OracleFor(ped, s).memberMean;
+            const double conv = h.Convolve(0, vesku::SubstitutedConvolution);
             ASSERT_FALSE(vesku::IsConvolutionFailure(conv)) << what;
-            ExpectLogNear(conv + rs.pedigreeNormalisation[0], segoracle::LogLikelihood(ped, oracle), what);
+            ExpectLogNear(conv + rs.pedigreeNormalisation[0], kit::LogLikelihood(ped, oracle), what);
         }
     }
 }
 
 // AMF_Int / AMF_Net: only the members marked for integration count as measured.
 TEST(LibSegrConvolution, IntegrationAgreesWithBruteForce) {
-    const segsim::Pedigree ped = MarryingIn(false);
-    Harness h({ped});
+    const kit::Pedigree ped = MarryingIn(false);
+    kit::Run h({ped}, kit::kPrepared);
     Configure(h, Case{});
     ASSERT_EQ(vesku::SetSegrParameters(0), 0);
     const int marks[9] = {1, 0, 0, 1, 0, 1, 1, 0, 0};
     std::vector<int32_t> integration(marks, marks + 9);
     rs.integrationMember = integration.data();
-    segoracle::Model oracle = OracleFor(ped, Case{});
+    kit::Model oracle = OracleFor(ped, Case{});
     for (int i = 0; i < 9; ++i) oracle.measured[i] = marks[i] == 1;
-    ExpectLogNear(h.Run(0, vesku::IntegrationConvolution), segoracle::LogLikelihood(ped, oracle), "integration");
+    ExpectLogNear(h.Convolve(0, vesku::IntegrationConvolution), kit::LogLikelihood(ped, oracle), "integration");
     rs.integrationMember = nullptr;
 }
 
@@ -411,7 +410,7 @@ TEST(LibSegrConvolution, IntegrationAgreesWithBruteForce) {
 // with proband code below 2 and for a child with a code other than 2 (code 3
 // is on founder 5, a parent only, and on child 7, a child only).
 struct PiFixture {
-    segsim::Pedigree ped;
+    kit::Pedigree ped;
     double pi = 0.6, low = 0.5, high = 1.5;
     PiFixture() : ped(MarryingIn(true)) {
         const int proband[9] = {1, 0, 1, 2, 3, 1, 3, 2, 1};
@@ -440,8 +439,8 @@ TEST(LibSegrConvolution, PiModelFormsAgreeWithBruteForce) {
             fx.ped.members[5].value = 1.0f;  // founder 6, proband code 1
             fx.ped.members[8].value = 1.0f;  // child 9, proband code 1
         }
-        const segsim::Pedigree& ped = fx.ped;
-        Harness h({ped});
+        const kit::Pedigree& ped = fx.ped;
+        kit::Run h({ped}, kit::kPrepared);
         Configure(h, Case{});
         rs.ascertainment = 2;
         h.values[12] = fx.pi;
@@ -449,7 +448,7 @@ TEST(LibSegrConvolution, PiModelFormsAgreeWithBruteForce) {
         h.values[14] = fx.high;
         ASSERT_EQ(vesku::SetSegrParameters(0), 0);
 
-        segoracle::Model oracle = OracleFor(ped, Case{});
+        kit::Model oracle = OracleFor(ped, Case{});
         auto complement = [&](int i, int g) { return segr.ascertainComplement[g][ped.members[i].sex - 1]; };
         oracle.factor = [&](int i, int g) {
             const int pc = ped.members[i].proband;
@@ -460,7 +459,7 @@ TEST(LibSegrConvolution, PiModelFormsAgreeWithBruteForce) {
             }
             return pc == 1 ? complement(i, g) : 1.0;
         };
-        ExpectLogNear(h.Run(0, vesku::PiModelConvolution), segoracle::LogLikelihood(ped, oracle),
+        ExpectLogNear(h.Convolve(0, vesku::PiModelConvolution), kit::LogLikelihood(ped, oracle),
                       narrow ? "pi model, narrow range" : "pi model");
 
         oracle.densities = false;
@@ -468,7 +467,7 @@ TEST(LibSegrConvolution, PiModelFormsAgreeWithBruteForce) {
             const int pc = ped.members[i].proband;
             return (fx.Parent(i) ? pc < 2 : pc != 2) ? complement(i, g) : 1.0;
         };
-        ExpectLogNear(h.Run(0, vesku::NonAscertainmentConvolution), segoracle::LogLikelihood(ped, oracle),
+        ExpectLogNear(h.Convolve(0, vesku::NonAscertainmentConvolution), kit::LogLikelihood(ped, oracle),
                       "non-ascertainment");
     }
 }

@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "library/segregation/segr_model.h"
-#include "tests/library/kit/segregation_harness.h"
+#include "kit/run.h"
 
-using segharness::Harness;
 using vesku::rs;
 using vesku::segr;
 
 namespace {
 
-segsim::Pedigree Family() {
-    segsim::Pedigree p = segsim::NuclearFamily(3);
+kit::Pedigree Family() {
+    kit::Pedigree p = kit::NuclearFamily(3);
     const float y[5] = {1.0f, 0.5f, 1.5f, 2.0f, 0.2f};
     for (int i = 0; i < 5; ++i) p.members[i].value = y[i];
     p.members[1].sex = 2;
@@ -28,45 +27,45 @@ double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
 struct MapCase {
     const char* name;
-    std::function<void(Harness&)> setup;
+    std::function<void(kit::Run&)> setup;
     int evaluation;  // the run's evaluation count (also passed as the flag)
     int expect;      // 0 accepted, 1 rejected
-    std::function<void(Harness&)> check;
+    std::function<void(kit::Run&)> check;
 };
 
-void Nothing(Harness&) {}
+void Nothing(kit::Run&) {}
 
 TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
     const MapCase cases[] = {
         {"fixed slot with a link takes the linked value",
-         [](Harness& h) {
+         [](kit::Run& h) {
              h.fixed[12] = '*';
              h.links[12] = 14;
              h.values[14] = 0.25;
          },
          0, 0,
-         [](Harness& h) {
+         [](kit::Run& h) {
              EXPECT_EQ(h.values[12], 0.25);
              EXPECT_EQ(segr.spouseCorr, 0.25);
          }},
         {"without a sex effect the female means follow the male means",
-         [](Harness& h) {
+         [](kit::Run& h) {
              for (int k = 5; k < 8; ++k) h.fixed[k] = '*', h.values[k] = 9.0;
          },
          0, 0,
-         [](Harness& h) {
+         [](kit::Run& h) {
              for (int k = 5; k < 8; ++k) {
                  EXPECT_EQ(h.links[k], k - 3);
                  EXPECT_EQ(h.values[k], h.values[k - 3]);
              }
          }},
         {"links are set on the first evaluation only",
-         [](Harness& h) {
+         [](kit::Run& h) {
              for (int k = 5; k < 8; ++k) h.fixed[k] = '*', h.values[k] = 9.0;
          },
-         1, 0, [](Harness& h) { EXPECT_EQ(h.links[5], -1); }},
+         1, 0, [](kit::Run& h) { EXPECT_EQ(h.links[5], -1); }},
         {"fixed unlinked middle slots take the mean of their neighbours",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.sexEffect = 1;
              h.values[2] = 0.0, h.values[3] = 7.0, h.values[4] = 2.0;
              h.values[5] = 1.0, h.values[6] = 7.0, h.values[7] = 4.0;
@@ -74,7 +73,7 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              h.fixed[3] = h.fixed[6] = h.fixed[9] = '*';
          },
          0, 0,
-         [](Harness& h) {
+         [](kit::Run& h) {
              EXPECT_EQ(h.values[3], 1.0);
              EXPECT_EQ(h.values[6], 2.5);
              EXPECT_EQ(h.values[9], 2.0);
@@ -83,14 +82,14 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              EXPECT_DOUBLE_EQ(segr.halfInvVar[0], 0.5);
          }},
         {"female means linked to a fixed middle male mean take its midpoint at once",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.assortativeMating = 1;
              h.values[11] = 0.3;
              h.values[3] = 7.0;  // additive: the heterozygote between the homozygotes
              h.fixed[3] = '*';
          },
          0, 0,
-         [](Harness& h) {
+         [](kit::Run& h) {
              EXPECT_EQ(h.values[3], 1.0);
              EXPECT_EQ(h.values[6], 1.0);
              // Means 0, 1, 2 for both sexes, p = 0.4: the variance of the
@@ -101,7 +100,7 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              EXPECT_NEAR(rs.matingWeight[0][2], std::exp(-0.3 * 4 / W), 1e-14);
          }},
         {"covariate middle slots by type",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.covariateType[0] = 2;
              rs.covariateType[1] = 1;
              for (int k = 15; k < 27; ++k) h.values[k] = k;
@@ -109,7 +108,7 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              h.fixed[16] = h.fixed[19] = h.fixed[22] = h.fixed[25] = '*';
          },
          0, 0,
-         [](Harness& h) {
+         [](kit::Run& h) {
              EXPECT_EQ(h.values[16], 16.0);
              EXPECT_EQ(h.values[19], 19.0);
              EXPECT_EQ(h.values[22], 22.0);
@@ -118,7 +117,7 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              EXPECT_EQ(segr.covBreak[1][0], 22.0);
          }},
         {"break points clamped to the covariate range; centring is the mean of min(x, B) or max(x, B)",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.covariateType[0] = 3;
              rs.covariateType[1] = 4;
              rs.covariateMin = 10.0f;
@@ -130,30 +129,30 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              h.upper[21] = 60.0;  // the clamp comes before the limit check
          },
          0, 0,
-         [](Harness& h) {
+         [](kit::Run& h) {
              EXPECT_EQ(h.values[21], 50.0);
              EXPECT_EQ(h.values[26], 10.0);
              EXPECT_NEAR(rs.covariateCentring[0][0], 37.25, 1e-4);  // (0+..+50 + 49*50)/100
              EXPECT_NEAR(rs.covariateCentring[2][1], 50.05, 1e-4);  // (11*10 + 11+..+99)/100
          }},
         {"an estimated value at its limit is accepted",
-         [](Harness& h) {
+         [](kit::Run& h) {
              h.flags[0] = 1;
              h.lower[0] = 0.4;
              h.upper[0] = 0.4;
          },
          0, 0, Nothing},
         {"an estimated value beyond its limit is rejected",
-         [](Harness& h) {
+         [](kit::Run& h) {
              h.flags[0] = 1;
              h.upper[0] = 0.3999;
          },
          0, 1, Nothing},
-        {"a value beyond its limit is not checked when not estimated", [](Harness& h) { h.upper[0] = 0.1; }, 0, 0,
+        {"a value beyond its limit is not checked when not estimated", [](kit::Run& h) { h.upper[0] = 0.1; }, 0, 0,
          Nothing},
-        {"a variance of 0 is rejected", [](Harness& h) { h.values[10] = 0.0; }, 0, 1, Nothing},
+        {"a variance of 0 is rejected", [](kit::Run& h) { h.values[10] = 0.0; }, 0, 1, Nothing},
         {"Pi model: probability 0 is rejected",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.ascertainment = 2;
              h.values[12] = 0.0;
              h.values[13] = 0.0;
@@ -161,13 +160,13 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
          },
          0, 1, Nothing},
         {"Pi model: probability above 1 is rejected",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.ascertainment = 2;
              h.values[12] = 1.01;
          },
          0, 1, Nothing},
         {"Pi model: thresholds in the wrong order are rejected",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.ascertainment = 2;
              h.values[12] = 0.5;
              h.values[13] = 1.0;
@@ -175,13 +174,13 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
          },
          0, 1, Nothing},
         {"Pi model: equal thresholds use the single-threshold probability",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.ascertainment = 2;
              h.values[12] = 0.7;
              h.values[13] = h.values[14] = 1.2;
          },
          0, 0,
-         [](Harness&) {
+         [](kit::Run&) {
              const double m[3] = {0.0, 1.0, 2.0};
              for (int g = 0; g < 3; ++g) {
                  EXPECT_NEAR(segr.ascertainProb[g][0], 0.7 * (1 - Phi(1.2 - m[g])), 2e-5);
@@ -190,62 +189,62 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              EXPECT_EQ(segr.sibCorr, 0.0);
          }},
         {"assortative coefficient 0 gives weights 1",
-         [](Harness&) { rs.assortativeMating = 1; }, 0, 0,
-         [](Harness&) {
+         [](kit::Run&) { rs.assortativeMating = 1; }, 0, 0,
+         [](kit::Run&) {
              for (int i = 0; i < 3; ++i)
                  for (int j = 0; j < 3; ++j) EXPECT_EQ(rs.matingWeight[i][j], 1.0);
          }},
         {"assortative mating with equal means is rejected",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.assortativeMating = 1;
              for (int k = 2; k < 8; ++k) h.values[k] = 1.0;
          },
          0, 1, Nothing},
         {"assortative weight above 100000 is rejected",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.assortativeMating = 1;
              h.values[11] = -0.99;
              h.values[4] = 20.0;
          },
          0, 1, Nothing},
         {"A2A2 frequency below 0 is rejected",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.genotypeDistribution = 1;
              h.values[0] = 0.7;
              h.values[1] = 0.5;
          },
          0, 1, Nothing},
-        {"arbitrary genotype frequencies", [](Harness& h) {
+        {"arbitrary genotype frequencies", [](kit::Run& h) {
              rs.genotypeDistribution = 1;
              h.values[0] = 0.2;
              h.values[1] = 0.5;
          },
          0, 0,
-         [](Harness&) {
+         [](kit::Run&) {
              EXPECT_EQ(segr.genotypeFreq[0], 0.2);
              EXPECT_EQ(segr.genotypeFreq[1], 0.5);
              EXPECT_NEAR(segr.genotypeFreq[2], 0.3, 1e-15);
          }},
-        {"mean of A1A1 above that of A2A2 is rejected", [](Harness& h) { h.values[2] = 2.5; }, 0, 1, Nothing},
+        {"mean of A1A1 above that of A2A2 is rejected", [](kit::Run& h) { h.values[2] = 2.5; }, 0, 1, Nothing},
         {"transmission Equal copies t2",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.transmissionCode = -1;
              h.values[28] = 0.3;
          },
          0, 0,
-         [](Harness& h) {
+         [](kit::Run& h) {
              EXPECT_EQ(h.values[27], 0.3);
              EXPECT_EQ(h.values[29], 0.3);
              EXPECT_NEAR(rs.transmission[1][1][0], 0.09, 1e-15);
          }},
         {"transmission *Arbitrary with t1 = 1, t3 = 0 gives t2 = 0.5",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.transmissionCode = 2;
              h.values[28] = 0.9;
          },
-         1, 0, [](Harness& h) { EXPECT_NEAR(h.values[28], 0.5, 1e-15); }},
+         1, 0, [](kit::Run& h) { EXPECT_NEAR(h.values[28], 0.5, 1e-15); }},
         {"transmission *Arbitrary out of range is rejected after the first evaluation",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.transmissionCode = 2;
              h.values[0] = 0.9;
              h.values[27] = 0.0;
@@ -253,31 +252,31 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
          },
          1, 1, Nothing},
         {"transmission *Arbitrary out of range is kept on the first evaluation",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.transmissionCode = 2;
              h.values[0] = 0.9;
              h.values[27] = 0.0;
              h.values[29] = 1.0;
          },
-         0, 0, [](Harness& h) { EXPECT_NEAR(h.values[28], 0.8 / 0.18 + 0.5, 1e-12); }},
+         0, 0, [](kit::Run& h) { EXPECT_NEAR(h.values[28], 0.8 / 0.18 + 0.5, 1e-12); }},
         {"transmission *Equal gives the A1 frequency",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.transmissionCode = 3;
              rs.genotypeDistribution = 1;
              h.values[0] = 0.1;
              h.values[1] = 0.4;
          },
          0, 0,
-         [](Harness& h) {
+         [](kit::Run& h) {
              for (int k = 27; k < 30; ++k) EXPECT_NEAR(h.values[k], 0.3, 1e-15);
          }},
         {"transmission Arbitrary rebuilds the table from t1, t2, t3",
-         [](Harness& h) {
+         [](kit::Run& h) {
              rs.transmissionCode = 1;
              h.values[27] = 0.9, h.values[28] = 0.4, h.values[29] = 0.2;
          },
          0, 0,
-         [](Harness&) {
+         [](kit::Run&) {
              const double t[3] = {0.9, 0.4, 0.2};
              for (int f = 0; f < 3; ++f)
                  for (int m = 0; m < 3; ++m) {
@@ -287,14 +286,14 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
                  }
          }},
         {"Mendelian code keeps the run's table",
-         [](Harness& h) { h.values[27] = 0.1; }, 0, 0,
-         [](Harness&) {
+         [](kit::Run& h) { h.values[27] = 0.1; }, 0, 0,
+         [](kit::Run&) {
              EXPECT_EQ(rs.transmission[1][1][1], 0.5);
              EXPECT_EQ(rs.transmission[0][2][1], 1.0);
          }},
     };
     for (const MapCase& c : cases) {
-        Harness h({Family()});
+        kit::Run h({Family()}, kit::kPrepared);
         c.setup(h);
         rs.evaluationCount = c.evaluation;
         EXPECT_EQ(vesku::SetSegrParameters(c.evaluation), c.expect) << c.name;
@@ -308,13 +307,13 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
 // *Arbitrary probability out of range is then rejected.
 TEST(LibSegrMapping, FirstEvaluationGoesByTheRunCount) {
     {
-        Harness h({Family()});
+        kit::Run h({Family()}, kit::kPrepared);
         rs.evaluationCount = 0;
         EXPECT_EQ(vesku::SetSegrParameters(-1), 0);
         for (int k = 5; k < 8; ++k) EXPECT_EQ(h.links[k], k - 3);
     }
     {
-        Harness h({Family()});
+        kit::Run h({Family()}, kit::kPrepared);
         rs.evaluationCount = 4;
         rs.transmissionCode = 2;
         h.values[0] = 0.9;
@@ -326,7 +325,7 @@ TEST(LibSegrMapping, FirstEvaluationGoesByTheRunCount) {
 }
 
 TEST(LibSegrMapping, MarkerCodesAllowTheMeansInAnyOrder) {
-    Harness h({Family()});
+    kit::Run h({Family()}, kit::kPrepared);
     h.values[2] = 2.5;
     rs.modelCode = 7;
     EXPECT_EQ(vesku::SetMarkerSegrParameters(0), 0);
@@ -369,7 +368,7 @@ TEST(LibSegrMapping, TwoLocusGenotypeFrequencies) {
 // The Pi-model probability with a threshold drawn uniformly from [low, high]
 // against Simpson quadrature of P(Y > t) over the thresholds.
 TEST(LibSegrMapping, PiModelProbabilityAgainstQuadrature) {
-    Harness h({Family()});
+    kit::Run h({Family()}, kit::kPrepared);
     rs.ascertainment = 2;
     rs.sexEffect = 1;
     const double means[6] = {-0.5, 0.8, 1.9, 0.1, 1.2, 2.6};
@@ -396,11 +395,11 @@ TEST(LibSegrMapping, PiModelProbabilityAgainstQuadrature) {
 }
 
 TEST(LibSegrMapping, IntervalStatisticsOfAmfInt) {
-    segsim::Pedigree p = segsim::NuclearFamily(4);
+    kit::Pedigree p = kit::NuclearFamily(4);
     const float y[6] = {1.0f, 2.0f, 4.0f, 7.0f, 8.0f, 1e8f};
     const int pc[6] = {1, 1, 1, 1, 0, 1};
     for (int i = 0; i < 6; ++i) p.members[i].value = y[i], p.members[i].proband = pc[i], p.members[i].covariate = 5.0f;
-    Harness h({p});
+    kit::Run h({p}, kit::kPrepared);
     rs.ascertainment = 5;
     std::vector<int32_t> integration(6, 7);
     rs.integrationMember = integration.data();
@@ -428,7 +427,7 @@ TEST(LibSegrMapping, IntervalStatisticsOfAmfInt) {
 // with code 1: the values of the proband-masked copy. The full copy and the
 // masked copy (the likelihood's second pass) give the same statistics.
 TEST(LibSegrMapping, SubstitutionStatisticsOfAmfPpCountTheMaskedValues) {
-    segsim::Pedigree p = segsim::NuclearFamily(5);
+    kit::Pedigree p = kit::NuclearFamily(5);
     const float y[7] = {1.0f, 2.0f, 9.0f, 4.0f, 6.0f, 30.0f, 1e8f};
     const int pc[7] = {0, 1, 2, 1, 0, 3, 1};
     for (int i = 0; i < 7; ++i) p.members[i].value = y[i], p.members[i].proband = pc[i];
@@ -441,7 +440,7 @@ TEST(LibSegrMapping, SubstitutionStatisticsOfAmfPpCountTheMaskedValues) {
     };
     for (const Row& r : rows) {
         for (bool maskedPass : {false, true}) {
-            Harness h({p});
+            kit::Run h({p}, kit::kPrepared);
             rs.ascertainment = r.asc;
             if (maskedPass) {
                 rs.dat = h.w.dat.data() + h.w.N;
@@ -454,7 +453,7 @@ TEST(LibSegrMapping, SubstitutionStatisticsOfAmfPpCountTheMaskedValues) {
         }
     }
     // The two-trait model computes them once, from the full copy.
-    Harness h({p});
+    kit::Run h({p}, kit::kPrepared);
     rs.ascertainment = 3;
     rs.modelCode = 5;
     vesku::FreeRunVectors();

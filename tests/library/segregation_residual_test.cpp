@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "library/segregation/segr_model.h"
-#include "tests/library/kit/segregation_harness.h"
-#include "tests/library/kit/segregation_oracle.h"
+#include "kit/run.h"
+#include "kit/oracle.h"
 
-using segharness::Harness;
 using vesku::rs;
 using vesku::segr;
 
@@ -17,14 +16,14 @@ namespace {
 
 constexpr float kMiss = 1e8f;
 
-segsim::Pedigree Family(std::vector<float> y) {
-    segsim::Pedigree p = segsim::NuclearFamily(static_cast<int>(y.size()) - 2);
+kit::Pedigree Family(std::vector<float> y) {
+    kit::Pedigree p = kit::NuclearFamily(static_cast<int>(y.size()) - 2);
     for (size_t i = 0; i < y.size(); ++i) p.members[i].value = y[i];
     return p;
 }
 
 TEST(LibSegrResidual, NoCoefficientsGivePlainFactors) {
-    Harness h({Family({1, 2, 3, 4}), Family({1, kMiss, 3})});
+    kit::Run h({Family({1, 2, 3, 4}), Family({1, kMiss, 3})}, kit::kPrepared);
     ASSERT_EQ(vesku::SetSegrParameters(0), 0);
     for (int i = 0; i < h.w.N; ++i) EXPECT_EQ(rs.residualScale[i], std::sqrt(0.5));
     EXPECT_EQ(rs.pedigreeNormalisation[0], 0.0);
@@ -35,7 +34,7 @@ TEST(LibSegrResidual, NoCoefficientsGivePlainFactors) {
 // det C = 1 - r^2 and (C^-1)_jj = 1 / (1 - r^2).
 TEST(LibSegrResidual, SpousePairClosedForm) {
     for (double r : {0.3, -0.6, 0.999999}) {
-        Harness h({Family({1.0f, 2.0f, kMiss, kMiss})});
+        kit::Run h({Family({1.0f, 2.0f, kMiss, kMiss})}, kit::kPrepared);
         h.values[12] = r;
         ASSERT_EQ(vesku::SetSegrParameters(0), 0) << r;
         EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(1 - r * r), 1e-9 * std::fabs(std::log(1 - r * r)));
@@ -44,7 +43,7 @@ TEST(LibSegrResidual, SpousePairClosedForm) {
         EXPECT_EQ(rs.normalisationSum, rs.pedigreeNormalisation[0]);
     }
     // A coefficient of 1 leaves no correlation matrix.
-    Harness h({Family({1.0f, 2.0f, kMiss, kMiss})});
+    kit::Run h({Family({1.0f, 2.0f, kMiss, kMiss})}, kit::kPrepared);
     h.values[12] = 1.0;
     EXPECT_EQ(vesku::SetSegrParameters(0), 1);
 }
@@ -52,14 +51,14 @@ TEST(LibSegrResidual, SpousePairClosedForm) {
 // The factors and the log-determinant against the kit's own construction of
 // the correlation matrix (a different elimination, from the pattern).
 TEST(LibSegrResidual, MatchesTheCorrelationMatrixOfTheMeasuredMembers) {
-    segsim::Pedigree ped = Family({1, 2, kMiss, 4, 5, 6});
-    Harness h({ped});
+    kit::Pedigree ped = Family({1, 2, kMiss, 4, 5, 6});
+    kit::Run h({ped}, kit::kPrepared);
     h.values[12] = 0.2, h.values[13] = 0.35, h.values[14] = -0.15;
     ASSERT_EQ(vesku::SetSegrParameters(0), 0);
-    segoracle::Model m;
+    kit::Model m;
     m.spouse = 0.2, m.parentOffspring = 0.35, m.sib = -0.15;
     for (const auto& mem : ped.members) m.measured.push_back(mem.value < kMiss);
-    const segoracle::Correlation c = segoracle::BuildCorrelation(ped, m);
+    const kit::Correlation c = kit::BuildCorrelation(ped, m);
     EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(c.det), 1e-12);
     const int k = static_cast<int>(c.members.size());
     for (int j = 0; j < k; ++j)
@@ -71,17 +70,17 @@ TEST(LibSegrResidual, MatchesTheCorrelationMatrixOfTheMeasuredMembers) {
 // code below 2 gets a value from the likelihood: it is a measured member of the
 // correlation matrix. A proband without a value is not.
 TEST(LibSegrResidual, FilledInMembersAreMeasuredUnderTheSubstitutingCorrections) {
-    segsim::Pedigree ped = Family({1, 2, kMiss, 4, kMiss});
+    kit::Pedigree ped = Family({1, 2, kMiss, 4, kMiss});
     ped.members[4].proband = 2;
     for (int asc : {0, 1, 3, 4, 6}) {
-        Harness h({ped});
+        kit::Run h({ped}, kit::kPrepared);
         rs.ascertainment = asc;
         h.values[12] = 0.2, h.values[13] = 0.35, h.values[14] = -0.15;
         ASSERT_EQ(vesku::SetSegrParameters(0), 0) << asc;
-        segoracle::Model m;
+        kit::Model m;
         m.spouse = 0.2, m.parentOffspring = 0.35, m.sib = -0.15;
         m.measured = {true, true, asc >= 3, true, false};
-        const segoracle::Correlation c = segoracle::BuildCorrelation(ped, m);
+        const kit::Correlation c = kit::BuildCorrelation(ped, m);
         EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(c.det), 1e-12) << asc;
         const int k = static_cast<int>(c.members.size());
         for (int j = 0; j < k; ++j)
@@ -95,7 +94,7 @@ TEST(LibSegrResidual, FilledInMembersAreMeasuredUnderTheSubstitutingCorrections)
 
 TEST(LibSegrResidual, SingleMeasuredMemberExcludesThePedigreeExceptInTheMarkerModel) {
     {
-        Harness h({Family({1, kMiss, kMiss}), Family({1, 2, 3})});
+        kit::Run h({Family({1, kMiss, kMiss}), Family({1, 2, 3})}, kit::kPrepared);
         h.values[14] = 0.2;
         ASSERT_EQ(vesku::SetSegrParameters(0), 0);
         EXPECT_EQ(h.w.luk[0], 1);
@@ -104,7 +103,7 @@ TEST(LibSegrResidual, SingleMeasuredMemberExcludesThePedigreeExceptInTheMarkerMo
     {
         // A negative flag keeps the pedigree; its one measured member has the
         // plain factor and the pedigree no determinant term.
-        Harness h({Family({1, kMiss, kMiss}), Family({1, 2, 3})});
+        kit::Run h({Family({1, kMiss, kMiss}), Family({1, 2, 3})}, kit::kPrepared);
         h.values[14] = 0.2;
         rs.pedigreeNormalisation[0] = 5.0;
         ASSERT_EQ(vesku::SetSegrParameters(-1), 0);
@@ -113,7 +112,7 @@ TEST(LibSegrResidual, SingleMeasuredMemberExcludesThePedigreeExceptInTheMarkerMo
         EXPECT_EQ(rs.pedigreeNormalisation[0], 0.0);
     }
     {
-        Harness h({Family({1, kMiss, kMiss}), Family({kMiss, kMiss, kMiss})});
+        kit::Run h({Family({1, kMiss, kMiss}), Family({kMiss, kMiss, kMiss})}, kit::kPrepared);
         rs.modelCode = 7;
         h.values[14] = 0.2;
         ASSERT_EQ(vesku::SetMarkerSegrParameters(0), 0);
@@ -126,10 +125,10 @@ TEST(LibSegrResidual, SingleMeasuredMemberExcludesThePedigreeExceptInTheMarkerMo
 // Marker model: sibs with the same positive twin code use the MZ coefficient,
 // the same negative code the DZ coefficient, others the sib coefficient.
 TEST(LibSegrResidual, TwinPairsUseTheirOwnCoefficients) {
-    segsim::Pedigree ped = Family({1, 2, 3, 4, 5, 6, 7});
+    kit::Pedigree ped = Family({1, 2, 3, 4, 5, 6, 7});
     const std::vector<int> twins{0, 0, 4, 4, -2, -2, 0};
     for (bool flag : {true, false}) {
-        Harness h({ped});
+        kit::Run h({ped}, kit::kPrepared);
         std::vector<int32_t> codes(twins.begin(), twins.end());
         rs.twinCodes = codes.data();
         rs.modelCode = 7;
@@ -137,11 +136,11 @@ TEST(LibSegrResidual, TwinPairsUseTheirOwnCoefficients) {
         h.values[12] = 0.1, h.values[13] = 0.12, h.values[14] = 0.08;
         h.values[27] = 0.35, h.values[28] = 0.2;
         ASSERT_EQ(vesku::SetMarkerSegrParameters(0), 0);
-        segoracle::Model m;
+        kit::Model m;
         m.spouse = 0.1, m.parentOffspring = 0.12, m.sib = 0.08, m.mz = 0.35, m.dz = 0.2;
         if (flag) m.twinCode = twins;
         m.measured.assign(7, true);
-        const segoracle::Correlation c = segoracle::BuildCorrelation(ped, m);
+        const kit::Correlation c = kit::BuildCorrelation(ped, m);
         EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(c.det), 1e-12) << flag;
         for (int j = 0; j < 7; ++j) EXPECT_NEAR(rs.residualScale[j], std::sqrt(0.5 * c.Cinv[j * 7 + j]), 1e-12);
         rs.twinCodes = nullptr;
@@ -152,16 +151,16 @@ TEST(LibSegrResidual, TwinPairsUseTheirOwnCoefficients) {
 // compatible parental pairs include two homozygous parents (or that has none)
 // lose their values, and so does every founder.
 TEST(LibSegrResidual, MarkerCodeTwoDropsUninformativeValues) {
-    segsim::Pedigree three;
+    kit::Pedigree three;
     auto member = [](int f, int m, int sex, float y) {
-        segsim::Member x;
+        kit::Member x;
         x.father = f, x.mother = m, x.sex = sex, x.value = y;
         return x;
     };
     three.members = {member(0, 0, 1, 1), member(0, 0, 2, 2), member(1, 2, 1, 3), member(1, 2, 2, 4),
                      member(0, 0, 2, 5), member(3, 5, 1, 6), member(3, 5, 2, 7)};
     three.records = {{3, 1, 2, 3, 4}, {-3, 3, 5, 6, 7}};
-    segsim::Pedigree empty = Family({1, 2, 3});  // its family has no compatible pair
+    kit::Pedigree empty = Family({1, 2, 3});  // its family has no compatible pair
 
     // Genotypes: 0 = (0, 0), 1 = (0, 1), 2 = (1, 1).
     int32_t alleles[6] = {0, 0, 0, 1, 1, 1};
@@ -171,7 +170,7 @@ TEST(LibSegrResidual, MarkerCodeTwoDropsUninformativeValues) {
     int32_t* rows[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, row5, row6, row7};
     int32_t first[2] = {5, 7};
 
-    Harness h({three, empty});
+    kit::Run h({three, empty}, kit::kPrepared);
     rs.modelCode = 2;
     rs.markerGenotypeAlleles = alleles;
     rs.markerParentPairs = rows;
@@ -193,8 +192,8 @@ TEST(LibSegrResidual, MarkerCodeTwoDropsUninformativeValues) {
 // the 2n-row pattern with the cross-trait pairs; compared with the kit's
 // inverse and determinant of the same pattern.
 TEST(LibSegrResidual, BivariatePatternWithCrossTraitPairs) {
-    segsim::Pedigree ped = Family({1.0f, 2.0f, 3.0f});
-    Harness h({ped});
+    kit::Pedigree ped = Family({1.0f, 2.0f, 3.0f});
+    kit::Run h({ped}, kit::kPrepared);
     std::vector<float> dat2{0.5f, kMiss, 1.5f, kMiss, kMiss, kMiss};
     rs.dat2 = dat2.data();
     rs.modelCode = 5;
@@ -222,11 +221,11 @@ TEST(LibSegrResidual, BivariatePatternWithCrossTraitPairs) {
     std::vector<double> A(25), S, C(25), Ci;
     for (int a = 0; a < 5; ++a)
         for (int b = 0; b < 5; ++b) A[a * 5 + b] = coef(a, b);
-    ASSERT_TRUE(segoracle::Invert(A, 5, S));
+    ASSERT_TRUE(kit::Invert(A, 5, S));
     for (int a = 0; a < 5; ++a)
         for (int b = 0; b < 5; ++b) C[a * 5 + b] = S[a * 5 + b] / std::sqrt(S[a * 5 + a] * S[b * 5 + b]);
-    ASSERT_TRUE(segoracle::Invert(C, 5, Ci));
-    EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(segoracle::Determinant(C, 5)), 1e-12);
+    ASSERT_TRUE(kit::Invert(C, 5, Ci));
+    EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(kit::Determinant(C, 5)), 1e-12);
     EXPECT_NEAR(rs.residualScale[1], std::sqrt(0.5 * Ci[1 * 5 + 1]), 1e-12);
     EXPECT_NEAR(rs.trait2ResidualScale[2], std::sqrt(0.5 * Ci[4 * 5 + 4]), 1e-12);
     EXPECT_EQ(rs.trait2ResidualScale[1], 99.0);

@@ -7,16 +7,15 @@
 #include <string>
 
 #include "library/segregation/segr_model.h"
-#include "tests/library/kit/segregation_harness.h"
+#include "kit/run.h"
 
-using segharness::Harness;
 using vesku::rs;
 using vesku::segr;
 
 namespace {
 
 TEST(LibSegrGenotypeMean, CovariateTypes) {
-    Harness h({segsim::NuclearFamily(1)});
+    kit::Run h({kit::NuclearFamily(1)}, kit::kPrepared);
     h.values[3] = 1.5;  // male A1A2
     h.values[6] = 2.5;  // female A1A2
     segr.covSlope[1][0] = 0.4;
@@ -52,7 +51,7 @@ TEST(LibSegrGenotypeMean, CovariateTypes) {
 }
 
 TEST(LibSegrGenotypeMean, SecondTrait) {
-    Harness h({segsim::NuclearFamily(1)});
+    kit::Run h({kit::NuclearFamily(1)}, kit::kPrepared);
     h.values[33] = 3.0;
     h.values[36] = 4.0;
     segr.trait2CovSlope[1][1] = -0.5;
@@ -168,8 +167,8 @@ namespace {
 // a coefficient near 1 and no pair of equal means) gives -1.0 and the dump of
 // its last family.
 TEST(LibSegrPeelPedigree, VanishingTotalGivesMinusOneAndTheDump) {
-    segsim::Pedigree ped = segsim::NuclearFamily(1);
-    Harness h({ped});
+    kit::Pedigree ped = kit::NuclearFamily(1);
+    kit::Run h({ped}, kit::kPrepared);
     rs.assortativeMating = 1;
     rs.sexEffect = 1;
     h.values[5] = 0.5, h.values[6] = 1.5, h.values[7] = 2.5;

@@ -7,24 +7,23 @@
 #include <vector>
 
 #include "library/interface/runstate.h"
-#include "tests/library/segrun_harness.h"
-#include "tests/library/segrun_oracle.h"
-#include "tests/library/kit/segregation_oracle.h"
+#include "kit/run.h"
+#include "kit/oracle.h"
+#include "kit/oracle.h"
 
 namespace {
 
-using segrunref::LogLik;
-using segrunref::Model;
-using segrunref::SetAssortative;
-using segrun::SegRun;
-using segrun::SmallPedigrees;
+using kit::LogLikelihood;
+using kit::Model;
+using kit::SetAssortative;
+using kit::SmallPedigrees;
 
 constexpr double kTol = 1e-5;  // the library's density constant has 7 digits
 
 // Probands of the small pedigrees: a proband child (2) and a relative (1) in
 // the first, a proband grandchild in the second, every measured member of the
 // third a proband (its masked half has nothing measured).
-std::vector<segsim::Pedigree> WithProbands() {
+std::vector<kit::Pedigree> WithProbands() {
     auto peds = SmallPedigrees();
     peds[0].members[2].proband = 2;
     peds[0].members[3].proband = 1;
@@ -37,11 +36,11 @@ std::vector<segsim::Pedigree> WithProbands() {
 
 // Ascertainment asc for the run and one Hardy-Weinberg model for it and the
 // reference, with assortative mating of coefficient assort unless it is 0.
-Model ConfigureAscertained(SegRun& r, int asc, double assort) {
+Model ConfigureAscertained(kit::Run& r, int asc, double assort) {
     r.model.ascertainment = asc;
     r.model.assortativeMating = assort != 0.0;
     r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
-    r.values[segrun::kAssort] = assort;
+    r.values[vesku::kSlotAssort] = assort;
     Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
     if (assort != 0.0) SetAssortative(m, assort);
     return m;
@@ -56,14 +55,14 @@ TEST(LibSegrRun, MaskedPedigreeContributesNothing) {
     };
     for (const Case c : {Case{0, 0.0}, Case{1, 0.0}, Case{0, 0.3}}) {
         SCOPED_TRACE(testing::Message() << "asc " << c.asc << " assort " << c.assort);
-        SegRun r(WithProbands());
+        kit::Run r(WithProbands());
         const Model m = ConfigureAscertained(r, c.asc, c.assort);
         r.w.luk[1] = 1;
         double expected = 0;
         for (size_t k = 0; k < r.peds.size(); ++k) {
             if (k == 1) continue;
-            expected += LogLik(r.peds[k], m) - segrunref::LogNorm(r.peds[k], m);
-            if (c.asc == 1) expected -= LogLik(r.peds[k], segrunref::MaskedValues(r.peds[k]), m);
+            expected += LogLikelihood(r.peds[k], m) - kit::LogNormalisation(r.peds[k], m);
+            if (c.asc == 1) expected -= LogLikelihood(r.peds[k], kit::MaskedValues(r.peds[k]), m);
         }
         EXPECT_NEAR(r.Evaluate(), expected, kTol);
         EXPECT_EQ(r.w.luk[1], 1);
@@ -80,7 +79,7 @@ TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
     };
     for (const Case c : {Case{1, 0.0}, Case{1, 0.3}, Case{3, 0.0}, Case{4, 0.0}}) {
         SCOPED_TRACE(testing::Message() << "asc " << c.asc << " assort " << c.assort);
-        SegRun r(WithProbands());
+        kit::Run r(WithProbands());
         const Model m = ConfigureAscertained(r, c.asc, c.assort);
 
         // Mean of the counted values of the proband-masked copy: every measured
@@ -89,7 +88,7 @@ TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
         int n = 0;
         for (const auto& p : r.peds)
             for (const auto& mem : p.members)
-                if (segrunref::Measured(mem.value) && mem.proband < 2 && (c.asc == 3 || mem.proband > 0)) {
+                if (kit::Measured(mem.value) && mem.proband < 2 && (c.asc == 3 || mem.proband > 0)) {
                     sum += mem.value;
                     ++n;
                 }
@@ -97,16 +96,16 @@ TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
 
         double expected = 0;
         for (const auto& p : r.peds) {
-            std::vector<float> full = segrunref::Values(p);
-            std::vector<float> masked = segrunref::MaskedValues(p);
+            std::vector<float> full = kit::Values(p);
+            std::vector<float> masked = kit::MaskedValues(p);
             if (c.asc != 1) {
                 for (size_t j = 0; j < p.members.size(); ++j) {
                     if (p.members[j].proband >= 2) continue;
-                    if (!segrunref::Measured(full[j])) full[j] = substitute;
-                    if (!segrunref::Measured(masked[j])) masked[j] = substitute;
+                    if (!kit::Measured(full[j])) full[j] = substitute;
+                    if (!kit::Measured(masked[j])) masked[j] = substitute;
                 }
             }
-            expected += LogLik(p, full, m) - LogLik(p, masked, m);
+            expected += LogLikelihood(p, full, m) - LogLikelihood(p, masked, m);
         }
         EXPECT_NEAR(r.Evaluate(), expected, kTol);
     }
@@ -115,7 +114,7 @@ TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
 // Pedigrees for the integration corrections: 0, 1, 2 and 3 members without a
 // value and with a proband code below 2 (integrated over), probands (2) and
 // measured relatives (1) whose values fill all three intervals.
-std::vector<segsim::Pedigree> IntegrationPedigrees() {
+std::vector<kit::Pedigree> IntegrationPedigrees() {
     auto peds = SmallPedigrees();
     const float x = orv::kMissingFloat;
     auto& p0 = peds[0].members;  // nothing integrated
@@ -153,11 +152,11 @@ struct IntegrationResult {
 // with the points filled in) plus the log interval shares (AMF_Int) or the log
 // density of the points alone (AMF_Net); the pedigree's term is the log of the
 // mean over the combinations.
-IntegrationResult IntegrationOracle(const std::vector<segsim::Pedigree>& peds, int asc, const Model& m) {
+IntegrationResult IntegrationOracle(const std::vector<kit::Pedigree>& peds, int asc, const Model& m) {
     double lo = 1e300, hi = -1e300;
     for (const auto& p : peds)
         for (const auto& mem : p.members)
-            if (mem.proband == 1 && segrunref::Measured(mem.value)) {
+            if (mem.proband == 1 && kit::Measured(mem.value)) {
                 lo = std::min(lo, static_cast<double>(mem.value));
                 hi = std::max(hi, static_cast<double>(mem.value));
             }
@@ -165,7 +164,7 @@ IntegrationResult IntegrationOracle(const std::vector<segsim::Pedigree>& peds, i
     int n = 0;
     for (const auto& p : peds)
         for (const auto& mem : p.members)
-            if (mem.proband == 1 && segrunref::Measured(mem.value)) {
+            if (mem.proband == 1 && kit::Measured(mem.value)) {
                 const double y = mem.value;
                 int k = 0;
                 while (k < 2 && y > lo + (k + 1) * (hi - lo) / 3) ++k;
@@ -178,13 +177,13 @@ IntegrationResult IntegrationOracle(const std::vector<segsim::Pedigree>& peds, i
     for (const auto& p : peds) {
         std::vector<size_t> M;
         for (size_t j = 0; j < p.members.size(); ++j)
-            if (p.members[j].proband < 2 && !segrunref::Measured(p.members[j].value)) M.push_back(j);
+            if (p.members[j].proband < 2 && !kit::Measured(p.members[j].value)) M.push_back(j);
         int c = 1;
         if (!M.empty()) c = asc == 5 ? 3 : (M.size() == 3 ? 5 : 10);
         const int combos = static_cast<int>(std::pow(c, M.size()));
         std::vector<double> terms;
         for (int combo = 0; combo < combos; ++combo) {
-            std::vector<float> full = segrunref::Values(p), masked = segrunref::MaskedValues(p);
+            std::vector<float> full = kit::Values(p), masked = kit::MaskedValues(p);
             std::vector<float> alone(p.members.size(), orv::kMissingFloat);
             double logShare = 0;
             int rest = combo;
@@ -195,8 +194,8 @@ IntegrationResult IntegrationOracle(const std::vector<segsim::Pedigree>& peds, i
                 if (asc == 5) logShare += std::log(count[idx] / n);
                 full[j] = masked[j] = alone[j] = static_cast<float>(point);
             }
-            double v = LogLik(p, full, m) - LogLik(p, masked, m);
-            if (!M.empty()) v += asc == 5 ? logShare : LogLik(p, alone, m);
+            double v = LogLikelihood(p, full, m) - LogLikelihood(p, masked, m);
+            if (!M.empty()) v += asc == 5 ? logShare : LogLikelihood(p, alone, m);
             terms.push_back(v);
         }
         const double top = *std::max_element(terms.begin(), terms.end());
@@ -211,14 +210,14 @@ IntegrationResult IntegrationOracle(const std::vector<segsim::Pedigree>& peds, i
 TEST(LibSegrRun, IntegrationOverZeroToThreeMembersMatchesDirectSum) {
     for (int asc : {5, 6}) {
         SCOPED_TRACE(asc);
-        SegRun r(IntegrationPedigrees());
+        kit::Run r(IntegrationPedigrees());
         const Model m = ConfigureAscertained(r, asc, 0.0);
         const IntegrationResult expected = IntegrationOracle(r.peds, asc, m);
         EXPECT_NEAR(r.Evaluate(), expected.total, kTol);
         // The members integrated over are missing again in both halves.
         for (int k : {1, 2, 3})
             for (size_t j = 0; j < r.peds[static_cast<size_t>(k)].members.size(); ++j)
-                if (!segrunref::Measured(r.peds[static_cast<size_t>(k)].members[j].value)) {
+                if (!kit::Measured(r.peds[static_cast<size_t>(k)].members[j].value)) {
                     const size_t i = r.Index(k, static_cast<int>(j) + 1);
                     EXPECT_EQ(r.w.dat[i], orv::kMissingFloat);
                     EXPECT_EQ(r.w.dat[i + r.w.N], orv::kMissingFloat);
@@ -232,14 +231,14 @@ TEST(LibSegrRun, IntegrationOverZeroToThreeMembersMatchesDirectSum) {
 // parents are probands whose genotype the children fix, the third child is
 // integrated over.
 TEST(LibSegrRun, IntegrationKeepsPositiveTerms) {
-    std::vector<segsim::Pedigree> peds = {segsim::NuclearFamily(3)};
+    std::vector<kit::Pedigree> peds = {kit::NuclearFamily(3)};
     auto& m = peds[0].members;
     const double mean[3] = {-5.0 / 3, 1.0 / 3, 7.0 / 3};
     m[0].value = m[1].value = static_cast<float>(mean[1]);
     m[0].proband = m[1].proband = 2;
     m[2].value = static_cast<float>(mean[0]);
     m[3].value = static_cast<float>(mean[2]);
-    SegRun r(peds);
+    kit::Run r(peds);
     r.model.ascertainment = 6;
     r.SetModel(0.5, mean[0], mean[1], mean[2], 0.05);
     const IntegrationResult expected =
@@ -251,12 +250,12 @@ TEST(LibSegrRun, IntegrationKeepsPositiveTerms) {
 // Regression: any pedigree result above 0 counted as a failed convolution, but
 // narrow densities give genuinely positive log-likelihoods.
 TEST(LibSegrRun, PositivePedigreeLogLikelihoodIsNotAFailure) {
-    std::vector<segsim::Pedigree> peds = {segsim::NuclearFamily(2)};
+    std::vector<kit::Pedigree> peds = {kit::NuclearFamily(2)};
     const float v[4] = {1.0f, 1.01f, 0.99f, 1.0f};
     for (int j = 0; j < 4; ++j) peds[0].members[static_cast<size_t>(j)].value = v[j];
-    SegRun r(peds);
+    kit::Run r(peds);
     r.SetModel(0.5, 0.0, 1.0, 2.0, 0.01);
-    const double expected = LogLik(r.peds[0], Model::HardyWeinberg(0.5, 0.0, 1.0, 2.0, 0.01));
+    const double expected = LogLikelihood(r.peds[0], Model::HardyWeinberg(0.5, 0.0, 1.0, 2.0, 0.01));
     ASSERT_GT(expected, 0.0);
     EXPECT_NEAR(r.Evaluate(), expected, kTol);
 }
@@ -264,13 +263,13 @@ TEST(LibSegrRun, PositivePedigreeLogLikelihoodIsNotAFailure) {
 // A failing evaluation in the middle of an integration leaves the registered
 // halves in place and the members integrated over missing.
 TEST(LibSegrRun, FailingEvaluationRestoresTheData) {
-    SegRun r(IntegrationPedigrees());
+    kit::Run r(IntegrationPedigrees());
     r.model.ascertainment = 6;
     r.SetModel(0.45, 0.2, 1.1, 2.0, 1e-4);  // grid points far from every mean fail a family
     EXPECT_EQ(r.Evaluate(), -1e18);
     EXPECT_EQ(vesku::rs.dat, r.w.dat.data());
     EXPECT_EQ(vesku::rs.tdat, r.w.tdat.data());
-    const std::vector<segsim::Pedigree> original = IntegrationPedigrees();
+    const std::vector<kit::Pedigree> original = IntegrationPedigrees();
     for (size_t k = 0; k < original.size(); ++k)
         for (size_t j = 0; j < original[k].members.size(); ++j) {
             const size_t i = r.Index(static_cast<int>(k), static_cast<int>(j) + 1);
@@ -286,7 +285,7 @@ TEST(LibSegrRun, FailingEvaluationRestoresTheData) {
 TEST(LibSegrRun, MoreThanThreeIntegratedMembersIsNotComputable) {
     auto peds = IntegrationPedigrees();
     peds[3].members[2].value = orv::kMissingFloat;  // a fourth member of that pedigree without a value
-    SegRun r(peds);
+    kit::Run r(peds);
     r.model.ascertainment = 5;
     r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
     EXPECT_EQ(r.Evaluate(), -1e18);
@@ -294,9 +293,9 @@ TEST(LibSegrRun, MoreThanThreeIntegratedMembersIsNotComputable) {
 }
 
 TEST(LibSegrRun, FailingStartPointIsNotComputableAndChangesNothing) {
-    SegRun r(SmallPedigrees());
+    kit::Run r(SmallPedigrees());
     r.SetModel(0.45, 2.0, 1.1, 0.2, 0.3);  // A1A1 mean above A2A2 mean: rejected
-    r.Estimate({segrun::kP, segrun::kMean1, segrun::kVar1});
+    r.Estimate({vesku::kSlotP, vesku::kSlotMean1, vesku::kSlotVar1});
     double before[30];
     std::copy(r.values, r.values + 30, before);
     EXPECT_EQ(r.Tamsel(), 2);
@@ -307,9 +306,9 @@ TEST(LibSegrRun, FailingStartPointIsNotComputableAndChangesNothing) {
 // Regression: the error run cleared the caller's status word, erasing a Cancel
 // made before it.
 TEST(LibSegrRun, ErrorRunHonoursAnEarlierCancel) {
-    SegRun r(SmallPedigrees());
+    kit::Run r(SmallPedigrees());
     r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
-    r.Estimate({segrun::kP, segrun::kVar1});
+    r.Estimate({vesku::kSlotP, vesku::kSlotVar1});
     r.status = 1;
     EXPECT_EQ(r.TamselErr(), 1);
     EXPECT_EQ(r.status, 1);
@@ -320,13 +319,13 @@ TEST(LibSegrRun, ErrorRunHonoursAnEarlierCancel) {
 TEST(LibSegrRun, ErrorRunUnderIntegrationUsesTheRunsMemberList) {
     for (int asc : {5, 6}) {
         SCOPED_TRACE(asc);
-        SegRun r(IntegrationPedigrees());
+        kit::Run r(IntegrationPedigrees());
         r.model.ascertainment = asc;
         r.SetModel(0.45, 0.2, 1.1, 2.0, 1.0);
-        r.Estimate({segrun::kP});
+        r.Estimate({vesku::kSlotP});
         EXPECT_EQ(r.TamselErr(), 0);
-        EXPECT_GT(r.se[segrun::kP], 0.0);
-        const Model m = Model::HardyWeinberg(r.values[segrun::kP], 0.2, 1.1, 2.0, 1.0);
+        EXPECT_GT(r.se[vesku::kSlotP], 0.0);
+        const Model m = Model::HardyWeinberg(r.values[vesku::kSlotP], 0.2, 1.1, 2.0, 1.0);
         EXPECT_NEAR(r.lnL, IntegrationOracle(r.peds, asc, m).total, kTol);
         EXPECT_EQ(vesku::rs.integrationMember, nullptr);
     }
@@ -342,17 +341,17 @@ TEST(LibSegrRun, ResidualCorrelationsInBothPasses) {
         SCOPED_TRACE(asc);
         auto peds = WithProbands();
         for (int j : {0, 1, 3, 5}) peds[3].members[static_cast<size_t>(j)].proband = 2;
-        SegRun r(peds);
+        kit::Run r(peds);
         r.model.ascertainment = asc;
         r.SetModel(0.45, mean[0], mean[1], mean[2], 0.3);
-        r.values[segrun::kSpouse] = 0.1;
-        r.values[segrun::kParentOffspring] = 0.2;
-        r.values[segrun::kSib] = 0.15;
+        r.values[vesku::kSlotSpouse] = 0.1;
+        r.values[vesku::kSlotParentOffspring] = 0.2;
+        r.values[vesku::kSlotSib] = 0.15;
         double expected = 0;
         for (const auto& p : peds) {
-            expected += segoracle::LogLikelihood(p, segrunref::Correlated(p, 0.45, mean, 0.3, 0.1, 0.2, 0.15));
+            expected += kit::LogLikelihood(p, kit::Correlated(p, 0.45, mean, 0.3, 0.1, 0.2, 0.15));
             if (asc == 1)
-                expected -= segoracle::LogLikelihood(p, segrunref::Correlated(p, 0.45, mean, 0.3, 0.1, 0.2, 0.15, true));
+                expected -= kit::LogLikelihood(p, kit::Correlated(p, 0.45, mean, 0.3, 0.1, 0.2, 0.15, true));
         }
         EXPECT_NEAR(r.Evaluate(), expected, kTol);
     }
@@ -372,12 +371,12 @@ TEST(LibSegrRun, PiModelConditionsOnTheFirstPedigree) {
         for (size_t j = 0; j < peds[k].members.size(); ++j) peds[k].members[j].proband = codes[k][j];
     const double pi = 0.6, low = 0.5, high = 1.5, var = 0.3, p = 0.45;
     const double mean[3] = {0.2, 1.1, 2.0};
-    SegRun r(peds);
+    kit::Run r(peds);
     r.model.ascertainment = 2;
     r.SetModel(p, mean[0], mean[1], mean[2], var);
-    r.values[segrun::kSpouse] = pi;
-    r.values[segrun::kParentOffspring] = low;
-    r.values[segrun::kSib] = high;
+    r.values[vesku::kSlotSpouse] = pi;
+    r.values[vesku::kSlotParentOffspring] = low;
+    r.values[vesku::kSlotSib] = high;
     r.w.luk[0] = 1;
 
     auto u = [&](double y) { return y > high ? pi : (y <= low ? 0.0 : (y - low) * pi / (high - low)); };
@@ -391,8 +390,8 @@ TEST(LibSegrRun, PiModelConditionsOnTheFirstPedigree) {
         }
         notAscertained[g] = 1 - pi * s / steps;
     }
-    auto logLik = [&](const segsim::Pedigree& ped, bool nonAscertainment) {
-        segoracle::Model m = segrunref::Correlated(ped, p, mean, var, 0, 0, 0);
+    auto logLik = [&](const kit::Pedigree& ped, bool nonAscertainment) {
+        kit::Model m = kit::Correlated(ped, p, mean, var, 0, 0, 0);
         m.densities = !nonAscertainment;
         const std::vector<bool> measured = m.measured;
         m.factor = [&, measured](int i, int g) {
@@ -402,7 +401,7 @@ TEST(LibSegrRun, PiModelConditionsOnTheFirstPedigree) {
             if (measured[static_cast<size_t>(i)]) return code == 0 ? u(y) : (code == 1 ? 1 - u(y) : 1.0);
             return code == 1 ? notAscertained[g] : 1.0;
         };
-        return segoracle::LogLikelihood(ped, m);
+        return kit::LogLikelihood(ped, m);
     };
     const double common = std::log(1 - std::exp(logLik(peds[0], true)));
     double expected = 0;

@@ -8,37 +8,35 @@
 #include <string>
 #include <vector>
 
-#include "tests/library/segrun_harness.h"
-#include "tests/library/kit/segregation_oracle.h"
-#include "tests/library/segrun_oracle.h"
+#include "kit/run.h"
+#include "kit/oracle.h"
+#include "kit/oracle.h"
 
 namespace {
 
-using segrunref::Model;
-using segrun::SegRun;
-using segrun::SmallPedigrees;
+using kit::Model;
+using kit::SmallPedigrees;
 
 constexpr float kMissing = orv::kMissingFloat;
 constexpr float kUntouched = -7.0f;  // what the harness puts into the output column
 
 // The small pedigrees, a fifth without any measured member, the second masked.
-SegRun RankingSample() {
+std::vector<kit::Pedigree> RankingSample() {
     auto peds = SmallPedigrees();
-    peds.push_back(segsim::NuclearFamily(2));
-    SegRun r(peds);
-    r.w.luk[1] = 1;
-    return r;
+    peds.push_back(kit::NuclearFamily(2));
+    peds[1].excluded = true;
+    return peds;
 }
 
 // Ranking of RankingSample(): each cell of a pedigree holds logLik(pedigree) per
 // measured member; the masked pedigree and one without a measured member have
 // missing cells (no 0/0).
 template <class LogLikFn>
-void ExpectRankCells(const SegRun& r, LogLikFn logLik) {
+void ExpectRankCells(const kit::Run& r, LogLikFn logLik) {
     for (size_t k = 0; k < r.peds.size(); ++k) {
         const auto& ped = r.peds[k];
         int measured = 0;
-        for (const auto& mem : ped.members) measured += segrunref::Measured(mem.value);
+        for (const auto& mem : ped.members) measured += kit::Measured(mem.value);
         const bool scored = k != 1 && measured > 0;
         const double score = scored ? logLik(ped) / measured : 0.0;
         for (size_t j = 0; j < ped.members.size(); ++j) {
@@ -54,15 +52,15 @@ void ExpectRankCells(const SegRun& r, LogLikFn logLik) {
 TEST(LibSegRank, ScoreIsPedigreeLogLikelihoodPerMeasuredMember) {
     for (double assort : {0.0, 0.3}) {
         SCOPED_TRACE(assort);
-        SegRun r = RankingSample();
+        kit::Run r(RankingSample());
         r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
         r.model.assortativeMating = assort != 0.0;
-        r.values[segrun::kAssort] = assort;
+        r.values[vesku::kSlotAssort] = assort;
         Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
-        if (assort != 0.0) segrunref::SetAssortative(m, assort);
+        if (assort != 0.0) kit::SetAssortative(m, assort);
         ASSERT_EQ(r.Rank(), 0);
-        ExpectRankCells(r, [&](const segsim::Pedigree& ped) {
-            return segrunref::LogLik(ped, m) - segrunref::LogNorm(ped, m);
+        ExpectRankCells(r, [&](const kit::Pedigree& ped) {
+            return kit::LogLikelihood(ped, m) - kit::LogNormalisation(ped, m);
         });
     }
 }
@@ -72,7 +70,7 @@ TEST(LibSegRank, ScoreIsPedigreeLogLikelihoodPerMeasuredMember) {
 TEST(LibSegRank, OtherAscertainmentWritesOnlyMaskedPedigrees) {
     for (int asc : {1, 5}) {
         SCOPED_TRACE(asc);
-        SegRun r = RankingSample();
+        kit::Run r(RankingSample());
         r.model.ascertainment = asc;
         r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
         ASSERT_EQ(r.Rank(), 0);
@@ -86,7 +84,7 @@ TEST(LibSegRank, OtherAscertainmentWritesOnlyMaskedPedigrees) {
 // Regression: ranking and prediction reported success when the parameters were
 // rejected and nothing was written.
 TEST(LibSegRank, RejectedParametersAreReportedAndWriteNothing) {
-    SegRun r = RankingSample();
+    kit::Run r(RankingSample());
     r.SetModel(0.45, 2.0, 1.1, 0.2, 0.3);  // A1A1 mean above A2A2 mean
     EXPECT_NE(r.Rank(), 0);
     for (float cell : r.out) EXPECT_EQ(cell, kUntouched);
@@ -101,12 +99,12 @@ TEST(LibSegRank, RejectedParametersAreReportedAndWriteNothing) {
 // pedigree a vanishing total weight: the ranking stops at the first pedigree,
 // reports it, and leaves the cells as they were.
 TEST(LibSegRank, StoppedRankingIsReported) {
-    SegRun r = RankingSample();
+    kit::Run r(RankingSample());
     r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
     r.model.sexEffect = 1;
     r.model.assortativeMating = 1;
-    for (int g = 0; g < 3; ++g) r.values[segrun::kFemaleMean1 + g] = r.values[segrun::kMean1 + g] + 10.0;
-    r.values[segrun::kAssort] = 0.999;
+    for (int g = 0; g < 3; ++g) r.values[vesku::kSlotFemaleMean1 + g] = r.values[vesku::kSlotMean1 + g] + 10.0;
+    r.values[vesku::kSlotAssort] = 0.999;
     testing::internal::CaptureStdout();  // the normalisation's diagnostic dump
     EXPECT_NE(r.Rank(), 0);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("POI="), std::string::npos);
@@ -117,21 +115,21 @@ TEST(LibSegRank, StoppedRankingIsReported) {
 // log-likelihood (convolution and log-determinant term) per measured member;
 // the pedigree without a measured member is excluded by the mapping.
 TEST(LibSegRank, ScoreWithResidualCorrelations) {
-    SegRun r = RankingSample();
+    kit::Run r(RankingSample());
     const double mean[3] = {0.2, 1.1, 2.0};
     r.SetModel(0.45, mean[0], mean[1], mean[2], 0.3);
-    r.values[segrun::kSpouse] = 0.1;
-    r.values[segrun::kParentOffspring] = 0.2;
-    r.values[segrun::kSib] = 0.15;
+    r.values[vesku::kSlotSpouse] = 0.1;
+    r.values[vesku::kSlotParentOffspring] = 0.2;
+    r.values[vesku::kSlotSib] = 0.15;
     ASSERT_EQ(r.Rank(), 0);
     EXPECT_EQ(r.w.luk[4], 1);
-    ExpectRankCells(r, [&](const segsim::Pedigree& ped) {
-        return segoracle::LogLikelihood(ped, segrunref::Correlated(ped, 0.45, mean, 0.3, 0.1, 0.2, 0.15));
+    ExpectRankCells(r, [&](const kit::Pedigree& ped) {
+        return kit::LogLikelihood(ped, kit::Correlated(ped, 0.45, mean, 0.3, 0.1, 0.2, 0.15));
     });
 }
 
 TEST(LibSegPredict, LeaveOneOutEqualsPosteriorMean) {
-    SegRun r = RankingSample();
+    kit::Run r(RankingSample());
     r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
     const Model m = Model::HardyWeinberg(0.45, 0.2, 1.1, 2.0, 0.3);
     ASSERT_EQ(r.Predict(0), 0);
@@ -139,10 +137,10 @@ TEST(LibSegPredict, LeaveOneOutEqualsPosteriorMean) {
         const auto& ped = r.peds[k];
         for (size_t j = 0; j < ped.members.size(); ++j) {
             const size_t i = r.Index(static_cast<int>(k), static_cast<int>(j) + 1);
-            if (k == 1 || !segrunref::Measured(ped.members[j].value))
+            if (k == 1 || !kit::Measured(ped.members[j].value))
                 EXPECT_EQ(r.out[i], kMissing) << k << " " << j;
             else
-                EXPECT_NEAR(r.out[i], segrunref::LeaveOneOutMean(ped, j, m), 1e-5) << k << " " << j;
+                EXPECT_NEAR(r.out[i], kit::LeaveOneOutMean(ped, j, m), 1e-5) << k << " " << j;
             EXPECT_EQ(r.w.dat[i], ped.members[j].value);  // every value is back
         }
     }
@@ -163,7 +161,7 @@ TEST(LibSegPredict, PredictionsUseEachMembersCovariateAndSex) {
     const double slope[2][3] = {{0.03, -0.02, 0.01}, {-0.01, 0.02, 0.04}};
     const float centring[3][2] = {{30, 28}, {35, 33}, {25, 31}};
     const double p = 0.45, var = 0.3;
-    SegRun expectation(peds), likeliest(peds);
+    kit::Run expectation(peds), likeliest(peds);
     expectation.SetSexCovariateModel(p, base, slope, centring, var);
     likeliest.SetSexCovariateModel(p, base, slope, centring, var);
     ASSERT_EQ(expectation.Predict(0), 0);
@@ -171,29 +169,29 @@ TEST(LibSegPredict, PredictionsUseEachMembersCovariateAndSex) {
 
     const double none[3] = {0, 0, 0};
     for (size_t k = 0; k < peds.size(); ++k) {
-        const segsim::Pedigree& ped = peds[k];
-        segoracle::Model m = segrunref::Correlated(ped, p, none, var, 0, 0, 0);
+        const kit::Pedigree& ped = peds[k];
+        kit::Model m = kit::Correlated(ped, p, none, var, 0, 0, 0);
         auto mean = [&](int i, int g) {
-            const segsim::Member& mem = ped.members[static_cast<size_t>(i)];
+            const kit::Member& mem = ped.members[static_cast<size_t>(i)];
             const int sx = mem.sex - 1;
             return base[sx][g] + slope[sx][g] * (mem.covariate - double(centring[g][sx]));
         };
-        m.mean = mean;
-        const segrunref::ArgMax best = segrunref::MostLikelyCorrelated(ped, m);
+        m.memberMean = mean;
+        const kit::ArgMax best = kit::MostLikely(ped, m);
         ASSERT_GT(best.best - best.second, 1e-6) << k;
         for (size_t j = 0; j < ped.members.size(); ++j) {
             const size_t i = expectation.Index(static_cast<int>(k), static_cast<int>(j) + 1);
-            if (!segrunref::Measured(ped.members[j].value)) {
+            if (!kit::Measured(ped.members[j].value)) {
                 EXPECT_EQ(expectation.out[i], kMissing) << k << " " << j;
                 EXPECT_EQ(likeliest.out[i], kUntouched) << k << " " << j;
                 continue;
             }
-            segoracle::Model left = m;
+            kit::Model left = m;
             left.measured[j] = false;
             double w[3], sum = 0, weighted = 0;
             for (int c = 0; c < 3; ++c) {
                 left.factor = [&](int member, int g) { return member == static_cast<int>(j) && g != c ? 0.0 : 1.0; };
-                w[c] = std::exp(segoracle::LogLikelihood(ped, left));
+                w[c] = std::exp(kit::LogLikelihood(ped, left));
                 sum += w[c];
                 weighted += w[c] * mean(static_cast<int>(j), c);
             }
@@ -205,17 +203,17 @@ TEST(LibSegPredict, PredictionsUseEachMembersCovariateAndSex) {
 
 // Nuclear families with two children, a son and a daughter: half the measured
 // members are male and there are two children per family.
-SegRun DecompositionSample(bool measured) {
-    std::vector<segsim::Pedigree> peds;
+kit::Run DecompositionSample(bool measured) {
+    std::vector<kit::Pedigree> peds;
     for (int f = 0; f < 3; ++f) {
-        segsim::Pedigree p = segsim::NuclearFamily(2);
+        kit::Pedigree p = kit::NuclearFamily(2);
         p.members[2].sex = 1;
         p.members[3].sex = 2;
         const float v[4] = {0.1f + f, 1.9f, 1.2f - f, 2.2f};
         for (int j = 0; j < 4; ++j) p.members[static_cast<size_t>(j)].value = measured ? v[j] : kMissing;
         peds.push_back(p);
     }
-    return SegRun(peds);
+    return kit::Run(peds);
 }
 
 // Decompositions worked by hand for p = 0.5 (frequencies 1/4, 1/2, 1/4), male
@@ -242,13 +240,13 @@ TEST(LibSegPredict, VarianceDecompositionWorkedExamples) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SegRun r = DecompositionSample(true);
+        kit::Run r = DecompositionSample(true);
         r.SetModel(0.5, 0.0, 1.0, 2.0, 0.5);
         r.model.sexEffect = c.sexEffect;
         if (c.sexEffect) {
-            for (int g = 0; g < 3; ++g) r.values[segrun::kFemaleMean1 + g] = 1.0 + g;
+            for (int g = 0; g < 3; ++g) r.values[vesku::kSlotFemaleMean1 + g] = 1.0 + g;
         }
-        r.values[segrun::kParentOffspring] = c.parentOffspring;
+        r.values[vesku::kSlotParentOffspring] = c.parentOffspring;
         ASSERT_EQ(r.Predict(0), 0);
         for (int i = 0; i < 25; ++i) EXPECT_NEAR(r.vd.v[i], c.expected[i], 1e-5) << i;
     }
@@ -285,9 +283,9 @@ double ConditionalSecondMoment(bool byGenotype, bool bySex, bool byCovariate, co
 // each a variance of conditional means; the relatives' correlations from the
 // coefficients with three children per family.
 TEST(LibSegPredict, VarianceDecompositionWithCovariateAndSexEffect) {
-    std::vector<segsim::Pedigree> peds;
+    std::vector<kit::Pedigree> peds;
     for (int f = 0; f < 3; ++f) {
-        segsim::Pedigree p = segsim::NuclearFamily(3);
+        kit::Pedigree p = kit::NuclearFamily(3);
         p.members[2].sex = 1;
         p.members[3].sex = 2;
         p.members[4].sex = 1;
@@ -295,7 +293,7 @@ TEST(LibSegPredict, VarianceDecompositionWithCovariateAndSexEffect) {
         for (int j = 0; j < 5; ++j) p.members[static_cast<size_t>(j)].value = v[j];
         peds.push_back(p);
     }
-    SegRun r(peds);
+    kit::Run r(peds);
     const double p = 0.35;
     const double base[2][3] = {{0.0, 1.0, 2.5}, {0.5, 1.4, 2.9}};  // males, females
     const double slope[2][3] = {{0.02, -0.01, 0.03}, {0.015, 0.01, -0.02}};
@@ -308,9 +306,9 @@ TEST(LibSegPredict, VarianceDecompositionWithCovariateAndSexEffect) {
     d[63] = 0.2f;
     std::fill(std::begin(r.distribution), std::end(r.distribution), 0.0f);
     for (int x : {20, 40, 63}) r.distribution[x] = static_cast<float>(d[x]);
-    r.values[segrun::kSpouse] = rS;
-    r.values[segrun::kParentOffspring] = rP;
-    r.values[segrun::kSib] = rB;
+    r.values[vesku::kSlotSpouse] = rS;
+    r.values[vesku::kSlotParentOffspring] = rP;
+    r.values[vesku::kSlotSib] = rB;
     ASSERT_EQ(r.Predict(0), 0);
 
     const double f[3] = {p * p, 2 * p * (1 - p), (1 - p) * (1 - p)};
@@ -356,7 +354,7 @@ TEST(LibSegPredict, VarianceDecompositionWithCovariateAndSexEffect) {
 // Regression: with no measured member the share of males is 0/0, which wrote NaN
 // into the caller's block; such cells now get the missing code.
 TEST(LibSegPredict, UndefinedDecompositionCellsAreMissing) {
-    SegRun r = DecompositionSample(false);
+    kit::Run r = DecompositionSample(false);
     r.SetModel(0.5, 0.0, 1.0, 2.0, 0.5);
     ASSERT_EQ(r.Predict(0), 0);
     for (float v : r.vd.v) EXPECT_FALSE(std::isnan(v));

@@ -5,38 +5,38 @@
 
 #include <cmath>
 
-#include "tests/library/segrun_harness.h"
-#include "tests/library/segrun_oracle.h"
+#include "kit/run.h"
+#include "kit/simulate.h"
+#include "kit/oracle.h"
 
 namespace {
 
-using segrun::SegRun;
 
 TEST(LibSegrRun, RecoversASimulatedMajorGene) {
-    const segsim::MajorGeneModel truth = segsim::MajorGeneModel::Of(0.35, 1.0, 2.5, 4.0, 0.6);
-    SegRun r(segsim::SimulateNuclearFamilies(200, truth, 20261212));
+    const kit::MajorGeneModel truth = kit::MajorGeneModel::Of(0.35, 1.0, 2.5, 4.0, 0.6);
+    kit::Run r(kit::SimulateNuclearFamilies(200, truth, 20261212));
 
-    const int slots[5] = {segrun::kP, segrun::kMean1, segrun::kMean2, segrun::kMean3, segrun::kVar1};
+    const int slots[5] = {vesku::kSlotP, vesku::kSlotMean1, vesku::kSlotMean2, vesku::kSlotMean3, vesku::kSlotVar1};
     const double trueValue[5] = {truth.p, truth.mean[0], truth.mean[1], truth.mean[2], truth.var[0]};
 
     auto logLik = [&](const double* v) {
-        const auto m = segrunref::Model::HardyWeinberg(v[segrun::kP], v[segrun::kMean1], v[segrun::kMean2],
-                                                       v[segrun::kMean3], v[segrun::kVar1]);
+        const auto m = kit::Model::HardyWeinberg(v[vesku::kSlotP], v[vesku::kSlotMean1], v[vesku::kSlotMean2],
+                                                       v[vesku::kSlotMean3], v[vesku::kSlotVar1]);
         double s = 0;
-        for (const auto& p : r.peds) s += segrunref::LogLik(p, m);
+        for (const auto& p : r.peds) s += kit::LogLikelihood(p, m);
         return s;
     };
     double truePoint[30] = {};
     for (int i = 0; i < 5; ++i) truePoint[slots[i]] = trueValue[i];
 
     r.SetModel(0.5, 0.5, 2.0, 3.5, 1.0);
-    r.Estimate({segrun::kP, segrun::kMean1, segrun::kMean2, segrun::kMean3, segrun::kVar1});
+    r.Estimate({vesku::kSlotP, vesku::kSlotMean1, vesku::kSlotMean2, vesku::kSlotMean3, vesku::kSlotVar1});
     ASSERT_EQ(r.Tamsel(), 0);
     const double atEstimate = logLik(r.values);
     EXPECT_NEAR(r.lnL, atEstimate, 1e-4);
     EXPECT_GE(atEstimate, logLik(truePoint));
 
-    r.Estimate({segrun::kP, segrun::kMean1, segrun::kMean2, segrun::kMean3, segrun::kVar1});
+    r.Estimate({vesku::kSlotP, vesku::kSlotMean1, vesku::kSlotMean2, vesku::kSlotMean3, vesku::kSlotVar1});
     const int code = r.TamselErr();
     ASSERT_EQ(code, 0);
     for (int i = 0; i < 5; ++i) {
@@ -47,7 +47,7 @@ TEST(LibSegrRun, RecoversASimulatedMajorGene) {
         EXPECT_LE(std::abs(r.values[slots[i]] - trueValue[i]), 3.0 * se);
     }
     // Slots not estimated have no error and no correlation.
-    EXPECT_EQ(r.se[segrun::kAssort], -1.0);
+    EXPECT_EQ(r.se[vesku::kSlotAssort], -1.0);
     EXPECT_EQ(r.corr[1], -9999.0);  // (1, 0): slot 1 is not estimated
 }
 

@@ -11,7 +11,7 @@
 
 #include "library/interface/runstate.h"
 #include "library/optim/stderrors.h"
-#include "run_harness.h"
+#include "kit/run.h"
 
 using vesku::rs;
 
