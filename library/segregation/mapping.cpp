@@ -22,22 +22,48 @@ namespace vesku {
 namespace {
 
 inline bool Fixed(int k) { return rs.fixedMarks[k] == '*'; }
-inline bool FixedUnlinked(int k) { return Fixed(k) && rs.links[k] < 0; }
 
 inline int SlotCount() { return rs.modelCode == 5 || rs.modelCode == 8 ? 60 : 30; }
 
-// A fixed, unlinked middle slot takes the mean of its two neighbours. The
-// fixed slots linked to it copied its value before the midpoint was taken (the
-// female means copy the male ones without a sex effect); they take the new
-// value too, or they would hold the midpoint of the previous evaluation's
-// point and the likelihood would depend on the order of evaluations.
+// A held slot's link: the slot it copies (0 or more), kLinkAdditive (the
+// middle slot of a triple takes the mean of its neighbours) or kLinkHeld (the
+// value stays as the caller gave it). Only a held slot whose link is exactly
+// kLinkAdditive is additive; every other negative link keeps its value.
+inline bool Additive(int k) { return Fixed(k) && rs.links[k] == kLinkAdditive; }
+inline bool Copies(int k, int slots) { return Fixed(k) && rs.links[k] >= 0 && rs.links[k] < slots; }
+
+// The slot whose value a held slot ends up with: its link chain followed to
+// the first slot that copies nothing. A cycle of held slots copying each other
+// ends at the lowest slot of the cycle, so all of them hold one value.
+int LinkRoot(int k, int slots) {
+    int at = k;
+    for (int step = 0; step <= slots; ++step) {
+        if (!Copies(at, slots)) return at;
+        at = rs.links[at];
+    }
+    // A cycle: `at` lies on it; its lowest slot is the root.
+    int lowest = at;
+    for (int j = rs.links[at]; j != at; j = rs.links[j]) lowest = std::min(lowest, j);
+    return lowest;
+}
+
+// Every held slot whose chain ends at `root` takes root's value.
+void CopyToChain(int root, int slots) {
+    double* v = rs.values;
+    for (int j = 0; j < slots; ++j)
+        if (j != root && Copies(j, slots) && LinkRoot(j, slots) == root) v[j] = v[root];
+}
+
+// A held additive middle slot takes the mean of its two neighbours. The held
+// slots whose link chains end at it (the female means copy the male ones
+// without a sex effect, and a slot may copy one of those) take the new value at
+// once, or they would hold the midpoint of the previous evaluation's point and
+// the likelihood would depend on the history of evaluations.
 inline void Midpoint(int k) {
     double* v = rs.values;
-    const int slots = SlotCount();
-    if (!FixedUnlinked(k)) return;
+    if (!Additive(k)) return;
     v[k] = (v[k - 1] + v[k + 1]) / 2.0;
-    for (int j = 0; j < slots; ++j)
-        if (Fixed(j) && rs.links[j] == k) v[j] = v[k];
+    CopyToChain(k, SlotCount());
 }
 
 // Genotype variance quantities of one trait; false for a non-positive variance.
@@ -258,6 +284,27 @@ bool SetTransmission() {
     return true;
 }
 
+// A break point of covariate type 3 above the covariate maximum becomes the
+// maximum, one of type 4 below the minimum the minimum (first trait slots
+// 21-26, second trait slots 51-56 of model code 5); any other slot's value is
+// returned as it is.
+double ClampBreakPoint(int k, double x) {
+    int type = 0;
+    double lo = 0.0, hi = 0.0;
+    if (k >= 21 && k <= 26 && (rs.covariateType[0] > 0 || rs.covariateType[1] > 0)) {
+        type = rs.covariateType[(k - 21) / 3];
+        lo = rs.covariateMin;
+        hi = rs.covariateMax;
+    } else if (k >= 51 && k <= 56 && rs.modelCode == 5 && (rs.modelOption3 > 0 || rs.modelOption4 > 0)) {
+        type = k < 54 ? rs.modelOption3 : rs.modelOption4;
+        lo = rs.trait2CovariateMin;
+        hi = rs.trait2CovariateMax;
+    }
+    if (type == 3 && x > hi) return hi;
+    if (type == 4 && x < lo) return lo;
+    return x;
+}
+
 // Steps 1 to 17 of the mapping, common to both forms. The work of the first
 // evaluation goes by the run's evaluation count, not by the caller's flag: the
 // proband-masked pass of a first evaluation passes -1 and is still part of it.
@@ -282,24 +329,14 @@ int MapCommon(bool marker) {
     }
 
     for (int k = 0; k < slots; ++k) {
-        if (Fixed(k) && rs.links[k] >= 0 && rs.links[k] < slots) v[k] = v[rs.links[k]];
-        if (rs.covariateType[0] > 0 || rs.covariateType[1] > 0) {
-            for (int s = 0; s < 2; ++s) {
-                const int first = 21 + 3 * s;
-                if (k < first || k > first + 2) continue;
-                if (rs.covariateType[s] == 3 && v[k] > rs.covariateMax) v[k] = rs.covariateMax;
-                if (rs.covariateType[s] == 4 && v[k] < rs.covariateMin) v[k] = rs.covariateMin;
-            }
+        // A copying slot takes the value at the end of its chain, as that slot
+        // will hold it after its own clamp: a slot copying a later slot, which
+        // copies another, gets this evaluation's value, not an earlier one.
+        if (Copies(k, slots)) {
+            const int root = LinkRoot(k, slots);
+            v[k] = ClampBreakPoint(root, v[root]);
         }
-        if (code == 5 && (rs.modelOption3 > 0 || rs.modelOption4 > 0)) {
-            const int32_t type2[2] = {rs.modelOption3, rs.modelOption4};
-            for (int s = 0; s < 2; ++s) {
-                const int first = 51 + 3 * s;
-                if (k < first || k > first + 2) continue;
-                if (type2[s] == 3 && v[k] > rs.trait2CovariateMax) v[k] = rs.trait2CovariateMax;
-                if (type2[s] == 4 && v[k] < rs.trait2CovariateMin) v[k] = rs.trait2CovariateMin;
-            }
-        }
+        v[k] = ClampBreakPoint(k, v[k]);
         if (rs.estimateFlags[k] != 0 && (v[k] < rs.lowerLimits[k] || v[k] > rs.upperLimits[k])) return 1;
     }
 
