@@ -11,6 +11,7 @@
 #include "framework/core/cmdtarget.h"
 #include "framework/core/document.h"
 #include "framework/core/missing.h"
+#include "graphs/graphdat.h"
 #include "sample/columnstore.h"
 #include "sample/mystraction.h"
 #include "sample/obind.h"
@@ -155,16 +156,11 @@ public:
     // True after a load that found the file's nuclear-family records in an order the
     // computations cannot use and built the pedigree structure anew; not stored.
     bool m_bStructureRebuiltOnLoad = false;
-    // Results tables (Arch_tables) and the curve list (CGraphDatList: count, next id,
-    // modified flag, curves). Until their classes are registered a file holding any of them
-    // is refused as of an unknown class.
+    // Results tables (Arch_tables): until their class is registered a file holding any is
+    // refused as of an unknown class.
     std::vector<std::unique_ptr<CObject>> m_tables;
-    struct CurveList {
-        int32_t count = 0;
-        int32_t nextId = 0;
-        int32_t modified = 0;
-        std::vector<std::unique_ptr<CObject>> curves;
-    } m_curves;
+    // The fitted curves kept with the sample, stored inline last in the file.
+    CGraphDatList m_curves;
 
     // ---- Statistics members (vesku1doc_file.cpp)
     CRelativePairs relativePairs;      // per pedigree: Counts() and Lists() for the library

@@ -4,7 +4,7 @@
 //   version (int, 8 when written), two texts, N, integer / real / text-code column counts,
 //   next trait key, the columns (N + 1 values each, integer store, real store, text-code
 //   store), the work arrays object, the trait list, the individuals, the results tables,
-//   the pedigrees, then the curve list (three ints and its object list).
+//   the pedigrees, then the curve list (count, highest id, modified flag, its object list).
 // Older versions have the same layout; only the element readers differ (they consult
 // g_nFileVersion while the file is read).
 //
@@ -50,7 +50,7 @@ std::unique_ptr<T[]> LoadColumn(CArchive& ar, int32_t n) {
     return column;
 }
 
-// ---- Lists of classes that later parts of the program provide (results tables, curves)
+// ---- Lists of classes that later parts of the program provide (results tables)
 
 void StoreForeignList(CArchive& ar, const std::vector<std::unique_ptr<CObject>>& list) { StoreObList(ar, list); }
 
@@ -211,8 +211,7 @@ bool LoadSample(CArchive& ar, CVesku1Doc& d) {
     LoadObList(ar, d.indList);
     LoadForeignList(ar, d.m_tables, "Arch_tables");
     LoadObList(ar, d.sampleList);
-    ar >> d.m_curves.count >> d.m_curves.nextId >> d.m_curves.modified;
-    LoadForeignList(ar, d.m_curves.curves, "CGraphDat");
+    d.m_curves.Serialize(ar);
 
     CheckStructure(d);
     CheckTraits(d);
@@ -245,8 +244,7 @@ void StoreSample(CArchive& ar, CVesku1Doc& d) {
     StoreObList(ar, d.indList);
     StoreForeignList(ar, d.m_tables);
     StoreObList(ar, d.sampleList);
-    ar << d.m_curves.count << d.m_curves.nextId << d.m_curves.modified;
-    StoreForeignList(ar, d.m_curves.curves);
+    d.m_curves.Serialize(ar);
 }
 
 }  // namespace

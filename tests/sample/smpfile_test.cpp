@@ -292,7 +292,7 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
             return Stored(d);
         };
     };
-    // A list of a class no part of the program provides yet.
+    // A list holding one object of the class, with four ints of fields.
     auto withForeign = [&](size_t at, const char* cls) {
         return [&, at, cls] {
             std::vector<uint8_t> b(trio.begin(), trio.begin() + static_cast<ptrdiff_t>(at));
@@ -325,7 +325,7 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
              return b;
          }, format},
         {"a results table", withForeign(m.tableCount, "Arch_tables"), format},
-        {"a curve", withForeign(m.curveList + 12, "CGraphDat"), format},
+        {"a curve record cut short", withForeign(m.curveList + 12, "CGraphDat"), format},
         {"an individual where a pedigree belongs", [&] {
              std::vector<uint8_t> b(trio.begin(), trio.begin() + static_cast<ptrdiff_t>(m.pedCount));
              Bytes w;
@@ -484,7 +484,7 @@ TEST_F(SmpFile, DeleteContentsKeepsTablesCurvesAndTextsButEmptiesTheSample) {
     CVesku1Doc doc;
     MakeTraitSample(doc);
     doc.ComputeStatistics();
-    doc.m_curves.nextId = 4;
+    doc.m_curves.lastId = 4;
     doc.DeleteContents();
     EXPECT_TRUE(doc.indList.empty());
     EXPECT_TRUE(doc.sampleList.empty());
@@ -495,7 +495,7 @@ TEST_F(SmpFile, DeleteContentsKeepsTablesCurvesAndTextsButEmptiesTheSample) {
     EXPECT_EQ(doc.m_nIntColumns + doc.m_nRealColumns + doc.m_nTextColumns, 0);
     EXPECT_EQ(doc.relativePairs.Counts(), nullptr);
     EXPECT_EQ(doc.m_bStatisticsComputed, 0);
-    EXPECT_EQ(doc.m_curves.nextId, 4);
+    EXPECT_EQ(doc.m_curves.lastId, 4);
     EXPECT_EQ(doc.m_strStored1, "first");
     EXPECT_EQ(doc.m_nNextTraitKey, 6);
 }
