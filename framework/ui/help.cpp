@@ -63,4 +63,12 @@ void ClearHelpRequests() { g_requests.clear(); }
 void SetHelpWindowEnabled(bool enabled) { g_windowEnabled = enabled; }
 CHelpWindow* GetHelpWindow() { return g_window.data(); }
 
+void CloseHelpWindow() {
+    if (g_window.isNull()) return;
+    CHelpWindow* window = g_window.data();
+    g_window.clear();
+    window->hide();
+    delete window;
+}
+
 }  // namespace orv

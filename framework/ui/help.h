@@ -36,5 +36,7 @@ void ClearHelpRequests();
 // When false (tests), requests are only recorded and no window opens.
 void SetHelpWindowEnabled(bool enabled);
 CHelpWindow* GetHelpWindow();  // the open help window or null
+// Closes and destroys the help window (the main window's end takes the help with it).
+void CloseHelpWindow();
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMdiArea>
 #include <algorithm>
 
@@ -34,10 +35,15 @@ bool CMDIChildWnd::LoadFrame(CMDIFrameWnd* mainFrame, CCreateContext* context) {
     if (context != nullptr && context->m_pNewDocTemplate != nullptr)
         m_nHelpId = context->m_pNewDocTemplate->GetResourceId();
     if (mainFrame != nullptr) {
+        // A window opened while the active one is maximised opens maximised too.
+        CMDIChildWnd* active = mainFrame->MDIGetActive();
+        m_bOpenMaximized = active != nullptr && active->isMaximized();
+        // Inside the client, cascaded from the last window; the size is known in OnCreate
+        // and OnCreateClient (what a splitter divides).
+        const QRect place = mainFrame->NextChildGeometry();
         mainFrame->MdiArea()->addSubWindow(this);
-        // The size the frame is created with (what OnCreateClient splits).
-        QSize area = mainFrame->MdiArea()->size();
-        resize(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
+        setGeometry(place);
+        AddCloseKeys();
     }
     if (OnCreate() == -1) return false;
     return OnCreateClient(context);
@@ -92,7 +98,10 @@ void CMDIChildWnd::InitialUpdateFrame(CDocument* doc, bool makeVisible) {
         if (f != this) f->OnUpdateFrameTitle();
     OnUpdateFrameTitle();
     if (makeVisible) {
-        show();
+        if (m_bOpenMaximized)
+            showMaximized();
+        else
+            show();
         MDIActivate();
         if (m_pActiveView != nullptr) m_pActiveView->setFocus();
     }
@@ -131,8 +140,15 @@ bool CMDIChildWnd::OnHelpInfo() {
 void CMDIChildWnd::DestroyWindow() {
     if (m_bDestroying) return;
     m_bDestroying = true;
+    CMDIFrameWnd* main = m_pMainFrame;
+    const bool wasActive = main != nullptr && main->MdiArea()->activeSubWindow() == this;
+    const bool wasMaximized = isMaximized();
+    CMDIChildWnd* next = wasActive ? main->NextActiveChild(this) : nullptr;
     hide();
-    if (m_pMainFrame != nullptr) m_pMainFrame->MdiArea()->removeSubWindow(this);
+    if (main != nullptr) {
+        main->MdiArea()->removeSubWindow(this);
+        if (wasActive) main->OnChildDestroyed(next, wasMaximized);
+    }
     // Views go now, so that the document learns at once that it lost them.
     for (CView* v : GetViews()) delete v;
     m_pActiveView = nullptr;
@@ -150,6 +166,24 @@ void CMDIChildWnd::keyPressEvent(QKeyEvent* event) {
 }
 
 CCmdTarget* CMDIChildWnd::GetActiveViewCmdTarget() const { return m_pActiveView; }
+
+void CMDIChildWnd::AddCloseKeys() {
+    // The close item of the window's own menu carries the platform's close keys; Ctrl+F4
+    // and Ctrl+W both close the active document window, as the MDI keys always did.
+    QMenu* menu = systemMenu();
+    if (menu == nullptr) return;
+    const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction* a : menu->actions()) {
+        QList<QKeySequence> keys = a->shortcuts();
+        if (keys.isEmpty() || keys != platform) continue;
+        for (const QKeySequence& k : {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)})
+            if (!keys.contains(k)) keys << k;
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        return;
+    }
+}
 
 void CMDIChildWnd::OnNextPane() {
     auto views = GetViews();

@@ -19,8 +19,9 @@ public:
     CMDIChildWnd();
     ~CMDIChildWnd() override;
 
-    // Makes the frame a child of the main frame (three quarters of its client area; the
-    // frame's size is known in OnCreate and OnCreateClient), then OnCreate and its client
+    // Makes the frame a child of the main frame (inside its client, cascaded from the last
+    // window, maximised when the active window is; the frame's size is known in OnCreate
+    // and OnCreateClient), then OnCreate and its client
     // from the context. Without a context (a window of no document) the frame makes its
     // client itself in OnCreateClient.
     bool LoadFrame(CMDIFrameWnd* mainFrame, CCreateContext* context);
@@ -63,6 +64,8 @@ protected:
 
 private:
     friend class CMDIFrameWnd;
+    void AddCloseKeys();
+    bool m_bOpenMaximized = false;
     CMDIFrameWnd* m_pMainFrame = nullptr;
     CView* m_pActiveView = nullptr;
     bool m_bDestroying = false;

@@ -11,7 +11,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMdiSubWindow>
 #include <QShortcut>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -45,6 +47,7 @@ BEGIN_COMMAND_MAP(CMDIFrameWnd, CFrameCmdRoute)
     ON_COMMAND(57650, OnWindowCascade)
     ON_COMMAND(57651, OnWindowTile)
     ON_COMMAND(57652, OnWindowTile)
+    ON_UPDATE_COMMAND_UI_RANGE(57648, 57652, OnUpdateMDIWindowCmd)
     ON_COMMAND(59392, OnViewToolBar)
     ON_UPDATE_COMMAND_UI(59392, OnUpdateViewToolBar)
     ON_COMMAND(59393, OnViewStatusBar)
@@ -381,13 +384,19 @@ void CMDIFrameWnd::RebuildWindowList(QMenu* menu) {
     if (frames.empty()) return;
     m_windowActions.push_back(menu->addSeparator());
     CMDIChildWnd* active = MDIGetActive();
-    for (size_t i = 0; i < frames.size() && i < kMaxWindowEntries; ++i) {
-        CMDIChildWnd* f = frames[i];
+    // The first nine windows; the active one is always listed, in the ninth place when it
+    // comes later.
+    std::vector<CMDIChildWnd*> listed(frames.begin(), frames.begin() + std::min<size_t>(frames.size(), kMaxWindowEntries));
+    if (active != nullptr && std::find(listed.begin(), listed.end(), active) == listed.end())
+        listed.back() = active;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        CMDIChildWnd* f = listed[i];
         const uint32_t id = kFirstMdiChild + static_cast<uint32_t>(i);
         QAction* a = MakeIdAction(
             id, QString("&%1 %2").arg(i + 1).arg(QString(f->windowTitle()).replace(QLatin1Char('&'), QLatin1String("&&"))),
             menu);
-        a->setCheckable(true);
+        // Only the active window carries a mark; the others show no box.
+        a->setCheckable(f == active);
         a->setChecked(f == active);
         QPointer<CMDIChildWnd> target(f);
         connect(a, &QAction::triggered, this, [target] {
@@ -460,17 +469,18 @@ void CMDIFrameWnd::DestroyWindow() {
 }
 
 void CMDIFrameWnd::closeEvent(QCloseEvent* event) {
-    if (m_bDestroying) {
-        event->accept();
+    if (!m_bDestroying) {
+        m_bInCloseEvent = true;
+        OnClose();
+        m_bInCloseEvent = false;
+    }
+    if (!m_bDestroying) {
+        event->ignore();
         return;
     }
-    m_bInCloseEvent = true;
-    OnClose();
-    m_bInCloseEvent = false;
-    if (m_bDestroying)
-        event->accept();
-    else
-        event->ignore();
+    event->accept();
+    // The program's main window takes the help window with it and ends the message loop.
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) app->OnMainWndDestroyed();
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle() {
@@ -479,9 +489,108 @@ void CMDIFrameWnd::OnUpdateFrameTitle() {
     setWindowTitle(ToQt(title));
 }
 
-void CMDIFrameWnd::OnWindowCascade() { m_mdiArea->cascadeSubWindows(); }
-void CMDIFrameWnd::OnWindowTile() { m_mdiArea->tileSubWindows(); }
-void CMDIFrameWnd::OnWindowArrange() { m_mdiArea->tileSubWindows(); }
+namespace {
+// The child windows from the bottom of the stack to the top (the active one last).
+std::vector<CMDIChildWnd*> StackedChildren(QMdiArea* area) {
+    std::vector<CMDIChildWnd*> children;
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::StackingOrder))
+        if (auto* f = dynamic_cast<CMDIChildWnd*>(w); f != nullptr && !f->IsDestroying() && !f->isHidden())
+            children.push_back(f);
+    return children;
+}
+constexpr int kMinChildWidth = 200, kMinChildHeight = 150;
+}  // namespace
+
+int CMDIFrameWnd::CascadeStep() const {
+    QStyle* s = m_mdiArea->style();
+    return std::max(8, s->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_mdiArea) +
+                           s->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, m_mdiArea));
+}
+
+QRect CMDIFrameWnd::NextChildGeometry() {
+    const QRect client = m_mdiArea->viewport()->rect();
+    const int step = CascadeStep();
+    // As many steps as a third of the client's height holds, as the system's default
+    // placement of document windows has it.
+    const int steps = std::max(1, client.height() / (3 * step));
+    const QSize size(std::max(kMinChildWidth, client.width() - steps * step),
+                     std::max(kMinChildHeight, client.height() - steps * step));
+    QPoint from = m_lastChildPos;
+    CMDIChildWnd* active = MDIGetActive();
+    if (active != nullptr && !active->isMaximized() && !active->isMinimized()) from = active->pos();
+    QPoint pos = m_lastChildPos.x() < 0 && from == m_lastChildPos ? QPoint(0, 0) : from + QPoint(step, step);
+    if (!client.contains(QRect(pos, size))) pos = QPoint(0, 0);
+    m_lastChildPos = pos;
+    return QRect(pos, size);
+}
+
+CMDIChildWnd* CMDIFrameWnd::NextActiveChild(const CMDIChildWnd* going) const {
+    // The window activated last before the one that goes (the workspace itself would
+    // pick the oldest one).
+    const QList<QMdiSubWindow*> history = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if (auto* f = dynamic_cast<CMDIChildWnd*>(*it); f != nullptr && f != going && !f->IsDestroying() && !f->isHidden())
+            return f;
+    return nullptr;
+}
+
+void CMDIFrameWnd::OnChildDestroyed(CMDIChildWnd* next, bool wasMaximized) {
+    if (next == nullptr || next->IsDestroying()) return;
+    if (m_mdiArea->activeSubWindow() != next) m_mdiArea->setActiveSubWindow(next);
+    if (wasMaximized && !next->isMaximized()) next->showMaximized();
+}
+
+void CMDIFrameWnd::OnWindowCascade() {
+    std::vector<CMDIChildWnd*> children;
+    for (CMDIChildWnd* f : StackedChildren(m_mdiArea))
+        if (!f->isMinimized()) children.push_back(f);
+    if (children.empty()) return;
+    CMDIChildWnd* active = MDIGetActive();
+    for (CMDIChildWnd* f : children)
+        if (f->isMaximized()) f->showNormal();
+    const QRect client = m_mdiArea->viewport()->rect();
+    const int step = CascadeStep();
+    // A cascade that would leave less than the smallest window starts again at the top.
+    const int fit = std::max(0, std::min((client.width() - kMinChildWidth) / step, (client.height() - kMinChildHeight) / step));
+    const int used = std::min(static_cast<int>(children.size()) - 1, fit);
+    const QSize size(std::max(kMinChildWidth, client.width() - used * step),
+                     std::max(kMinChildHeight, client.height() - used * step));
+    // The cascade ends with the window in front, so that it keeps the last place.
+    const int count = static_cast<int>(children.size());
+    for (int i = 0; i < count; ++i) {
+        const int place = (used + 1 - count % (used + 1) + i) % (used + 1);
+        CMDIChildWnd* f = children[static_cast<size_t>(i)];
+        f->setGeometry(QRect(QPoint(place * step, place * step), size));
+        f->raise();
+    }
+    if (active != nullptr) m_mdiArea->setActiveSubWindow(active);
+}
+
+void CMDIFrameWnd::OnWindowTile() {
+    CMDIChildWnd* active = MDIGetActive();
+    m_mdiArea->tileSubWindows();
+    if (active != nullptr) m_mdiArea->setActiveSubWindow(active);
+}
+
+void CMDIFrameWnd::OnWindowArrange() {
+    const QRect client = m_mdiArea->viewport()->rect();
+    int x = 0, bottom = client.bottom(), rowHeight = 0;
+    for (CMDIChildWnd* f : ChildFrames()) {
+        if (!f->isMinimized()) continue;
+        const QSize size = f->size();
+        if (x > 0 && x + size.width() > client.width()) {
+            // The row is full: the next row stands above it.
+            x = 0;
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        f->move(x, bottom - size.height() + 1);
+        x += size.width();
+        rowHeight = std::max(rowHeight, size.height());
+    }
+}
+
+void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* ui) { ui->Enable(MDIGetActive() != nullptr); }
 
 void CMDIFrameWnd::OnWindowNew() {
     CDocument* doc = GetActiveDocument();

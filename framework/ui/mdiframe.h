@@ -9,6 +9,8 @@
 // prompt of the menu item or toolbar button under the mouse, and the idle message after.
 #pragma once
 #include <QMainWindow>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <string>
 #include <vector>
@@ -84,10 +86,32 @@ public:
     CCmdTarget* GetActiveChildCmdTarget() const override;
 
     // Handlers of the class library that main frames put in their maps.
+    // Cascade: the windows that are not minimised, restored, each one step lower and to
+    // the right of the one below it, all of the client's size less the steps taken; the
+    // active window stays in front at the last place.
     void OnWindowCascade();
+    // Tile: the windows that are not minimised side by side without overlap.
     void OnWindowTile();
+    // Arrange Icons: the minimised windows in rows along the bottom of the client, from
+    // the left; other windows stay where they are.
     void OnWindowArrange();
     void OnWindowNew();
+    // The window commands (New Window, Arrange, Cascade, Tile) are greyed while no
+    // window is open.
+    void OnUpdateMDIWindowCmd(CCmdUI* ui);
+
+    // The place of a new child window: one cascade step below and right of the active
+    // window (or of the last window placed), back at the top left when that would leave
+    // the client; the size is the client's less the steps of a full cascade.
+    QRect NextChildGeometry();
+    // The offset between two cascaded windows: a title bar and a frame.
+    int CascadeStep() const;
+    // The window that becomes active when the active window going closes: the one
+    // activated last before it.
+    CMDIChildWnd* NextActiveChild(const CMDIChildWnd* going) const;
+    // The active child window went: next becomes active, maximised when the one that went
+    // was.
+    void OnChildDestroyed(CMDIChildWnd* next, bool wasMaximized);
     void OnHelpFinder();
     void OnHelp();
     void OnContextHelp();
@@ -120,6 +144,7 @@ private:
     std::vector<QAction*> m_windowActions;
     bool m_bDestroying = false;
     bool m_bInCloseEvent = false;
+    QPoint m_lastChildPos{-1, -1};  // where the last child window was placed (none yet)
 };
 
 }  // namespace orv

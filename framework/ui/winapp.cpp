@@ -44,6 +44,20 @@ int CWinApp::ExitInstance() {
     return 0;
 }
 
+int CWinApp::Run() {
+    m_bRunning = true;
+    const int rc = QApplication::exec();
+    m_bRunning = false;
+    return rc;
+}
+
+void CWinApp::OnMainWndDestroyed() {
+    // Other top-level windows (the help window, a modeless box) must not keep the
+    // program alive once its main window is gone.
+    CloseHelpWindow();
+    if (m_bRunning) QCoreApplication::exit(0);
+}
+
 void CWinApp::SetRegistryKey(const std::string& key, const QString& iniPath) {
     m_pszRegistryKey = key;
     if (!iniPath.isEmpty())

@@ -28,6 +28,12 @@ public:
 
     virtual bool InitInstance() { return true; }
     virtual int ExitInstance();
+    // The message loop: runs until the main window is gone (or the program is asked to
+    // end) and returns the exit code.
+    virtual int Run();
+    // The main window is being destroyed: the help window goes with it and the message
+    // loop ends.
+    void OnMainWndDestroyed();
 
     // Profile: the INI file of "<key>" / "vesku1" (QSettings); iniPath overrides the file
     // (tests). Installs it as the process-wide profile.
@@ -73,6 +79,7 @@ public:
 
 private:
     CDocManager m_docManager;
+    bool m_bRunning = false;  // inside Run's message loop
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
 };
 

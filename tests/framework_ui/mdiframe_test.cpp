@@ -32,17 +32,18 @@ QAction* WindowEntry(QMenu* popup, int index) {
 }
 
 TEST_F(FwMdi, MenusShowTheRouteState) {
-    // No document window: only the application's and the frame's commands are enabled.
+    // No document window: only the application's and the frame's commands are enabled,
+    // but for the window commands, which need a window.
     struct Case { uint32_t id; bool enabled; };
     for (const Case& c : {Case{ID_FILE_NEW, true}, Case{ID_FILE_SAVE, false}, Case{ID_SAMPLE_IMPORT, false},
-                          Case{ID_TDT, false}, Case{ID_HELP_TOPICS, true}, Case{ID_WINDOW_CASCADE, true}})
+                          Case{ID_TDT, false}, Case{ID_HELP_TOPICS, true}, Case{ID_WINDOW_CASCADE, false}})
         EXPECT_EQ(MenuAction(c.id)->isEnabled(), c.enabled) << c.id;
     EXPECT_FALSE(MenuAction(ID_FILE_MRU_FILE1)->isEnabled());  // empty recent-file list
 
     TestDoc* doc = NewSample();
     ASSERT_NE(doc, nullptr);
     for (const Case& c : {Case{ID_FILE_SAVE, true}, Case{ID_SAMPLE_IMPORT, true}, Case{ID_TDT, false},
-                          Case{ID_VIEW_STATISTICS, true}})
+                          Case{ID_VIEW_STATISTICS, true}, Case{ID_WINDOW_CASCADE, true}})
         EXPECT_EQ(MenuAction(c.id)->isEnabled(), c.enabled) << c.id;
     QAction* internal = MenuAction(ID_INTERNAL_PARAMETERS);
     EXPECT_TRUE(internal->isChecked());
@@ -130,7 +131,8 @@ TEST_F(FwMdi, WindowMenuShowsNineWindowsThenMoreWindows) {
     for (orv::CMDIChildWnd* f : main->ChildFrames()) f->OnUpdateFrameTitle();
     std::vector<QString> entries = WindowEntries(window);
     ASSERT_EQ(entries.size(), 10u);
-    EXPECT_EQ(entries[8], "&9 W9");
+    EXPECT_EQ(entries[7], "&8 W8");
+    EXPECT_EQ(entries[8], "&9 W10*");  // the active window takes the ninth place
     EXPECT_EQ(entries[9], "&More Windows...");
 
     main->MdiArea()->setActiveSubWindow(main->ChildFrames().front());
@@ -169,6 +171,7 @@ TEST_F(FwMdi, HoverShowsTheCommandPromptThenReady) {
     EXPECT_EQ(bar->currentMessage(), "Ready");
 
     // A menu item: the prompt while the item is current, Ready once the menu closes.
+    NewSample();  // the window commands need a window
     QMenu* window = main->FindPopup("Window");
     window->popup(main->mapToGlobal(QPoint(50, 50)));
     window->setActiveAction(main->FindCommandAction(ID_WINDOW_CASCADE));

@@ -20,7 +20,8 @@ TEST_F(FwMdi, SplitterPanesAndActiveView) {
     EXPECT_EQ(doc->GetViews().size(), 2u);
     EXPECT_EQ(right->initialUpdates, 1);
     EXPECT_EQ(left->initialUpdates, 1);
-    EXPECT_EQ(frame->splitter->sizes()[0] * 2, frame->splitter->sizes()[1]);
+    // Two to one, to the pixel that the frame's width rounds.
+    EXPECT_NEAR(frame->splitter->sizes()[1], frame->splitter->sizes()[0] * 2, 2);
     EXPECT_EQ(right->objectName(), "59649");
     int before = right->updates;
     doc->UpdateAllViews(nullptr);
