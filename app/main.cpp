@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     app.SetArguments(args);
     if (!app.InitInstance()) return 0;
     orv::SetMessageBoxParent(app.m_pMainWnd);
-    const int rc = QApplication::exec();
+    const int rc = app.Run();
     app.ExitInstance();
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "app/mainfrm.h"
 
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -49,7 +50,8 @@ public:
         if (element == CE_MenuItem) {
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
                 item != nullptr && item->menuItemType != QStyleOptionMenuItem::Separator) {
-                m_menu->DrawItem(*painter, IdOfText(item->text), item->rect, (item->state & State_Selected) != 0);
+                m_menu->DrawItem(*painter, IdOfText(item->text), item->rect, (item->state & State_Selected) != 0,
+                                 (item->state & State_Enabled) != 0);
                 return;
             }
         }
@@ -74,6 +76,18 @@ void CPictureMenu::LoadBitmaps() {
     m_bmpNormal = {res::LoadBitmap(481), res::LoadBitmap(482), res::LoadBitmap(483)};
     m_bmpSelected = {res::LoadBitmap(486), res::LoadBitmap(485), res::LoadBitmap(484)};
     m_sizeBitmap = m_bmpNormal[0].size();
+    // The greyed pictures: the normal ones in grey, lightened, as a disabled item looks.
+    for (size_t i = 0; i < m_bmpNormal.size(); ++i) {
+        QImage image = m_bmpNormal[i].toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = 128 + qGray(line[x]) / 2;
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+            }
+        }
+        m_bmpGreyed[i] = QPixmap::fromImage(image);
+    }
 }
 
 QSize CPictureMenu::MeasureItem(uint32_t id, QSize given) const {
@@ -81,9 +95,13 @@ QSize CPictureMenu::MeasureItem(uint32_t id, QSize given) const {
     return QSize(m_sizeBitmap.width() - 15, m_sizeBitmap.height());
 }
 
-void CPictureMenu::DrawItem(QPainter& painter, uint32_t id, const QRect& rect, bool selected) const {
+void CPictureMenu::DrawItem(QPainter& painter, uint32_t id, const QRect& rect, bool selected, bool enabled) const {
     const int index = static_cast<int>(id) - static_cast<int>(res::ID_EMPIRICAL_FIRST);
     if (index < 0 || index >= 3) return;
+    if (!enabled) {
+        painter.drawPixmap(rect.topLeft(), m_bmpGreyed[static_cast<size_t>(index)]);
+        return;
+    }
     painter.drawPixmap(rect.topLeft(), m_bmpNormal[static_cast<size_t>(index)]);
     if (selected) painter.drawPixmap(rect.topLeft(), m_bmpSelected[static_cast<size_t>(index)]);
 }
@@ -199,6 +217,8 @@ int CMainFrame::OnCreate() {
             QAction* a = AddCommandAction(m_menuEmpirical, id, QString::number(id));
             a->setData(QStringLiteral("Graph"));
         }
+        // Greyed from the start: only a graph window takes these commands.
+        UpdateMenuCommandUI(m_menuEmpirical);
     }
 
     g_szModelWndClass = kModelWndClass;

@@ -24,12 +24,14 @@ public:
     void LoadBitmaps();
     // Item size: the bitmap's width less 15 by its height (id 0 keeps the given size).
     QSize MeasureItem(uint32_t id, QSize given) const;
-    // Draws item id (1001..1003) into rect, selected or not.
-    void DrawItem(QPainter& painter, uint32_t id, const QRect& rect, bool selected) const;
+    // Draws item id (1001..1003) into rect, selected or not; a disabled item is drawn
+    // greyed (its normal picture faded to grey) and never as selected.
+    void DrawItem(QPainter& painter, uint32_t id, const QRect& rect, bool selected, bool enabled = true) const;
 
     QSize m_sizeBitmap;
     std::array<QPixmap, 3> m_bmpNormal;
     std::array<QPixmap, 3> m_bmpSelected;
+    std::array<QPixmap, 3> m_bmpGreyed;
 };
 
 class CMainFrame : public CMDIFrameWnd {

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QStringList>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/childfrm.h"
@@ -61,6 +64,9 @@ bool CVesku1App::InitInstance() {
     // 3. The image list of every tree pane.
     m_imageList.Create(16, 16, 0, 8, 32);
     for (uint32_t id : res::ImageListIcons()) m_imageList.Add(res::LoadIcon(id));
+    // Every window that sets no icon of its own (document windows, dialogs, the help
+    // window) shows the program's.
+    QApplication::setWindowIcon(res::LoadIcon(res::IDR_MAINFRAME));
 
     // 4. Run flags.
     m_bMaximizing = 0;
@@ -173,12 +179,28 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(res::IDD_ABOUTBOX, parent) {}
 
 void CAboutDlg::BuildDialog() {
     SetWindowText("About ORV");
-    SetClientSize(260, 80);
-    auto* icon = AddStatic(QString(), CRect{12, 12, 44, 44});
-    icon->setPixmap(res::LoadIcon(res::IDR_MAINFRAME).pixmap(32, 32));
-    AddStatic("ORV (vesku1): genetic analysis of pedigree data", CRect{52, 12, 250, 28});
-    AddStatic("Segregation, linkage and variance components", CRect{52, 32, 250, 48});
-    AddButton(IDOK, "OK", CRect{190, 52, 250, 74}, true);
+    // The box takes the size of its texts in the dialog's font, so no line is cut
+    // whatever font the desktop gives it.
+    const QStringList lines = {kAboutLine1, kAboutLine2};
+    const QFontMetrics fm(font());
+    const int margin = 12, iconSize = 32, gap = 8;
+    const int lineHeight = fm.height() + 2;
+    int textWidth = 0;
+    for (const QString& line : lines) textWidth = std::max(textWidth, fm.horizontalAdvance(line) + 4);
+    const int textLeft = margin + iconSize + gap + 4;
+    auto* icon = AddStatic(QString(), CRect{margin, margin, margin + iconSize, margin + iconSize});
+    icon->setPixmap(res::LoadIcon(res::IDR_MAINFRAME).pixmap(iconSize, iconSize));
+    int y = margin;
+    for (const QString& line : lines) {
+        AddStatic(line, CRect{textLeft, y, textLeft + textWidth, y + lineHeight});
+        y += lineHeight + 4;
+    }
+    const int buttonWidth = std::max(75, fm.horizontalAdvance("OK") + 24);
+    const int buttonHeight = std::max(23, fm.height() + 10);
+    const int width = textLeft + textWidth + margin;
+    const int buttonTop = std::max(y, margin + iconSize) + gap;
+    AddButton(IDOK, "OK", CRect{width - margin - buttonWidth, buttonTop, width - margin, buttonTop + buttonHeight}, true);
+    SetClientSize(width, buttonTop + buttonHeight + margin);
 }
 
 }  // namespace orv

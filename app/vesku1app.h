@@ -82,6 +82,9 @@ class CAboutDlg : public CDialog {
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 
+    static constexpr const char* kAboutLine1 = "ORV (vesku1): genetic analysis of pedigree data";
+    static constexpr const char* kAboutLine2 = "Segregation, linkage and variance components";
+
 protected:
     void BuildDialog() override;
 };
