@@ -12,6 +12,8 @@
 
 namespace vesku {
 
+struct VarCompRun;
+
 // A log-likelihood that cannot be computed.
 inline constexpr double kFailedLnL = -1e18;
 // Parameter slots the maximiser and the standard-error routines support.
@@ -156,6 +158,9 @@ struct RunState {
     // Relative pairs of the variance-component runs.
     int32_t* relativePairCounts = nullptr;
     RelativePair** relativePairLists = nullptr;
+    // The variance-component run of the export in progress (owned by its
+    // scope; null outside the variance-component exports).
+    VarCompRun* varComp = nullptr;
 };
 
 // The run state of the loaded library.

@@ -1,6 +1,6 @@
-# Checks the dynamic symbol table of libvesku_dll.so: the six setters and the
-# message-handler setter are defined, and every defined symbol is one of the
-# library's exports.
+# Checks the dynamic symbol table of libvesku_dll.so: the six setters, the
+# message-handler setter and the variance-component exports are defined, and
+# every defined symbol is one of the library's exports.
 execute_process(COMMAND nm -D --defined-only ${LIB}
                 OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
@@ -25,7 +25,8 @@ foreach(line ${_lines})
         endif()
     endif()
 endforeach()
-foreach(req getBuf16 getOptpar getModel getCovpar getFilename_output getError SetMessageHandler)
+foreach(req getBuf16 getOptpar getModel getCovpar getFilename_output getError SetMessageHandler
+            VarianceComponent VarianceCompErr PrincipalPhenotype VCBivariate VCBivarError)
     list(FIND _defined ${req} _i)
     if(_i LESS 0)
         message(FATAL_ERROR "export missing: ${req}")

@@ -1,0 +1,201 @@
+// The variance-component run: the trait values of a pedigree (or of a nuclear
+// family) are one draw from a multivariate normal whose covariance is built
+// from seven variance components and from how the members are related.
+//
+// Everything one export needs beyond the setters' run state lives in one
+// VarCompRun, owned by the export's scope (VarCompScope) and reachable from the
+// likelihood callbacks through rs.varComp while the export runs. Work matrices
+// are allocated once per run; an evaluation allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "library/interface/runstate.h"
+
+namespace vesku {
+
+// Parameter slots of the univariate runs (60-slot parameter set).
+enum VcSlot : int {
+    kVcMean = 0,  // both sexes; +1 males, +2 females
+    kVcMeanMale = 1,
+    kVcMeanFemale = 2,
+    kVcAdditive = 3,  // the seven components: slot kVcAdditive + component
+    kVcSpouse = 4,
+    kVcHousehold = 5,
+    kVcSibling = 6,
+    kVcResidual = 7,
+    kVcTwin = 8,
+    kVcDominance = 9,
+    kVcIntercept = 10,        // multiple-covariate mean: both, males, females
+    kVcCovariateCoef = 13,    // covariate j (0..4): 13 + 3j, both/males/females
+    kVcLinear = 28,           // single covariate: linear coefficient triple
+    kVcQuadratic = 31,        // quadratic coefficient triple
+    kVcBreakPoint = 34,       // break point triple
+    kVcPpCoefficient = 10,    // principal phenotype: coefficients of traits 0..9
+    kVcPpTraitId = 20,        // principal phenotype: trait identifiers (not read)
+    kVcSharingOut = 50,       // sharing proportions written back, 50..56
+};
+
+// The seven components, in slot order.
+enum VcComponent : int {
+    kCompAdditive = 0,
+    kCompSpouse = 1,
+    kCompHousehold = 2,
+    kCompSibling = 3,
+    kCompResidual = 4,
+    kCompTwin = 5,
+    kCompDominance = 6,
+    kComponentCount = 7,
+};
+
+// Slots of the bivariate run (30-slot set): one cross-trait correlation per
+// component, slot = component.
+enum VcBivarSlot : int {
+    kBvAdditive = 0,
+    kBvSpouse = 1,
+    kBvHousehold = 2,
+    kBvSibling = 3,
+    kBvResidual = 4,
+    kBvTwin = 5,
+    kBvDominance = 6,
+    kBvSlotCount = 7,
+};
+
+// Model codes and settings as the variance-component code reads them.
+enum VcModelCode : int {
+    kVcUnivariate = 9,
+    kVcUnivariateErrors = 10,
+    kVcBivariate = 11,
+    kVcPrincipalPhenotype = 14,
+    kVcQuasi = 15,
+    kVcQuasiBivariate = 17,
+};
+enum VcTotalVarianceMode : int { kVcEqual = 0, kVcAdditEffects = 1 };
+enum VcSampleUnit : int { kVcPedigrees = 0 };  // any other value: nuclear families
+
+// Capacities: units of at most 60 members (30 in the bivariate model, whose
+// matrix has two rows a member); at most 5 covariate rows; 10 traits.
+inline constexpr int kVcMaxUnit = 60;
+inline constexpr int kVcMaxBivarUnit = 30;
+inline constexpr int kVcMaxCovariateRows = 5;
+inline constexpr int kVcMaxTraits = 10;
+// The program's normal density constant (1 / sqrt(2 pi), seven digits).
+inline constexpr double kVcNormalConstant = 0.3989423;
+
+// The two traits' ratios of the bivariate model, filled once per run from the
+// univariate estimate vectors.
+struct BivariateRatios {
+    double V[2];          // total variance
+    double L[2];          // ln(normal constant / sd)
+    double S[2];          // 1 / sd
+    double additive[2];   // a_t
+    double dominance[2];  // d_t
+    double residual[2];   // e_t
+    double spouse[2];     // p_t
+    double household[2];  // h_t
+    double sibship[2];    // b_t
+    double twin[2];       // m_t
+    double spouseCorr[2];
+    double parentOffspringCorr[2];
+    double sibCorr[2];
+    double mzExtra[2];
+    double baseDiagonal[2];
+    // Cross factors.
+    double aBar, dBar, eBar, pBar, hBar, bBar, mBar;
+    double sigmaP, sigmaH, sigmaB, sigmaM;
+};
+
+// Everything a variance-component export owns for its call.
+struct VarCompRun {
+    double sharing[kComponentCount] = {};  // sharingProportions
+    // Work matrices of one unit: R (rows of kVcMaxUnit), its factor, the
+    // residuals and the rows kept.
+    double R[kVcMaxUnit * kVcMaxUnit] = {};
+    double factor[kVcMaxUnit * kVcMaxUnit] = {};
+    double residual[kVcMaxUnit] = {};
+    int32_t kept[kVcMaxUnit] = {};
+    int32_t unitMember[kVcMaxUnit] = {};  // unit row -> member index within the pedigree (0-based)
+    double covariateSlope[2] = {};
+    double covariateShape[2] = {};
+    // Bivariate model.
+    BivariateRatios bivar{};
+    const double* trait1Estimates = nullptr;
+    const double* trait2Estimates = nullptr;
+    // Principal phenotype.
+    double startValue[10] = {}, startStep[10] = {};
+    int32_t startFlag[10] = {};
+    double coefficient[kVcMaxTraits] = {}, coefficientStep[kVcMaxTraits] = {};
+    int32_t coefficientFlag[kVcMaxTraits] = {};
+    double coefficientLower[kVcMaxTraits] = {}, coefficientUpper[kVcMaxTraits] = {};
+    // The caller's 60-slot vectors, which the principal phenotype swaps with
+    // the coefficient vectors.
+    double* callerValues = nullptr;
+    double* callerSteps = nullptr;
+    int32_t* callerFlags = nullptr;
+    double* callerLower = nullptr;
+    double* callerUpper = nullptr;
+};
+
+// Makes a VarCompRun for the export's call and points rs.varComp at it; the
+// destructor puts the previous pointer back and frees the run.
+class VarCompScope {
+public:
+    VarCompScope();
+    ~VarCompScope();
+    VarCompScope(const VarCompScope&) = delete;
+    VarCompScope& operator=(const VarCompScope&) = delete;
+    // False when the run could not be allocated (the export then returns 1).
+    bool ok() const { return m_run != nullptr; }
+    VarCompRun& run() { return *m_run; }
+
+private:
+    VarCompRun* m_run = nullptr;
+    VarCompRun* m_outer = nullptr;
+};
+
+// Measures how widely the spouse, household, sibling and twin components are
+// spread over the measured members (sample unit and twins setting of the run);
+// writes run.sharing. A zero denominator stores 0.0.
+void ComputeSharingProportions(VarCompRun& run);
+
+// First steps of VarianceComponent, VarianceCompErr and PrincipalPhenotype:
+// lnL output, relative pairs, twin variance cleared when twin terms are off,
+// sex-specific slots tied when the sex effect is 0 (for the principal
+// phenotype only the mean triple), the principal phenotype's own step
+// (coefficient slots untied and unestimated), twin codes, sharing proportions.
+void VarCompFirstSteps(VarCompRun& run, double* lnLOut, int32_t* relativePairCounts,
+                       RelativePair** relativePairLists, int32_t* twinCodes, bool principalPhenotype);
+
+// Likelihood of the univariate runs (a LikelihoodFn): rs.currentLnL = the sum
+// over the units of the multivariate normal log-densities of the measured
+// members' deviations, -1e18 when it cannot be computed (an estimated slot
+// outside its limits, a total variance <= 0, a unit over capacity, a relative
+// pair outside its pedigree, a matrix that is not positive definite). A first
+// argument >= 0 marks pedigrees without a measured member in luk.
+void VarCompLikelihood(int32_t evaluation, int32_t, int32_t);
+
+// Expected trait value of a member from the single covariate, and from the
+// covariate rows of the multiple-covariate mean.
+double CovariateTraitMean(float covariate, int sex);
+double CovariateMatrixTraitMean(int sex, int count, const float* covariates);
+// The expected value of individual i as the run defines it.
+double ExpectedTraitValue(int i);
+
+// Objective of the principal phenotype's second pass (a LikelihoodFn): the
+// share of the maximised component in a fit of the standardised combination.
+void PrincipalPhenotypeLikelihood(int32_t, int32_t, int32_t);
+
+// Fills run.bivar from the two estimate vectors (and the run's settings).
+void ComputeBivariateRatios(VarCompRun& run, const double* trait1, const double* trait2);
+
+// Likelihood of the bivariate model (a LikelihoodFn): the joint log-density of
+// both traits' standardised residuals, -1e18 when it cannot be computed.
+void VCBivarLikelihood(int32_t evaluation, int32_t, int32_t);
+
+// Log-density kernel: factors the leading m x m block of R (rows of
+// kVcMaxUnit) into run.factor and returns -0.5 ln det R - 0.5 r' R^-1 r in
+// *out, with ln det R in *logDet. False when R is not positive definite or
+// fails the determinant checks.
+bool UnitQuadratic(VarCompRun& run, int m, const double* r, double* quad, double* logDet);
+
+}  // namespace vesku
