@@ -5,13 +5,15 @@
 // nuclear-family records the library walks).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "library/interface/runstate.h"
 #include "library/varcomp/varcomp.h"
-#include "varcomp_harness.h"
+#include "kit/varcomp_harness.h"
 
 using vesku::rs;
 
@@ -23,7 +25,7 @@ constexpr float kMiss = kit::kMissing;
 struct Opened {
     vesku::VarCompScope scope;
     explicit Opened(kit::VcRun& r, bool principal = false) {
-        kit::RegisterRun(r.run);
+        r.Register();
         vesku::VarCompFirstSteps(scope.run(), &r.run.lnL, r.Counts(), r.Lists(), r.twins.data(), principal);
     }
     double Evaluate(int32_t first = 0) {
@@ -123,7 +125,7 @@ TEST(LibVcSharing, FirstStepsVisibleAfterStoppedRun) {
         r.run.flags[0] = r.run.flags[3] = r.run.flags[7] = 1;
         kit::ProgressRecorder rec;
         rec.stopAtReport = 0;
-        kit::RegisterRun(r.run);
+        r.Register();
         int code;
         if (c.modelCode == 9) {
             code = VarianceComponent(37, 50, 1, kit::ProgressRecorder::Callback, &rec, &r.run.status, &r.run.lnL,
@@ -141,7 +143,7 @@ TEST(LibVcSharing, FirstStepsVisibleAfterStoppedRun) {
         for (int b : {0, 10, 13, 16, 19, 22, 25, 28, 31, 34}) {
             for (int k : {b + 1, b + 2}) {
                 EXPECT_EQ(r.run.links[k], c.sexEffect ? -1 : b) << k;
-                EXPECT_EQ(r.run.marks[k], c.sexEffect ? ' ' : '*') << k;
+                EXPECT_EQ(r.run.fixed[k], c.sexEffect ? ' ' : '*') << k;
             }
         }
         EXPECT_EQ(r.run.values[50], 0.0);  // no output array: slots 50..56 untouched
@@ -193,18 +195,18 @@ const LikCase kLikCases[] = {
 // The expected value of individual i, computed here from the slots.
 double ExpectedValue(const LikCase& c, const kit::VcRun& r, const double* v, int i) {
     const int N = r.N();
-    int s = r.run.sample.iProbStat[i];
+    int s = r.run.w.iProbStat[i];
     if (c.covMatrix == 1) {
         const int off = c.sexEffect ? s : 0;
         double m = v[10 + off];
-        for (int k = 0; k < c.covRows; ++k) m += r.run.traitMatrix[k * N + i] * v[13 + 3 * k + off];
+        for (int k = 0; k < c.covRows; ++k) m += r.traitMatrix[k * N + i] * v[13 + 3 * k + off];
         return m;
     }
     if (!c.sexEffect) s = 1;
     const int off = c.sexEffect ? s : 0;
     const int type = s == 1 ? c.typeMale : c.typeFemale;
     const double m = v[off], b = v[28 + off];
-    const double x = r.run.sample.tdat[i];
+    const double x = r.run.w.tdat[i];
     if (type == 0) return m;
     if (type == 1 || type == 2) {
         const double u = x - kCentring[s - 1];
@@ -221,18 +223,18 @@ double ExpectedValue(const LikCase& c, const kit::VcRun& r, const double* v, int
 }
 
 void FillLikelihoodRun(kit::VcRun& r, const LikCase& c) {
-    segsim::Rng rng(17);
+    kit::Rng rng(17);
     const int N = r.N();
     for (int i = 0; i < N; ++i) {
         r.SetTrait(i, static_cast<float>(10.0 + 2.0 * rng.Normal()));
-        r.run.sample.tdat[i] = r.run.sample.tdat[i + N] = static_cast<float>(rng.Below(100));
+        r.SetCovariate(i, static_cast<float>(rng.Below(100)));
     }
     if (c.missing)
         for (int i : {0, 5, 9, 13, 20}) r.SetTrait(i, kMiss);
-    r.run.traitMatrix.resize(5 * static_cast<size_t>(N));
-    for (float& x : r.run.traitMatrix) x = static_cast<float>(rng.Normal() * 3.0);
+    r.traitMatrix.resize(5 * static_cast<size_t>(N));
+    for (float& x : r.traitMatrix) x = static_cast<float>(rng.Normal() * 3.0);
     const double comps[7] = {1.2, 0.1, 0.15, 0.1, 1.5, 0.1, 0.2};
-    double* v = r.run.values.data();
+    double* v = r.run.values;
     v[0] = 10.0, v[1] = 10.5, v[2] = 9.6;
     for (int k = 0; k < 7; ++k) v[3 + k] = comps[k];
     v[10] = 9.0, v[11] = 9.3, v[12] = 8.8;
@@ -240,14 +242,15 @@ void FillLikelihoodRun(kit::VcRun& r, const LikCase& c) {
     v[28] = 0.02, v[29] = 0.03, v[30] = 0.015;
     v[31] = 0.001, v[32] = 0.002, v[33] = 0.0015;
     v[34] = 40, v[35] = 60, v[36] = 35;
-    r.run.covariates.centring[0][0] = kCentring[0];
-    r.run.covariates.centring[0][1] = kCentring[1];
-    r.run.covariates.variance = kQuadraticCentring;
-    r.run.covariates.minimum = 0.0f;
-    r.run.covariates.maximum = 99.0f;
-    r.run.covariates.freq[10] = 0.25f;
-    r.run.covariates.freq[50] = 0.25f;
-    r.run.covariates.freq[70] = 0.5f;
+    r.run.centring[0] = kCentring[0];
+    r.run.centring[1] = kCentring[1];
+    r.run.quadraticCentring = kQuadraticCentring;
+    r.run.covariateMin = 0.0f;
+    r.run.covariateMax = 99.0f;
+    std::fill(std::begin(r.run.distribution), std::end(r.run.distribution), 0.0f);
+    r.run.distribution[10] = 0.25f;
+    r.run.distribution[50] = 0.25f;
+    r.run.distribution[70] = 0.5f;
 }
 
 kit::VcSettings SettingsOf(const LikCase& c) {
@@ -283,7 +286,7 @@ TEST(LibVcLikelihood, EqualsCholeskyDensity) {
         SCOPED_TRACE(c.name);
         kit::VcRun r(LikelihoodSample(), SettingsOf(c));
         FillLikelihoodRun(r, c);
-        const std::vector<double> values = r.run.values;
+        const std::vector<double> values(std::begin(r.run.values), std::end(r.run.values));
         Opened o(r);
         const double lib = o.Evaluate();
         const double expected = OracleOf(c, r, values.data());
@@ -320,10 +323,10 @@ TEST(LibVcLikelihood, UnmeasuredPedigreeMarkedInLuk) {
     r.run.values[7] = 1.0;
     Opened o(r);
     const double withMark = o.Evaluate(-1);
-    EXPECT_EQ(r.run.sample.luk[0], 0);
+    EXPECT_EQ(r.run.w.luk[0], 0);
     EXPECT_EQ(o.Evaluate(0), withMark);
-    EXPECT_EQ(r.run.sample.luk[0], 1);
-    EXPECT_EQ(r.run.sample.luk[1], 0);
+    EXPECT_EQ(r.run.w.luk[0], 1);
+    EXPECT_EQ(r.run.w.luk[1], 0);
 }
 
 // Failures of one evaluation: -1e18.

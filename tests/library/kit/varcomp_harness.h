@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "run_harness.h"
-#include "varcomp_kit.h"
+#include "kit/run.h"
+#include "kit/varcomp_kit.h"
 
 namespace kit {
 
@@ -23,16 +24,12 @@ struct VcSettings {
     int covariateTypeMale = 0;
     int covariateTypeFemale = 0;
     int modelRows = 0;
-    int option4 = -1;  // word 14 when not the covariate rows (principal phenotype)
+    int option4 = -1;  // word 14 when it is not the covariate rows (principal phenotype)
 };
 
 inline ModelSettings MakeVcModel(const VcSettings& s) {
-    ModelSettings m;
+    ModelSettings m = SegregationSettings();
     m.covariateMatrix = s.covariateMatrix;
-    m.ascertainment = 0;
-    m.genotypeDistribution = 0;
-    m.assortativeMating = 0;
-    m.sexEffect = 0;
     m.covariateTypeMale = s.covariateTypeMale;
     m.covariateTypeFemale = s.covariateTypeFemale;
     m.transmissionCode = s.unit;
@@ -42,34 +39,34 @@ inline ModelSettings MakeVcModel(const VcSettings& s) {
     m.modelOption2 = s.sexEffect;
     m.modelOption3 = s.twins;
     m.modelOption4 = s.option4 >= 0 ? s.option4 : s.covariateRows;
-    m.word15 = 0;
-    m.word16 = 0;
     return m;
 }
 
 struct VcRun {
     VcSample vc;
-    RunSetup run{60};
+    Run run;
+    std::vector<float> traitMatrix;
     RelativePairTables tables;
     std::vector<int32_t> twins;
 
-    VcRun(VcSample s, const VcSettings& settings) : vc(std::move(s)) {
-        run.sample = BuildSample(vc.peds);
+    VcRun(VcSample s, const VcSettings& settings) : vc(std::move(s)), run(vc.peds) {
         tables = MakeRelativePairTables(vc);
         twins = vc.TwinCodes();
         run.model = MakeVcModel(settings);
-        for (int k = 0; k < 60; ++k) {
-            run.steps[k] = 0.1;
-            run.lower[k] = -1e6;
-            run.upper[k] = 1e6;
-        }
     }
-    int N() const { return run.sample.N; }
+    int N() const { return run.w.N; }
     // The analysed trait (first half of dat).
-    std::vector<float> Traits() const { return {run.sample.dat.begin(), run.sample.dat.begin() + N()}; }
+    std::vector<float> Traits() const { return {run.w.dat.begin(), run.w.dat.begin() + N()}; }
     void SetTrait(int i, float v) {
-        run.sample.dat[i] = v;
-        run.sample.dat[i + N()] = v;
+        run.w.dat[i] = v;
+        run.w.dat[i + N()] = v;
+    }
+    void SetCovariate(int i, float v) {
+        run.w.tdat[i] = v;
+        run.w.tdat[i + N()] = v;
+    }
+    void Register(bool withErrors = false) {
+        run.Register(traitMatrix.empty() ? nullptr : traitMatrix.data(), withErrors);
     }
     int32_t* Counts() { return tables.counts.data(); }
     RelativePair** Lists() { return tables.pointers.data(); }

@@ -1,4 +1,4 @@
-#include "varcomp_kit.h"
+#include "kit/varcomp_kit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,26 +30,19 @@ int VcSample::Size() const {
 
 namespace {
 
-Member Person(int father, int mother, int sex) {
-    Member m;
-    m.father = father;
-    m.mother = mother;
-    m.sex = sex;
-    m.trait = 0.0f;
-    return m;
-}
+Member Person(int father, int mother, int sex) { return MemberOf(father, mother, sex, 0.0f); }
 
 }  // namespace
 
 Pedigree NuclearOf(int children) {
     Pedigree p;
     p.members = {Person(0, 0, 1), Person(0, 0, 2)};
-    Family f{-1, 1, 2, {}};
+    std::vector<int> record{-1, 1, 2};
     for (int c = 0; c < children; ++c) {
         p.members.push_back(Person(1, 2, 1 + c % 2));
-        f.children.push_back(3 + c);
+        record.push_back(3 + c);
     }
-    p.families = {f};
+    p.records = {record};
     return p;
 }
 
@@ -57,7 +50,7 @@ Pedigree ThreeGenerationCousins() {
     Pedigree p;
     p.members = {Person(0, 0, 1), Person(0, 0, 2), Person(1, 2, 1), Person(1, 2, 2), Person(0, 0, 2),
                  Person(3, 5, 1), Person(3, 5, 2), Person(0, 0, 1), Person(8, 4, 2), Person(8, 4, 1)};
-    p.families = {Family{3, 3, 5, {6, 7}}, Family{4, 8, 4, {9, 10}}, Family{-1, 1, 2, {3, 4}}};
+    p.records = {{3, 3, 5, 6, 7}, {4, 8, 4, 9, 10}, {-1, 1, 2, 3, 4}};
     return p;
 }
 
@@ -65,7 +58,7 @@ Pedigree HalfSibs() {
     Pedigree p;
     p.members = {Person(0, 0, 1), Person(0, 0, 2), Person(0, 0, 2), Person(1, 2, 1),
                  Person(1, 2, 2), Person(1, 3, 1), Person(1, 3, 2)};
-    p.families = {Family{1, 1, 2, {4, 5}}, Family{-1, 1, 3, {6, 7}}};
+    p.records = {{1, 1, 2, 4, 5}, {-1, 1, 3, 6, 7}};
     return p;
 }
 
@@ -399,7 +392,7 @@ std::array<std::vector<double>, 7> ComponentStructures(const PedigreeRelations& 
 }
 
 std::vector<std::vector<double>> DrawTraits(const PedigreeRelations& rel,
-                                            const std::array<std::vector<double>, 7>& G, int T, segsim::Rng& rng) {
+                                            const std::array<std::vector<double>, 7>& G, int T, Rng& rng) {
     const int n = rel.Size();
     const auto K = ComponentStructures(rel);
     const int m = T * n;

@@ -12,8 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "kit/sample.h"
+#include "kit/simulate.h"
 #include "library/interface/vesku_dll.h"
-#include "pedigree_kit.h"
 
 namespace kit {
 
@@ -140,7 +141,7 @@ std::array<std::vector<double>, 7> ComponentStructures(const PedigreeRelations& 
 // Draws T traits for every member of one pedigree: G[k] is the T x T
 // covariance of component k (row-major); result[t][member], mean 0.
 std::vector<std::vector<double>> DrawTraits(const PedigreeRelations& rel,
-                                            const std::array<std::vector<double>, 7>& G, int T, segsim::Rng& rng);
+                                            const std::array<std::vector<double>, 7>& G, int T, Rng& rng);
 
 // ---------------------------------------------------------------------------
 // Numerics of the tests
