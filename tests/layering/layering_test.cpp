@@ -75,7 +75,7 @@ TEST(Layering, IncludesAreCheckedAgainstTheTable) {
         {"res/appres.h", "\"app/mainfrm.h\"", false},
         {"app/mainfrm.cpp", "\"models/ui/modelwnd.h\"", true},
         // Benchmarks use test kits as targets, never other files of tests/.
-        {"bench/segregation_fit.cpp", "\"tests/library/kit/run_harness.h\"", true},
+        {"bench/segregation_fit.cpp", "\"kit/run.h\"", true},
         {"bench/segregation_fit.cpp", "\"tests/library/matrix_test.cpp\"", false},
         {"bench/segregation_fit.cpp", "\"framework/ui/view.h\"", false},
         // A file beside this one; a path that climbs out of the folder.

@@ -38,9 +38,9 @@ const std::vector<LayerRow>& Layers() {
          true},
         // Benchmarks time the computing folders; shared test kits are targets they link.
         {"bench/", {"library/", "framework/core/", "stats/", "archive/", "graphs/", "sample/", "traits/",
-                    "optim/", "models/", "tests/library/kit/",
-                    // The segregation harness is not part of the kit yet; it goes once it is.
-                    "tests/library/segrun_harness.h"}},
+                    "optim/", "models/",
+                    // The library's test kit is a target whose headers are included as "kit/<name>.h".
+                    "kit/"}},
     };
     return rows;
 }
