@@ -11,10 +11,14 @@
 // allocated), 2 likelihood not computable, 3 standard errors not settled;
 // TriangleModels also 3, 4 or 5. A log-likelihood that cannot be computed is
 // -1e18.
-#pragma once
+//
+// The header is C (C11) as well as C++: every record that crosses the interface
+// is plain data of fixed layout (no C++ type), so the library can be called from
+// C, Python ctypes or R .C as well as from the program.
+#ifndef VESKU_DLL_H
+#define VESKU_DLL_H
 
-#include <cstdint>
-#include <string>
+#include <stdint.h>
 
 #if defined(_WIN32)
 #define VESKU_API __declspec(dllexport)
@@ -25,32 +29,42 @@
 // ---------------------------------------------------------------------------
 // Records the library reads
 
+// Size of the name buffer of ModelSettings, terminating zero included.
+#define VESKU_MODEL_NAME_SIZE 128
+
 // The model settings of a run: a name and sixteen words; the library reads
 // words 1 to 14 (the name and the last two are carried only).
-struct ModelSettings {
-    std::string name;
-    int32_t covariateMatrix = -1;       // 1  variance components: several covariates (1) or one (0)
-    int32_t ascertainment = -1;         // 2  0 None, 1 AMF, 2 Pi-Model, 3 AMF_PP, 4 AMF_PP1, 5 AMF_Int, 6 AMF_Net
-    int32_t genotypeDistribution = -1;  // 3  0 Hardy-Weinberg, 1 Arbitrary, 2 two loci; linkage: the kind 0..4
-    int32_t assortativeMating = -1;     // 4
-    int32_t sexEffect = -1;             // 5
-    int32_t covariateTypeMale = -1;     // 6  0 None, 1 Linear, 2 Quadratic, 3 Linear+None, 4 None+Linear
-    int32_t covariateTypeFemale = -1;   // 7
-    int32_t transmissionCode = -1;      // 8  segregation: transmission; variance components: sample unit
-    int32_t modelCode = -1;             // 9  analysis code
-    int32_t modelRows = -1;             // 10
-    int32_t modelOption1 = -1;          // 11
-    int32_t modelOption2 = -1;          // 12
-    int32_t modelOption3 = -1;          // 13
-    int32_t modelOption4 = -1;          // 14
-    int32_t word15 = -1;                // 15 not read by the library
-    int32_t word16 = -1;                // 16 not read by the library
-};
+//
+// The name is a fixed char array, not a pointer: the record is then plain data
+// that a caller fills and copies by value (getModel copies it) with no question
+// of who owns the text or how long it lives, and ctypes and R .C see one flat
+// block. The program converts its own settings record at the boundary: the
+// name's bytes, cut to VESKU_MODEL_NAME_SIZE - 1 bytes and zero-terminated (the
+// library never reads the name, so a cut name changes no result).
+typedef struct ModelSettings {
+    char name[VESKU_MODEL_NAME_SIZE];
+    int32_t covariateMatrix;       // 1  variance components: several covariates (1) or one (0)
+    int32_t ascertainment;         // 2  0 None, 1 AMF, 2 Pi-Model, 3 AMF_PP, 4 AMF_PP1, 5 AMF_Int, 6 AMF_Net
+    int32_t genotypeDistribution;  // 3  0 Hardy-Weinberg, 1 Arbitrary, 2 two loci; linkage: the kind 0..4
+    int32_t assortativeMating;     // 4
+    int32_t sexEffect;             // 5
+    int32_t covariateTypeMale;     // 6  0 None, 1 Linear, 2 Quadratic, 3 Linear+None, 4 None+Linear
+    int32_t covariateTypeFemale;   // 7
+    int32_t transmissionCode;      // 8  segregation: transmission; variance components: sample unit
+    int32_t modelCode;             // 9  analysis code
+    int32_t modelRows;             // 10
+    int32_t modelOption1;          // 11
+    int32_t modelOption2;          // 12
+    int32_t modelOption3;          // 13
+    int32_t modelOption4;          // 14
+    int32_t word15;                // 15 not read by the library
+    int32_t word16;                // 16 not read by the library
+} ModelSettings;
 
 // Covariate summary of a trait inside the program's work arrays. The
 // optimiser hands the library centring, freq, variance (as the quadratic
 // centring constant), minimum and maximum; mean is passed and not read.
-struct CovariateStats {
+typedef struct CovariateStats {
     float centring[3][2];  // by genotype (A1A1, A1A2, A2A2) and sex (males or both, females)
     float freq[100];       // relative frequencies of the integer covariate values 0..99
     float maleFraction;
@@ -58,11 +72,11 @@ struct CovariateStats {
     float variance;
     float minimum;
     float maximum;
-};
+} CovariateStats;
 
 // The parameter arrays registered through getOptpar. The values, steps and
 // limits have 30 or 60 slots by run type; flags, marks and links always 60.
-struct OptimParameterSet {
+typedef struct OptimParameterSet {
     double* values;
     double* steps;
     double* upperLimits;
@@ -73,35 +87,20 @@ struct OptimParameterSet {
     float tolerance;          // 1e-6
     float contractionFactor;  // 0.5
     float thirdSetting;       // 1e-21, not used
-};
-
-// One nuclear-family record as it lies in ncv: count (children + 2), pivot
-// (member number from 1; negative on the pedigree's last record), first parent,
-// second parent, then count - 2 children. The next record follows at count + 2.
-struct NuclearFamilyRecord {
-    const int32_t* p;
-    int32_t count() const { return p[0]; }
-    int32_t pivot() const { return p[1]; }
-    int32_t firstParent() const { return p[2]; }
-    int32_t secondParent() const { return p[3]; }
-    int32_t childCount() const { return p[0] - 2; }
-    int32_t child(int k) const { return p[4 + k]; }
-    int32_t length() const { return p[0] + 2; }
-    bool isLast() const { return p[1] < 0; }
-};
+} OptimParameterSet;
 
 // A pair of distant relatives of one pedigree.
-struct RelativePair {
+typedef struct RelativePair {
     int32_t member1;    // 0-based position within the pedigree
     int32_t member2;
     int32_t kind;       // packed generation counts; not read by the library
     float coefficient;  // additive relationship of the pair
-};
+} RelativePair;
 
 // Output block of the expectation prediction: 25 floats.
-struct VarianceDecomposition {
+typedef struct VarianceDecomposition {
     float v[25];
-};
+} VarianceDecomposition;
 
 // ---------------------------------------------------------------------------
 // Callbacks
@@ -123,9 +122,15 @@ typedef void (*VeskuMessageFn)(const char* text);
 // ---------------------------------------------------------------------------
 // Exports
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-// Setters, called before every model export.
+// Setters, called before every model export. ncv holds the nuclear-family
+// records of every pedigree in peeling order, each as count (children + 2),
+// pivot (member number from 1; negative on the pedigree's last record), first
+// parent, second parent, then count - 2 children; the next record follows at
+// count + 2.
 VESKU_API int32_t getBuf16(int32_t* ins, float* dat, int32_t* ips, int32_t* icvl, int32_t* ncv,
                            int32_t* mmm, float* tdat, int32_t* iProbStat, int32_t* luk,
                            float missingCode, float* traitMatrix,
@@ -220,4 +225,8 @@ VESKU_API int32_t TriangleModels(int32_t n, int32_t iterationLimit, int32_t mode
                                  RelativePair** relativePairLists, int32_t* twinCodes,
                                  float* resultRows);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
+
+#endif  // VESKU_DLL_H

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <new>
 
+#include "library/interface/family_record.h"
 #include "library/segregation/segr_model.h"
 #include "library/segregation/segrun.h"
 

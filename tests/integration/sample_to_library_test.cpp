@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -17,12 +18,13 @@
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/tempdir.h"
+#include "library/interface/family_record.h"
 #include "library/interface/vesku_dll.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
-#include "kit/oracle.h"
-#include "kit/sample.h"
-#include "kit/run.h"
+#include "tests/library/kit/oracle.h"
+#include "tests/library/kit/sample.h"
+#include "tests/library/kit/run.h"
 #include "tests/sample/smp_fixture.h"
 
 // The document's relative-pair lists go to the library's variance-component exports as they
@@ -94,7 +96,7 @@ void ExpectWorkArraysFollowTheDocument(const orv::CVesku1Doc& doc) {
         EXPECT_EQ(wa.luk[k], doc.sampleList[static_cast<size_t>(k)]->IsExcluded() != 0 ? 1 : 0);
         std::vector<int> asChild(static_cast<size_t>(size) + 1, 0);
         for (int32_t pos = wa.icvl[k + 1]; pos < wa.icvl[k + 2];) {
-            const NuclearFamilyRecord rec{wa.ncv + pos};  // read as the library reads it
+            const vesku::NuclearFamilyRecord rec{wa.ncv + pos};  // read as the library reads it
             EXPECT_EQ(wa.iProbStat[first + rec.firstParent() - 1], 1) << "first parent " << rec.firstParent();
             EXPECT_EQ(wa.iProbStat[first + rec.secondParent() - 1], 2) << "second parent " << rec.secondParent();
             for (int32_t c = 0; c < rec.childCount(); ++c) {
@@ -133,8 +135,8 @@ const ModelCase kModels[] = {
 };
 
 ModelSettings Settings(const ModelCase& c) {
-    ModelSettings m;
-    m.name = "Segregation";
+    ModelSettings m{};
+    std::snprintf(m.name, sizeof m.name, "%s", "Segregation");
     m.covariateMatrix = 0;
     m.ascertainment = c.ascertainment;
     m.genotypeDistribution = 0;  // Hardy-Weinberg

@@ -8,7 +8,7 @@
 
 #include "library/interface/runstate.h"
 #include "library/optim/maximizer.h"
-#include "kit/run.h"
+#include "tests/library/kit/run.h"
 
 using vesku::rs;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "library/segregation/segrun.h"
-#include "kit/run.h"
-#include "kit/oracle.h"
+#include "tests/library/kit/run.h"
+#include "tests/library/kit/oracle.h"
 
 namespace {
 

@@ -14,8 +14,8 @@ using vesku::rs;
 namespace {
 
 ModelSettings Settings(int code) {
-    ModelSettings m;
-    m.name = "model";
+    ModelSettings m{};
+    std::snprintf(m.name, sizeof m.name, "%s", "model");
     m.covariateMatrix = 1;
     m.ascertainment = 3;
     m.genotypeDistribution = 1;

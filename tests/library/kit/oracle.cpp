@@ -1,4 +1,4 @@
-#include "kit/oracle.h"
+#include "tests/library/kit/oracle.h"
 
 #include <cmath>
 #include <utility>

@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-#include "kit/sample.h"
+#include "tests/library/kit/sample.h"
 
 namespace kit {
 

@@ -1,6 +1,7 @@
-#include "kit/run.h"
+#include "tests/library/kit/run.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "library/interface/runstate.h"
 #include "library/segregation/segr_model.h"
@@ -29,7 +30,7 @@ void RegisterSetters(Sample& s, float* traitMatrix, VarianceDecomposition* vd, c
 
 ModelSettings SegregationSettings() {
     ModelSettings m{};
-    m.name = "Segregation";
+    std::snprintf(m.name, sizeof m.name, "%s", "Segregation");
     m.covariateMatrix = 0;
     m.ascertainment = 0;
     m.genotypeDistribution = 0;

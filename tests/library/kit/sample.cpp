@@ -1,4 +1,4 @@
-#include "kit/sample.h"
+#include "tests/library/kit/sample.h"
 
 #include <sstream>
 

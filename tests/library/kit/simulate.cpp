@@ -1,4 +1,4 @@
-#include "kit/simulate.h"
+#include "tests/library/kit/simulate.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/sample.h"
+#include "tests/library/kit/sample.h"
 
 namespace kit {
 
