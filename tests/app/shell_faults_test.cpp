@@ -231,6 +231,44 @@ TEST_F(AppShellFaults, HelpPagesNameOnlyCommandsTheProgramHas) {
     EXPECT_GT(commands, 0);
 }
 
+// Every command item of the menu by its path ("Sample/Open..."): not the recent files, the
+// window list or the picture items, which carry no words.
+void CollectMenuPaths(const QList<QAction*>& actions, const QString& prefix, QStringList& out) {
+    for (QAction* a : actions) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QString path = prefix.isEmpty() ? ItemLabel(a) : prefix + "/" + ItemLabel(a);
+        if (a->menu() != nullptr) {
+            CollectMenuPaths(a->menu()->actions(), path, out);
+            continue;
+        }
+        bool isNumber = false;
+        const uint id = a->objectName().toUInt(&isNumber);
+        if (!isNumber || (id >= res::ID_FILE_MRU_FILE1 && id <= res::ID_FILE_MRU_FILE16) ||
+            id >= res::AFX_IDM_FIRST_MDICHILD || ItemLabel(a).toUInt(&isNumber) > 0)
+            continue;
+        out << path;
+    }
+}
+
+TEST_F(AppShellFaults, HelpTopicsDescribeEveryMenuCommand) {
+    // The help grows with the program: a command that joins the menu is described on the
+    // Help/Topics page as it lands.
+    ASSERT_TRUE(Start());
+    QFile file(QDir(orv::HelpFolder()).filePath("45.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString topics = QString::fromUtf8(file.readAll());
+    QStringList described;
+    const QRegularExpression command(R"(<span class="cmd">([^<]+)</span>)");
+    for (auto it = command.globalMatch(topics); it.hasNext();) described << it.next().captured(1).simplified();
+    QStringList paths;
+    CollectMenuPaths(Frame()->menuBar()->actions(), QString(), paths);
+    EXPECT_FALSE(paths.isEmpty());
+    for (const QString& path : paths)
+        EXPECT_TRUE(described.contains(path)) << "res/help/45.html does not describe " << path.toStdString()
+                                              << " (write it as <span class=\"cmd\">" << path.toStdString()
+                                              << "</span>)";
+}
+
 // The page the help window shows now ("2.html").
 QString ShownPage() {
     orv::CHelpWindow* help = orv::GetHelpWindow();
