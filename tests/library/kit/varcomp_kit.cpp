@@ -425,6 +425,31 @@ std::vector<std::vector<double>> DrawTraits(const PedigreeRelations& rel,
     return out;
 }
 
+VcSample SimulateVcSample(int families, int threeGenerations, uint64_t seed,
+                          const std::array<std::vector<double>, 7>& G, int T, double mean,
+                          std::vector<std::vector<float>>* values) {
+    Rng rng(seed);
+    VcSample s;
+    for (int f = 0; f < families; ++f) {
+        const int children = 2 + rng.Below(3);
+        std::vector<int32_t> twins(2 + children, 0);
+        if (f % 4 == 1) twins[2] = twins[3] = 1;
+        if (f % 4 == 3) twins[2] = twins[3] = -1;
+        s.Add(NuclearOf(children), twins);
+    }
+    for (int p = 0; p < threeGenerations; ++p) s.Add(p % 2 ? ThreeGenerationCousins() : HalfSibs());
+    values->assign(T, {});
+    for (size_t p = 0; p < s.peds.size(); ++p) {
+        const PedigreeRelations rel(s.peds[p], s.twins[p]);
+        const auto y = DrawTraits(rel, G, T, rng);
+        for (int t = 0; t < T; ++t)
+            for (double v : y[t]) (*values)[t].push_back(static_cast<float>(mean + v));
+    }
+    for (size_t i = 7; i < (*values)[0].size(); i += 23)
+        for (auto& trait : *values) trait[i] = kMissing;
+    return s;
+}
+
 // ---------------------------------------------------------------------------
 // Numerics
 

@@ -143,6 +143,15 @@ std::array<std::vector<double>, 7> ComponentStructures(const PedigreeRelations& 
 std::vector<std::vector<double>> DrawTraits(const PedigreeRelations& rel,
                                             const std::array<std::vector<double>, 7>& G, int T, Rng& rng);
 
+// A fixed-seed sample: `families` nuclear families of two to four children
+// (every fourth with an MZ pair, every fourth with a DZ pair) and
+// `threeGenerations` pedigrees (three generations with cousins, or half-sibs,
+// in turn); T traits drawn with component covariances G around `mean`, every
+// 23rd individual from the 8th unmeasured in every trait. values[t][i].
+VcSample SimulateVcSample(int families, int threeGenerations, uint64_t seed,
+                          const std::array<std::vector<double>, 7>& G, int T, double mean,
+                          std::vector<std::vector<float>>* values);
+
 // ---------------------------------------------------------------------------
 // Numerics of the tests
 
