@@ -22,6 +22,7 @@
 #include "res/appres.h"
 #include "res/resource.h"
 #include "sample/vesku1doc.h"
+#include "stats/kernel.h"
 
 namespace orv {
 
@@ -257,8 +258,9 @@ void CMainFrame::OnUpdateFrameTitle() {
 std::string CMainFrame::LoadResourceString(uint32_t id) const { return res::LoadString(id); }
 
 void CMainFrame::ReleaseKernelArrays() {
-    // The statistics kernel's nuclear families, the saved genotype lists of the linkage
-    // runs and the inconsistent-family lists are freed here once the kernel holds them.
+    // Nuclear families, the linkage runs' saved lists, the inconsistent-family lists (and
+    // their count, so nothing reads freed lists) and the published marker inputs.
+    ReleaseKernel();
 }
 
 void ApplyModelWindowClass(QWidget* window) {

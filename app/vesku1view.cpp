@@ -9,6 +9,7 @@
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/ui/dcqt.h"
+#include "sample/marker_tables.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -55,7 +56,13 @@ CVesku1View::~CVesku1View() {
     for (CViewBase* v : doc->GetViews())
         if (auto* sheet = dynamic_cast<CVesku1View*>(v); sheet != nullptr && sheet != this) other = sheet;
     if (doc->m_pView == this) doc->m_pView = other;
+    // The statistics kernel's marker inputs of this sample (and only of this one) go.
+    ReleaseMarkerTables(*doc);
     if (other == nullptr) doc->DeleteContents();
+}
+
+void CVesku1View::PrepareMarkerTables(const TraitChar& marker) {
+    if (CVesku1Doc* doc = GetDocument()) orv::PrepareMarkerTables(*doc, marker);
 }
 
 CVesku1Doc* CVesku1View::GetDocument() const { return dynamic_cast<CVesku1Doc*>(CViewBase::GetDocument()); }

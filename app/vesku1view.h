@@ -61,6 +61,10 @@ public:
     int HeaderItemCount() const;
     std::string HeaderItemText(int i) const;
     int HeaderItemWidth(int i) const;
+    // Loads a marker column into the statistics kernel's one-marker tables (the document's
+    // pedigree structure, genotype lists, transmission table and codes), freeing the
+    // kernel's previous nuclear families, so that BuildNuclearFamilies can run next.
+    void PrepareMarkerTables(const TraitChar& marker);
 
     // ---- Members, in the order of the view's record
     std::array<ParamDefWords, kStagedParamRows> m_stagedParams{};  // staged parameter rows

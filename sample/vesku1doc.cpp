@@ -1,5 +1,7 @@
 #include "sample/vesku1doc.h"
 
+#include "sample/marker_tables.h"
+
 namespace orv {
 
 int32_t g_nFileVersion = 0;
@@ -13,6 +15,9 @@ CVesku1Doc::~CVesku1Doc() {
     for (auto& column : pxmas) column.reset();
     for (auto& column : pmas) column.reset();
     for (auto& column : ptextmas) column.reset();
+    // Only what this sample handed to the statistics kernel: another sample's run may be
+    // using the kernel's current tables.
+    ReleaseMarkerTables(*this);
 }
 
 }  // namespace orv

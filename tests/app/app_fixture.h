@@ -32,7 +32,10 @@ public:
     int releases = 0;
 
 protected:
-    void ReleaseKernelArrays() override { ++releases; }
+    void ReleaseKernelArrays() override {
+        ++releases;
+        orv::CMainFrame::ReleaseKernelArrays();
+    }
 };
 
 class TestApp : public orv::CVesku1App {

@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "framework/core/crand.h"
 #include "res/resource.h"
+#include "stats/kernel.h"
 #include "tests/sample/smp_fixture.h"
 
 namespace {
@@ -255,6 +256,30 @@ TEST_F(AppMainFrame, KernelArraysAreFreedOnlyOnceClosingIsCertain) {
     Pump();
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Save changes to Untitled?"});  // asked once
     EXPECT_EQ(frame->releases, 1);
+}
+
+// Nuclear families, saved first-marker lists, error lists and marker inputs: all gone.
+TEST_F(AppMainFrame, ClosingLeavesTheKernelEmpty) {
+    ASSERT_TRUE(Start());
+    WatchedMainFrame* frame = Watched();
+    orv::CVesku1View* view = OpenSample([](CVesku1Doc& doc) { orv::smptest::MakeTraitSample(doc); });
+    ASSERT_NE(view, nullptr);
+    CVesku1Doc* doc = view->GetDocument();
+    const orv::TraitChar* marker = doc->GetTrait(4);
+    ASSERT_NE(marker, nullptr);
+    view->PrepareMarkerTables(*marker);
+    ASSERT_TRUE(orv::BuildNuclearFamilies() || orv::g_nErrorCount > 0);
+    orv::SaveFirstMarkerLists();
+    view->PrepareMarkerTables(*marker);
+    EXPECT_FALSE(orv::BuildNuclearFamilies());  // A1 b/b cannot be the father of A4 a/a
+    ASSERT_GT(orv::g_nErrorCount, 0);
+    ASSERT_NE(orv::g_pSavedSpouses, nullptr);
+    for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments()) d->SetModifiedFlag(false);
+    m_boxes->Clear();
+    frame->OnClose();
+    Pump();
+    EXPECT_EQ(frame->releases, 1);
+    EXPECT_TRUE(orv::KernelIsEmpty());
 }
 
 TEST_F(AppMainFrame, HelpCommands) {
