@@ -70,7 +70,9 @@ TEST_F(MarkerTables, ThirteenAllelesGetATableFourteenDoNot) {
         EXPECT_EQ(g_nGenotypes, n * (n + 1) / 2);
         EXPECT_EQ(g_pGenotypeTransmission != nullptr, n == 13);
         EXPECT_TRUE(BuildNuclearFamilies());
-        if (n == 14) EXPECT_EQ(g_nAlleles, 14);  // taken from G = 105 without a table
+        if (n == 14) {
+            EXPECT_EQ(g_nAlleles, 14);  // taken from G = 105 without a table
+        }
         FreeNuclearFamilies();
     }
 }

@@ -120,6 +120,24 @@ TEST_F(MendelCheck, AThirtyAlleleMarkerIsCheckedWithoutTableOrOffspringRows) {
               (std::vector<int32_t>{1, Genotype(0, 29, n), Genotype(28, 29, n)}));
 }
 
+TEST_F(MendelCheck, TheProgressBarAdvancesPerPedigree) {
+    struct Bar : CProgressCtrl {
+        std::vector<std::pair<char, int32_t>> calls;
+        void SetRange(int32_t lower, int32_t upper) override { calls.push_back({'r', upper - lower}); }
+        void SetPos(int32_t position) override { calls.push_back({'p', position}); }
+    } bar;
+    HandSample s;
+    s.pedigrees.push_back({3, {{1, 2, {3}}}});
+    s.pedigrees.push_back({3, {{1, 2, {3}}}});
+    s.Make();
+    s.Publish();
+    ASSERT_TRUE(PublishCodes(&s, 2, {0, 1, 1, 1, 0, 0, 0}, true));
+    g_pProgressCtrl = &bar;
+    EXPECT_TRUE(BuildNuclearFamilies());
+    g_pProgressCtrl = nullptr;
+    EXPECT_EQ(bar.calls, (std::vector<std::pair<char, int32_t>>{{'r', 2}, {'p', 0}, {'p', 1}}));
+}
+
 // ---- Two loci
 
 // Marker codes: code k of a marker with K alleles is the allele pair of genotype k - 1.
