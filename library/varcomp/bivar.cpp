@@ -11,6 +11,7 @@
 
 #include "library/optim/maximizer.h"
 #include "library/optim/stderrors.h"
+#include "library/interface/family_record.h"
 #include "library/varcomp/varcomp.h"
 
 namespace vesku {

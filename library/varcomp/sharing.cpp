@@ -2,6 +2,7 @@
 // first steps that every univariate variance-component export takes.
 #include <new>
 
+#include "library/interface/family_record.h"
 #include "library/varcomp/varcomp.h"
 
 namespace vesku {

@@ -9,6 +9,7 @@
 // in the run's fixed work matrices.
 #include <cmath>
 
+#include "library/interface/family_record.h"
 #include "library/varcomp/varcomp.h"
 
 namespace vesku {

@@ -39,8 +39,9 @@ const std::vector<LayerRow>& Layers() {
         // Benchmarks time the computing folders; shared test kits are targets they link.
         {"bench/", {"library/", "framework/core/", "stats/", "archive/", "graphs/", "sample/", "traits/",
                     "optim/", "models/",
-                    // The library's test kit is a target whose headers are included as "kit/<name>.h".
-                    "kit/"}},
+                    // The library's test kit is a target; its headers are included as
+                    // "tests/library/kit/<name>.h".
+                    "tests/library/kit/", "kit/"}},
     };
     return rows;
 }

@@ -1,4 +1,4 @@
-#include "kit/varcomp_kit.h"
+#include "tests/library/kit/varcomp_kit.h"
 
 #include <algorithm>
 #include <cmath>
