@@ -3,8 +3,8 @@
 // of its likelihood.
 #include <benchmark/benchmark.h>
 
-#include "tests/library/kit/run.h"
-#include "tests/library/kit/simulate.h"
+#include "kit/run.h"
+#include "kit/simulate.h"
 
 namespace {
 

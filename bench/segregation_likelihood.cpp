@@ -5,8 +5,8 @@
 
 #include "library/segregation/segr_model.h"
 #include "library/segregation/segrun.h"
-#include "tests/library/kit/run.h"
-#include "tests/library/kit/simulate.h"
+#include "kit/run.h"
+#include "kit/simulate.h"
 
 namespace {
 

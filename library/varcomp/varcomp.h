@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "library/interface/family_record.h"
 #include "library/interface/runstate.h"
 
 namespace vesku {

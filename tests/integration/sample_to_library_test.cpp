@@ -22,9 +22,9 @@
 #include "library/interface/vesku_dll.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
-#include "tests/library/kit/oracle.h"
-#include "tests/library/kit/sample.h"
-#include "tests/library/kit/run.h"
+#include "kit/oracle.h"
+#include "kit/sample.h"
+#include "kit/run.h"
 #include "tests/sample/smp_fixture.h"
 
 // The document's relative-pair lists go to the library's variance-component exports as they

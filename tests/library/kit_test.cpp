@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/library/kit/oracle.h"
-#include "tests/library/kit/run.h"
-#include "tests/library/kit/sample.h"
+#include "kit/oracle.h"
+#include "kit/run.h"
+#include "kit/sample.h"
 #include "library/interface/runstate.h"
 
 using kit::kMissing;

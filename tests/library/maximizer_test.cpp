@@ -8,7 +8,7 @@
 
 #include "library/interface/runstate.h"
 #include "library/optim/maximizer.h"
-#include "tests/library/kit/run.h"
+#include "kit/run.h"
 
 using vesku::rs;
 

@@ -8,8 +8,8 @@
 
 #include "library/interface/vesku_dll.h"
 #include "library/segregation/segr_model.h"
-#include "tests/library/kit/run.h"
-#include "tests/library/kit/oracle.h"
+#include "kit/run.h"
+#include "kit/oracle.h"
 
 using vesku::rs;
 using vesku::segr;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "library/segregation/segr_model.h"
-#include "tests/library/kit/oracle.h"
-#include "tests/library/kit/run.h"
+#include "kit/oracle.h"
+#include "kit/run.h"
 
 using vesku::rs;
 using vesku::segr;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library/segregation/segr_model.h"
-#include "tests/library/kit/run.h"
+#include "kit/run.h"
 
 using vesku::rs;
 using vesku::segr;

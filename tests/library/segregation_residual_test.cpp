@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "library/segregation/segr_model.h"
-#include "tests/library/kit/run.h"
-#include "tests/library/kit/oracle.h"
+#include "kit/run.h"
+#include "kit/oracle.h"
 
 using vesku::rs;
 using vesku::segr;

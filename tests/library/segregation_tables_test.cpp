@@ -7,7 +7,7 @@
 #include <string>
 
 #include "library/segregation/segr_model.h"
-#include "tests/library/kit/run.h"
+#include "kit/run.h"
 
 using vesku::rs;
 using vesku::segr;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "library/interface/runstate.h"
-#include "tests/library/kit/run.h"
-#include "tests/library/kit/oracle.h"
-#include "tests/library/kit/oracle.h"
+#include "kit/run.h"
+#include "kit/oracle.h"
+#include "kit/oracle.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "library/segregation/segrun.h"
-#include "tests/library/kit/run.h"
-#include "tests/library/kit/oracle.h"
+#include "kit/run.h"
+#include "kit/oracle.h"
 
 namespace {
 

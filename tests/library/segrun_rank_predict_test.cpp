@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/library/kit/run.h"
-#include "tests/library/kit/oracle.h"
-#include "tests/library/kit/oracle.h"
+#include "kit/run.h"
+#include "kit/oracle.h"
+#include "kit/oracle.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "tests/library/kit/run.h"
-#include "tests/library/kit/simulate.h"
-#include "tests/library/kit/oracle.h"
+#include "kit/run.h"
+#include "kit/simulate.h"
+#include "kit/oracle.h"
 
 namespace {
 

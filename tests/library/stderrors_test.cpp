@@ -11,7 +11,7 @@
 
 #include "library/interface/runstate.h"
 #include "library/optim/stderrors.h"
-#include "tests/library/kit/run.h"
+#include "kit/run.h"
 
 using vesku::rs;
 

@@ -1,4 +1,4 @@
-#include "tests/library/kit/oracle.h"
+#include "kit/oracle.h"
 
 #include <cmath>
 #include <utility>

@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/library/kit/sample.h"
+#include "kit/sample.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "tests/library/kit/run.h"
+#include "kit/run.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -15,7 +15,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "tests/library/kit/sample.h"
+#include "kit/sample.h"
 #include "library/interface/vesku_dll.h"
 #include "library/segregation/segr_model.h"
 

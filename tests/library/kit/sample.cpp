@@ -1,4 +1,4 @@
-#include "tests/library/kit/sample.h"
+#include "kit/sample.h"
 
 #include <sstream>
 

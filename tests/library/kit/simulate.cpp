@@ -1,4 +1,4 @@
-#include "tests/library/kit/simulate.h"
+#include "kit/simulate.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/library/kit/sample.h"
+#include "kit/sample.h"
 
 namespace kit {
 
