@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QMdiArea>
 #include <algorithm>
 
@@ -44,6 +45,10 @@ bool CMDIChildWnd::LoadFrame(CMDIFrameWnd* mainFrame, CCreateContext* context) {
         mainFrame->MdiArea()->addSubWindow(this);
         setGeometry(place);
         AddCloseKeys();
+        m_bProvisionalPlace = !mainFrame->isVisible();
+        if (m_bProvisionalPlace)
+            connect(this, &QMdiSubWindow::windowStateChanged, this,
+                    [this] { QTimer::singleShot(0, this, [this] { PlaceIfProvisional(); }); });
     }
     if (OnCreate() == -1) return false;
     return OnCreateClient(context);
@@ -166,6 +171,13 @@ void CMDIChildWnd::keyPressEvent(QKeyEvent* event) {
 }
 
 CCmdTarget* CMDIChildWnd::GetActiveViewCmdTarget() const { return m_pActiveView; }
+
+void CMDIChildWnd::PlaceIfProvisional() {
+    if (!m_bProvisionalPlace || m_pMainFrame == nullptr || !m_pMainFrame->isVisible()) return;
+    if (isMaximized() || isMinimized() || isHidden()) return;
+    m_bProvisionalPlace = false;
+    setGeometry(QRect(QPoint(0, 0), m_pMainFrame->DefaultChildSize()));
+}
 
 void CMDIChildWnd::AddCloseKeys() {
     // The close item of the window's own menu carries the platform's close keys; Ctrl+F4

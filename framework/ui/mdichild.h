@@ -65,7 +65,11 @@ protected:
 private:
     friend class CMDIFrameWnd;
     void AddCloseKeys();
+    // A window placed before the main frame had its size takes its real place when it is
+    // first shown restored in a client that has a size.
+    void PlaceIfProvisional();
     bool m_bOpenMaximized = false;
+    bool m_bProvisionalPlace = false;
     CMDIFrameWnd* m_pMainFrame = nullptr;
     CView* m_pActiveView = nullptr;
     bool m_bDestroying = false;

@@ -507,14 +507,20 @@ int CMDIFrameWnd::CascadeStep() const {
                            s->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, m_mdiArea));
 }
 
-QRect CMDIFrameWnd::NextChildGeometry() {
+QSize CMDIFrameWnd::DefaultChildSize() const {
     const QRect client = m_mdiArea->viewport()->rect();
     const int step = CascadeStep();
     // As many steps as a third of the client's height holds, as the system's default
     // placement of document windows has it.
     const int steps = std::max(1, client.height() / (3 * step));
-    const QSize size(std::max(kMinChildWidth, client.width() - steps * step),
-                     std::max(kMinChildHeight, client.height() - steps * step));
+    return QSize(std::max(kMinChildWidth, client.width() - steps * step),
+                 std::max(kMinChildHeight, client.height() - steps * step));
+}
+
+QRect CMDIFrameWnd::NextChildGeometry() {
+    const QRect client = m_mdiArea->viewport()->rect();
+    const int step = CascadeStep();
+    const QSize size = DefaultChildSize();
     QPoint from = m_lastChildPos;
     CMDIChildWnd* active = MDIGetActive();
     if (active != nullptr && !active->isMaximized() && !active->isMinimized()) from = active->pos();
@@ -588,6 +594,14 @@ void CMDIFrameWnd::OnWindowArrange() {
         x += size.width();
         rowHeight = std::max(rowHeight, size.height());
     }
+}
+
+void CMDIFrameWnd::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Once the frame's layout has given the client its size.
+    QTimer::singleShot(0, this, [this] {
+        for (CMDIChildWnd* f : ChildFrames()) f->PlaceIfProvisional();
+    });
 }
 
 void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* ui) { ui->Enable(MDIGetActive() != nullptr); }

@@ -104,6 +104,8 @@ public:
     // window (or of the last window placed), back at the top left when that would leave
     // the client; the size is the client's less the steps of a full cascade.
     QRect NextChildGeometry();
+    // The size of a new child window: the client's less the steps of a full cascade.
+    QSize DefaultChildSize() const;
     // The offset between two cascaded windows: a title bar and a frame.
     int CascadeStep() const;
     // The window that becomes active when the active window going closes: the one
@@ -122,6 +124,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Windows opened before the frame was first shown were placed in a client that had no
+    // size yet: they take their place once it has one.
+    void showEvent(QShowEvent* event) override;
     // The application's string table (prompts, the idle message); the default has none.
     virtual std::string LoadResourceString(uint32_t) const { return std::string(); }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
@@ -95,6 +96,22 @@ TEST_F(AppShellFaults, ClosingTheMainWindowOutsideTheLoopTakesTheHelpWithIt) {
     Pump();
     EXPECT_FALSE(Frame()->isVisible());
     EXPECT_TRUE(help.isNull());
+}
+
+TEST_F(AppShellFaults, TheStartUpWindowRestoresToAWindowOfFullSizeInsideTheClient) {
+    // The first window is made before the main window has its size; restored, it still
+    // gets the size a new window has, not a postage stamp.
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+    orv::CMDIChildWnd* child = Frame()->ChildFrames().front();
+    ASSERT_TRUE(child->isMaximized());
+    child->showNormal();
+    Pump();
+    const QRect client = Frame()->MdiArea()->viewport()->rect();
+    EXPECT_TRUE(client.contains(child->geometry()));
+    EXPECT_EQ(child->size(), Frame()->DefaultChildSize());
+    EXPECT_GT(child->width(), client.width() / 2);
+    EXPECT_GT(child->height(), client.height() / 2);
 }
 
 TEST_F(AppShellFaults, AboutBoxLabelsHoldTheirTexts) {
