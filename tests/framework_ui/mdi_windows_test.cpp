@@ -105,6 +105,8 @@ TEST_F(FwMdiWindows, EveryWindowStaysInsideTheClient) {
         {"cascade many, then open", "OOOOOOOOOOOOKO"},
         {"minimise, arrange, open", "OONOAO"},
         {"new window of a tiled document", "OOTW"},
+        {"tile with a minimised window", "OOONTO"},
+        {"tile and cascade a maximised window", "OOMTMKO"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
