@@ -4,6 +4,7 @@
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
+#include "sample/import_session.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -51,10 +52,10 @@ void CChildFrame1::OnClose() {
             MessageBox(kMsgSerialRunning, "ORV", MB_OK);
             return;
         }
-        if (doc->m_nImportFlag == 1) {
+        if (doc->m_pImport != nullptr) {
             // Closing during an import cancels the import; the window stays.
-            doc->m_importLines.clear();
-            doc->m_nImportFlag = 0;
+            doc->m_pImport->lines.clear();
+            doc->m_pImport = nullptr;
             doc->UpdateAllViews(nullptr);
             // (the column-assignment panel, once it exists, is hidden here too)
             return;
@@ -67,7 +68,7 @@ bool CChildFrame1::OnHelpInfo() {
     CVesku1Doc* doc = dynamic_cast<CVesku1Doc*>(GetActiveDocument());
     uint32_t context = 2;
     if (doc != nullptr) {
-        if (doc->m_nImportFlag != 0)
+        if (doc->m_pImport != nullptr)
             context = kHelpImportPanel;
         else if (doc->m_nIndividuals > 0)
             context = 1;

@@ -9,6 +9,7 @@
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/ui/dcqt.h"
+#include "sample/import_session.h"
 #include "sample/marker_tables.h"
 #include "sample/vesku1doc.h"
 
@@ -188,14 +189,16 @@ void CVesku1View::OnUpdate(CViewBase*, intptr_t, CObject*) {
     if (m_wndHeader == nullptr) return;
     CVesku1Doc* doc = GetDocument();
     if (doc == nullptr) return;
-    const bool importMode = doc->m_nImportFlag != 0;
+    const CImportSession* import = doc->m_pImport;
+    const bool importMode = import != nullptr;
+    const size_t importLines = import != nullptr ? import->lines.size() : 0;
     const int traits = static_cast<int>(doc->traitList.size());
     const int32_t n = doc->m_nIndividuals;
 
     doc->m_nDisplayedColumns = traits;
     if (importMode) {
         const int keyColumns = n == 0 ? 6 : (m_nImportKeyMode > 0 ? 1 : 2);
-        doc->m_nDisplayedColumns = doc->m_nImportColumns - keyColumns;
+        doc->m_nDisplayedColumns = import->columnCount - keyColumns;
         SetScrollPos(SB_HORZ, m_nFirstColumn);
     }
     // Never more columns than the grid holds.
@@ -204,7 +207,7 @@ void CVesku1View::OnUpdate(CViewBase*, intptr_t, CObject*) {
     const int lastItem = m_wndHeader->GetItemCount() - 1;
     auto widthOf = [this](int i) { return i < m_nFirstColumn ? 0 : m_nColWidth[i]; };
 
-    if (n > 0 || doc->m_importLines.size() > 1) {
+    if (n > 0 || importLines > 1) {
         m_strColTitle[0] = "No.";
         if (n > 0) {
             if (m_nImportKeyMode == 0) {
@@ -235,7 +238,7 @@ void CVesku1View::OnUpdate(CViewBase*, intptr_t, CObject*) {
         }
         const int headerRows = m_rcHeader.bottom / m_nRowHeight;
         if (n == 0)
-            SetScrollRange(SB_VERT, 0, static_cast<int>(doc->m_importLines.size()) + headerRows - 1);
+            SetScrollRange(SB_VERT, 0, static_cast<int>(importLines) + headerRows - 1);
         else
             SetScrollRange(SB_VERT, 0, n + headerRows);
         SetScrollRange(SB_HORZ, 0, displayed + kFixedColumns);
@@ -263,7 +266,7 @@ void CVesku1View::OnDraw(CDC* pDC) {
     const LogPen oldPen = pDC->GetCurrentPen();
     const LogBrush oldBrush = pDC->GetCurrentBrush();
     pDC->SetBkMode(TRANSPARENT);
-    if (doc->m_nImportFlag != 0)
+    if (doc->m_pImport != nullptr)
         DrawImportGrid(pDC, client);
     else
         DrawSampleGrid(pDC, client);
@@ -273,15 +276,15 @@ void CVesku1View::OnDraw(CDC* pDC) {
 }
 
 void CVesku1View::DrawImportGrid(CDC* pDC, const CRect& client) {
-    CVesku1Doc* doc = GetDocument();
+    const CImportSession& import = *GetDocument()->m_pImport;
     const LogPen ownPen = pDC->GetCurrentPen();
     const LogBrush ownBrush = pDC->GetCurrentBrush();
     const LogPen whitePen{PS_SOLID, 1, kWhite};
     const LogBrush greyBrush{BS_SOLID, kGrey, 0};
     const LogBrush blackBrush{BS_SOLID, kBlack, 0};
     const int rowHeight = m_nRowHeight;
-    const int lines = static_cast<int>(doc->m_importLines.size()) - 1;  // the last entry closes the list
-    const int columns = std::min(doc->m_nImportColumns, kMaxGridColumns - 1);
+    const int lines = static_cast<int>(import.lines.size()) - 1;  // the last entry closes the list
+    const int columns = std::min(import.columnCount, kMaxGridColumns - 1);
     std::vector<int> rightEdges;
     std::vector<int> rowBottoms;
     bool edgesDone = false;
@@ -303,7 +306,7 @@ void CVesku1View::DrawImportGrid(CDC* pDC, const CRect& client) {
                 pDC->SetTextColor(kBlack);
             } else {
                 r = CRect{x + 1, top, x + width, top + rowHeight};
-                text = " " + doc->m_importParser.GetField(doc->m_importLines[line], c - 1);
+                text = " " + import.parser.GetField(import.lines[line], c - 1);
                 const bool selected = m_nImportColFirst >= 0 && c >= m_nImportColFirst && c <= m_nImportColLast;
                 pDC->SelectBrush(selected ? blackBrush : ownBrush);
                 pDC->SetTextColor(selected ? kWhite : kBlack);

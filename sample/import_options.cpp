@@ -51,7 +51,7 @@ void CTraitImportOptions::SetProcessMarkerErrors(bool on) {
     if (!on && !m_hasIndividuals) saveErrorLog = 0;
 }
 
-bool ApplyImportOptions(const CVesku1Doc& doc, CImportViewState& view, const CTraitImportOptions& options) {
+bool ApplyImportOptions(const CVesku1Doc& doc, CImportSession& session, const CTraitImportOptions& options) {
     std::vector<std::string> names;
     std::vector<int32_t> rows;
     if (options.keyTrait != nullptr) {
@@ -73,13 +73,13 @@ bool ApplyImportOptions(const CVesku1Doc& doc, CImportViewState& view, const CTr
         for (size_t k = 1; k < names.size(); ++k)
             if (names[k] == names[k - 1]) return false;
     }
-    view.firstVisibleColumn = 1;
-    view.errorLog = options.saveErrorLog;
-    view.markerErrors = options.processMarkerErrors ? 1 + options.deletionChoice : 0;
-    view.keyMode = static_cast<int32_t>(names.size());
-    view.keyTrait = options.keyTrait;
-    view.keyNames = std::move(names);
-    view.keyRows = std::move(rows);
+    session.firstVisibleColumn = 1;
+    session.errorLog = options.saveErrorLog;
+    session.markerErrors = options.processMarkerErrors ? 1 + options.deletionChoice : 0;
+    session.keyMode = static_cast<int32_t>(names.size());
+    session.keyTrait = options.keyTrait;
+    session.keyNames = std::move(names);
+    session.keyRows = std::move(rows);
     return true;
 }
 

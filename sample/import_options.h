@@ -1,6 +1,6 @@
 // What the options dialog of an import asks, as data: the relation key (pedigree and
 // individual codes, or a text-coded trait naming each individual once) and how marker
-// errors are processed; and how the answers become the view's import state.
+// errors are processed; and how the answers become the import session's options.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -47,6 +47,6 @@ private:
 // The answers of Import: the first visible column, the error-log and marker-error options,
 // and with a key trait the key mode and the key table sorted by name. False (nothing
 // changed) for a key trait whose values do not name each individual once.
-bool ApplyImportOptions(const CVesku1Doc& doc, CImportViewState& view, const CTraitImportOptions& options);
+bool ApplyImportOptions(const CVesku1Doc& doc, CImportSession& session, const CTraitImportOptions& options);
 
 }  // namespace orv

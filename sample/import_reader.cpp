@@ -71,15 +71,15 @@ PreviewWindow ChoosePreviewWindow(int32_t n, int32_t s) {
     return w;
 }
 
-int32_t ReadImportTextFile(CVesku1Doc& doc, const std::string& path) {
+int32_t ReadImportTextFile(CImportSession& session, const std::string& path) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
         Refuse("Unable to open " + path);
         return -1;
     }
-    std::vector<std::string>& lines = doc.m_importLines;
+    std::vector<std::string>& lines = session.lines;
     lines.assign(1, std::string());
-    doc.m_nSampleLine = 0;
+    session.sampleLine = 0;
 
     size_t longest = 0;
     int64_t maxTabs = -1;
@@ -100,7 +100,7 @@ int32_t ReadImportTextFile(CVesku1Doc& doc, const std::string& path) {
         }
         if (line.size() > longest) {
             longest = line.size();
-            doc.m_nSampleLine = index;
+            session.sampleLine = index;
         }
         AppendImportLine(lines, line);
     }
@@ -110,50 +110,50 @@ int32_t ReadImportTextFile(CVesku1Doc& doc, const std::string& path) {
         Refuse("The file " + path + " holds no line to import.");
         return -1;
     }
-    if (maxTabs >= 2) doc.m_nSampleLine = mostTabsLine;
+    if (maxTabs >= 2) session.sampleLine = mostTabsLine;
 
-    const int32_t fields = doc.m_importParser.ClassifyLine(lines[static_cast<size_t>(doc.m_nSampleLine)]);
-    if (doc.m_importParser.HasExcessFields()) {
+    const int32_t fields = session.parser.ClassifyLine(lines[static_cast<size_t>(session.sampleLine)]);
+    if (session.parser.HasExcessFields()) {
         // The parser and the column arrays hold a fixed number of columns.
-        const std::string text = "Line " + std::to_string(doc.m_nSampleLine + 1) + " of " + path +
+        const std::string text = "Line " + std::to_string(session.sampleLine + 1) + " of " + path +
                                  " has more than " + MaxFieldsText() + " columns; the file cannot be imported.";
         lines.clear();
-        doc.m_nSampleLine = 0;
+        session.sampleLine = 0;
         Refuse(text);
         return -1;
     }
     return fields;
 }
 
-void RaiseImportKinds(CVesku1Doc& doc, int32_t fieldCount) {
-    MyStrAction& parser = doc.m_importParser;
-    const int32_t lineCount = static_cast<int32_t>(doc.m_importLines.size()) - 1;
+void RaiseImportKinds(CImportSession& session, int32_t fieldCount) {
+    MyStrAction& parser = session.parser;
+    const int32_t lineCount = static_cast<int32_t>(session.lines.size()) - 1;
     const int32_t fields = std::min<int32_t>(fieldCount, MyStrAction::kMaxFields);
     for (int32_t l = 0; l < std::min(kKindLines, lineCount); ++l)
         for (int32_t i = 0; i < fields; ++i)
-            parser.kinds[i] = std::max(parser.kinds[i], parser.GetFieldKind(doc.m_importLines[l], i));
+            parser.kinds[i] = std::max(parser.kinds[i], parser.GetFieldKind(session.lines[l], i));
 }
 
-void SetImportTitles(const CVesku1Doc& doc, CImportViewState& view, int32_t fieldCount) {
+void SetImportTitles(const CVesku1Doc& doc, CImportSession& session, int32_t fieldCount) {
     static const char* const kFixed[] = {"Pedigree", "Individ", "Father", "Mother", "Sex", "Proband"};
-    for (int k = 0; k < 6; ++k) view.titles[k + 1] = kFixed[k];
+    for (int k = 0; k < 6; ++k) session.titles[k + 1] = kFixed[k];
     int t = 7;
     std::string prefix = "Trait";
     if (!doc.traitList.empty()) {
         t = 3;
-        if (view.keyMode > 0) {
-            view.titles[1] = "Key";
+        if (session.keyMode > 0) {
+            session.titles[1] = "Key";
             t = 2;
-        } else if (view.keyMode < 0) {
+        } else if (session.keyMode < 0) {
             t = 1;
             prefix = "Colomn";
         }
     }
-    const int last = std::min(fieldCount, CImportViewState::kMaxTitles - 1);
-    for (int k = t; k <= last; ++k) view.titles[k] = prefix + " " + std::to_string(k - t + 1);
+    const int last = std::min(fieldCount, CImportSession::kMaxTitles - 1);
+    for (int k = t; k <= last; ++k) session.titles[k] = prefix + " " + std::to_string(k - t + 1);
 }
 
-bool ReadDbfFile(CVesku1Doc& doc, CImportViewState& view, const std::string& path) {
+bool ReadDbfFile(CVesku1Doc& doc, CImportSession& session, const std::string& path) {
     // Read-only: an import has no business writing to the file it reads.
     std::string b;
     if (!ReadWholeFile(path, b)) {
@@ -198,46 +198,46 @@ bool ReadDbfFile(CVesku1Doc& doc, CImportViewState& view, const std::string& pat
     }
 
     const int32_t fields = static_cast<int32_t>(names.size());
-    doc.m_importLines = std::move(lines);
-    doc.m_nSampleLine = 0;
-    doc.m_nImportColumns = fields;
-    MyStrAction& parser = doc.m_importParser;
+    session.lines = std::move(lines);
+    session.sampleLine = 0;
+    session.columnCount = fields;
+    MyStrAction& parser = session.parser;
     parser.mode = 0;
     std::fill(std::begin(parser.widths), std::end(parser.widths), 0);
     std::fill(std::begin(parser.kinds), std::end(parser.kinds), 0);
     for (int32_t i = 0; i < fields; ++i) parser.widths[i] = lengths[i];
-    RaiseImportKinds(doc, fields);
-    doc.m_nImportFlag = 1;
-    for (int32_t i = 0; i < fields; ++i) view.titles[i + 1] = names[i];
+    RaiseImportKinds(session, fields);
+    doc.m_pImport = &session;
+    for (int32_t i = 0; i < fields; ++i) session.titles[i + 1] = names[i];
     doc.UpdateAllViews(nullptr);
     return true;
 }
 
-bool BeginImport(CVesku1Doc& doc, CImportViewState& view, const std::string& path, const LayoutDialog& layoutDialog) {
-    if (UpperExtension(path) == "DBF") return ReadDbfFile(doc, view, path);
+bool BeginImport(CVesku1Doc& doc, CImportSession& session, const std::string& path, const LayoutDialog& layoutDialog) {
+    if (UpperExtension(path) == "DBF") return ReadDbfFile(doc, session, path);
 
-    int32_t fields = ReadImportTextFile(doc, path);
+    int32_t fields = ReadImportTextFile(session, path);
     if (fields < 0) return false;
-    const std::vector<std::string>& lines = doc.m_importLines;
+    const std::vector<std::string>& lines = session.lines;
     const bool anyTab = std::any_of(lines.begin(), lines.end() - 1,
                                     [](const std::string& l) { return l.find('\t') != std::string::npos; });
     if (!anyTab) {
-        MyStrAction& parser = doc.m_importParser;
+        MyStrAction& parser = session.parser;
         if (fields > kMaxLayoutFields) {
-            doc.m_importLines.clear();
-            doc.m_nSampleLine = 0;
+            session.lines.clear();
+            session.sampleLine = 0;
             Refuse("The lines of " + path + " have more than " + std::to_string(kMaxLayoutFields) +
                    " fixed-width columns; the file cannot be imported.");
             return false;
         }
-        const std::string& sample = lines[static_cast<size_t>(doc.m_nSampleLine)];
+        const std::string& sample = lines[static_cast<size_t>(session.sampleLine)];
         FixedWidthLayout layout;
-        layout.doc = &doc;
-        layout.window = ChoosePreviewWindow(static_cast<int32_t>(lines.size()) - 1, doc.m_nSampleLine);
+        layout.session = &session;
+        layout.window = ChoosePreviewWindow(static_cast<int32_t>(lines.size()) - 1, session.sampleLine);
         layout.sampleLength = static_cast<int32_t>(sample.size());
         for (int32_t i = 0; i < fields; ++i) layout.widths[i] = parser.widths[i];
         if (layoutDialog && !layoutDialog(layout)) {
-            doc.m_importLines.clear();
+            session.lines.clear();
             return false;
         }
         fields = 0;
@@ -247,10 +247,10 @@ bool BeginImport(CVesku1Doc& doc, CImportViewState& view, const std::string& pat
         }
         for (int i = 0; i < kMaxLayoutFields; ++i) parser.kinds[i] = parser.GetFieldKind(sample, i);
     }
-    RaiseImportKinds(doc, fields);
-    doc.m_nImportColumns = fields;
-    doc.m_nImportFlag = 1;
-    SetImportTitles(doc, view, fields);
+    RaiseImportKinds(session, fields);
+    session.columnCount = fields;
+    doc.m_pImport = &session;
+    SetImportTitles(doc, session, fields);
     doc.UpdateAllViews(nullptr);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sample/import_fields.h"
+#include "sample/import_session.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -114,60 +115,61 @@ void BuildMarkerLocus(TraitChar* trait) {
     }
 }
 
-void CVesku1Doc::ImportTraitValues(const int32_t* relation) {
+void CImportSession::FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
+                                      const int32_t* relation, CVesku1Doc& sample) {
+    auto& traitList = sample.traitList;
     auto firstNew = std::find_if(traitList.begin(), traitList.end(),
                                  [](const std::unique_ptr<TraitChar>& t) { return t->m_nSlot == -1; });
     if (firstNew == traitList.end()) return;
 
-    const int32_t length = m_nIndividuals + 1;
+    const int32_t individuals = sample.m_nIndividuals;
+    const int32_t length = individuals + 1;
     std::vector<TraitChar*> ints, reals, texts;
     for (auto it = firstNew; it != traitList.end(); ++it) {
         TraitChar* t = it->get();
         switch (t->m_nType) {
             case TraitChar::kInteger:
-                t->m_nSlot = NewColumn(pmas, length, kMissingInt);
+                t->m_nSlot = NewColumn(sample.pmas, length, kMissingInt);
                 if (t->m_nSlot >= 0) ints.push_back(t);
                 break;
             case TraitChar::kReal:
-                t->m_nSlot = NewColumn(pxmas, length, kMissingFloat);
+                t->m_nSlot = NewColumn(sample.pxmas, length, kMissingFloat);
                 if (t->m_nSlot >= 0) reals.push_back(t);
                 break;
             case TraitChar::kText:
             case TraitChar::kMarker:
-                t->m_nSlot = NewColumn(ptextmas, length, int32_t{0});
+                t->m_nSlot = NewColumn(sample.ptextmas, length, int32_t{0});
                 if (t->m_nSlot >= 0) texts.push_back(t);
                 break;
             default:
                 break;
         }
     }
-    m_nIntColumns += static_cast<int32_t>(ints.size());
-    m_nRealColumns += static_cast<int32_t>(reals.size());
-    m_nTextColumns += static_cast<int32_t>(texts.size());
+    sample.m_nIntColumns += static_cast<int32_t>(ints.size());
+    sample.m_nRealColumns += static_cast<int32_t>(reals.size());
+    sample.m_nTextColumns += static_cast<int32_t>(texts.size());
 
-    const int32_t lineCount = std::max<int32_t>(static_cast<int32_t>(m_importLines.size()) - 1, 0);
-    const int32_t firstRow = std::clamp<int32_t>(m_nFirstImportRow, 0, lineCount);
+    const int32_t rowCount = static_cast<int32_t>(rows.size());
     auto eachRow = [&](auto&& store) {
-        for (int32_t r = firstRow; r < lineCount; ++r) {
-            const int32_t k = r - firstRow;
+        for (int32_t k = 0; k < rowCount; ++k) {
             const int32_t target = relation ? relation[k] : k;
-            if (target < 0 || target >= m_nIndividuals) continue;
-            store(m_importLines[static_cast<size_t>(r)], target);
+            if (target < 0 || target >= individuals) continue;
+            store(rows[static_cast<size_t>(k)], target);
         }
     };
     auto field = [&](const std::string& line, const TraitChar* t) {
-        return TrimImportField(m_importParser.GetField(line, t->m_nGridColumn));
+        return TrimImportField(parser.GetField(line, t->m_nGridColumn));
     };
     eachRow([&](const std::string& line, int32_t target) {
         for (TraitChar* t : ints) {
             const std::string f = field(line, t);
-            pmas[static_cast<size_t>(t->m_nSlot)][target] = f == t->m_strMissing ? kMissingInt : ReadImportInt(f);
+            sample.pmas[static_cast<size_t>(t->m_nSlot)][target] = f == t->m_strMissing ? kMissingInt : ReadImportInt(f);
         }
     });
     eachRow([&](const std::string& line, int32_t target) {
         for (TraitChar* t : reals) {
             const std::string f = field(line, t);
-            pxmas[static_cast<size_t>(t->m_nSlot)][target] =
+            sample.pxmas[static_cast<size_t>(t->m_nSlot)][target] =
                 f == t->m_strMissing ? kMissingFloat : static_cast<float>(ReadImportReal(f));
         }
     });
@@ -179,7 +181,7 @@ void CVesku1Doc::ImportTraitValues(const int32_t* relation) {
                 code = t->Phenotypes->GetCode(f);
                 if (code == 0) code = t->Phenotypes->AddMember(f);
             }
-            ptextmas[static_cast<size_t>(t->m_nSlot)][target] = code;
+            sample.ptextmas[static_cast<size_t>(t->m_nSlot)][target] = code;
         }
     });
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/msgbox.h"
 #include "sample/import_fields.h"
+#include "sample/import_session.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -17,69 +17,66 @@ namespace {
 constexpr int32_t kMinPedigreeMembers = 3;
 constexpr int32_t kMaxPedigreeMembers = 30;
 
-int32_t Fail(const std::string& text) {
-    MessageBox(text, std::string(), MB_OK);
-    return 1;
-}
-
 std::string Field(const MyStrAction& parser, const std::string& line, int32_t column) {
     return column < 0 ? std::string() : parser.GetField(line, column);
 }
 
 }  // namespace
 
-int32_t CVesku1Doc::ValidateImportRows(int32_t pedigreeColumn, int32_t individualColumn, int32_t fatherColumn,
-                                       int32_t motherColumn, int32_t sexColumn, int32_t probandColumn) {
-    if (m_importLines.empty()) m_importLines.emplace_back();
-    const int32_t lineCount = static_cast<int32_t>(m_importLines.size()) - 1;
-    const int32_t firstRow = std::clamp<int32_t>(m_nFirstImportRow, 0, lineCount);
+std::string CImportSession::ReadIndividuals(const MyStrAction& parser, std::vector<std::string>& rows, int32_t firstLine,
+                                            int32_t pedigreeColumn, int32_t individualColumn, int32_t fatherColumn,
+                                            int32_t motherColumn, int32_t sexColumn, int32_t probandColumn,
+                                            CVesku1Doc& sample) {
+    auto& indList = sample.indList;
+    const int32_t rowCount = static_cast<int32_t>(rows.size());
 
     std::string previous;
     int32_t pedigrees = 0;
     int32_t counter = 1;
     bool codeSeen = false;
     // Tests the pedigree that ended on row lastRow (1-based): counter is its size plus one.
-    auto checkSize = [&](int32_t lastRow) -> int32_t {
+    auto checkSize = [&](int32_t lastRow) -> std::string {
         if (counter < kMinPedigreeMembers + 1)
-            return Fail("Pedigree has less then 3 member, string number " + std::to_string(lastRow));
+            return "Pedigree has less then 3 member, string number " + std::to_string(lastRow);
         if (counter > kMaxPedigreeMembers + 1)
-            return Fail("Pedigree has more then 30 member, string number " + std::to_string(lastRow));
-        return 0;
+            return "Pedigree has more then 30 member, string number " + std::to_string(lastRow);
+        return std::string();
     };
 
-    for (int32_t r = firstRow; r < lineCount; ++r) {
-        const std::string& line = m_importLines[static_cast<size_t>(r)];
-        const int32_t rowNumber = r + 1;
-        const std::string pedigree = TrimImportField(Field(m_importParser, line, pedigreeColumn));
+    for (int32_t r = 0; r < rowCount; ++r) {
+        const std::string& line = rows[static_cast<size_t>(r)];
+        const int32_t rowNumber = firstLine + r + 1;
+        const std::string pedigree = TrimImportField(Field(parser, line, pedigreeColumn));
         if (!pedigree.empty()) {
             codeSeen = true;
         } else if (codeSeen) {
-            return Fail("Empty cod of pedigree, string number " + std::to_string(rowNumber) +
-                        "!! Empty cod can be only in the beginning raws of the table!");
+            return "Empty cod of pedigree, string number " + std::to_string(rowNumber) +
+                   "!! Empty cod can be only in the beginning raws of the table!";
         }
-        const std::string individual = TrimImportField(Field(m_importParser, line, individualColumn));
+        const std::string individual = TrimImportField(Field(parser, line, individualColumn));
         if (individual.empty() && !pedigree.empty())
-            return Fail("Empty cod of individual, string number " + std::to_string(rowNumber));
-        const std::string father = TrimImportField(Field(m_importParser, line, fatherColumn));
-        const std::string mother = TrimImportField(Field(m_importParser, line, motherColumn));
-        const int32_t sex = ReadImportInt(Field(m_importParser, line, sexColumn));
+            return "Empty cod of individual, string number " + std::to_string(rowNumber);
+        const std::string father = TrimImportField(Field(parser, line, fatherColumn));
+        const std::string mother = TrimImportField(Field(parser, line, motherColumn));
+        const int32_t sex = ReadImportInt(Field(parser, line, sexColumn));
         if (sex != 1 && sex != 2)
-            return Fail("Sex cod not valid, string number " + std::to_string(rowNumber) +
-                        "! Only 1 or 2 are possible");
+            return "Sex cod not valid, string number " + std::to_string(rowNumber) + "! Only 1 or 2 are possible";
         if (pedigree != previous) {
-            if (!previous.empty() && checkSize(rowNumber - 1) != 0) return 1;
+            if (!previous.empty()) {
+                if (std::string fault = checkSize(rowNumber - 1); !fault.empty()) return fault;
+            }
             ++pedigrees;
             counter = 1;
             previous = pedigree;
         }
-        const int32_t proband = ReadImportInt(Field(m_importParser, line, probandColumn));
+        const int32_t proband = ReadImportInt(Field(parser, line, probandColumn));
         indList.push_back(
             std::make_unique<CObInd>(pedigree, individual, father, mother, sex, proband, pedigrees, counter, 0, 0));
         ++counter;
     }
 
     if (!previous.empty()) {
-        if (checkSize(lineCount) != 0) return 1;
+        if (std::string fault = checkSize(firstLine + rowCount); !fault.empty()) return fault;
     } else {
         // A table of single individuals still makes a sample with one pedigree.
         struct Member {
@@ -93,16 +90,14 @@ int32_t CVesku1Doc::ValidateImportRows(int32_t pedigreeColumn, int32_t individua
         for (const Member& m : kFamily)
             indList.push_back(std::make_unique<CObInd>("1", m.id, m.father, m.mother, m.sex, 2, 1, member++, 0, 0));
         // The three read empty rows when the trait columns are filled.
-        m_importLines.back().clear();
-        m_importLines.insert(m_importLines.end(), 3, std::string());
-        // Rows skipped above the first import row would shift the family off its rows.
-        m_nFirstImportRow = firstRow;
+        rows.insert(rows.end(), 3, std::string());
     }
-    m_nIndividuals = static_cast<int32_t>(indList.size());
-    return 0;
+    sample.m_nIndividuals = static_cast<int32_t>(indList.size());
+    return std::string();
 }
 
-int32_t CVesku1Doc::CheckParentSex() {
+std::string CImportSession::LinkParents(CVesku1Doc& sample) {
+    auto& indList = sample.indList;
     const size_t n = indList.size();
     size_t runStart = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -119,21 +114,21 @@ int32_t CVesku1Doc::CheckParentSex() {
             const std::string id = candidate.GetIndividualCode();
             if (id == father) {
                 if (candidate.GetSex() != 1)
-                    return Fail("Pedigree " + code + " individual " + ind.GetIndividualCode() +
-                                " father's sex is not valid !");
+                    return "Pedigree " + code + " individual " + ind.GetIndividualCode() + " father's sex is not valid !";
                 ind.SetFatherNumber(candidate.GetMemberNumber());
             } else if (id == mother) {
                 if (candidate.GetSex() != 2)
-                    return Fail("Pedigree " + code + " individual " + ind.GetIndividualCode() +
-                                " mother's sex is not valid !");
+                    return "Pedigree " + code + " individual " + ind.GetIndividualCode() + " mother's sex is not valid !";
                 ind.SetMotherNumber(candidate.GetMemberNumber());
             }
         }
     }
-    return 0;
+    return std::string();
 }
 
-int32_t CVesku1Doc::BuildPedigrees() {
+std::string CImportSession::BuildPedigrees(CVesku1Doc& sample) {
+    const auto& indList = sample.indList;
+    auto& sampleList = sample.sampleList;
     // Working state of the open pedigree. It grows with the pedigree, so a pedigree longer
     // than an import allows (a caller that rebuilt the individual list) is still safe.
     struct Member {
@@ -153,14 +148,14 @@ int32_t CVesku1Doc::BuildPedigrees() {
     };
     // Only the members that rows made count; entries past them exist only as parents named.
     size_t memberCount = 0;
-    auto close = [&]() -> int32_t {
+    auto close = [&]() -> std::string {
         open->SetMemberCount(static_cast<int32_t>(memberCount));
         for (size_t k = 0; k < memberCount; ++k)
             if (!members[k].bothParents && members[k].children == 0)
-                return Fail("Pedigree <" + open->GetCode() + ">, individual <" + members[k].code +
-                            "> has not parent and children in the pedigree !!");
+                return "Pedigree <" + open->GetCode() + ">, individual <" + members[k].code +
+                       "> has not parent and children in the pedigree !!";
         if (withBothParents > 0) open->SetExcluded(0);
-        return 0;
+        return std::string();
     };
 
     for (const auto& indPtr : indList) {
@@ -168,7 +163,9 @@ int32_t CVesku1Doc::BuildPedigrees() {
         const std::string code = ind.GetPedigreeCode();
         Member* self = nullptr;
         if (code != openCode) {
-            if (open != nullptr && close() != 0) return 1;
+            if (open != nullptr) {
+                if (std::string fault = close(); !fault.empty()) return fault;
+            }
             sampleList.push_back(std::make_unique<CObSample>(code, ind.GetPedigreeNumber(), uint8_t{1}));
             open = sampleList.back().get();
             members.clear();
@@ -192,12 +189,12 @@ int32_t CVesku1Doc::BuildPedigrees() {
                 ++withBothParents;
             }
         } else if (f > 0 || m > 0) {
-            return Fail("Pedigree <" + openCode + ">, individual <" + ind.GetIndividualCode() +
-                        "> has only one parent in the pedigree !!");
+            return "Pedigree <" + openCode + ">, individual <" + ind.GetIndividualCode() +
+                   "> has only one parent in the pedigree !!";
         }
     }
     if (open != nullptr) return close();
-    return 0;
+    return std::string();
 }
 
 }  // namespace orv

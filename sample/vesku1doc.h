@@ -23,6 +23,7 @@ namespace orv {
 
 class CVesku1View;    // the sample window's spreadsheet (app/)
 class CChildFrame1;   // the sample window's frame (app/)
+class CImportSession;
 
 // File version of the sample file being loaded; the element readers consult it for the
 // rest of that load. 0 before the first load.
@@ -104,24 +105,15 @@ public:
     // Rows whose founder number in the work arrays is above 0.
     int32_t CountFounders() const;
 
-    // ---- Import of a new sample (import_validation.cpp, import_traits.cpp)
-    // Each returns 0, or 1 after its message; see the import engine (sample/import_*.h).
-    int32_t ValidateImportRows(int32_t pedigreeColumn, int32_t individualColumn, int32_t fatherColumn,
-                               int32_t motherColumn, int32_t sexColumn, int32_t probandColumn);
-    int32_t CheckParentSex();
-    int32_t BuildPedigrees();
-    // Gives every trait from the first one without a column on a column and fills it from
-    // the import rows: through relation (one individual position or -1 per row), or row k
-    // for individual k when relation is null.
-    void ImportTraitValues(const int32_t* relation);
-
-    // ---- Import state (written by the import engine, read by the views); not stored
-    MyStrAction m_importParser;               // layout of the file being imported
-    std::vector<std::string> m_importLines;   // non-blank lines, then a closing copy of the last
-    int32_t m_nSampleLine = 0;
-    int32_t m_nImportFlag = 0;                // 1 from the end of reading until OK or Cancel
-    int32_t m_nImportColumns = 0;
-    int32_t m_nFirstImportRow = 0;            // 0-based index of the first data line
+    // ---- The import in progress (sample/import_session.h)
+    // The session the sample's windows show while an import is under way, null otherwise;
+    // owned by whoever drives the import, which ends it (CImportAssignment::Run or Cancel)
+    // before the session goes.
+    CImportSession* m_pImport = nullptr;
+    // Takes over the sample of fresh — individuals, pedigrees, traits, the three stores and
+    // their counts, the next trait key, the work arrays — in one step; fresh leaves with
+    // what this document held (less a pedigree mask lent by an open model window).
+    void AdoptSample(CVesku1Doc& fresh);
 
     // ---- Members (public: views, trees, dialogs and commands read them directly)
     int32_t m_nDisplayedColumns = 0;   // trait columns the view shows

@@ -272,6 +272,24 @@ void CVesku1Doc::DeleteContents() {
 
 bool CVesku1Doc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
+void CVesku1Doc::AdoptSample(CVesku1Doc& fresh) {
+    ReleaseBorrowedMask();
+    std::swap(m_nIndividuals, fresh.m_nIndividuals);
+    std::swap(m_nIntColumns, fresh.m_nIntColumns);
+    std::swap(m_nRealColumns, fresh.m_nRealColumns);
+    std::swap(m_nTextColumns, fresh.m_nTextColumns);
+    std::swap(m_nNextTraitKey, fresh.m_nNextTraitKey);
+    std::swap(pmas, fresh.pmas);
+    std::swap(pxmas, fresh.pxmas);
+    std::swap(ptextmas, fresh.ptextmas);
+    std::swap(Work_Array, fresh.Work_Array);
+    std::swap(traitList, fresh.traitList);
+    std::swap(indList, fresh.indList);
+    std::swap(sampleList, fresh.sampleList);
+    if (fresh.Work_Array) fresh.Work_Array->m_pDoc = &fresh;
+    if (Work_Array) Work_Array->m_pDoc = this;
+}
+
 // ---- The .smp file
 
 void CVesku1Doc::Serialize(CArchive& ar) {
@@ -289,31 +307,16 @@ void CVesku1Doc::Serialize(CArchive& ar) {
         throw;
     }
 
-    // Take the loaded contents over; fresh leaves with what this document held before
-    // (less a pedigree mask lent by an open model window, which stays that window's).
-    ReleaseBorrowedMask();
+    // Take the loaded contents over: the sample, then what only the file holds.
+    AdoptSample(*fresh);
     std::swap(m_nFileVersion, fresh->m_nFileVersion);
     std::swap(m_strStored1, fresh->m_strStored1);
     std::swap(m_strStored2, fresh->m_strStored2);
-    std::swap(m_nIndividuals, fresh->m_nIndividuals);
-    std::swap(m_nIntColumns, fresh->m_nIntColumns);
-    std::swap(m_nRealColumns, fresh->m_nRealColumns);
-    std::swap(m_nTextColumns, fresh->m_nTextColumns);
-    std::swap(m_nNextTraitKey, fresh->m_nNextTraitKey);
-    std::swap(pmas, fresh->pmas);
-    std::swap(pxmas, fresh->pxmas);
-    std::swap(ptextmas, fresh->ptextmas);
-    std::swap(Work_Array, fresh->Work_Array);
-    std::swap(traitList, fresh->traitList);
-    std::swap(indList, fresh->indList);
     std::swap(m_tables, fresh->m_tables);
-    std::swap(sampleList, fresh->sampleList);
     std::swap(m_curves, fresh->m_curves);
     m_nDisplayedColumns = static_cast<int32_t>(traitList.size());
-    if (fresh->Work_Array) fresh->Work_Array->m_pDoc = fresh.get();
 
     // Neither the proband codes nor the statistics are in the file.
-    Work_Array->m_pDoc = this;
     Work_Array->LoadProbStat();
     RebuildStatistics();
     // A rebuilt structure differs from the file: a save writes the usable order.

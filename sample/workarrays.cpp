@@ -15,7 +15,6 @@ IMPLEMENT_SERIAL(CWorkArrays, CObject, 0)
 
 namespace {
 
-constexpr const char* kCaption = "ORV";
 
 template <class T>
 T* NewZeroed(int64_t n) {
@@ -71,6 +70,7 @@ void CWorkArrays::FreeArrays() {
 
 void CWorkArrays::Reject(const std::string& text) {
     if (!m_bSilentRejection) MessageBox(text, kCaption, MB_OK);
+    m_strRejection = text;
     m_nError = 1;
 }
 

@@ -117,6 +117,8 @@ public:
     CovariateStats m_covariateStats{};
     int32_t* m_pMaskCopy = nullptr;  // P: second copy of the mask
     int32_t m_nError = 0;           // 1 after the build rejected the sample
+    std::string m_strRejection;     // why, after a rejection
+    static constexpr const char* kCaption = "ORV";  // caption of the rejection's message
     // Set by a caller that reports a rejection of the build in its own way: the build then
     // shows no message box of its own (the error flag is set all the same).
     bool m_bSilentRejection = false;

@@ -3,11 +3,13 @@
 #include <QImage>
 #include <QScrollBar>
 #include <algorithm>
+#include <deque>
 
 #include "app/sampleheader.h"
 #include "app_fixture.h"
 #include "framework/core/dc.h"
 #include "framework/ui/dcqt.h"
+#include "sample/import_session.h"
 #include "tests/sample/smp_fixture.h"
 
 namespace {
@@ -26,13 +28,16 @@ protected:
     // A new sample window in the middle of an import of lines (the last one repeated as
     // the closing copy) with the given number of columns.
     CVesku1View* OpenImport(const std::vector<std::string>& lines, int32_t columns) {
+        orv::CImportSession& import = m_imports.emplace_back();
         return OpenSample([&](CVesku1Doc& doc) {
-            doc.m_importLines = lines;
-            doc.m_importParser.CountFields(doc.m_importLines[0]);
-            doc.m_nImportColumns = columns;
-            doc.m_nImportFlag = 1;
+            import.lines = lines;
+            import.parser.CountFields(import.lines[0]);
+            import.columnCount = columns;
+            doc.m_pImport = &import;
         });
     }
+    // The imports the windows show; they outlive the windows.
+    std::deque<orv::CImportSession> m_imports;
     // The expected metrics, measured here from the view font as the view measures them.
     // The line width comes from the client width at the first display (four widths in
     // whole characters, plus one); the columns are a thirtieth of it.
@@ -121,11 +126,12 @@ TEST_F(AppSampleView, ImportModeTitles) {
 
     // Traits added to an existing sample (rows keyed by pedigree and individual): the key
     // columns keep their titles, the two import columns after them theirs, then " - ".
-    CVesku1View* second = OpenSample([](CVesku1Doc& doc) {
+    orv::CImportSession& import = m_imports.emplace_back();
+    CVesku1View* second = OpenSample([&](CVesku1Doc& doc) {
         orv::smptest::MakeTraitSample(doc);
-        doc.m_importLines = {"A\t1\t5\t7", "A\t2\t6\t8", "A\t2\t6\t8"};
-        doc.m_nImportColumns = 4;
-        doc.m_nImportFlag = 1;
+        import.lines = {"A\t1\t5\t7", "A\t2\t6\t8", "A\t2\t6\t8"};
+        import.columnCount = 4;
+        doc.m_pImport = &import;
     });
     ASSERT_NE(second, nullptr);
     second->m_strColTitle[3] = "Weight";

@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "framework/core/crand.h"
 #include "res/resource.h"
+#include "sample/import_session.h"
 #include "stats/kernel.h"
 #include "tests/sample/smp_fixture.h"
 
@@ -339,12 +340,13 @@ TEST_F(AppSampleFrame, CloseRulesOfABusySample) {
     for (const auto& box : m_boxes->Boxes()) EXPECT_EQ(box.caption, "ORV");
 
     // During an import a close cancels the import and the window stays.
-    doc->m_importLines = {"a\tb", "c\td", "c\td"};
-    doc->m_nImportFlag = 1;
+    orv::CImportSession import;
+    import.lines = {"a\tb", "c\td", "c\td"};
+    doc->m_pImport = &import;
     child->OnClose();
     Pump();
-    EXPECT_EQ(doc->m_nImportFlag, 0);
-    EXPECT_TRUE(doc->m_importLines.empty());
+    EXPECT_EQ(doc->m_pImport, nullptr);
+    EXPECT_TRUE(import.lines.empty());
     ASSERT_EQ(Children(Frame()).size(), 1u);
     // A second close closes it.
     child->OnClose();
@@ -380,9 +382,10 @@ TEST_F(AppSampleFrame, HelpFollowsTheSampleState) {
     child->OnHelpInfo();
     doc->m_nIndividuals = 3;
     child->OnHelpInfo();
-    doc->m_nImportFlag = 1;
+    orv::CImportSession import;
+    doc->m_pImport = &import;
     child->OnHelpInfo();
-    doc->m_nImportFlag = 0;
+    doc->m_pImport = nullptr;
     doc->m_nIndividuals = 0;
     std::vector<uint32_t> contexts;
     for (const auto& r : orv::HelpRequests()) contexts.push_back(r.context);

@@ -55,33 +55,33 @@ const std::vector<DbfField> kFields = {{"PED", 3}, {"ID", 2}, {"HEIGHT", 5}};
 TEST(DbfReader, RecordsBecomeLinesWithoutDeletedOnesAndTheEndMark) {
     MessageBoxRecorder boxes;
     CVesku1Doc doc;
-    CImportViewState view;
+    CImportSession session;
     const std::string zeroCut = std::string(" A02 2") + "16" + std::string(3, '\0');  // value cut by a zero byte
     const std::string path = WriteFixture(
         "fam.dbf", DbfBytes(kFields, {" A01 1172.5", "*A01 2999.9", zeroCut, " A03 3 58.0", "\x1A"}, 99));
-    ASSERT_TRUE(BeginImport(doc, view, path));
-    EXPECT_EQ(doc.m_importLines, (Lines{"A01 1172.5", "A02 216", "A03 3 58.0", "A03 3 58.0"}));
-    EXPECT_EQ(doc.m_importParser.mode, 0);
-    EXPECT_EQ(doc.m_importParser.widths[0], 3);
-    EXPECT_EQ(doc.m_importParser.widths[1], 2);
-    EXPECT_EQ(doc.m_importParser.widths[2], 5);
-    EXPECT_EQ(doc.m_importParser.widths[3], 0);
-    EXPECT_EQ(doc.m_nImportColumns, 3);
-    EXPECT_EQ(doc.m_nImportFlag, 1);
-    EXPECT_EQ(doc.m_importParser.kinds[0], 3);
-    EXPECT_EQ(doc.m_importParser.kinds[1], 1);
-    EXPECT_EQ(doc.m_importParser.kinds[2], 2);
+    ASSERT_TRUE(BeginImport(doc, session, path));
+    EXPECT_EQ(session.lines, (Lines{"A01 1172.5", "A02 216", "A03 3 58.0", "A03 3 58.0"}));
+    EXPECT_EQ(session.parser.mode, 0);
+    EXPECT_EQ(session.parser.widths[0], 3);
+    EXPECT_EQ(session.parser.widths[1], 2);
+    EXPECT_EQ(session.parser.widths[2], 5);
+    EXPECT_EQ(session.parser.widths[3], 0);
+    EXPECT_EQ(session.columnCount, 3);
+    EXPECT_NE(doc.m_pImport, nullptr);
+    EXPECT_EQ(session.parser.kinds[0], 3);
+    EXPECT_EQ(session.parser.kinds[1], 1);
+    EXPECT_EQ(session.parser.kinds[2], 2);
     // The field names are the titles; the role titles of text files are not applied.
-    EXPECT_EQ(view.titles[1], "PED");
-    EXPECT_EQ(view.titles[2], "ID");
-    EXPECT_EQ(view.titles[3], "HEIGHT");
-    EXPECT_EQ(view.titles[4], "");
+    EXPECT_EQ(session.titles[1], "PED");
+    EXPECT_EQ(session.titles[2], "ID");
+    EXPECT_EQ(session.titles[3], "HEIGHT");
+    EXPECT_EQ(session.titles[4], "");
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST(DbfReader, ReadsPastTheFirstBlockAndDropsAShortLastRecord) {
     CVesku1Doc doc;
-    CImportViewState view;
+    CImportSession session;
     std::vector<std::string> records;
     for (int i = 0; i < 400; ++i) {  // 400 x 11 bytes: well past 3072
         char rec[16];
@@ -89,10 +89,10 @@ TEST(DbfReader, ReadsPastTheFirstBlockAndDropsAShortLastRecord) {
         records.push_back(rec);
     }
     records.push_back(" B99 1");  // a fragment shorter than a record
-    ASSERT_TRUE(ReadDbfFile(doc, view, WriteFixture("long.dbf", DbfBytes(kFields, records, 0))));
-    ASSERT_EQ(doc.m_importLines.size(), 401u);
-    EXPECT_EQ(doc.m_importLines[399], "B99 0  399");
-    EXPECT_EQ(doc.m_importLines[279], "B79 6  279");
+    ASSERT_TRUE(ReadDbfFile(doc, session, WriteFixture("long.dbf", DbfBytes(kFields, records, 0))));
+    ASSERT_EQ(session.lines.size(), 401u);
+    EXPECT_EQ(session.lines[399], "B99 0  399");
+    EXPECT_EQ(session.lines[279], "B79 6  279");
 }
 
 TEST(DbfReader, BadHeadersAreRefusedWithNothingChanged) {
@@ -111,24 +111,24 @@ TEST(DbfReader, BadHeadersAreRefusedWithNothingChanged) {
     for (const Case& c : cases) {
         MessageBoxRecorder boxes;
         CVesku1Doc doc;
-        CImportViewState view;
-        doc.m_importLines = {"kept"};
+        CImportSession session;
+        session.lines = {"kept"};
         const std::string path = c.exists ? WriteFixture(c.name, c.bytes) : missing;
-        EXPECT_FALSE(ReadDbfFile(doc, view, path));
+        EXPECT_FALSE(ReadDbfFile(doc, session, path));
         const std::string expected =
             c.exists ? "The file " + path + " is not a valid dBASE file." : "Unable to open " + path;
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{expected}) << c.name;
-        EXPECT_EQ(doc.m_importLines, Lines{"kept"});
-        EXPECT_EQ(doc.m_nImportFlag, 0);
+        EXPECT_EQ(session.lines, Lines{"kept"});
+        EXPECT_EQ(doc.m_pImport, nullptr);
     }
 }
 
 TEST(DbfReader, AFileOfDeletedRecordsOnlyHasNothingToImport) {
     MessageBoxRecorder boxes;
     CVesku1Doc doc;
-    CImportViewState view;
+    CImportSession session;
     const std::string path = WriteFixture("deleted.dbf", DbfBytes(kFields, {"*A01 1172.5", "\x1A"}, 1));
-    EXPECT_FALSE(ReadDbfFile(doc, view, path));
+    EXPECT_FALSE(ReadDbfFile(doc, session, path));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The file " + path + " holds no line to import."});
 }
 

@@ -61,16 +61,16 @@ TEST(ImportReader, KeyTraitsAndTheSortedKeyTable) {
     options.saveErrorLog = 1;
     options.SetProcessMarkerErrors(true);
     options.deletionChoice = 1;
-    CImportViewState view;
-    view.firstVisibleColumn = 4;
-    ASSERT_TRUE(ApplyImportOptions(doc, view, options));
-    EXPECT_EQ(view.keyMode, 3);
-    EXPECT_EQ(view.keyNames, (std::vector<std::string>{"Ann", "Carl", "bob"}));  // byte order
-    EXPECT_EQ(view.keyRows, (std::vector<int32_t>{1, 3, 0}));
-    EXPECT_EQ(view.keyTrait, names);
-    EXPECT_EQ(view.errorLog, 1);
-    EXPECT_EQ(view.markerErrors, 2);
-    EXPECT_EQ(view.firstVisibleColumn, 1);
+    CImportSession session;
+    session.firstVisibleColumn = 4;
+    ASSERT_TRUE(ApplyImportOptions(doc, session, options));
+    EXPECT_EQ(session.keyMode, 3);
+    EXPECT_EQ(session.keyNames, (std::vector<std::string>{"Ann", "Carl", "bob"}));  // byte order
+    EXPECT_EQ(session.keyRows, (std::vector<int32_t>{1, 3, 0}));
+    EXPECT_EQ(session.keyTrait, names);
+    EXPECT_EQ(session.errorLog, 1);
+    EXPECT_EQ(session.markerErrors, 2);
+    EXPECT_EQ(session.firstVisibleColumn, 1);
 
     // Three codes over three individuals, but one of them twice: offered by the count,
     // refused as a key, and the view's state stays as it was.
@@ -79,16 +79,16 @@ TEST(ImportReader, KeyTraitsAndTheSortedKeyTable) {
     EXPECT_EQ(again.KeyChoices().back(), "Twice");
     again.ChooseKey(again.KeyChoices().size() - 1);
     ASSERT_EQ(again.keyTrait, twice);
-    EXPECT_FALSE(ApplyImportOptions(doc, view, again));
-    EXPECT_EQ(view.keyMode, 3);
-    EXPECT_EQ(view.keyTrait, names);
+    EXPECT_FALSE(ApplyImportOptions(doc, session, again));
+    EXPECT_EQ(session.keyMode, 3);
+    EXPECT_EQ(session.keyTrait, names);
 
     options.ChooseKey(0);
     options.SetProcessMarkerErrors(false);
-    ASSERT_TRUE(ApplyImportOptions(doc, view, options));
-    EXPECT_EQ(view.keyMode, 0);
-    EXPECT_TRUE(view.keyNames.empty());
-    EXPECT_EQ(view.markerErrors, 0);
+    ASSERT_TRUE(ApplyImportOptions(doc, session, options));
+    EXPECT_EQ(session.keyMode, 0);
+    EXPECT_TRUE(session.keyNames.empty());
+    EXPECT_EQ(session.markerErrors, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "import_example_data.h"
 #include "import_test_util.h"
 #include "sample/import_assignment.h"
+#include "sample/import_reader.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -25,7 +26,7 @@ using importtest::SplitTabs;
 
 struct Import {
     CVesku1Doc doc;
-    CImportViewState view;
+    CImportSession session;
     CImportAssignment assignment;
 };
 
@@ -33,11 +34,11 @@ struct Import {
 // column with an empty missing-value text, and runs OK.
 std::unique_ptr<Import> ImportWithHeader(const std::string& path, int32_t expected = 0) {
     auto im = std::make_unique<Import>();
-    EXPECT_TRUE(BeginImport(im->doc, im->view, path));
-    im->assignment.Init(im->doc, im->view);
-    im->assignment.SetNamesLine(im->doc, im->view, 1);
-    im->assignment.SetFirstRow(im->doc, 2);
-    EXPECT_EQ(im->assignment.Run(im->doc, im->view), expected);
+    EXPECT_TRUE(BeginImport(im->doc, im->session, path));
+    im->assignment.Init(im->doc, im->session);
+    im->assignment.SetNamesLine(im->session, 1);
+    im->assignment.SetFirstRow(im->session, 2);
+    EXPECT_EQ(im->assignment.Run(im->doc, im->session), expected);
     return im;
 }
 
@@ -87,15 +88,15 @@ TEST(PedigreeBuild, SingleIndividualsThenPedigreesWithTraitColumns) {
         "A\t3\t1\t2\t1\t1\t17\t13\tred\n";
     auto im = std::make_unique<Import>();
     MessageBoxRecorder boxes;
-    ASSERT_TRUE(BeginImport(im->doc, im->view, importtest::WriteFixture("family.txt", text)));
+    ASSERT_TRUE(BeginImport(im->doc, im->session, importtest::WriteFixture("family.txt", text)));
     CImportAssignment& a = im->assignment;
-    a.Init(im->doc, im->view);
-    a.SetNamesLine(im->doc, im->view, 1);
-    a.SetFirstRow(im->doc, 2);
-    a.types[6] = TraitChar::kInteger;  // the user's choices over the proposed text types
-    a.types[7] = TraitChar::kReal;
-    a.missing[6] = " - ";  // trimmed when the trait is made
-    ASSERT_EQ(a.Run(im->doc, im->view), 0);
+    a.Init(im->doc, im->session);
+    a.SetNamesLine(im->session, 1);
+    a.SetFirstRow(im->session, 2);
+    im->session.types[6] = TraitChar::kInteger;  // the user's choices over the proposed text types
+    im->session.types[7] = TraitChar::kReal;
+    im->session.missing[6] = " - ";  // trimmed when the trait is made
+    ASSERT_EQ(a.Run(im->doc, im->session), 0);
     EXPECT_TRUE(boxes.Texts().empty());
     const CVesku1Doc& doc = im->doc;
 
@@ -121,8 +122,8 @@ TEST(PedigreeBuild, SingleIndividualsThenPedigreesWithTraitColumns) {
     EXPECT_EQ(doc.Work_Array->m_nError, 0);
     EXPECT_EQ(doc.Work_Array->m_nIndividuals, 16);
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(doc.m_nImportFlag, 0);
-    EXPECT_TRUE(doc.m_importLines.empty());
+    EXPECT_EQ(doc.m_pImport, nullptr);
+    EXPECT_TRUE(im->session.lines.empty());
 
     // Trait columns: integer "1.5" reads 1 and letters 0; an empty field without a
     // missing-value text of its own reads 0; the missing-value text gives the missing value.
@@ -170,16 +171,16 @@ TEST(PedigreeBuild, TableWithoutPedigreeCodesGetsTheFamilyOfThree) {
     EXPECT_TRUE(boxes.Texts().empty());
 
     // No import rows at all (the first import row past the names line): the family alone.
+    MyStrAction parser;
+    parser.ClassifyLine("P\tI\tF\tM\tS\tB");
+    std::vector<std::string> rows;  // the data rows after the names line
     CVesku1Doc empty;
-    empty.m_importLines = {"P\tI\tF\tM\tS\tB", "P\tI\tF\tM\tS\tB"};
-    empty.m_importParser.ClassifyLine(empty.m_importLines[0]);
-    empty.m_nFirstImportRow = 1;
-    ASSERT_EQ(empty.ValidateImportRows(0, 1, 2, 3, 4, 5), 0);
-    ASSERT_EQ(empty.CheckParentSex(), 0);
-    ASSERT_EQ(empty.BuildPedigrees(), 0);
+    ASSERT_EQ(CImportSession::ReadIndividuals(parser, rows, 1, 0, 1, 2, 3, 4, 5, empty), "");
+    ASSERT_EQ(CImportSession::LinkParents(empty), "");
+    ASSERT_EQ(CImportSession::BuildPedigrees(empty), "");
     ExpectIndividuals(empty, {{1, 1, 0, 0, 1, 2}, {1, 2, 0, 0, 2, 2}, {1, 3, 1, 2, 2, 2}});
-    // The three have empty rows after the names line, and a closing entry.
-    EXPECT_EQ(empty.m_importLines, (std::vector<std::string>{"P\tI\tF\tM\tS\tB", "", "", "", ""}));
+    // The three have empty rows after the names line.
+    EXPECT_EQ(rows, (std::vector<std::string>{"", "", ""}));
 }
 
 // Founders 1 and 2 with 14 children; seven of them married, each couple with one child:
@@ -205,9 +206,9 @@ TEST(PedigreeBuild, ThirtyMembersPassAndThirtyOneAreRefused) {
     {
         MessageBoxRecorder boxes;
         Import im;
-        ASSERT_TRUE(BeginImport(im.doc, im.view, importtest::WriteFixture("p30.txt", BigPedigree(false))));
-        im.assignment.Init(im.doc, im.view);
-        EXPECT_EQ(im.assignment.Run(im.doc, im.view), 0);
+        ASSERT_TRUE(BeginImport(im.doc, im.session, importtest::WriteFixture("p30.txt", BigPedigree(false))));
+        im.assignment.Init(im.doc, im.session);
+        EXPECT_EQ(im.assignment.Run(im.doc, im.session), 0);
         EXPECT_TRUE(boxes.Texts().empty());
         ASSERT_EQ(im.doc.sampleList.size(), 1u);
         EXPECT_EQ(im.doc.sampleList[0]->GetMemberCount(), 30);
@@ -216,9 +217,9 @@ TEST(PedigreeBuild, ThirtyMembersPassAndThirtyOneAreRefused) {
     }
     MessageBoxRecorder boxes;
     Import im;
-    ASSERT_TRUE(BeginImport(im.doc, im.view, importtest::WriteFixture("p31.txt", BigPedigree(true))));
-    im.assignment.Init(im.doc, im.view);
-    EXPECT_EQ(im.assignment.Run(im.doc, im.view), 1);
+    ASSERT_TRUE(BeginImport(im.doc, im.session, importtest::WriteFixture("p31.txt", BigPedigree(true))));
+    im.assignment.Init(im.doc, im.session);
+    EXPECT_EQ(im.assignment.Run(im.doc, im.session), 1);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Pedigree has more then 30 member, string number 31"});
     EXPECT_TRUE(im.doc.indList.empty());
 }
@@ -229,15 +230,15 @@ TEST(PedigreeBuild, StructureTheWorkArraysRefuseLeavesNoWorkArrays) {
                              "F\t4\t\t\t1\t1\nF\t5\t\t\t2\t1\nF\t6\t4\t5\t1\t1\n";
     MessageBoxRecorder boxes;
     Import im;
-    ASSERT_TRUE(BeginImport(im.doc, im.view, importtest::WriteFixture("two.txt", text)));
-    im.assignment.Init(im.doc, im.view);
-    EXPECT_EQ(im.assignment.Run(im.doc, im.view), 1);
+    ASSERT_TRUE(BeginImport(im.doc, im.session, importtest::WriteFixture("two.txt", text)));
+    im.assignment.Init(im.doc, im.session);
+    EXPECT_EQ(im.assignment.Run(im.doc, im.session), 1);
     EXPECT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(im.doc.Work_Array, nullptr);
     EXPECT_TRUE(im.doc.indList.empty());
     EXPECT_TRUE(im.doc.sampleList.empty());
     EXPECT_FALSE(im.doc.IsModified());
-    EXPECT_EQ(im.doc.m_nImportFlag, 1);
+    EXPECT_NE(im.doc.m_pImport, nullptr);
 }
 
 // ---- The bundled example
@@ -378,6 +379,25 @@ TEST(PedigreeBuild, ExampleImportedSavedAndLoadedHoldsTheTable) {
     CVesku1Doc bundled;
     ASSERT_TRUE(bundled.OnOpenDocument(SourcePath("examples/example.smp")));
     ExpectSampleHoldsTable(bundled, table);
+}
+
+// The bundled sample was made by importing the bundled table and saving it: an import of
+// the table today writes the same bytes, and the bundled file re-saves unchanged.
+TEST(PedigreeBuild, ExampleImportAndResaveWriteTheBundledBytes) {
+    const std::string bundledBytes = importtest::ReadFile(SourcePath("examples/example.smp"));
+    ASSERT_FALSE(bundledBytes.empty());
+    MessageBoxRecorder boxes;
+    auto im = ImportWithHeader(SourcePath("examples/example.txt"));
+    const std::string imported = importtest::TmpPath("example-imported.smp");
+    ASSERT_TRUE(im->doc.OnSaveDocument(imported));
+    EXPECT_TRUE(importtest::ReadFile(imported) == bundledBytes) << "the import writes other bytes";
+
+    CVesku1Doc bundled;
+    ASSERT_TRUE(bundled.OnOpenDocument(SourcePath("examples/example.smp")));
+    const std::string resaved = importtest::TmpPath("example-resaved.smp");
+    ASSERT_TRUE(bundled.OnSaveDocument(resaved));
+    EXPECT_TRUE(importtest::ReadFile(resaved) == bundledBytes) << "the re-save writes other bytes";
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 }  // namespace

@@ -19,17 +19,17 @@ using Lines = std::vector<std::string>;
 TEST(ImportReader, TabLinesDropBlankLinesAndLineEndsAndCloseWithACopy) {
     MessageBoxRecorder boxes;
     CVesku1Doc doc;
-    CImportViewState view;
+    CImportSession session;
     // CR LF line ends, an empty line and a line of white space only between the rows.
     const std::string path = WriteFixture("tabs.txt", "Ped\tId\tH\r\n\r\n \t  \r\nF1\t1\t172.5\r\nF1\t2\t\r\n");
-    ASSERT_TRUE(BeginImport(doc, view, path));
-    EXPECT_EQ(doc.m_importLines, (Lines{"Ped\tId\tH", "F1\t1\t172.5", "F1\t2\t", "F1\t2\t"}));
-    EXPECT_EQ(doc.m_importParser.mode, 1);
-    EXPECT_EQ(doc.m_nImportColumns, 3);
-    EXPECT_EQ(doc.m_nImportFlag, 1);
+    ASSERT_TRUE(BeginImport(doc, session, path));
+    EXPECT_EQ(session.lines, (Lines{"Ped\tId\tH", "F1\t1\t172.5", "F1\t2\t", "F1\t2\t"}));
+    EXPECT_EQ(session.parser.mode, 1);
+    EXPECT_EQ(session.columnCount, 3);
+    EXPECT_NE(doc.m_pImport, nullptr);
     // Kinds count the header line too: text over numbers is text.
-    EXPECT_EQ(doc.m_importParser.kinds[0], 3);
-    EXPECT_EQ(doc.m_importParser.kinds[2], 3);
+    EXPECT_EQ(session.parser.kinds[0], 3);
+    EXPECT_EQ(session.parser.kinds[2], 3);
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
@@ -44,9 +44,9 @@ TEST(ImportReader, SampleLineIsTheFirstWithMostTabsElseTheFirstLongest) {
     };
     for (const Case& c : cases) {
         MessageBoxRecorder boxes;
-        CVesku1Doc doc;
-        EXPECT_GE(ReadImportTextFile(doc, WriteFixture("sample.txt", c.text)), 0);
-        EXPECT_EQ(doc.m_nSampleLine, c.sample) << c.text;
+        CImportSession session;
+        EXPECT_GE(ReadImportTextFile(session, WriteFixture("sample.txt", c.text)), 0);
+        EXPECT_EQ(session.sampleLine, c.sample) << c.text;
     }
 }
 
@@ -71,10 +71,10 @@ TEST(ImportReader, PreviewWindowAroundTheSampleLine) {
 TEST(ImportReader, FixedWidthFileTakesTheLayoutDialogsWidths) {
     MessageBoxRecorder boxes;
     CVesku1Doc doc;
-    CImportViewState view;
+    CImportSession session;
     const std::string path = WriteFixture("fixed.txt", "A1  1 12.5\nA1  2  7.0\nA1 10 x   \n");
     FixedWidthLayout seen;
-    ASSERT_TRUE(BeginImport(doc, view, path, [&](FixedWidthLayout& layout) {
+    ASSERT_TRUE(BeginImport(doc, session, path, [&](FixedWidthLayout& layout) {
         seen = layout;
         layout.widths = {};
         layout.widths[0] = 2;  // "A1"
@@ -89,35 +89,35 @@ TEST(ImportReader, FixedWidthFileTakesTheLayoutDialogsWidths) {
     EXPECT_EQ(seen.widths[0], 2);
     EXPECT_EQ(seen.widths[1], 3);
     EXPECT_EQ(seen.widths[2], 6);
-    EXPECT_EQ(doc.m_importParser.mode, 0);
-    EXPECT_EQ(doc.m_nImportColumns, 3);
-    EXPECT_EQ(doc.m_importParser.GetField(doc.m_importLines[2], 1), " 10");
-    EXPECT_EQ(doc.m_importParser.kinds[1], 1);
-    EXPECT_EQ(doc.m_importParser.kinds[2], 3);  // "x" in the third line
-    EXPECT_EQ(view.titles[1], "Pedigree");
-    EXPECT_EQ(view.titles[6], "Proband");
-    EXPECT_EQ(view.titles[7], "");  // only three columns
+    EXPECT_EQ(session.parser.mode, 0);
+    EXPECT_EQ(session.columnCount, 3);
+    EXPECT_EQ(session.parser.GetField(session.lines[2], 1), " 10");
+    EXPECT_EQ(session.parser.kinds[1], 1);
+    EXPECT_EQ(session.parser.kinds[2], 3);  // "x" in the third line
+    EXPECT_EQ(session.titles[1], "Pedigree");
+    EXPECT_EQ(session.titles[6], "Proband");
+    EXPECT_EQ(session.titles[7], "");  // only three columns
 }
 
 TEST(ImportReader, CancelledLayoutEmptiesTheLines) {
     CVesku1Doc doc;
-    CImportViewState view;
-    EXPECT_FALSE(BeginImport(doc, view, WriteFixture("fixed.txt", "1 2\n3 4\n"),
+    CImportSession session;
+    EXPECT_FALSE(BeginImport(doc, session, WriteFixture("fixed.txt", "1 2\n3 4\n"),
                              [](FixedWidthLayout&) { return false; }));
-    EXPECT_TRUE(doc.m_importLines.empty());
-    EXPECT_EQ(doc.m_nImportFlag, 0);
+    EXPECT_TRUE(session.lines.empty());
+    EXPECT_EQ(doc.m_pImport, nullptr);
 }
 
 TEST(ImportReader, KindsCountTheFirstTenLinesOnly) {
     CVesku1Doc doc;
-    CImportViewState view;
+    CImportSession session;
     std::string text;
     for (int i = 0; i < 10; ++i) text += std::to_string(i) + "\t" + std::to_string(i) + "\t\n";
     text += "x\t2.5\tA/B\n";  // the eleventh line does not count
-    ASSERT_TRUE(BeginImport(doc, view, WriteFixture("kinds.txt", text)));
-    EXPECT_EQ(doc.m_importParser.kinds[0], 1);
-    EXPECT_EQ(doc.m_importParser.kinds[1], 1);
-    EXPECT_EQ(doc.m_importParser.kinds[2], 0);
+    ASSERT_TRUE(BeginImport(doc, session, WriteFixture("kinds.txt", text)));
+    EXPECT_EQ(session.parser.kinds[0], 1);
+    EXPECT_EQ(session.parser.kinds[1], 1);
+    EXPECT_EQ(session.parser.kinds[2], 0);
 }
 
 TEST(ImportReader, TitlesByTraitsAndKeyMode) {
@@ -135,11 +135,11 @@ TEST(ImportReader, TitlesByTraitsAndKeyMode) {
     for (const Case& c : cases) {
         CVesku1Doc doc;
         if (c.traits) doc.traitList.push_back(std::make_unique<TraitChar>(1));
-        CImportViewState view;
-        view.keyMode = c.keyMode;
-        SetImportTitles(doc, view, 8);
-        for (int k = 1; k <= 8; ++k) EXPECT_EQ(view.titles[k], c.titles[k - 1]) << c.traits << " " << c.keyMode;
-        EXPECT_EQ(view.titles[9], "");
+        CImportSession session;
+        session.keyMode = c.keyMode;
+        SetImportTitles(doc, session, 8);
+        for (int k = 1; k <= 8; ++k) EXPECT_EQ(session.titles[k], c.titles[k - 1]) << c.traits << " " << c.keyMode;
+        EXPECT_EQ(session.titles[9], "");
     }
 }
 
@@ -162,11 +162,11 @@ TEST(ImportReader, RefusedFilesEndTheCommandWithAMessage) {
     for (const Case& c : cases) {
         MessageBoxRecorder boxes;
         CVesku1Doc doc;
-        CImportViewState view;
-        EXPECT_FALSE(BeginImport(doc, view, c.path));
+        CImportSession session;
+        EXPECT_FALSE(BeginImport(doc, session, c.path));
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message});
-        EXPECT_TRUE(doc.m_importLines.empty());
-        EXPECT_EQ(doc.m_nImportFlag, 0);
+        EXPECT_TRUE(session.lines.empty());
+        EXPECT_EQ(doc.m_pImport, nullptr);
     }
 }
 
