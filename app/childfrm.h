@@ -3,12 +3,13 @@
 // document is busy (an import in progress is cancelled instead of closing).
 #pragma once
 #include "framework/ui/mdi.h"
+#include "sample/vesku1doc.h"
 
 namespace orv {
 
 class CVesku1Doc;
 
-class CChildFrame1 : public CMDIChildWnd {
+class CChildFrame1 : public CMDIChildWnd, public CSampleChildWindow {
     Q_OBJECT
 public:
     CChildFrame1();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/ui/mdi.h"
+#include "sample/vesku1doc.h"
 
 namespace orv {
 
@@ -29,7 +30,7 @@ struct StagedModelSettings {
     std::array<int32_t, 16> words{};
 };
 
-class CVesku1View : public CView {
+class CVesku1View : public CView, public CSampleChildWindow {
     Q_OBJECT
 public:
     // The grid: 7 fixed columns, then one column per trait (every trait the three stores

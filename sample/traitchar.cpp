@@ -118,7 +118,7 @@ void TraitChar::Serialize(CArchive& ar) {
     ar >> m_nNumber >> m_strName >> m_nType >> m_strMissing >> m_nGridColumn >> m_nSlot >> m_nOriginKind;
     if (m_nOriginKind >= 0) ar >> m_nOriginId >> m_strOrigin >> m_strDescription;
     MakeCodeLists();
-    if (m_nType == kMarker && g_nFileVersion > 4) ar >> m_dPosition;
+    if (m_nType == kMarker && ar.GetFileVersion() > 4) ar >> m_dPosition;
     if (IsCoded()) {
         Phenotypes->Serialize(ar);
         Loci->Serialize(ar);

@@ -4,8 +4,6 @@
 
 namespace orv {
 
-int32_t g_nFileVersion = 0;
-
 CVesku1Doc::~CVesku1Doc() {
     // Individuals, pedigrees, work arrays, descriptors, then the columns.
     indList.clear();

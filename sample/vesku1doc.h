@@ -21,16 +21,10 @@
 
 namespace orv {
 
-class CVesku1View;    // the sample window's spreadsheet (app/)
-class CChildFrame1;   // the sample window's frame (app/)
 class CImportSession;
 
-// File version of the sample file being loaded; the element readers consult it for the
-// rest of that load. 0 before the first load.
-extern int32_t g_nFileVersion;
-
-// What the document needs of a window opened on it (model windows, graphs, tables).
-// The windows implement it; the document's list of them does not own them.
+// What the document needs of a window opened on it (its own spreadsheet and frame, model
+// windows, graphs, tables). The windows implement it; the document owns none of them.
 class CSampleChildWindow {
 public:
     virtual ~CSampleChildWindow() = default;
@@ -133,8 +127,8 @@ public:
     int32_t m_nSelectedPedigreeMode = 0;
 
     // ---- Windows of the sample and the run flags they test (not stored)
-    CVesku1View* m_pView = nullptr;     // the sample's view; owner of its message boxes
-    CChildFrame1* m_pFrame = nullptr;   // the sample's frame window
+    CSampleChildWindow* m_pView = nullptr;   // the sample's spreadsheet; owner of its message boxes
+    CSampleChildWindow* m_pFrame = nullptr;  // the sample window's frame
     // 1 while a marker-set run or a linkage-disequilibrium computation works on the sample;
     // written by worker threads.
     std::atomic<int32_t> m_bSerialRunning{0};

@@ -5,8 +5,8 @@
 //   next trait key, the columns (N + 1 values each, integer store, real store, text-code
 //   store), the work arrays object, the trait list, the individuals, the results tables,
 //   the pedigrees, then the curve list (count, highest id, modified flag, its object list).
-// Older versions have the same layout; only the element readers differ (they consult
-// g_nFileVersion while the file is read).
+// Older versions have the same layout; only the element readers differ (they consult the
+// version the loading archive carries).
 //
 // Loading trusts nothing in the file: every count and length is checked before anything is
 // allocated, the whole file is read into a fresh document, and the structure is checked as
@@ -183,7 +183,7 @@ bool LoadSample(CArchive& ar, CVesku1Doc& d) {
     if (version < kOldestFileVersion || version > kCurrentFileVersion)
         throw CArchiveException(CArchiveException::badSchema, "unknown sample file version");
     d.m_nFileVersion = version;
-    g_nFileVersion = version;
+    ar.SetFileVersion(version);
     ar >> d.m_strStored1 >> d.m_strStored2;
 
     int32_t n = 0, nI = 0, nR = 0, nT = 0, nextKey = 0;
@@ -232,6 +232,7 @@ void StoreSample(CArchive& ar, CVesku1Doc& d) {
         if (count < 0 || count > kMaxTraitColumns) throw CArchiveException(CArchiveException::generic, "column count");
 
     d.m_nFileVersion = kCurrentFileVersion;
+    ar.SetFileVersion(kCurrentFileVersion);
     ar << d.m_nFileVersion << d.m_strStored1 << d.m_strStored2 << n << d.m_nIntColumns << d.m_nRealColumns
        << d.m_nTextColumns << d.m_nNextTraitKey;
     for (int32_t s = 0; s < d.m_nIntColumns; ++s) StoreColumn(ar, d.pmas[static_cast<size_t>(s)].get(), n, kMissingInt);
@@ -297,15 +298,8 @@ void CVesku1Doc::Serialize(CArchive& ar) {
         StoreSample(ar, *this);
         return;
     }
-    const int32_t previousVersion = g_nFileVersion;
     auto fresh = std::make_unique<CVesku1Doc>();
-    bool rebuilt = false;
-    try {
-        rebuilt = LoadSample(ar, *fresh);
-    } catch (...) {
-        g_nFileVersion = previousVersion;
-        throw;
-    }
+    const bool rebuilt = LoadSample(ar, *fresh);
 
     // Take the loaded contents over: the sample, then what only the file holds.
     AdoptSample(*fresh);

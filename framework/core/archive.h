@@ -132,7 +132,14 @@ public:
     size_t Position() const { return m_pos; }
     void EnsureAvailable(size_t n) const;  // throws endOfFile
 
+    // Version of the file this archive reads or writes, set by the document that owns the
+    // file once it has read it; elements whose layout changed between versions consult it.
+    // 0 until set.
+    void SetFileVersion(int32_t version) { m_nFileVersion = version; }
+    int32_t GetFileVersion() const { return m_nFileVersion; }
+
 private:
+    int32_t m_nFileVersion = 0;
     std::vector<uint8_t>* m_store = nullptr;
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;

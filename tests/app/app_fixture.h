@@ -74,7 +74,7 @@ protected:
     orv::CMainFrame* Frame() const { return m_app->GetMainFrame(); }
     orv::CVesku1View* ActiveView() const {
         auto* doc = Frame() != nullptr ? dynamic_cast<orv::CVesku1Doc*>(Frame()->GetActiveDocument()) : nullptr;
-        return doc != nullptr ? doc->m_pView : nullptr;
+        return doc != nullptr ? dynamic_cast<orv::CVesku1View*>(doc->m_pView) : nullptr;
     }
     WatchedMainFrame* Watched() const { return dynamic_cast<WatchedMainFrame*>(m_app->m_pMainWnd); }
 
@@ -90,7 +90,7 @@ protected:
         frame->resize(900, 500);
         tmpl->InitialUpdateFrame(frame, doc, true);
         Pump();
-        return doc->m_pView;
+        return dynamic_cast<orv::CVesku1View*>(doc->m_pView);
     }
 
     QTemporaryDir m_dir;

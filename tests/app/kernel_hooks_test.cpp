@@ -20,8 +20,8 @@ TEST_F(AppSampleKernel, ClosingASampleReleasesOnlyItsOwnInputs) {
     ASSERT_NE(b, nullptr);
     a->PrepareMarkerTables(*a->GetDocument()->GetTrait(4));
     b->PrepareMarkerTables(*b->GetDocument()->GetTrait(4));  // b published last
-    orv::CChildFrame1* frameA = a->GetDocument()->m_pFrame;
-    orv::CChildFrame1* frameB = b->GetDocument()->m_pFrame;
+    auto* frameA = dynamic_cast<orv::CChildFrame1*>(a->GetDocument()->m_pFrame);
+    auto* frameB = dynamic_cast<orv::CChildFrame1*>(b->GetDocument()->m_pFrame);
     ASSERT_NE(frameA, nullptr);
     ASSERT_NE(frameB, nullptr);
     frameA->OnClose();

@@ -40,9 +40,9 @@ TEST_F(AppStartup, NoArgumentGivesOneUntitledMaximisedSampleWindow) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetTitle(), "Untitled");
     EXPECT_EQ(doc->m_nIndividuals, 0);
-    EXPECT_EQ(doc->m_pFrame, child);
+    EXPECT_EQ(dynamic_cast<orv::CMDIChildWnd*>(doc->m_pFrame), child);
     ASSERT_NE(doc->m_pView, nullptr);
-    EXPECT_EQ(child->GetActiveView(), doc->m_pView);  // the spreadsheet is the active view
+    EXPECT_EQ(child->GetActiveView(), dynamic_cast<orv::CView*>(doc->m_pView));  // the spreadsheet is the active view
     // The document's title appears once: in brackets while its window is maximised, after
     // " - " when the window is restored.
     EXPECT_EQ(frame->windowTitle().toStdString(), "ORV - [Untitled]");
@@ -359,13 +359,13 @@ TEST_F(AppSampleFrame, ClosingASecondWindowKeepsTheSample) {
     CVesku1Doc* doc = ActiveSample(Frame());
     ASSERT_NE(doc, nullptr);
     orv::smptest::MakeTraitSample(*doc);
-    orv::CVesku1View* first = doc->m_pView;
+    orv::CSampleChildWindow* first = doc->m_pView;
     ASSERT_TRUE(Frame()->OnCommand(orv::res::ID_WINDOW_NEW));
     Pump();
     ASSERT_EQ(Children(Frame()).size(), 2u);
     orv::CMDIChildWnd* second = Frame()->MDIGetActive();
     ASSERT_NE(second, nullptr);
-    ASSERT_NE(second->GetActiveView(), first);
+    ASSERT_NE(dynamic_cast<orv::CSampleChildWindow*>(second->GetActiveView()), first);
     second->OnClose();
     Pump();
     ASSERT_EQ(Children(Frame()).size(), 1u);

@@ -61,8 +61,10 @@ inline std::vector<uint8_t> Stored(CObject& obj) {
 }
 
 // Loads obj from bytes with its own Serialize; true when every byte was consumed.
-inline bool LoadAll(CObject& obj, const std::vector<uint8_t>& bytes) {
+// Loads obj from the whole of bytes as an archive of a file of the given version would.
+inline bool LoadAll(CObject& obj, const std::vector<uint8_t>& bytes, int32_t fileVersion = 8) {
     CArchive ar(bytes.data(), bytes.size());
+    ar.SetFileVersion(fileVersion);
     obj.Serialize(ar);
     return ar.Remaining() == 0;
 }

@@ -106,12 +106,8 @@ TEST(SampleRecords, NumberedTraitDefaults) {
     EXPECT_EQ(blank.m_dPosition, 0.0);
 }
 
-class SampleRecordsFileVersion : public ::testing::Test {
-protected:
-    void SetUp() override { m_saved = g_nFileVersion; }
-    void TearDown() override { g_nFileVersion = m_saved; }
-    int32_t m_saved = 0;
-};
+// Records whose layout depends on the version of the file being read.
+class SampleRecordsFileVersion : public ::testing::Test {};
 
 // A marker trait with one genotype name "a/b" and an empty locus list.
 std::unique_ptr<TraitChar> MakeMarker() {
@@ -144,9 +140,8 @@ TEST_F(SampleRecordsFileVersion, MarkerTraitStoresOriginPositionAndCodeLists) {
     auto t = MakeMarker();
     EXPECT_EQ(Stored(*t), MarkerBytes(true).b);
 
-    g_nFileVersion = 8;
     TraitChar back;
-    ASSERT_TRUE(LoadAll(back, MarkerBytes(true).b));
+    ASSERT_TRUE(LoadAll(back, MarkerBytes(true).b, 8));
     EXPECT_EQ(back.m_strName, "M1");
     EXPECT_EQ(back.m_nType, TraitChar::kMarker);
     EXPECT_EQ(back.m_strOrigin, "imp");
@@ -157,16 +152,14 @@ TEST_F(SampleRecordsFileVersion, MarkerTraitStoresOriginPositionAndCodeLists) {
 }
 
 TEST_F(SampleRecordsFileVersion, MarkerFromVersionFourHasNoPositionAndContinuesWithItsLists) {
-    g_nFileVersion = 4;
     TraitChar back;
-    ASSERT_TRUE(LoadAll(back, MarkerBytes(false).b));
+    ASSERT_TRUE(LoadAll(back, MarkerBytes(false).b, 4));
     EXPECT_EQ(back.m_dPosition, 0.0);
     ASSERT_TRUE(back.Phenotypes);
     EXPECT_EQ(back.Phenotypes->GetName(1), "a/b");
 }
 
 TEST_F(SampleRecordsFileVersion, NegativeOriginKindStoresNoOriginRecordAndRealTraitNoLists) {
-    g_nFileVersion = 8;
     TraitChar t(2);
     t.SetType(TraitChar::kReal);
     t.m_nOriginKind = -1;

@@ -91,7 +91,6 @@ TEST_F(SmpFile, GoldenBytesOfAThreePersonPedigree) {
     ASSERT_TRUE(loaded.OnOpenDocument(Write("trio.smp", TrioFile())));
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(loaded.m_nFileVersion, 8);
-    EXPECT_EQ(g_nFileVersion, 8);
     EXPECT_EQ(loaded.m_nIndividuals, 3);
     ASSERT_EQ(loaded.indList.size(), 3u);
     EXPECT_EQ(loaded.indList[2]->GetFatherCode(), "1");
@@ -231,7 +230,6 @@ TEST_F(SmpFile, VersionFourMarkerHasNoPositionAndIsSavedAsVersionEight) {
     CVesku1Doc old;
     ASSERT_TRUE(old.OnOpenDocument(Write("v4.smp", v4)));
     EXPECT_EQ(old.m_nFileVersion, 4);
-    EXPECT_EQ(g_nFileVersion, 4);
     EXPECT_EQ(old.traitList[3]->m_dPosition, 0.0);
     EXPECT_EQ(old.traitList[3]->Phenotypes->GetName(3), "b/b");
 
@@ -476,8 +474,15 @@ TEST_F(SmpFile, FailedLoadRestoresTheFileVersionOfTheLastGoodLoad) {
     bad.resize(bad.size() - 5);
     orv::MessageBoxRecorder boxes;
     CVesku1Doc doc;
+    doc.m_nFileVersion = 6;
     EXPECT_FALSE(doc.OnOpenDocument(Write("bad.smp", bad)));
-    EXPECT_EQ(g_nFileVersion, 8);
+    // The version of the file being read goes with its archive; the documents keep theirs.
+    EXPECT_EQ(doc.m_nFileVersion, 6);
+    EXPECT_EQ(good.m_nFileVersion, 8);
+    // The records of a good file read after the bad one follow the good file's version.
+    CVesku1Doc after;
+    ASSERT_TRUE(after.OnOpenDocument(Write("trio.smp", TrioFile())));
+    EXPECT_EQ(after.m_nFileVersion, 8);
 }
 
 TEST_F(SmpFile, DeleteContentsKeepsTablesCurvesAndTextsButEmptiesTheSample) {
