@@ -286,7 +286,8 @@ bool VisitNuclearFamily(int32_t p, int32_t j) {
     const int32_t count = record[0] - 2;
     const int32_t father = record[2] + base;
     const int32_t mother = record[3] + base;
-    std::vector<int32_t> offspring(static_cast<size_t>(count));
+    std::vector<int32_t>& offspring = s_offspring;
+    offspring.resize(static_cast<size_t>(count));
     for (int32_t t = 0; t < count; ++t) offspring[static_cast<size_t>(t)] = record[4 + t] + base;
 
     if (g_nLocusMode != 2) {
