@@ -409,7 +409,7 @@ bool CGraphFit::ApproximateStochastic(int index, int fitType) {
     std::copy(std::begin(breaks), std::end(breaks), work);
     std::copy(std::begin(powers), std::end(powers), workPowers);
     double err = 0.0;
-    auto found = [](double v) { return std::isfinite(v) && !IsMissing(v); };
+    auto found = [](double v) { return std::isfinite(v); };
 
     if (K < 3 || index < 1) {
         const double at = fitType == 9
