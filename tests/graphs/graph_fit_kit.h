@@ -1,5 +1,5 @@
-// Points for the fit tests: a fit state over points made from a function, with a layout of
-// 640 pixels, so that one pixel is 1/64 of the X range of [0, 10].
+// Points for the fit tests: a fit state over points made from a function, laid out on 640
+// pixels (over X from 0 to 10 one pixel is 1/64 of an X unit).
 #pragma once
 #include <algorithm>
 #include <functional>
