@@ -9,9 +9,11 @@
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/ui/dcqt.h"
+#include "res/resource.h"
 #include "sample/import_session.h"
 #include "sample/marker_tables.h"
 #include "sample/vesku1doc.h"
+#include "traits/ui/columnexprdlg.h"
 
 namespace orv {
 
@@ -32,6 +34,11 @@ std::string Printf(const char* format, int value) {
 }
 
 }  // namespace
+
+BEGIN_COMMAND_MAP(CVesku1View, CView)
+    ON_COMMAND(res::ID_ADD_TRAIT_FORMULA, OnAddTraitFormula)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FORMULA, OnUpdateNeedsPedigrees)
+END_COMMAND_MAP()
 
 CVesku1View::CVesku1View() {
     setObjectName("CVesku1View");
@@ -474,6 +481,20 @@ void CVesku1View::DrawSampleGrid(CDC* pDC, const CRect& client) {
         pDC->LineTo(edge, m_rcHeader.bottom + kMaxVisibleRows * rowHeight);
     }
     pDC->SelectBrush(ownBrush);
+}
+
+// ---------------------------------------------------------------------------------------
+// Trait commands
+
+void CVesku1View::OnAddTraitFormula() {
+    CColumnExprDlg dlg;
+    dlg.m_pDoc = GetDocument();
+    dlg.DoModal();
+}
+
+void CVesku1View::OnUpdateNeedsPedigrees(CCmdUI* pCmdUI) const {
+    const CVesku1Doc* doc = GetDocument();
+    pCmdUI->Enable(doc != nullptr && !doc->sampleList.empty());
 }
 
 }  // namespace orv

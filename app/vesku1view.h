@@ -32,6 +32,7 @@ struct StagedModelSettings {
 
 class CVesku1View : public CView, public CSampleChildWindow {
     Q_OBJECT
+    DECLARE_COMMAND_MAP()
 public:
     // The grid: 7 fixed columns, then one column per trait (every trait the three stores
     // of 300 columns can hold), then one empty column.
@@ -53,6 +54,11 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) override;
     void OnDraw(CDC* pDC) override;
+
+    // Edit/Add Trait/Formula: the column dialog on the sample.
+    void OnAddTraitFormula();
+    // Commands that need a pedigree: enabled when the sample has one.
+    void OnUpdateNeedsPedigrees(CCmdUI* pCmdUI) const;
 
     // The one-character title of header item i ("A", "B", ...: the byte 65 + i).
     static std::string LetterTitle(int i);
