@@ -28,9 +28,14 @@ using orv::CExpressionDlg;
 
 QLineEdit* Edit(QWidget* dlg, int id) { return dlg->findChild<QLineEdit*>(QString::number(id)); }
 QListWidget* List(QWidget* dlg, int id) { return dlg->findChild<QListWidget*>(QString::number(id)); }
-// Clicks a button once the current step has returned: a step runs inside the timer's
-// handler, which Qt does not run again while a dialog the click opens is modal.
 void Click(QWidget* dlg, int id) {
+    QPushButton* button = dlg->findChild<QPushButton*>(QString::number(id));
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
+// Clicks a button that opens a modal dialog once the current step has returned: a step
+// runs inside the timer's handler, which Qt does not run again while that dialog is open.
+void ClickLater(QWidget* dlg, int id) {
     QPushButton* button = dlg->findChild<QPushButton*>(QString::number(id));
     ASSERT_NE(button, nullptr) << id;
     QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
@@ -50,22 +55,28 @@ void DoubleClick(QListWidget* list, const QString& text) {
     emit list->itemDoubleClicked(found[0]);
 }
 
-// Runs steps, one per timer tick, against whatever modal dialog is open at that moment.
+// Runs steps, one per timer tick, each against the modal dialog of its template once that
+// dialog is the one open.
+struct Step {
+    const char* dialog;  // template id, the dialog's object name
+    std::function<void(QWidget*)> run;
+};
 class Steps {
 public:
-    explicit Steps(std::vector<std::function<void(QWidget*)>> steps) : m_steps(std::move(steps)) {
+    explicit Steps(std::vector<Step> steps) : m_steps(std::move(steps)) {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr || !modal->isVisible() || m_next >= m_steps.size()) return;
-            m_steps[m_next++](modal);
+            if (modal->objectName() != m_steps[m_next].dialog) return;
+            m_steps[m_next++].run(modal);
         });
         m_timer.start();
     }
     size_t Done() const { return m_next; }
 
 private:
-    std::vector<std::function<void(QWidget*)>> m_steps;
+    std::vector<Step> m_steps;
     size_t m_next = 0;
     QTimer m_timer;
 };
@@ -146,12 +157,12 @@ TEST_F(ExpressionDlg, BadFormulaKeepsTheDialogOpen) {
     dlg.m_pDoc = &doc;
     dlg.m_strExpression = "Weight+1";
     Steps steps({
-        [&](QWidget* modal) {
+        {"466", [&](QWidget* modal) {
             ASSERT_EQ(modal, &dlg);
             EXPECT_EQ(Edit(modal, 1026)->text(), "Weight+1");
             Click(modal, 1028);
-        },
-        [&](QWidget* modal) {
+        }},
+        {"466", [&](QWidget* modal) {
             const std::vector<orv::RecordedBox> boxes = m_boxes->Boxes();
             ASSERT_EQ(boxes.size(), 2u);
             EXPECT_EQ(boxes[0].text, "Trait <Weight> is not found !");
@@ -163,7 +174,7 @@ TEST_F(ExpressionDlg, BadFormulaKeepsTheDialogOpen) {
             EXPECT_EQ(Edit(modal, 1026)->text(), "Weight+1");
             Edit(modal, 1026)->setText("Age + 1");
             Click(modal, 1028);
-        },
+        }},
     });
     EXPECT_EQ(dlg.DoModal(), orv::IDOK);
     EXPECT_EQ(steps.Done(), 2u);
@@ -176,45 +187,41 @@ TEST_F(ExpressionDlg, ColumnDialogAndItsBuilder) {
     dlg.m_pDoc = &doc;
     const size_t traits = doc.traitList.size();
     Steps steps({
-        [&](QWidget* modal) {
+        {"467", [&](QWidget* modal) {
             ASSERT_EQ(modal, &dlg);
             EXPECT_EQ(modal->windowTitle(), "Column from expression");
             Edit(modal, 1031)->setText("Age*2");
-            Click(modal, 1033);  // the builder opens on the formula
-        },
-        [&](QWidget* builder) {
-            ASSERT_NE(builder, &dlg);
-            EXPECT_EQ(builder->objectName(), "466");
+            ClickLater(modal, 1033);  // the builder opens on the formula
+        }},
+        {"466", [&](QWidget* builder) {
             EXPECT_EQ(Edit(builder, 1026)->text(), "Age*2");
             Edit(builder, 1026)->setText("Height");
             Click(builder, 2);  // Cancel leaves the formula as it was
-        },
-        [&](QWidget* modal) {
+        }},
+        {"467", [&](QWidget* modal) {
             ASSERT_EQ(modal, &dlg);
             EXPECT_EQ(Edit(modal, 1031)->text(), "Age*2");
-            Click(modal, 1033);
-        },
-        [&](QWidget* builder) {
+            ClickLater(modal, 1033);
+        }},
+        {"466", [&](QWidget* builder) {
             Edit(builder, 1026)->setText("Height/2");
             Click(builder, 1028);  // OK takes the builder's formula
-        },
-        [&](QWidget* modal) {
+        }},
+        {"467", [&](QWidget* modal) {
             ASSERT_EQ(modal, &dlg);
             EXPECT_EQ(Edit(modal, 1031)->text(), "Height/2");
             Edit(modal, 1026)->setText("Half");
             Edit(modal, 1031)->setText("Height/0+");  // does not compile: stays open
             Click(modal, 1028);
-        },
-        [&](QWidget* modal) {
-            ASSERT_EQ(modal, &dlg);
+            EXPECT_TRUE(modal->isVisible());
             EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Errors in the expression"});
             EXPECT_EQ(doc.traitList.size(), traits);
             Edit(modal, 1031)->setText("Height/2");
             Click(modal, 1028);
-        },
+        }},
     });
     EXPECT_EQ(dlg.DoModal(), orv::IDOK);
-    EXPECT_EQ(steps.Done(), 6u);
+    EXPECT_EQ(steps.Done(), 5u);
     ASSERT_EQ(doc.traitList.size(), traits + 1);
     const orv::TraitChar& half = *doc.traitList.back();
     EXPECT_EQ(half.m_strName, "Half");
@@ -236,7 +243,7 @@ TEST_F(ExpressionDlg, HelpOfBothDialogs) {
         Click(modal, 2);
     };
     for (orv::CDialog* dlg : {static_cast<orv::CDialog*>(&builder), static_cast<orv::CDialog*>(&column)}) {
-        Steps steps({pressF1});
+        Steps steps({{dlg == &builder ? "466" : "467", pressF1}});
         EXPECT_EQ(dlg->DoModal(), orv::IDCANCEL);
     }
     const std::vector<orv::HelpRequest>& requests = orv::HelpRequests();
@@ -262,12 +269,11 @@ TEST_F(ExpressionDlg, AddTraitFormulaNeedsAPedigree) {
 
     // The command opens the column dialog on the view's sample.
     orv::CVesku1Doc* sample = view->GetDocument();
-    Steps steps({[&](QWidget* modal) {
-        EXPECT_EQ(modal->objectName(), "467");
+    Steps steps({{"467", [&](QWidget* modal) {
         Edit(modal, 1026)->setText("Twice");
         Edit(modal, 1031)->setText("Age*2");
         Click(modal, 1028);
-    }});
+    }}});
     EXPECT_TRUE(orv::ExecuteCommand(view, orv::res::ID_ADD_TRAIT_FORMULA));
     EXPECT_EQ(steps.Done(), 1u);
     EXPECT_EQ(sample->traitList.back()->m_strName, "Twice");
