@@ -336,20 +336,20 @@ CMathNode* CMathForm::ParseIf(std::string_view args, int depth) {
 }
 
 CMathNode* CMathForm::ParsePV(std::string_view args, int depth) {
-    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> items;
     for (size_t start = 0;;) {
         const size_t comma = args.find(',', start);
-        pieces.push_back(args.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        items.push_back(args.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
-    if (pieces.size() % 2 != 0) {
+    if (items.size() % 2 != 0) {
         Report("Function PV() does not accept odd number of parameters ! <" + Str(args) + ">");
         return nullptr;
     }
     std::vector<CMathNode*> operands;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        CMathNode* node = ParsePart(pieces[i], depth + 1);
+    for (size_t i = 0; i < items.size(); ++i) {
+        CMathNode* node = ParsePart(items[i], depth + 1);
         if (node == nullptr || node->GetType() == kMathString) {
             delete node;
             for (CMathNode* n : operands) delete n;
