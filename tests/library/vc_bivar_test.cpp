@@ -5,6 +5,7 @@
 // exports' fit against an independent quasi-Newton fit of that density.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -139,7 +140,13 @@ struct BivarRun {
         for (int t = 0; t < 2; ++t) {
             const std::vector<double>& e = t == 0 ? e1 : e2;
             double V = 0.0;
-            for (int k = 0; k < 7; ++k) V += e[3 + k];
+            for (int k = 0; k < 7; ++k) {
+                if (r.run.model.modelOption1 == 0) {
+                    V += e[3 + k];
+                } else if (e[50 + k] > 1e-8) {
+                    V += e[3 + k] / e[50 + k];
+                }
+            }
             run.bivar.V[t] = V;
             run.bivar.L[t] = std::log(0.3989423 / std::sqrt(V));
             run.bivar.S[t] = 1.0 / std::sqrt(V);
@@ -192,6 +199,139 @@ TEST(LibVcBivarLikelihood, EqualsKroneckerCholeskyDensity) {
         ASSERT_TRUE(expected.has_value());
         const double lib = b.Library();
         EXPECT_NEAR(lib, *expected, 1e-10 * std::fabs(*expected));
+    }
+}
+
+// "Addit. Effects" mode: within each trait the univariate structure with its
+// own diagonal; a member's cross entry is rho_w times the geometric mean of
+// its two diagonal entries; other cross entries as in "Equal" mode.
+TEST(LibVcBivarLikelihood, AdditEffectsWithinEntryFollowsOwnDiagonal) {
+    for (int unit : {0, 1}) {
+        SCOPED_TRACE(unit);
+        kit::VcSettings set;
+        set.modelCode = 11;
+        set.additEffects = 1;
+        set.unit = unit;
+        BivarRun b(BivarSample(), set);
+        kit::Rng rng(13);
+        const int N = b.r.N();
+        for (int i = 0; i < N; ++i) {
+            b.r.SetTrait(i, static_cast<float>(rng.Normal()));
+            b.r.SetCovariate(i, static_cast<float>(rng.Normal()));
+        }
+        for (int i : {1, 8, 17}) b.r.SetTrait(i, kMiss);
+        for (int i : {4, 8, 21}) b.r.SetCovariate(i, kMiss);
+        const BivarModel m{{0.8, 0.1, 0.2, 0.1, 1.0, 0.15, 0.1},
+                           {1.2, 0.15, 0.1, 0.2, 0.9, 0.1, 0.05},
+                           {1.0, 0.4, 0.9, 0.6, 1.0, 0.3, 1.0},
+                           {0.6, -0.3, 0.5, 0.2, 0.3, 0.4, -0.2},
+                           true,
+                           unit == 1};
+        b.SetModel(m);
+        kit::VcModel mt[2];
+        double V[2] = {0, 0};
+        for (int t = 0; t < 2; ++t) {
+            for (int k = 0; k < 7; ++k) {
+                mt[t].c[k] = t == 0 ? m.c1[k] : m.c2[k];
+                mt[t].w[k] = m.w[k];
+            }
+            mt[t].additEffects = true;
+            mt[t].pedigreeUnit = unit == 0;
+            V[t] = kit::TotalVariance(mt[t]);
+        }
+        const std::vector<float> y1 = b.r.Traits();
+        const std::vector<float> y2(b.r.run.w.tdat.begin(), b.r.run.w.tdat.begin() + N);
+        double expected = 0.0;
+        int start = 0;
+        for (size_t p = 0; p < b.r.vc.peds.size(); ++p) {
+            const kit::PedigreeRelations rel(b.r.vc.peds[p], b.r.vc.twins[p]);
+            std::vector<bool> either(rel.Size());
+            for (int i = 0; i < rel.Size(); ++i) either[i] = y1[start + i] < kMiss || y2[start + i] < kMiss;
+            std::vector<std::pair<std::vector<int>, int>> units;  // members, couple (-1 pedigree)
+            if (unit == 1) {
+                for (int q = 0; q < static_cast<int>(rel.Couples().size()); ++q) {
+                    const kit::Couple& c = rel.Couples()[q];
+                    std::vector<int> u{c.father, c.mother};
+                    u.insert(u.end(), c.children.begin(), c.children.end());
+                    units.push_back({u, q});
+                }
+            } else {
+                units.push_back({{}, -1});
+                for (int i = 0; i < rel.Size(); ++i) units.back().first.push_back(i);
+            }
+            for (const auto& [members, couple] : units) {
+                std::vector<std::pair<int, int>> rows;
+                for (int i : members) {
+                    if (y1[start + i] < kMiss) rows.push_back({0, i});
+                    if (y2[start + i] < kMiss) rows.push_back({1, i});
+                }
+                const int n = static_cast<int>(rows.size());
+                if (n < 2) continue;
+                std::vector<double> S(static_cast<size_t>(n) * n), x(n);
+                for (int a = 0; a < n; ++a) {
+                    const auto [ta, ia] = rows[a];
+                    x[a] = (ta == 0 ? y1 : y2)[start + ia] / std::sqrt(V[ta]);
+                    for (int c = 0; c < n; ++c) {
+                        const auto [tc, ic] = rows[c];
+                        double v;
+                        if (ta == tc) {
+                            v = kit::ModelCorrelation(mt[ta], rel, either, ia, ic, couple);
+                        } else if (ia == ic) {
+                            double rho = 0.0;
+                            for (int k = 0; k < 7; ++k)
+                                rho += m.r[k] * std::sqrt(m.c1[k] * m.c2[k] / (V[0] * V[1]));
+                            v = rho * std::sqrt(kit::ModelCorrelation(mt[0], rel, either, ia, ia, couple) *
+                                                kit::ModelCorrelation(mt[1], rel, either, ia, ia, couple));
+                        } else {
+                            v = 0.0;
+                            for (int k = 0; k < 7; ++k) {
+                                const double r1 = m.c1[k] / (m.w[k] * V[0]), r2 = m.c2[k] / (m.w[k] * V[1]);
+                                v += m.r[k] * std::sqrt(r1 * r2) * Structure(k, rel, ia, ic, m.w, true, unit == 1);
+                            }
+                        }
+                        S[a * n + c] = v;
+                    }
+                }
+                const auto L = kit::CholeskyLogDensity(S, x);
+                ASSERT_TRUE(L.has_value());
+                const int m1 = static_cast<int>(std::count_if(rows.begin(), rows.end(),
+                                                              [](const auto& r) { return r.first == 0; }));
+                expected += *L - 0.5 * m1 * std::log(V[0]) - 0.5 * (n - m1) * std::log(V[1]);
+            }
+            start += rel.Size();
+        }
+        EXPECT_NEAR(b.Library(), expected, 1e-10 * std::fabs(expected));
+    }
+}
+
+// Swapping the two traits (values, estimates) leaves the density unchanged.
+TEST(LibVcBivarInvariance, SwappingTheTraits) {
+    for (int addit : {0, 1}) {
+        SCOPED_TRACE(addit);
+        kit::VcSettings set;
+        set.modelCode = 11;
+        set.additEffects = addit;
+        double lnL[2];
+        for (int swap : {0, 1}) {
+            BivarRun b(BivarSample(), set);
+            kit::Rng rng(21);
+            const int N = b.r.N();
+            for (int i = 0; i < N; ++i) {
+                const float u = static_cast<float>(rng.Normal()), v = static_cast<float>(rng.Normal());
+                b.r.SetTrait(i, swap ? v : u);
+                b.r.SetCovariate(i, swap ? u : v);
+            }
+            BivarModel m{{0.8, 0.1, 0.2, 0.1, 1.0, 0.15, 0.1},
+                         {1.2, 0.15, 0.1, 0.2, 0.9, 0.1, 0.05},
+                         {1.0, 0.4, 0.9, 0.6, 1.0, 0.3, 1.0},
+                         {0.6, -0.3, 0.5, 0.2, 0.3, 0.4, -0.2},
+                         true,
+                         false};
+            if (swap) std::swap(m.c1, m.c2);
+            b.SetModel(m);
+            lnL[swap] = b.Library();
+        }
+        EXPECT_NEAR(lnL[0], lnL[1], 1e-10 * std::fabs(lnL[0]));
     }
 }
 

@@ -413,3 +413,45 @@ TEST(LibVcLikelihood, BreakPointHeldInsideCovariateRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reordering the pedigrees (their traits, twin codes and relative pairs with
+// them) leaves the log-likelihood unchanged.
+TEST(LibVcInvariance, ReorderingPedigrees) {
+    for (int unit : {0, 1}) {
+        for (int addit : {0, 1}) {
+            SCOPED_TRACE(unit * 2 + addit);
+            const kit::VcSample forward = LikelihoodSample();
+            kit::VcSample backward;
+            for (size_t p = forward.peds.size(); p-- > 0;) backward.Add(forward.peds[p], forward.twins[p]);
+            kit::Rng rng(3);
+            std::vector<std::vector<float>> values;
+            for (const kit::Pedigree& p : forward.peds) {
+                values.emplace_back();
+                for (size_t i = 0; i < p.members.size(); ++i)
+                    values.back().push_back(i % 5 == 3 ? kMiss : static_cast<float>(5 + rng.Normal()));
+            }
+            kit::VcSettings set;
+            set.unit = unit;
+            set.additEffects = addit;
+            double lnL[2];
+            for (int reversed : {0, 1}) {
+                kit::VcRun r(reversed ? backward : forward, set);
+                int i = 0;
+                const int P = static_cast<int>(values.size());
+                for (int k = 0; k < P; ++k)
+                    for (float v : values[reversed ? P - 1 - k : k]) r.SetTrait(i++, v);
+                const double c[7] = {1.0, 0.1, 0.15, 0.1, 1.2, 0.1, 0.2};
+                r.run.values[0] = 5.0;
+                for (int k = 0; k < 7; ++k) r.run.values[3 + k] = c[k];
+                Opened o(r);
+                lnL[reversed] = o.Evaluate();
+            }
+            EXPECT_GT(lnL[0], vesku::kFailedLnL);
+            EXPECT_NEAR(lnL[0], lnL[1], 1e-10 * std::fabs(lnL[0]));
+        }
+    }
+}
+
+}  // namespace

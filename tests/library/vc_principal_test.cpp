@@ -4,7 +4,9 @@
 // eigenvector of the simulated genetic and phenotypic covariance matrices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <vector>
 
@@ -138,6 +140,43 @@ TEST(LibPrincipalPhenotype, CoefficientsFollowTheGeneticDirection) {
         for (int j = 0; j < 10; ++j) EXPECT_EQ(out[11 * t + j], static_cast<float>(u.run.values[j])) << j;
         EXPECT_EQ(out[11 * t + 10], static_cast<float>(u.run.lnL));
     }
+}
+
+// A stop during the standard errors leaves the status word set; the run
+// returns 0 with the second pass's estimates, the registered error buffers
+// keep what they held, and the last report is -100.
+TEST(LibPrincipalPhenotype, StopDuringStandardErrorsKeepsSecondPassEstimates) {
+    std::vector<std::vector<float>> y;
+    const kit::VcSample sample = kit::SimulateVcSample(60, 0, 31, Components(), kTraits, 0.0, &y);
+    int firstErrorReport = -1;
+    std::vector<double> secondPass;
+    {
+        PpRun pp(sample, y, kTraits);
+        std::vector<float> out(kTraits * 11);
+        kit::ProgressRecorder rec;
+        rec.slots = 20;
+        ASSERT_EQ(pp.Run(&rec, &out), 0);
+        for (size_t k = 0; k < rec.reports.size(); ++k) {
+            const int it = rec.reports[k].iteration;
+            if (it < -1 && it != -100) {
+                firstErrorReport = static_cast<int>(k);
+                secondPass = rec.reports[k - 1].values;
+                break;
+            }
+        }
+    }
+    ASSERT_GT(firstErrorReport, 0);
+    PpRun pp(sample, y, kTraits);
+    std::fill(std::begin(pp.r.run.se), std::end(pp.r.run.se), -5.0);
+    std::vector<float> out(kTraits * 11);
+    kit::ProgressRecorder rec;
+    rec.slots = 20;
+    rec.stopAtReport = firstErrorReport;
+    EXPECT_EQ(pp.Run(&rec, &out), 0);
+    EXPECT_EQ(pp.r.run.status, 1);
+    for (int j = 0; j < 20; ++j) EXPECT_EQ(pp.r.run.values[j], secondPass[j]) << j;
+    for (int j = 0; j < 10; ++j) EXPECT_EQ(pp.r.run.se[j], -5.0);
+    EXPECT_EQ(rec.reports.back().iteration, -100);
 }
 
 // A combination without variance has nothing to standardise: -1e18, not a
