@@ -22,6 +22,10 @@ namespace {
 std::atomic<long> g_allocations{0};
 }  // namespace
 
+// The counting replacement of the global allocation functions pairs malloc
+// with free, which GCC's mismatch check cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n == 0 ? 1 : n)) return p;

@@ -21,14 +21,10 @@ namespace {
 constexpr int kStride = kVcMaxUnit;
 constexpr double kSharingFloorV = 1e-8;
 
-double PerShare(double c, double w) { return w > 0.0 ? c / w : 0.0; }
-
 // Cross entries of one evaluation.
 struct Cross {
     double within, spouse, parentOffspring, sib, mzExtra, twin, relative;
 };
-
-int32_t TwinCode(int32_t index) { return rs.twinCodes != nullptr ? rs.twinCodes[index] : 0; }
 
 // The 2n x 2n matrix of one unit, before the unmeasured rows are removed.
 class BivarUnit {
@@ -133,13 +129,6 @@ private:
     const BivariateRatios& b_;
     const Cross& x_;
 };
-
-bool RecordInRange(const NuclearFamilyRecord& rec, int n) {
-    if (rec.count() < 2 || rec.count() > kVcMaxUnit) return false;
-    for (int k = 2; k < rec.count() + 2; ++k)
-        if (rec.p[k] < 1 || rec.p[k] > n) return false;
-    return true;
-}
 
 // Removes the unmeasured rows of the 2n x 2n matrix (in place, row order kept)
 // and fills the standardised residuals; returns the rows left, m1 the trait-1

@@ -21,8 +21,6 @@ namespace {
 
 bool Measured(int32_t index) { return rs.dat[index] < rs.missingCode; }
 
-int32_t TwinCode(int32_t index) { return rs.twinCodes != nullptr ? rs.twinCodes[index] : 0; }
-
 double Share(long long count, long long of) {
     return of != 0 ? static_cast<double>(count) / static_cast<double>(of) : 0.0;
 }

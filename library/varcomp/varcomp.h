@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "library/interface/family_record.h"
+#include "library/interface/family_record.h"
 #include "library/interface/runstate.h"
 
 namespace vesku {
@@ -137,6 +138,18 @@ struct VarCompRun {
     double* callerUpper = nullptr;
 };
 
+// A component divided by its sharing proportion; 0 when the proportion is not
+// positive (no measured pair of that kind exists, so the ratio reaches only
+// rows that are removed).
+inline double PerShare(double c, double w) { return w > 0.0 ? c / w : 0.0; }
+
+// The twin code of individual i (0 when the run has no twin codes).
+inline int32_t TwinCode(int32_t i) { return rs.twinCodes != nullptr ? rs.twinCodes[i] : 0; }
+
+// True when every member of the record is a member of a pedigree of n
+// members (1..n) and the record fits a unit.
+bool RecordInRange(const NuclearFamilyRecord& rec, int n);
+
 // Makes a VarCompRun for the export's call and points rs.varComp at it; the
 // destructor puts the previous pointer back and frees the run.
 class VarCompScope {
@@ -193,10 +206,12 @@ void ComputeBivariateRatios(VarCompRun& run, const double* trait1, const double*
 // both traits' standardised residuals, -1e18 when it cannot be computed.
 void VCBivarLikelihood(int32_t evaluation, int32_t, int32_t);
 
-// Log-density kernel: factors the leading m x m block of R (rows of
-// kVcMaxUnit) into run.factor and returns -0.5 ln det R - 0.5 r' R^-1 r in
-// *out, with ln det R in *logDet. False when R is not positive definite or
-// fails the determinant checks.
+// Log-density kernel of one unit: factors the leading m x m block of run.R
+// (rows of kVcMaxUnit; R itself is left as it was) into run.factor by
+// Cholesky and gives r' R^-1 r in *quad and ln det R in *logDet. False when R
+// is not positive definite (a pivot at or below the matrix routines' pivot
+// limit 1e-10), or its determinant is at or below 1e-35 or above the product
+// of its diagonal plus 1e-35.
 bool UnitQuadratic(VarCompRun& run, int m, const double* r, double* quad, double* logDet);
 
 }  // namespace vesku

@@ -24,10 +24,6 @@ constexpr double kPivotFloor = 1e-10;
 constexpr double kSharingFloorV = 1e-8;
 constexpr double kTwinSharingFloor = 1e-6;
 
-// c / w, 0 when the proportion is not positive (no measured pair of that kind
-// exists, so the ratio reaches only rows that are removed).
-double PerShare(double c, double w) { return w > 0.0 ? c / w : 0.0; }
-
 // The ratios of one evaluation.
 struct Ratios {
     double V, densityLog, halfInverseVariance;
@@ -119,8 +115,6 @@ inline void Grow(double* R, int i, int j, double v) {
     if (i != j) R[j * kStride + i] += v;
 }
 
-int32_t TwinCode(int32_t index) { return rs.twinCodes != nullptr ? rs.twinCodes[index] : 0; }
-
 // The entries of one nuclear-family record. slot[] gives the matrix row of
 // each record position (0 first parent, 1 second parent, 2.. children), -1
 // for a member not in the matrix. The pedigree unit grows the measured
@@ -180,15 +174,6 @@ void RecordEntries(double* R, const Ratios& q, const NuclearFamilyRecord& rec, c
             Grow(R, c, d, zc > 0 ? q.mzExtra : q.twin);
         }
     }
-}
-
-// True when every member of the record is a member of the pedigree (1..n)
-// and the record fits a unit.
-bool RecordInRange(const NuclearFamilyRecord& rec, int n) {
-    if (rec.count() < 2 || rec.count() > kVcMaxUnit) return false;
-    for (int k = 2; k < rec.count() + 2; ++k)
-        if (rec.p[k] < 1 || rec.p[k] > n) return false;
-    return true;
 }
 
 // Prepares the first m rows of R: zero off the diagonal, diagonal d.
@@ -300,6 +285,13 @@ double Evaluate(VarCompRun& run, int32_t evaluation) {
 }
 
 }  // namespace
+
+bool RecordInRange(const NuclearFamilyRecord& rec, int n) {
+    if (rec.count() < 2 || rec.count() > kVcMaxUnit) return false;
+    for (int k = 2; k < rec.count() + 2; ++k)
+        if (rec.p[k] < 1 || rec.p[k] > n) return false;
+    return true;
+}
 
 bool UnitQuadratic(VarCompRun& run, int m, const double* r, double* quad, double* logDet) {
     const double* R = run.R;
