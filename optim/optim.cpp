@@ -1,0 +1,496 @@
+#include "optim/optim.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "framework/core/tempdir.h"
+#include "optim/exports.h"
+#include "optim/paramtable.h"
+#include "optim/shared.h"
+#include "optim/staging.h"
+#include "sample/vesku1doc.h"
+#include "sample/workarrays.h"
+
+namespace orv {
+
+const CRuntimeClass COptim::classRecord = {"COptim", 0, &COptim::CreateObject, &CObject::classRecord};
+CObject* COptim::CreateObject() { return new COptim; }
+
+::ModelSettings ToLibrarySettings(const ModelSettings& s) {
+    ::ModelSettings m;
+    m.name = s.name;
+    m.covariateMatrix = s.W(1);
+    m.ascertainment = s.W(2);
+    m.genotypeDistribution = s.W(3);
+    m.assortativeMating = s.W(4);
+    m.sexEffect = s.W(5);
+    m.covariateTypeMale = s.W(6);
+    m.covariateTypeFemale = s.W(7);
+    m.transmissionCode = s.W(8);
+    m.modelCode = s.W(9);
+    m.modelRows = s.W(10);
+    m.modelOption1 = s.W(11);
+    m.modelOption2 = s.W(12);
+    m.modelOption3 = s.W(13);
+    m.modelOption4 = s.W(14);
+    m.word15 = s.W(15);
+    m.word16 = s.W(16);
+    return m;
+}
+
+std::string OptimOutputFolder() { return GetTempFolder(); }
+
+COptim::COptim() {
+    m_marks.fill(' ');
+    m_links.fill(-1);
+    std::fill(m_stdErrors.begin(), m_stdErrors.begin() + 27, -9999.0);
+    m_correlations.fill(-9999.0);
+}
+
+COptim::~COptim() = default;
+
+bool COptim::CopyArrays(CWorkArrays* work) {
+    if (work == nullptr || work->m_nError != 0 || work->ins == nullptr || work->ips == nullptr ||
+        work->icvl == nullptr || work->ncv == nullptr || work->mmm == nullptr || work->luk == nullptr ||
+        work->m_nPedigrees <= 0 || work->m_nIndividuals <= 0)
+        return false;
+    const size_t p = static_cast<size_t>(work->m_nPedigrees);
+    const size_t n = static_cast<size_t>(work->m_nIndividuals);
+    const size_t frame = p + 2;
+    const size_t ncv = n / 2 + 2 * n;
+    m_ins.assign(work->ins, work->ins + frame);
+    m_ips.assign(work->ips, work->ips + frame);
+    m_icvl.assign(work->icvl, work->icvl + frame);
+    m_mmm.assign(work->mmm, work->mmm + n);
+    m_ncv.assign(work->ncv, work->ncv + ncv);
+    m_luk.assign(work->luk, work->luk + p);
+    m_pWork = work;
+    m_nPedigrees = work->m_nPedigrees;
+    m_nIndividuals = work->m_nIndividuals;
+    m_nParams = 30;
+    m_nIterations = 400;
+    m_nMode = 0;
+    m_tolerance = 1e-6f;
+    m_contraction = 0.5f;
+    std::fill(m_stdErrors.begin(), m_stdErrors.begin() + 27, -9999.0);
+    m_correlations.fill(-9999.0);
+    return true;
+}
+
+bool COptim::InitFromView(CModelStaging* view) {
+    m_pView = view;
+    CWorkArrays* work = (view != nullptr && view->doc != nullptr) ? view->doc->Work_Array.get() : nullptr;
+    if (!CopyArrays(work)) return false;
+    m_third = 1e-21f;
+    return true;
+}
+
+bool COptim::InitFromWorkArrays(CWorkArrays* work, CModelStaging* view) {
+    m_pView = view;
+    if (!CopyArrays(work)) return false;
+    m_third = 1e-26f;
+    return true;
+}
+
+int32_t COptim::Status() const {
+    return m_pStatus != nullptr ? std::atomic_ref<int32_t>(*m_pStatus).load() : 0;
+}
+
+void COptim::SetStatus(int32_t value) const {
+    if (m_pStatus != nullptr) std::atomic_ref<int32_t>(*m_pStatus).store(value);
+}
+
+void COptim::SetParameters(ModelSettings settings) {
+    for (int s = 0; s < kSlots60; ++s) {
+        m_estimate[s] = 0;
+        m_estimateCopy[s] = 0;
+        m_links[s] = -1;
+        m_marks[s] = ' ';
+    }
+    const int32_t code = settings.Code();
+
+    if (code == 9 || code == 14 || code == 15 || code == 18) {
+        const CParamTable* panel = m_pView != nullptr ? m_pView->activePanel : nullptr;
+        if (panel == nullptr) return;
+        const int offset = code == 18 ? 10 : 0;
+        for (int s = 0; s <= 56; ++s) {
+            const int r = s + 50 + offset;
+            if (r >= kParamRows) break;
+            const ParamRow& row = panel->m_rows[r];
+            m_values60[s] = row.value;
+            m_steps60[s] = row.step;
+            m_upper60[s] = row.upper;
+            m_lower60[s] = row.lower;
+            m_estimate[s] = row.estimate;
+            m_links[s] = row.link > 0 ? row.link - 50 : row.link;
+            if (code == 15 && s >= 37 && s <= 43) m_estimate[s] = 0;
+            if (m_estimate[s] == 0) m_marks[s] = '*';
+        }
+        if (code == 14)
+            for (int s = 10; s <= 19; ++s) m_marks[s] = '*';
+        return;
+    }
+
+    if (code == 11 || code == 17) {
+        for (int s = 0; s < kSlots60; ++s) {
+            if (g_pFirstTraitValues != nullptr) m_values60[s] = g_pFirstTraitValues[s];
+            if (g_pSecondTraitValues != nullptr) m_steps60[s] = g_pSecondTraitValues[s];
+        }
+        const CParamTable* panel = m_pView != nullptr ? m_pView->activePanel : nullptr;
+        if (panel != nullptr) {
+            for (int s = 0; s < 20; ++s) {
+                const ParamRow& row = panel->m_rows[87 + s];
+                m_values[s] = row.value;
+                m_steps[s] = row.step;
+                m_upper[s] = row.upper;
+                m_lower[s] = row.lower;
+                m_estimate[s] = row.estimate;
+                m_links[s] = row.link;
+                if (m_estimate[s] == 0) m_marks[s] = '*';
+            }
+        }
+        if (code == 17)
+            for (int s = 6; s <= 7; ++s) {
+                m_estimate[s] = 0;
+                m_marks[s] = '*';
+            }
+        return;
+    }
+
+    if (m_pView == nullptr) return;
+    const auto& defs = m_pView->params;
+    auto marksAndAdditive = [this](int slots) {
+        for (int s = 0; s < slots; ++s) {
+            m_marks[s] = m_estimate[s] == 0 ? '*' : ' ';
+            if (m_links[s] == -3) m_links[s] = -1;
+        }
+    };
+    auto linkedSlot = [&defs](int32_t link, int k) {
+        if (link <= -1) return link;
+        const int target = link + 50 * k;
+        if (target < 0 || target >= kParamRows) return int32_t{-1};
+        return defs[target].slot + 30 * k;
+    };
+
+    if (code == kCodeBivariate || code == kCodeBiCross) {
+        for (int k = 0; k < 2; ++k) {
+            for (int r = 0; r <= 48; ++r) {
+                const ParamDef& d = code == kCodeBivariate ? defs[r + 50 * k] : defs[r];
+                if (d.position <= -1) continue;
+                const int s = defs[r].slot + 30 * k;
+                if (s < 0 || s >= kSlots60) continue;
+                m_upper60[s] = d.upper;
+                m_lower60[s] = d.lower;
+                m_values60[s] = d.value;
+                m_steps60[s] = d.step;
+                m_estimate[s] = d.estimate;
+                m_estimateCopy[s] = d.estimate;
+                if (code == kCodeBivariate || k == 0) {
+                    m_links[s] = linkedSlot(d.link, k);
+                } else {
+                    m_links[s] = s - 30;
+                    m_estimate[s] = 0;
+                }
+            }
+        }
+        if (code == kCodeBiCross) {
+            const ParamDef& d = defs[49];
+            m_upper60[30] = d.upper;
+            m_lower60[30] = d.lower;
+            m_values60[30] = d.value;
+            m_steps60[30] = d.step;
+            m_estimate[30] = d.estimate;
+            m_links[30] = d.link;
+        }
+        marksAndAdditive(kSlots60);
+    } else {
+        for (int r = 0; r <= 48; ++r) {
+            const ParamDef& d = defs[r];
+            if (d.position <= -1) continue;
+            const int s = d.slot;
+            if (s < 0 || s >= kSlots30) continue;
+            m_upper[s] = d.upper;
+            m_lower[s] = d.lower;
+            m_values[s] = d.value;
+            m_steps[s] = d.step;
+            m_estimate[s] = d.estimate;
+            m_estimateCopy[s] = d.estimate;
+            m_links[s] = linkedSlot(d.link, 0);
+        }
+        marksAndAdditive(kSlots30);
+    }
+
+    if (IsLinkageCode(code)) {
+        for (int s = 0; s <= 56; ++s) {
+            const ParamDef& d = defs[s + 50];
+            m_upper60[s] = d.upper;
+            m_lower60[s] = d.lower;
+            m_values60[s] = d.value;
+            m_steps60[s] = d.step >= kMissingDouble ? 0.0 : d.step;
+            m_linkFlags[s] = d.constraintCode;
+        }
+        if (code == kCodeLinkage)
+            m_nLinkParams = settings.W(13) == 0 ? 57 : (settings.W(14) == 1 ? 11 : 7);
+        else
+            m_nLinkParams = settings.W(14) == 1 ? 27 : 11;
+    }
+
+    if (code == kCodeMarkerSegregation7) {
+        m_estimate[29] = 0;
+        m_links[29] = -1;
+        m_marks[29] = '*';
+        return;
+    }
+
+    switch (settings.W(8)) {
+        case 0:
+            for (int s = 27; s <= 29; ++s) {
+                m_estimate[s] = 0;
+                m_links[s] = -1;
+                m_marks[s] = '*';
+            }
+            break;
+        case -1:
+            m_estimate[27] = 0, m_estimate[28] = 1, m_estimate[29] = 0;
+            m_links[27] = 28, m_links[28] = -1, m_links[29] = 28;
+            m_marks[27] = '*', m_marks[28] = ' ', m_marks[29] = '*';
+            break;
+        case 2:
+            m_estimate[27] = 1, m_estimate[28] = 0, m_estimate[29] = 1;
+            m_links[27] = -1, m_links[28] = -3, m_links[29] = -1;
+            m_marks[27] = ' ', m_marks[28] = '*', m_marks[29] = ' ';
+            break;
+        case 3:
+            for (int s = 27; s <= 29; ++s) {
+                m_estimate[s] = 0;
+                m_links[s] = -3;
+                m_marks[s] = '*';
+            }
+            break;
+        default:  // 1 "Arbitrary": as loaded
+            break;
+    }
+}
+
+void COptim::SetVCParameters(ModelSettings settings) {
+    for (int s = 0; s < kSlots60; ++s) {
+        m_estimate[s] = 0;
+        m_estimateCopy[s] = 0;
+        m_links[s] = -1;
+        m_marks[s] = ' ';
+    }
+    const int32_t code = settings.Code();
+    if ((code != 9 && code != 15) || m_pView == nullptr) return;
+    for (int r = 50; r < kParamRows; ++r) {
+        const ParamDef& d = m_pView->params[r];
+        const int s = r - 50;
+        m_upper60[s] = d.upper;
+        m_lower60[s] = d.lower;
+        m_values60[s] = d.value;
+        m_steps60[s] = d.step;
+        m_estimate[s] = d.estimate;
+        m_links[s] = d.link > 0 ? d.link - 50 : d.link;
+        if (m_estimate[s] == 0) m_marks[s] = '*';
+    }
+}
+
+void COptim::SetModel(const ModelSettings& settings, OptimProgressFn progress, void* userData, int32_t runType,
+                      int32_t* status) {
+    m_settings = settings;
+    m_progress = progress;
+    m_pUserData = userData;
+    m_nRunType = runType;
+    m_pStatus = status;
+}
+
+void COptim::ResetErrors60() {
+    m_stdErrors60.assign(60, -9999.0);
+    m_correlations60.assign(1830, -9999.0);
+    CurrentExports().getError(m_stdErrors60.data(), m_correlations60.data());
+}
+
+void COptim::RegisterErrors30() {
+    m_stdErrors.fill(-9999.0);
+    m_correlations.fill(-9999.0);
+    CurrentExports().getError(m_stdErrors.data(), m_correlations.data());
+}
+
+bool COptim::RegisterRun(bool withOutputs, bool sixtySlots) {
+    const LibraryExports& x = CurrentExports();
+    CWorkArrays* w = m_pWork;
+    const CovariateStats& c = w->m_covariateStats;
+    m_pProbStat = w->iProbStat;
+    m_covMin = c.minimum;
+    m_covMax = c.maximum;
+    m_covNotRead = c.mean;
+    m_covQuadratic = c.variance;
+    m_covTrailing = c.maleFraction;
+    m_pCovDistribution = c.freq;
+    std::copy(&c.centring[0][0], &c.centring[0][0] + 6, &m_centring[0][0]);
+    if (m_nRunType == kRunBivariate && m_pWork2 != nullptr) {
+        const CovariateStats& c2 = m_pWork2->m_covariateStats;
+        std::copy(&c2.centring[0][0], &c2.centring[0][0] + 6, &m_centring2[0][0]);
+    }
+
+    x.getBuf16(m_ins.data(), w->dat, m_ips.data(), m_icvl.data(), m_ncv.data(), m_mmm.data(), w->tdat, m_pProbStat,
+               m_luk.data(), kMissingFloat, withOutputs ? m_pOutput : nullptr,
+               withOutputs ? &m_decomposition : nullptr);
+    if (sixtySlots)
+        x.getOptpar(m_values60.data(), m_steps60.data(), m_upper60.data(), m_lower60.data(), m_estimate.data(),
+                    m_marks.data(), m_links.data(), m_tolerance, m_contraction, m_third);
+    else
+        x.getOptpar(m_values.data(), m_steps.data(), m_upper.data(), m_lower.data(), m_estimate.data(),
+                    m_marks.data(), m_links.data(), m_tolerance, m_contraction, m_third);
+    const ::ModelSettings model = ToLibrarySettings(m_settings);
+    x.getModel(&model);
+    x.getCovpar(m_covMin, m_covMax, m_covNotRead, m_covQuadratic, &m_centring[0][0], m_pCovDistribution);
+    const std::string folder = OptimOutputFolder();
+    x.getFilename_output(folder.c_str());
+    return true;
+}
+
+namespace {
+
+// The export a run type calls, or null when it has none or the library lacks it.
+const void* ExportOf(const LibraryExports& x, int32_t runType) {
+    switch (runType) {
+        case kRunTamsel: return reinterpret_cast<const void*>(x.tamsel);
+        case kRunMarkerSegr: return reinterpret_cast<const void*>(x.MarkerSegr);
+        case kRunRank: return reinterpret_cast<const void*>(x.SegRank);
+        case kRunPredict: return reinterpret_cast<const void*>(x.SegPredict);
+        case kRunTamselErr: return reinterpret_cast<const void*>(x.tamsel_err);
+        case kRunBivariate: return reinterpret_cast<const void*>(x.Bivariate);
+        case kRunVarComp:
+        case kRunQuasiVC: return reinterpret_cast<const void*>(x.VarianceComponent);
+        case kRunVarCompErr: return reinterpret_cast<const void*>(x.VarianceCompErr);
+        case kRunVCBivariate: return reinterpret_cast<const void*>(x.VCBivariate);
+        case kRunVCBivarError: return reinterpret_cast<const void*>(x.VCBivarError);
+        case kRunPrincipal: return reinterpret_cast<const void*>(x.PrincipalPhenotype);
+        case kRunMarkerSegrErr: return reinterpret_cast<const void*>(x.MarkerSegrErr);
+        case kRunTriangle: return reinterpret_cast<const void*>(x.TriangleModels);
+        default: return nullptr;
+    }
+}
+
+bool UsesSixtySlots(int32_t runType) {
+    return runType == 5 || runType == 9 || runType == 10 || runType == 14 || runType == 15 || runType == 18;
+}
+
+}  // namespace
+
+int32_t COptim::Run() {
+    const LibraryExports& x = CurrentExports();
+    if (ExportOf(x, m_nRunType) == nullptr || !x.HasSetters() || !HasCopies() || m_pWork == nullptr ||
+        m_pStatus == nullptr)
+        return 1;
+    if (m_nRunType == kRunBivariate && m_pWork2 == nullptr) return 1;
+
+    RegisterRun(true, UsesSixtySlots(m_nRunType));
+    const int32_t P = m_nPedigrees, N = m_nIndividuals;
+    const KernelArrays& k = g_kernelArrays;
+    int32_t* const status = m_pStatus;
+    double* const lnL = &m_lnL;
+    const int32_t code = m_settings.Code();
+    int32_t r = 1;
+    switch (m_nRunType) {
+        case kRunTamsel:
+            r = x.tamsel(P, N, m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, 0, 0, 0, 0, 0, status, lnL);
+            break;
+        case kRunTamselErr:
+            RegisterErrors30();
+            r = x.tamsel_err(P, N, m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, 0, 0, 0, 0, 0, status,
+                             lnL);
+            break;
+        case kRunMarkerSegr:
+            r = x.MarkerSegr(k.nuclearGlobNumber, k.spouses, k.membAsOffspring, g_pGenotypePairs, P, N, m_nParams,
+                             m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL);
+            break;
+        case kRunMarkerSegrErr:
+            m_nParams = 30;
+            RegisterErrors30();
+            r = x.MarkerSegrErr(k.nuclearGlobNumber, k.spouses, k.membAsOffspring, g_pGenotypePairs, P, N, m_nParams,
+                                m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL, g_pTwinCodes);
+            // A stop that nobody asked for is a failure.
+            if (r == 1 && Status() != 1) r = 2;
+            break;
+        case kRunRank:
+            r = x.SegRank(P, N);
+            break;
+        case kRunPredict:
+            r = x.SegPredict(P, N);
+            break;
+        case kRunBivariate: {
+            m_nParams = 60;
+            const CovariateStats& c2 = m_pWork2->m_covariateStats;
+            r = x.Bivariate(P, N, m_pWork2->dat, m_pWork2->tdat, c2.minimum, c2.maximum, c2.mean, c2.variance,
+                            &m_centring2[0][0], c2.freq, m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData,
+                            0, status, lnL);
+            break;
+        }
+        case kRunVarComp:
+        case kRunQuasiVC:
+            m_nParams = m_nRunType == kRunQuasiVC ? 45 : 37;
+            r = x.VarianceComponent(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
+                                    g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes, g_pAdjustedTraitOutput);
+            g_pAdjustedTraitOutput = nullptr;
+            break;
+        case kRunVarCompErr:
+            m_nParams = code == 15 ? 45 : 37;
+            ResetErrors60();
+            r = x.VarianceCompErr(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
+                                  g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes);
+            break;
+        case kRunPrincipal:
+            m_nParams = 10;
+            ResetErrors60();
+            r = x.PrincipalPhenotype(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
+                                     g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes, g_pAdjustedTraitOutput);
+            break;
+        case kRunTriangle:
+            m_nParams = 15;
+            ResetErrors60();
+            r = x.TriangleModels(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
+                                 g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes, g_pAdjustedTraitOutput);
+            break;
+        case kRunVCBivariate:
+            m_nParams = code == 17 ? 14 : 7;
+            r = x.VCBivariate(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
+                              g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes, m_values60.data(),
+                              m_steps60.data());
+            break;
+        case kRunVCBivarError:
+            m_nParams = 7;
+            ResetErrors60();
+            r = x.VCBivarError(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
+                               g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes, m_values60.data(),
+                               m_steps60.data());
+            break;
+        default:
+            break;
+    }
+    return r;
+}
+
+int32_t COptim::RunLinkage(int32_t* genotypeTable, int32_t genotypeCount, int32_t savedCount, int32_t* savedTable) {
+    const LibraryExports& x = CurrentExports();
+    const bool twoMarkers = savedCount != 0;
+    const bool present = twoMarkers ? x.MarkerLinkage != nullptr : x.InitLinkage != nullptr;
+    if (!present || !x.HasSetters() || !HasCopies() || m_pWork == nullptr || m_pStatus == nullptr) return 1;
+    RegisterRun(false, false);
+    const KernelArrays& k = g_kernelArrays;
+    int32_t r;
+    if (!twoMarkers)
+        r = x.InitLinkage(k.nuclearGlobNumber, k.nuclearInNcv, k.spouses, k.members, k.membAsOffspring, genotypeTable,
+                          m_values60.data(), m_steps60.data(), m_lower60.data(), m_upper60.data(), m_linkFlags.data(),
+                          m_nLinkParams, genotypeCount, m_nPedigrees, m_nIndividuals, m_nParams, m_nIterations,
+                          m_nMode, m_progress, m_pUserData, m_pStatus, &m_lnL);
+    else
+        r = x.MarkerLinkage(k.nuclearGlobNumber, k.nuclearInNcv, k.spouses, k.membAsOffspring, genotypeTable,
+                            k.savedSpouses, k.savedMembAsOffspring, savedTable, m_values60.data(), m_steps60.data(),
+                            m_lower60.data(), m_upper60.data(), m_linkFlags.data(), m_nLinkParams, genotypeCount,
+                            savedCount, m_nIterations, m_nMode, m_progress, m_pUserData, m_pStatus, &m_lnL);
+    if (r == 2) SetStatus(2);
+    return r;
+}
+
+}  // namespace orv

@@ -1,0 +1,176 @@
+// The parameter panel's logic, without a screen: the 107 rows of the model, which of them
+// the model shows, their constraints (fixed, equal to another row, additive, computed),
+// the in-place editing of their numbers, the exchange of rows with the owner dialog and the
+// sample view's staging rows, and the run that the panel owns (status word, running flag,
+// optimiser). CParamTableDlg (optim/ui) draws it and feeds it the mouse.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/dc.h"
+#include "optim/records.h"
+
+namespace orv {
+
+class COptim;
+class RunChannel;
+struct CModelStaging;
+
+// Constraint-menu commands: items 1 to 5.
+inline constexpr int kMenuFirstCommand = 32784;
+inline constexpr int kMenuLastCommand = 32788;
+
+class CParamTable {
+public:
+    static constexpr int kRowHeight = 26;
+    static constexpr int kHeaderHeight = 26;
+    static constexpr int kFirstColumnWidth = 82;
+    static constexpr int kColumns = 5;
+
+    static constexpr const char* kMsgMaximizedFixed = "The maximized parameter cannot be fixed !";
+    static constexpr const char* kMsgNoWorkArrays =
+        "The pedigree data of this sample cannot be used for a maximization !";
+    static constexpr const char* kMsgNotStored = "No results table can take the variant yet: nothing was stored !";
+
+    CParamTable();
+    virtual ~CParamTable();
+    CParamTable(const CParamTable&) = delete;
+    CParamTable& operator=(const CParamTable&) = delete;
+
+    // ---- Owner and settings
+    void SetSettings(const ModelSettings& settings) { m_settings = settings; }
+    int32_t Code() const { return m_settings.Code(); }
+
+    // ---- Rows (constraints, exchange)
+    void ResetParameters();
+    void LoadParameters();
+    void ReloadValues();
+    void StoreParameters();
+    void RestoreConstraints();
+    void ApplyTransmissionCode(bool keepValues);
+    // "Parameters:" and one line per shown row; every listed row's step becomes 0.
+    const std::string& FormatParameters();
+    // Saves the model as a variant through the save hook, then re-enables Run and deletes
+    // the optimiser whatever the outcome.
+    void SaveVariant();
+
+    // ---- Row selection
+    // The initialisation of the panel's rows (what its creation does before any rebuild).
+    void InitRows();
+    // After a change of settings: the rows are reset and selected again.
+    void RebuildRows();
+    void AppendRow(int& count, int row, int flag);
+    int ShownCount() const { return static_cast<int>(m_shown.size()); }
+    // Row number at a display position, -1 outside.
+    int RowAt(int position) const;
+
+    // ---- Constraints by mouse
+    // Click on the symbol half of a row: fixes at once, or returns the menu to show (its
+    // items are commands 32784.. in order). Empty: nothing to show.
+    std::vector<ParamLabel> OnSymbolClick(int row);
+    void OnMenuCommand(int command);
+    // Click on the constraint half: releases the row's constraint when it has one.
+    void OnConstraintClick(int row);
+    // Fixes a row at once (refused for the maximised principal-phenotype component).
+    void FixRow(int row);
+    // Click on the "Step" header.
+    void OnStepHeader();
+    // Position in its group (0-7) and menu kind (-1 to 8) of a row.
+    static int GroupPosition(int row);
+    static int MenuKind(int row);
+
+    // ---- Geometry, scrolling and editing
+    // The panel's client size: column widths at creation (resized: true after a resize).
+    void LayOut(int clientWidth, int clientHeight, bool resized = false);
+    int ColumnLeft(int column) const;
+    CRect CellRect(int position, int column) const;
+    // Hit test: display position (-1 above the rows, ShownCount() or more below) and
+    // column (0 symbol half, 5 constraint half, 1-4 numbers).
+    void HitTest(CPoint p, int& position, int& column) const;
+    int MaxScrollPosition() const;
+    void ScrollTo(int position);  // clamps to what still fits
+    void ScrollLines(int delta);
+    int ScrollPosition() const { return m_nScrollPos; }
+    // Starts editing a number cell; false when the cell is missing or empty.
+    struct EditState {
+        bool shown = false;
+        bool readOnly = false;
+        double value = 0.0;
+        CRect rect;
+    };
+    EditState BeginEdit(int position, int column);
+    void EndEdit();
+    // Writes an edited number into the active cell (and the rows linked to it).
+    void SetEditValue(double value);
+    // Number of a cell: column 1 value, 2 step, 3 upper, 4 lower.
+    static double& CellNumber(ParamRow& row, int column);
+
+    // ---- The run
+    // Start of a run: refuses while another runs; otherwise stores the rows, builds the
+    // optimiser and starts its worker. PrepareRun leaves the start event for ReleaseRun.
+    bool StartRun();
+    bool PrepareRun();
+    void ReleaseRun();
+    // Cancel: while the panel runs, asks the run to stop. True when it acted.
+    bool StopRun();
+    int32_t Status() const;
+    bool IsRunning() const { return m_bRunning != 0; }
+    // Worker reports, delivered on the user-interface thread.
+    void ApplyProgress(const std::vector<double>& values, const std::vector<double>& steps, double lnL,
+                       int32_t iteration);
+    void OnRunEnd(RunChannel* channel, int wParam);
+    // Deletes the optimiser (clearing g_pCurrentOptim when it is the same one).
+    void DeleteOptim();
+
+    // ---- What the owner dialog and the window fill in
+    virtual void Repaint() {}
+    virtual void RepaintRow(int /*row*/) { Repaint(); }
+    virtual void HideEdit() {}
+    std::function<void(int wParam, int32_t status)> m_onRunEnd;   // the dialog's end handler
+    std::function<void(double lnL, int32_t iteration)> m_onProgress;
+    std::function<void(bool running)> m_onRunState;  // disable / enable Run and Save
+    std::function<void()> m_onCancelDisabled;       // segregation owners disable Cancel
+    std::function<bool()> m_saveHook;               // Save in Table; false: nothing stored
+
+    // ---- Members
+    std::array<ParamRow, kParamRows> m_rows;
+    std::array<ParamRow, kParamRows>* m_pOwnerRows = nullptr;
+    std::vector<int> m_shown;        // row numbers by display position
+    int32_t m_bRunning = 0;
+    CModelStaging* m_pView = nullptr;
+    ModelSettings m_settings;
+    double m_lnL = 0.0;
+    int32_t m_nIteration = 0;
+    std::shared_ptr<COptim> m_pOptim;
+    std::shared_ptr<RunChannel> m_channel;
+    CRect m_rcHeader;
+    int m_nHeaderHeight = kHeaderHeight;
+    double m_dFirstRowTop = kHeaderHeight + 1;
+    std::array<int, kColumns> m_colWidths{kFirstColumnWidth, 80, 80, 80, 80};
+    int m_nClientWidth = 0, m_nClientHeight = 0;
+    int m_nScrollPos = 0;
+    int m_nActivePos = -1, m_nActiveCol = -1;
+    CRect m_rcActive;
+    int32_t m_nOwnerKind = 0;   // 0 segregation, 1 other segregation-family owner, 2 variance components
+    int32_t m_nRunType = 0;
+    std::vector<float> m_output;  // per-individual results
+    std::array<ParamLabel, 3> m_menuLabels;
+    std::vector<int> m_menuCommands;  // meaning of the open menu's items
+    std::string m_strText;
+    int m_nClickedRow = 0;            // row + 1
+    // The header texts.
+    std::array<std::string, kColumns> HeaderTexts(bool resized) const;
+
+private:
+    void SelectRows(bool atCreation);
+    void SetMarks();
+    void ApplyConstraint(int row, int kind, int target);
+    void MarkComputed(int row, bool computed);
+    bool StillReferenced(int row) const;
+};
+
+}  // namespace orv

@@ -1,0 +1,135 @@
+// The records every model window describes its model with: the model settings (a name and
+// sixteen words), the parameter table of 107 rows with their drawn labels, the sample
+// view's staging rows, and the table that maps the segregation rows to optimiser slots.
+// The row numbering is fixed and shared by the panel, the optimiser and the archive:
+// rows 0-49 belong to the segregation family, rows 50-106 to the variance-component family
+// and to the linkage and test dialogs' own parameters.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "framework/core/dc.h"
+#include "framework/core/missing.h"
+
+namespace orv {
+
+inline constexpr int kParamRows = 107;
+inline constexpr int kSegregationRows = 50;  // rows 0-49
+inline constexpr int kSlots30 = 30;
+inline constexpr int kSlots60 = 60;
+// The step of a held row; shown as an empty cell.
+inline constexpr double kHeldStep = kMissingDouble;
+
+// Analysis codes (settings word 9).
+enum AnalysisCode : int32_t {
+    kCodeSegregation = 0,
+    kCodeLinkage = 1,
+    kCodeMarkerSegregation = 2,
+    kCodeTdt = 3,
+    kCodeTwoMarkers = 4,
+    kCodeBivariate = 5,
+    kCodeTwoLocus = 6,
+    kCodeMarkerSegregation7 = 7,
+    kCodeBiCross = 8,
+    kCodeVarComp = 9,
+    kCodeVCBivariate = 11,
+    kCodeIntervalLinkage = 12,
+    kCodePrincipal = 14,
+    kCodeQuasiVC = 15,
+    kCodeQuasiVCBivariate = 17,
+    kCodeTriangle = 18,
+};
+
+// The model's name and its sixteen settings words. Words are numbered from 1 as the
+// analyses name them (W(8) is the transmission code, W(9) the analysis code); every dialog
+// sets all sixteen to -1 and then its analysis code before use.
+struct ModelSettings {
+    std::string name;
+    std::array<int32_t, 16> words{};
+
+    int32_t& W(int word) { return words[static_cast<size_t>(word - 1)]; }
+    int32_t W(int word) const { return words[static_cast<size_t>(word - 1)]; }
+    int32_t Code() const { return W(9); }
+    void Clear(int32_t code) {
+        words.fill(-1);
+        W(9) = code;
+    }
+    bool operator==(const ModelSettings&) const = default;
+};
+
+// The variance-component family, whose panels work on rows 50-106 only.
+inline bool IsVarianceComponentCode(int32_t code) {
+    return code == 9 || code == 11 || code == 14 || code == 15 || code == 17 || code == 18;
+}
+// The linkage analyses, whose rows 50-106 carry their own maximise flags.
+inline bool IsLinkageCode(int32_t code) { return code == kCodeLinkage || code == kCodeTwoMarkers; }
+
+// One drawn cell of a parameter row.
+struct ParamLabel {
+    int32_t kind = 0;          // 0 italic serif text, 1 symbol (Greek) text
+    std::string text;          // symbol, or a constraint tag: "Fix", "Add", "Con", "=" + symbol
+    std::string subscript;
+    std::string superscript;
+    char pressed = 0;          // 1 drawn as a pushed button
+    bool operator==(const ParamLabel&) const = default;
+};
+
+// The four shared templates: the empty (pressed) constraint cell and the three tags.
+const ParamLabel& EmptyLabel();
+const ParamLabel& ConLabel();
+const ParamLabel& AddLabel();
+const ParamLabel& FixLabel();
+// "=" followed by another row's symbol, with its kind, subscript and superscript.
+ParamLabel EqualsLabel(const ParamLabel& symbol);
+
+// One row of a 107-row parameter table.
+struct ParamRow {
+    ParamLabel symbol;
+    ParamLabel constraint;
+    int32_t position = -1;    // line in the panel from 0; -1 not in the model
+    int32_t link = -1;        // -1 none, a row = equals it, -2 fixed, -3 additive / computed
+    int32_t estimate = 0;     // 1 maximised, 0 held at its value
+    double value = 0.0;
+    double step = 0.0;        // kHeldStep marks a held row
+    double upper = 0.0;       // "Max"
+    double lower = 0.0;       // "Min"
+    const char* longName = "";  // tooltip and FormatParameters
+    int32_t aux = 0;
+    double defValue = 0.0, defStep = 0.0, defUpper = 0.0, defLower = 0.0;
+    // Rows 0-49: 0 free, -2 fixed, -1 additive, a row = equal to it. Rows 50-106 of the
+    // linkage and test analyses: the row's own maximise flag.
+    int32_t constraintCode = 0;
+    int32_t slot = 0;         // optimiser slot
+    int32_t held = 0;         // 1 constrained (read-only); 2 value-only (the test's first rows)
+    int32_t referenced = 0;   // takes part in a constraint: no constraint menu
+    int32_t free = 1;         // 1 nothing to release
+    CRect cell{0, 0, 42, 0};  // the symbol cell; also the tooltip's area
+};
+
+// The sample view's staging row: what the panel stores for the optimiser and the archive.
+// Named fields; no file stores the raw words, the archive writes these fields in its own
+// layout. The eight reserved words are carried for the archive.
+struct ParamDef {
+    int32_t position = -1;
+    int32_t link = -1;
+    int32_t estimate = 0;
+    double value = 0.0;
+    double step = 0.0;
+    double upper = 0.0;
+    double lower = 0.0;
+    const char* longName = "";
+    int32_t aux = 0;
+    double defValue = 0.0, defStep = 0.0, defUpper = 0.0, defLower = 0.0;
+    int32_t constraintCode = 0;  // constraint code, or the linkage row's maximise flag
+    int32_t slot = 0;
+    std::array<int32_t, 8> reserved{};
+};
+
+// Optimiser slot of each segregation row 0-49 (row 49, the bi-cross-sectional self
+// correlation, is placed in slot 30 of the 60-slot set by the optimiser itself).
+extern const std::array<int32_t, kSegregationRows> kSlotTable;
+// The optimiser slot of any row: the slot table below 50, row - 50 from there on.
+inline int32_t SlotOfRow(int row) { return row < kSegregationRows ? kSlotTable[static_cast<size_t>(row)] : row - 50; }
+
+}  // namespace orv

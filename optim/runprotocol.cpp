@@ -1,0 +1,98 @@
+#include "optim/runprotocol.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "optim/optim.h"
+#include "optim/paramtable.h"
+
+namespace orv {
+
+Event g_evOptimStart(false, false);
+Event g_evOptimCancel(false, false);
+std::atomic<int32_t> g_bOptimBusy{0};
+std::atomic<int32_t> g_bMaximizing{0};
+std::atomic<COptim*> g_pCurrentOptim{nullptr};
+
+void RunChannel::Progress(void* user, double* values, double* steps, double lnL, int32_t iteration,
+                          int32_t* /*statusWord*/) {
+    auto* ch = static_cast<RunChannel*>(user);
+    if (ch == nullptr) return;
+    bool post = false;
+    {
+        std::lock_guard lock(ch->m_mutex);
+        // The linkage exports report the 30-slot segregation set with negative iterations.
+        const int n = iteration < 0 ? std::min(ch->slots, 30) : ch->slots;
+        if (values != nullptr) ch->m_values.assign(values, values + n);
+        if (steps != nullptr) ch->m_steps.assign(steps, steps + n);
+        ch->m_lnL = lnL;
+        ch->m_nIteration = iteration;
+        post = !ch->m_bUpdatePending;
+        ch->m_bUpdatePending = true;
+    }
+    if (post) {
+        std::shared_ptr<RunChannel> self = ch->shared_from_this();
+        GetUiDispatcher().Post([self] { self->DeliverUpdate(); });
+    }
+}
+
+void RunChannel::Attach(CParamTable* panel) {
+    std::lock_guard lock(m_mutex);
+    m_pPanel = panel;
+}
+
+void RunChannel::Detach() {
+    std::lock_guard lock(m_mutex);
+    m_pPanel = nullptr;
+}
+
+void RunChannel::DeliverUpdate() {
+    CParamTable* panel;
+    std::vector<double> values, steps;
+    double lnL;
+    int32_t iteration;
+    {
+        std::lock_guard lock(m_mutex);
+        m_bUpdatePending = false;
+        panel = m_pPanel;
+        values = m_values;
+        steps = m_steps;
+        lnL = m_lnL;
+        iteration = m_nIteration;
+    }
+    // The panel is attached and detached on this (the user-interface) thread, so it
+    // cannot go away between the check and the call.
+    if (panel != nullptr) panel->ApplyProgress(values, steps, lnL, iteration);
+}
+
+void RunChannel::PostEnd(int wParam) {
+    std::shared_ptr<RunChannel> self = shared_from_this();
+    GetUiDispatcher().Post([self, wParam] { self->DeliverEnd(wParam); });
+}
+
+void RunChannel::DeliverEnd(int wParam) {
+    CParamTable* panel;
+    {
+        std::lock_guard lock(m_mutex);
+        panel = m_pPanel;
+    }
+    if (panel != nullptr) panel->OnRunEnd(this, wParam);
+}
+
+void SegrOptimThreadProc(std::shared_ptr<COptim> optim, std::shared_ptr<RunChannel> channel) {
+    g_evOptimStart.Wait();
+    int wParam = 1;
+    int32_t idle = 0;
+    if (g_bOptimBusy.compare_exchange_strong(idle, 1)) {
+        const int32_t result = optim->Run();
+        if (result != 0) optim->SetStatus(result);
+        g_bOptimBusy.store(0);
+        wParam = 0;
+    }
+    // A pending cancel is consumed here so that it cannot reach a later run.
+    g_evOptimCancel.WaitFor(std::chrono::milliseconds(0));
+    optim.reset();
+    channel->PostEnd(wParam);
+}
+
+}  // namespace orv

@@ -1,0 +1,76 @@
+// The run protocol of the model dialogs: the shared run state, the worker thread of a run
+// and the channel through which the worker reports progress and its end to the panel on
+// the user-interface thread.
+//
+// One run at a time: the application's maximisation flag is set by a Run the panel
+// accepts and cleared by that run's end handler, never earlier, so a second Run is refused
+// until the first run's end has been handled. g_bOptimBusy is set while a worker is inside
+// the library and keeps workers apart. Each worker is handed its own optimiser; it waits on
+// g_evOptimStart, runs once the library is free, and always posts one end: wParam 0 after
+// a run, 1 when it ran nothing (the library was busy). Progress reports store the latest
+// values under a lock and post one update; the rows change on the user-interface thread
+// only, and the last report is delivered before the end.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "framework/core/event.h"
+
+namespace orv {
+
+class COptim;
+class CParamTable;
+
+extern Event g_evOptimStart;   // auto-reset: a prepared worker may start
+extern Event g_evOptimCancel;  // auto-reset: a cancel is pending; the worker consumes it
+// 1 while a worker thread is inside the optimiser's run.
+extern std::atomic<int32_t> g_bOptimBusy;
+// The application's maximisation flag: 1 from an accepted Run until its end handler.
+extern std::atomic<int32_t> g_bMaximizing;
+// The optimiser of the last run started by a panel (the serial runs and the model windows
+// consult it); cleared when its panel deletes it.
+extern std::atomic<COptim*> g_pCurrentOptim;
+
+inline constexpr const char* kMsgMaximizationRunning = "Process of maximization already\n was started in another window !";
+
+// What a run's worker and its panel share; lives as long as either holds it.
+class RunChannel : public std::enable_shared_from_this<RunChannel> {
+public:
+    // The run's status word: 0 run, 1 stop requested; after the run its non-zero result.
+    // Accessed through std::atomic_ref by the program; the optimiser hands its address on.
+    alignas(4) int32_t status = 0;
+    // How many values and steps a progress report carries (30 or 60).
+    int slots = 30;
+
+    // The progress callback of every model export; its user data is the channel.
+    static void Progress(void* user, double* values, double* steps, double lnL, int32_t iteration,
+                         int32_t* statusWord);
+
+    // Called on the user-interface thread by the panel.
+    void Attach(CParamTable* panel);
+    void Detach();  // the panel is going: later deliveries do nothing
+
+    // Worker side: posts the end of the run.
+    void PostEnd(int wParam);
+
+private:
+    void DeliverUpdate();
+    void DeliverEnd(int wParam);
+
+    std::mutex m_mutex;
+    CParamTable* m_pPanel = nullptr;
+    bool m_bUpdatePending = false;
+    std::vector<double> m_values, m_steps;
+    double m_lnL = 0.0;
+    int32_t m_nIteration = 0;
+};
+
+// The worker of the segregation family: waits for the start event, runs the optimiser when
+// the library is free and posts the end through the channel.
+void SegrOptimThreadProc(std::shared_ptr<COptim> optim, std::shared_ptr<RunChannel> channel);
+
+}  // namespace orv
