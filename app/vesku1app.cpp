@@ -12,6 +12,7 @@
 #include "app/mainfrm.h"
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
+#include "library/interface/vesku_dll.h"
 #include "res/appres.h"
 #include "res/resource.h"
 #include "sample/vesku1doc.h"
@@ -22,7 +23,6 @@ std::string g_strStartupDir;
 std::string g_strProgramDir;
 int32_t g_nPlatformId = 0;
 std::string g_szModelWndClass;
-std::atomic<int32_t> g_bOptimBusy{0};
 std::atomic<int32_t> g_bSimulRunning{0};
 std::atomic<int32_t> g_nSerialRunState{0};
 
@@ -73,6 +73,8 @@ bool CVesku1App::InitInstance() {
     g_bOptimBusy = 0;
     g_bSimulRunning = 0;
     g_nSerialRunState = 0;
+    // The computing library's messages show as boxes without a caption of their own.
+    SetMessageHandler([](const char* text) { MessageBox(text != nullptr ? text : "", std::string(), MB_OK); });
 
     // 5. The main frame.
     CMainFrame* frame = CreateMainFrame();

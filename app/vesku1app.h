@@ -11,6 +11,7 @@
 #include "framework/ui/dialog.h"
 #include "framework/ui/imagelist.h"
 #include "framework/ui/winapp.h"
+#include "optim/runprotocol.h"
 
 namespace orv {
 
@@ -22,9 +23,9 @@ extern std::string g_strProgramDir;   // folder of the program and its help file
 extern int32_t g_nPlatformId;         // platform id handed to the outside-program runs
 extern std::string g_szModelWndClass; // window class of every model window (set by the main frame)
 
-// Run flags written by worker threads. Their writers come with the model runs and the
-// serial runs; start-up clears them and the close rules read them.
-extern std::atomic<int32_t> g_bOptimBusy;       // a worker thread is inside the optimiser's run
+// Run flags written by worker threads. Their writers come with the serial runs (the model
+// runs' flags live with the run protocol in optim/); start-up clears them and the close
+// rules read them.
 extern std::atomic<int32_t> g_bSimulRunning;    // a serial, marker-set or LD run works
 extern std::atomic<int32_t> g_nSerialRunState;  // state word of those runs
 
@@ -55,7 +56,8 @@ public:
     CMainFrame* GetMainFrame() const;
 
     CImageList m_imageList;
-    std::atomic<int32_t> m_bMaximizing{0};
+    // The maximisation flag of the model dialogs' runs (held by the run protocol).
+    std::atomic<int32_t>& m_bMaximizing = g_bMaximizing;
 
     static constexpr const char* kRegistryKey = "Local AppWizard-Generated Applications";
     static constexpr const char* kMsgNoDiallelicMarkers = "There are no dialelic markers in the sample !";

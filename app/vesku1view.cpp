@@ -125,6 +125,7 @@ void CVesku1View::OnInitialUpdate() {
     CView::OnInitialUpdate();
     CVesku1Doc* doc = GetDocument();
     if (doc != nullptr) doc->m_pView = this;
+    m_staging.doc = doc;
 
     // The frame's layout gives the view its size before anything is measured from it.
     for (QWidget* w = this; w != nullptr; w = w->parentWidget())

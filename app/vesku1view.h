@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/ui/mdi.h"
+#include "optim/staging.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -19,16 +20,6 @@ class CSampleHeaderCtrl;
 class CPedigreeCanvasDlg;  // pedigree layout canvas (comes with the pedigree editor)
 class CCellEditDlg;        // grid cell editor
 class TraitChar;
-
-// One staged parameter row in the layout of the model framework's parameter record
-// (38 32-bit words); the model windows and the optimiser read the rows as their records.
-using ParamDefWords = std::array<int32_t, 38>;
-
-// The staged model settings: the model's name and its sixteen settings words.
-struct StagedModelSettings {
-    std::string name;
-    std::array<int32_t, 16> words{};
-};
 
 class CVesku1View : public CView, public CSampleChildWindow {
     Q_OBJECT
@@ -42,7 +33,6 @@ public:
     static constexpr int kHeaderItems = 300;
     static constexpr int kHeaderHeight = 20;
     static constexpr int kHeaderId = 1000;
-    static constexpr int kStagedParamRows = 107;
     static constexpr int kValueLabels = 50;
     static constexpr int kMaxVisibleRows = 80;
 
@@ -74,11 +64,9 @@ public:
     void PrepareMarkerTables(const TraitChar& marker);
 
     // ---- Members, in the order of the view's record
-    std::array<ParamDefWords, kStagedParamRows> m_stagedParams{};  // staged parameter rows
-    std::string m_strStagedTitle;          // staged trait title
-    std::string m_strStagedTitle2;         // staged second title
-    StagedModelSettings m_stagedSettings;  // staged model settings
-    uint8_t m_bStagedModel = 0;            // 1 while the staging area holds a variant
+    // The staged model: parameter rows, stored selection and settings, variant-loaded
+    // byte, active panel, panel geometry and the document (set at the first update).
+    CModelStaging m_staging;
     std::vector<std::string> m_strColTitle;  // kMaxGridColumns titles
     std::vector<int32_t> m_nColWidth;        // kMaxGridColumns pixel widths
     int32_t m_nRefTextLength = 0;          // length of "STRING"

@@ -972,7 +972,7 @@ bool CParamTable::PrepareRun() {
     if (m_pView->activePanel == nullptr) m_pView->activePanel = this;
     auto channel = std::make_shared<RunChannel>();
     const int32_t t = m_nRunType;
-    channel->slots = (t == 5 || t == 9 || t == 10 || t == 14 || t == 15 || t == 18) ? 60 : 30;
+    channel->reportSlots = (t == 5 || t == 9 || t == 10 || t == 14 || t == 15 || t == 18) ? 60 : 30;
     channel->status = 0;
     optim->SetParameters(m_settings);
     optim->SetModel(m_settings, &RunChannel::Progress, channel.get(), m_nRunType, &channel->status);

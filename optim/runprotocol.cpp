@@ -22,7 +22,7 @@ void RunChannel::Progress(void* user, double* values, double* steps, double lnL,
     {
         std::lock_guard lock(ch->m_mutex);
         // The linkage exports report the 30-slot segregation set with negative iterations.
-        const int n = iteration < 0 ? std::min(ch->slots, 30) : ch->slots;
+        const int n = iteration < 0 ? std::min(ch->reportSlots, 30) : ch->reportSlots;
         if (values != nullptr) ch->m_values.assign(values, values + n);
         if (steps != nullptr) ch->m_steps.assign(steps, steps + n);
         ch->m_lnL = lnL;

@@ -44,7 +44,7 @@ public:
     // Accessed through std::atomic_ref by the program; the optimiser hands its address on.
     alignas(4) int32_t status = 0;
     // How many values and steps a progress report carries (30 or 60).
-    int slots = 30;
+    int reportSlots = 30;
 
     // The progress callback of every model export; its user data is the channel.
     static void Progress(void* user, double* values, double* steps, double lnL, int32_t iteration,

@@ -30,7 +30,7 @@ const std::vector<LayerRow>& Layers() {
         {"graphs/", {"framework/core/", "stats/"}},
         {"sample/", {"framework/core/", "stats/", "archive/", "graphs/", kLibraryInterface}},
         {"traits/", {"sample/", "stats/", "framework/core/", "archive/"}},
-        {"optim/", {"sample/", "stats/", "framework/core/", kLibraryInterface}},
+        {"optim/", {"sample/", "stats/", "framework/core/", "archive/", kLibraryInterface}},
         {"models/", {"optim/", "sample/", "stats/", "traits/", "archive/", "framework/core/", kLibraryInterface}},
         {"res/", {"framework/ui/", "framework/core/"}, true},
         {"app/", {"library/", "framework/", "stats/", "archive/", "graphs/", "sample/", "traits/", "optim/",

@@ -1,5 +1,5 @@
 // Small documents for the optimiser's tests: a Sample document whose work arrays are laid
-// out from pedigrees written by hand (the library tests' builder), with a staging record
+// out from pedigrees written by hand, with a staging record
 // that plays the sample view.
 #pragma once
 #include <algorithm>
@@ -10,9 +10,67 @@
 #include "optim/staging.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
-#include "tests/library/kit/simulate_sample.h"
+#include "framework/core/missing.h"
 
 namespace optimtest {
+
+// A pedigree: members with parents (member numbers from 1, 0 for a founder), sex and trait,
+// and its nuclear-family records in peeling order ({pivot, father, mother, children...},
+// the last pivot negative).
+struct Member {
+    int father = 0;
+    int mother = 0;
+    int sex = 1;
+    float value = orv::kMissingFloat;
+};
+struct Pedigree {
+    std::vector<Member> members;
+    std::vector<std::vector<int>> records;
+};
+
+// The arrays as the sample lays them out for the library.
+struct Arrays {
+    int32_t P = 0, N = 0;
+    std::vector<int32_t> ins, ips, icvl, ncv, mmm, iProbStat, luk;
+    std::vector<float> dat, tdat;
+};
+
+inline Arrays Lay(const std::vector<Pedigree>& peds) {
+    Arrays w;
+    w.P = static_cast<int32_t>(peds.size());
+    w.ins = {w.P};
+    w.ips = {w.P};
+    w.icvl = {w.P};
+    int32_t n = 0, families = 0;
+    for (const Pedigree& p : peds) {
+        w.ins.push_back(n);
+        w.ips.push_back(families);
+        w.icvl.push_back(static_cast<int32_t>(w.ncv.size()));
+        int32_t founder = 0;
+        for (const Member& m : p.members) w.mmm.push_back(m.father == 0 && m.mother == 0 ? ++founder : 0);
+        for (const std::vector<int>& r : p.records) {
+            w.ncv.push_back(static_cast<int32_t>(r.size()) - 1);
+            w.ncv.insert(w.ncv.end(), r.begin(), r.end());
+        }
+        families += static_cast<int32_t>(p.records.size());
+        n += static_cast<int32_t>(p.members.size());
+    }
+    w.ins.push_back(n);
+    w.ips.push_back(families);
+    w.icvl.push_back(static_cast<int32_t>(w.ncv.size()));
+    w.N = n;
+    w.luk.assign(static_cast<size_t>(w.P), 0);
+    for (const Pedigree& p : peds)
+        for (const Member& m : p.members) {
+            w.dat.push_back(m.value);
+            w.tdat.push_back(0.0f);
+            w.iProbStat.push_back(m.sex);
+        }
+    w.dat.insert(w.dat.end(), w.dat.begin(), w.dat.end());  // no probands: both halves alike
+    w.tdat.insert(w.tdat.end(), w.tdat.begin(), w.tdat.end());
+    w.iProbStat.resize(2 * static_cast<size_t>(n), 0);
+    return w;
+}
 
 template <class T>
 T* NewCopy(const std::vector<T>& v, size_t n) {
@@ -22,10 +80,10 @@ T* NewCopy(const std::vector<T>& v, size_t n) {
 }
 
 // A nuclear family: parents 1 (male) and 2, children 3.. with the given trait values.
-inline segsim::Pedigree Family(const std::vector<float>& traits) {
-    segsim::Pedigree p;
+inline Pedigree Family(const std::vector<float>& traits) {
+    Pedigree p;
     for (size_t i = 0; i < traits.size(); ++i) {
-        segsim::Member m;
+        Member m;
         if (i >= 2) {
             m.father = 1;
             m.mother = 2;
@@ -43,10 +101,10 @@ inline segsim::Pedigree Family(const std::vector<float>& traits) {
 struct DocFixture {
     orv::CVesku1Doc doc;
     orv::CModelStaging view;
-    segsim::WorkArrays w;
+    Arrays w;
 
-    explicit DocFixture(const std::vector<segsim::Pedigree>& peds) {
-        w = segsim::BuildWorkArrays(peds);
+    explicit DocFixture(const std::vector<Pedigree>& peds) {
+        w = Lay(peds);
         auto wa = std::make_unique<orv::CWorkArrays>();
         wa->m_pDoc = &doc;
         wa->m_nPedigrees = w.P;
@@ -69,7 +127,7 @@ struct DocFixture {
 };
 
 // Two families of five and one of four: P = 3, N = 14.
-inline std::vector<segsim::Pedigree> SmallSample() {
+inline std::vector<Pedigree> SmallSample() {
     return {Family({1.2f, 0.4f, 2.1f, 1.7f, 0.2f}), Family({0.1f, -0.3f, 0.5f, 1.1f, 0.9f}),
             Family({2.2f, 1.4f, 1.9f, 2.5f})};
 }
