@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "framework/core/tempdir.h"
 #include "optim/exports.h"
@@ -17,8 +18,12 @@ const CRuntimeClass COptim::classRecord = {"COptim", 0, &COptim::CreateObject, &
 CObject* COptim::CreateObject() { return new COptim; }
 
 ::ModelSettings ToLibrarySettings(const ModelSettings& s) {
-    ::ModelSettings m;
-    m.name = s.name;
+    ::ModelSettings m{};
+    // The library's name is a fixed buffer: the bytes cut to fit, zero-terminated (the
+    // library never reads the name).
+    const size_t n = std::min(s.name.size(), sizeof m.name - 1);
+    std::memcpy(m.name, s.name.data(), n);
+    m.name[n] = '\0';
     m.covariateMatrix = s.W(1);
     m.ascertainment = s.W(2);
     m.genotypeDistribution = s.W(3);

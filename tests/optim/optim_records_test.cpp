@@ -38,12 +38,16 @@ TEST(OptimRecords, SettingsReachTheLibraryRecordWordByWord) {
     s.name = "Model A";
     for (int w = 1; w <= 16; ++w) s.W(w) = 100 + w;
     const ::ModelSettings m = ToLibrarySettings(s);
-    EXPECT_EQ(m.name, "Model A");
+    EXPECT_EQ(std::string(m.name), "Model A");
     const int32_t got[16] = {m.covariateMatrix, m.ascertainment, m.genotypeDistribution, m.assortativeMating,
                              m.sexEffect,       m.covariateTypeMale, m.covariateTypeFemale, m.transmissionCode,
                              m.modelCode,       m.modelRows,     m.modelOption1,         m.modelOption2,
                              m.modelOption3,    m.modelOption4,  m.word15,               m.word16};
     for (int w = 1; w <= 16; ++w) EXPECT_EQ(got[w - 1], 100 + w) << "word " << w;
+
+    // A name longer than the library's buffer is cut and terminated.
+    s.name = std::string(300, 'x');
+    EXPECT_EQ(std::string(ToLibrarySettings(s).name), std::string(VESKU_MODEL_NAME_SIZE - 1, 'x'));
 
     s.Clear(9);
     for (int w = 1; w <= 16; ++w) EXPECT_EQ(s.W(w), w == 9 ? 9 : -1);

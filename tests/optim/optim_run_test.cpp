@@ -92,7 +92,7 @@ TEST_F(OptimRun, EveryRunTypeCallsItsExportAfterTheSetters) {
         EXPECT_EQ(r.marks, o.m_marks.data());
         EXPECT_EQ(r.links, o.m_links.data());
         EXPECT_EQ(r.model.modelCode, c.code);
-        EXPECT_EQ(r.model.name, "M");
+        EXPECT_EQ(std::string(r.model.name), "M");
         const fakelib::Call call = fake.Calls().back();
         if (c.nParams >= 0) {
             EXPECT_EQ(call.args[static_cast<size_t>(c.paramsArg)], c.nParams);
@@ -366,7 +366,9 @@ protected:
         getBuf16(f.w.ins.data(), w.dat, f.w.ips.data(), f.w.icvl.data(), w.ncv, f.w.mmm.data(), w.tdat, w.iProbStat,
                  f.w.luk.data(), kMissingFloat, d.out.data(), &d.vd);
         getOptpar(d.values, d.steps, d.upper, d.lower, d.flags, d.marks, d.links, 1e-6f, 0.5f, 1e-21f);
-        ::ModelSettings m;
+        ::ModelSettings m{};
+        m.modelRows = m.modelOption1 = m.modelOption2 = m.modelOption3 = m.modelOption4 = -1;
+        m.word15 = m.word16 = -1;
         m.modelCode = 0;
         m.transmissionCode = 0;
         m.genotypeDistribution = 0;
