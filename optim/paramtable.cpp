@@ -554,7 +554,7 @@ void CParamTable::SetMarks() {
 
 void CParamTable::InitRows() {
     ResetParameters();
-    m_dFirstRowTop = m_rcHeader.bottom + 1;
+    m_dFirstRowTop = kFirstRowTop;
     m_nScrollPos = 0;
     SelectRows(true);
     SetMarks();
@@ -570,7 +570,7 @@ void CParamTable::RebuildRows() {
     EndEdit();
     ResetParameters();
     m_nScrollPos = 0;
-    m_dFirstRowTop = m_rcHeader.bottom + 1;
+    m_dFirstRowTop = kFirstRowTop;
     SelectRows(false);
     SetMarks();
     Repaint();
@@ -850,7 +850,7 @@ void CParamTable::LayOut(int clientWidth, int clientHeight, bool resized) {
     m_rcHeader = CRect{0, 0, clientWidth, m_nHeaderHeight};
     const int other = resized ? (clientWidth - kFirstColumnWidth) / 4 : (clientWidth - 106) / 4;
     m_colWidths = {kFirstColumnWidth, other, other, other, other};
-    if (!resized) m_dFirstRowTop = m_rcHeader.bottom + 1 - kRowHeight * m_nScrollPos;
+    if (!resized) m_dFirstRowTop = kFirstRowTop - kRowHeight * m_nScrollPos;
 }
 
 int CParamTable::ColumnLeft(int column) const {
@@ -883,14 +883,14 @@ void CParamTable::HitTest(CPoint p, int& position, int& column) const {
 }
 
 int CParamTable::MaxScrollPosition() const {
-    const int fit = std::max(0, (m_nClientHeight - (m_rcHeader.bottom + 1)) / kRowHeight);
+    const int fit = std::max(0, (m_nClientHeight - (kFirstRowTop)) / kRowHeight);
     return std::max(0, ShownCount() - fit);
 }
 
 void CParamTable::ScrollTo(int position) {
     position = std::clamp(position, 0, MaxScrollPosition());
     m_nScrollPos = position;
-    m_dFirstRowTop = m_rcHeader.bottom + 1 - kRowHeight * position;
+    m_dFirstRowTop = kFirstRowTop - kRowHeight * position;
     for (int i = 0; i < ShownCount(); ++i) {
         ParamRow& p = m_rows[m_shown[static_cast<size_t>(i)]];
         p.cell.top = static_cast<int>(m_dFirstRowTop) + kRowHeight * i;

@@ -30,6 +30,8 @@ public:
     static constexpr int kHeaderHeight = 26;
     static constexpr int kFirstColumnWidth = 82;
     static constexpr int kColumns = 5;
+    // The first row's top when not scrolled: under the header as it is made (26 pixels).
+    static constexpr int kFirstRowTop = kHeaderHeight + 1;
 
     static constexpr const char* kMsgMaximizedFixed = "The maximized parameter cannot be fixed !";
     static constexpr const char* kMsgNoWorkArrays =
@@ -108,6 +110,7 @@ public:
     void SetEditValue(double value);
     // Number of a cell: column 1 value, 2 step, 3 upper, 4 lower.
     static double& CellNumber(ParamRow& row, int column);
+    static double CellValue(const ParamRow& row, int column) { return CellNumber(const_cast<ParamRow&>(row), column); }
 
     // ---- The run
     // Start of a run: refuses while another runs; otherwise stores the rows, builds the

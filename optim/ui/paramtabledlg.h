@@ -1,0 +1,110 @@
+// The parameter panel that every model dialog embeds (template 563): a child dialog that
+// draws the panel's rows through the drawing interface under a header of five columns
+// (control 1000), edits a number in place with the hidden edit control 1357, shows each
+// row's long name as its tooltip, scrolls its rows and opens the constraint menu (commands
+// 32784-32788) as an owner-drawn popup. The logic lives in CParamTable.
+#pragma once
+#include <QWidget>
+#include <vector>
+
+#include "framework/ui/dialog.h"
+#include "optim/paramtable.h"
+
+class QHeaderView;
+class QLineEdit;
+class QScrollBar;
+class QStandardItemModel;
+
+namespace orv {
+
+class CParamTableDlg;
+
+// The constraint menu: one 32 x 25 item per label, drawn like a grid cell; the item under
+// the mouse is framed in blue.
+class CParamMenu : public QWidget {
+    Q_OBJECT
+public:
+    CParamMenu(CParamTableDlg* owner, std::vector<ParamLabel> items);
+    static constexpr int kItemWidth = 32;
+    static constexpr int kItemHeight = 25;
+    int ItemCount() const { return static_cast<int>(m_items.size()); }
+    // Chooses item i (0-based): the panel carries out command 32784 + i.
+    void Choose(int i);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    CParamTableDlg* m_owner;
+    std::vector<ParamLabel> m_items;
+    int m_nSelected = -1;
+};
+
+class CParamTableDlg : public CDialog, public CParamTable {
+    Q_OBJECT
+    DECLARE_COMMAND_MAP()
+public:
+    static constexpr uint32_t kTemplateId = 563;
+    static constexpr int kHeaderId = 1000;
+    static constexpr int kEditId = 1357;
+
+    explicit CParamTableDlg(QWidget* parent = nullptr);
+    ~CParamTableDlg() override;
+
+    // Creates the panel as a child of the model dialog.
+    bool CreatePanel(QWidget* parent);
+
+    // CParamTable
+    void Repaint() override;
+    void HideEdit() override;
+
+    // Mouse input in client coordinates (what a click does; the tests call it directly).
+    void ClickAt(CPoint p);
+    // The vertical scroll bar's requests.
+    void OnLineUp();
+    void OnLineDown();
+    void OnThumb(int position);
+
+    QHeaderView* Header() const { return m_header; }
+    QLineEdit* Edit() const { return m_edit; }
+    QScrollBar* ScrollBar() const { return m_scroll; }
+    CParamMenu* Menu() const { return m_menu; }
+    std::string HeaderText(int column) const;
+    int HeaderWidth(int column) const;
+    // The tooltip of a point, empty when none.
+    std::string ToolTipAt(CPoint p) const;
+
+    double m_dEditValue = 0.0;
+
+protected:
+    void BuildDialog() override;
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool event(QEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+    void OnEditChange();
+
+private:
+    void UpdateHeader(bool resized);
+    void SyncScrollBar();
+    void MoveEditToCell();
+    void OpenMenu(int row, std::vector<ParamLabel> items);
+    void OnHeaderResized(int section, int oldSize, int newSize);
+
+    QHeaderView* m_header = nullptr;
+    QStandardItemModel* m_headerModel = nullptr;
+    QLineEdit* m_edit = nullptr;
+    QScrollBar* m_scroll = nullptr;
+    CParamMenu* m_menu = nullptr;
+    bool m_bInitialised = false;
+    bool m_bSettingEdit = false;
+    bool m_bAdjustingHeader = false;
+};
+
+}  // namespace orv
