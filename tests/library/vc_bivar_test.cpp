@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/library/kit/varcomp_harness.h"
+#include "kit/varcomp_harness.h"
 #include "library/interface/runstate.h"
 #include "library/varcomp/varcomp.h"
 

@@ -9,7 +9,7 @@
 
 #include "library/interface/runstate.h"
 #include "library/varcomp/varcomp.h"
-#include "tests/library/kit/varcomp_harness.h"
+#include "kit/varcomp_harness.h"
 
 namespace {
 

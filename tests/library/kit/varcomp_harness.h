@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/library/kit/run.h"
-#include "tests/library/kit/varcomp_kit.h"
+#include "kit/run.h"
+#include "kit/varcomp_kit.h"
 
 namespace kit {
 

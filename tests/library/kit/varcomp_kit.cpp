@@ -1,4 +1,4 @@
-#include "tests/library/kit/varcomp_kit.h"
+#include "kit/varcomp_kit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "tests/library/kit/sample.h"
-#include "tests/library/kit/simulate.h"
+#include "kit/sample.h"
+#include "kit/simulate.h"
 #include "library/interface/vesku_dll.h"
 
 namespace kit {
