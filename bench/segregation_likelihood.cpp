@@ -15,8 +15,8 @@ std::vector<kit::Pedigree> Sample() {
 }
 
 // One evaluation of the library's likelihood, as the maximiser makes it.
-double Evaluate() {
-    vesku::SegrLikelihood(0, 0, 0);
+double Evaluate(vesku::SegrRun& run) {
+    vesku::SegrLikelihood(run);
     return vesku::rs.currentLnL;
 }
 
@@ -27,8 +27,8 @@ void Run(benchmark::State& state, double sibCorr, int transmissionCode) {
     h.values[13] = sibCorr / 2;
     vesku::rs.transmissionCode = transmissionCode;
     h.values[27] = 0.9, h.values[28] = 0.5, h.values[29] = 0.1;
-    if (vesku::SetSegrParameters(0) != 0) state.SkipWithError("parameters rejected");
-    for (auto _ : state) benchmark::DoNotOptimize(Evaluate());
+    if (vesku::SetSegrParameters(h.ctx, 0) != 0) state.SkipWithError("parameters rejected");
+    for (auto _ : state) benchmark::DoNotOptimize(Evaluate(h.ctx));
 }
 
 void BM_SegrLikelihood200Families(benchmark::State& state) { Run(state, 0.0, 0); }

@@ -28,57 +28,6 @@ void ShowLibraryMessage(const char* text) {
     }
 }
 
-void SetMendelianTransmission() {
-    // Child genotype probabilities (A1A1, A1A2, A2A2) for parents a, b: each
-    // parent transmits A1 with probability 1, 1/2 or 0 by its genotype.
-    static constexpr double kA1[3] = {1.0, 0.5, 0.0};
-    for (int a = 0; a < 3; ++a) {
-        for (int b = 0; b < 3; ++b) {
-            const double pa = kA1[a];
-            const double pb = kA1[b];
-            rs.transmission[a][b][0] = pa * pb;
-            rs.transmission[a][b][1] = pa * (1.0 - pb) + (1.0 - pa) * pb;
-            rs.transmission[a][b][2] = (1.0 - pa) * (1.0 - pb);
-        }
-    }
-}
-
-void FreeRunVectors() {
-    delete[] rs.residualScale;
-    delete[] rs.pedigreeNormalisation;
-    delete[] rs.matingWeight;
-    rs.residualScale = nullptr;
-    rs.trait2ResidualScale = nullptr;
-    rs.pedigreeNormalisation = nullptr;
-    rs.matingWeight = nullptr;
-}
-
-int PrepareRun(int P, int N) {
-    rs.evaluationCount = 0;
-    rs.residualScale = nullptr;
-    rs.trait2ResidualScale = nullptr;
-    rs.pedigreeNormalisation = nullptr;
-    rs.matingWeight = nullptr;
-    if (P < 0 || N < 0) return 1;
-
-    rs.residualScale = new (std::nothrow) double[static_cast<size_t>(N)]();
-    if (rs.residualScale == nullptr) return 1;
-    rs.pedigreeNormalisation = new (std::nothrow) double[static_cast<size_t>(P)]();
-    if (rs.pedigreeNormalisation == nullptr) {
-        FreeRunVectors();
-        return 1;
-    }
-    rs.matingWeight = new (std::nothrow) double[3][3]();
-    if (rs.matingWeight == nullptr) {
-        FreeRunVectors();
-        return 1;
-    }
-    SetMendelianTransmission();
-    rs.normalisationSum = 0.0;
-    rs.secondNormalisationSum = 0.0;
-    return 0;
-}
-
 }  // namespace vesku
 
 using vesku::rs;

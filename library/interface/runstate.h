@@ -2,7 +2,9 @@
 // and everything the exports, likelihoods and routines of the library share.
 // One run at a time; nothing in the library is reentrant. The state is one
 // global object, `vesku::rs`; a field keeps its value until a later run
-// replaces it.
+// replaces it. What a run computes (model quantities, per-member and
+// per-pedigree tables, member lists) belongs to the run's own context, owned
+// by the export's scope (for the segregation family: SegrRun).
 #pragma once
 
 #include <atomic>
@@ -112,28 +114,6 @@ struct RunState {
     double* lnLOut = nullptr;  // the caller's log-likelihood, set by every model export
     double currentLnL = 0.0;   // result of the last likelihood evaluation
     int32_t evaluationCount = 0;
-    // Current pedigree, set by the likelihoods.
-    int32_t IS = 0;             // 0-based pedigree index
-    int32_t pedigreeStart = 0;  // ins[IS+1]
-    int32_t pedigreeSize = 0;   // ins[IS+2] - ins[IS+1]
-    int32_t KST = 0;            // icvl[IS+1]
-    int32_t KSTM = 0;           // icvl[IS+2]
-    int32_t* probandCodes = nullptr;  // second half of iProbStat
-
-    // Run vectors: allocated by PrepareRun, freed by the export that called it.
-    double* residualScale = nullptr;        // [N] (Bivariate: [2N])
-    double* trait2ResidualScale = nullptr;  // Bivariate: second half of residualScale
-    double* pedigreeNormalisation = nullptr;  // [P]
-    double (*matingWeight)[3] = nullptr;    // [3][3], first parent genotype, second parent genotype
-    double normalisationSum = 0.0;
-    double secondNormalisationSum = 0.0;
-    // Probability of a child's genotype given its parents': transmission[a][b][c],
-    // a first parent, b second parent, c child; genotypes 0 A1A1, 1 A1A2, 2 A2A2.
-    double transmission[3][3][3] = {};
-
-    // Members integrated over under AMF_Int and AMF_Net; exists while the maximiser runs.
-    int32_t* integrationMember = nullptr;
-
     // --- Maximiser and standard errors ---
     // What the progress callback sees in maximiser mode 2 (60 values and steps).
     double* reportValues = nullptr;
@@ -165,19 +145,6 @@ struct RunState {
 
 // The run state of the loaded library.
 extern RunState rs;
-
-// Shared run set-up: resets the evaluation count, allocates residualScale (N),
-// pedigreeNormalisation (P) and matingWeight (3x3), sets both normalisation
-// sums to 0 and fills transmission with the Mendelian table. Returns 0, or 1
-// when a vector cannot be allocated (then nothing is left allocated and the
-// export must compute nothing).
-int PrepareRun(int P, int N);
-
-// Frees the three run vectors of PrepareRun (safe to call when they are null).
-void FreeRunVectors();
-
-// Fills transmission with the Mendelian table.
-void SetMendelianTransmission();
 
 // The status word is written by another thread (Cancel); it is read and
 // written through an atomic view. A null status word reads as 0.

@@ -8,7 +8,6 @@
 #include "library/optim/maximizer.h"
 
 #include <cmath>
-#include <new>
 
 #include "library/interface/runstate.h"
 
@@ -49,7 +48,7 @@ struct Reporter {
 // Evaluates with slot i moved, keeping the trial value of slot i: the
 // likelihood may rewrite entries of values (links, clamps); the trial slot
 // gets its value back, the others keep what the likelihood wrote.
-double EvaluateTrial(LikelihoodFn likelihood, int i) {
+double EvaluateTrial(const Likelihood& likelihood, int i) {
     const double trial = rs.values[i];
     const double L = EvaluateLikelihood(likelihood, 0);
     rs.values[i] = trial;
@@ -59,45 +58,34 @@ double EvaluateTrial(LikelihoodFn likelihood, int i) {
 
 }  // namespace
 
-double EvaluateLikelihood(LikelihoodFn likelihood, int32_t first) {
-    likelihood(first, 0, 0);
+Likelihood Bind(LikelihoodFn likelihood) {
+    return [likelihood](int32_t first) { likelihood(first, 0, 0); };
+}
+
+double EvaluateLikelihood(const Likelihood& likelihood, int32_t first) {
+    likelihood(first);
     if (!std::isfinite(rs.currentLnL)) rs.currentLnL = kFailedLnL;
     return rs.currentLnL;
+}
+
+double EvaluateLikelihood(LikelihoodFn likelihood, int32_t first) {
+    return EvaluateLikelihood(Bind(likelihood), first);
 }
 
 int MaximizeLikelihood(int n, float contractionFactor, float tolerance, int iterationLimit,
                        int mode, LikelihoodFn likelihood, OptimProgressFn progress,
                        void* userData, int32_t* status) {
+    return MaximizeLikelihood(n, contractionFactor, tolerance, iterationLimit, mode, Bind(likelihood),
+                              progress, userData, status);
+}
+
+int MaximizeLikelihood(int n, float contractionFactor, float tolerance, int iterationLimit,
+                       int mode, const Likelihood& likelihood, OptimProgressFn progress,
+                       void* userData, int32_t* status) {
     if (n > kMaxSlots) n = kMaxSlots;
     if (n < 0) n = 0;
     const Reporter reporter{mode, progress, userData, status};
 
-    // AMF_Int and AMF_Net: the likelihood marks the members integrated over.
-    const bool integration = rs.ascertainment == 5 || rs.ascertainment == 6;
-    int32_t* const outerIntegration = rs.integrationMember;
-    int N = 0;
-    if (integration) {
-        N = (rs.ins != nullptr) ? rs.ins[rs.ins[0] + 1] : 0;
-        if (N < 0) N = 0;
-        rs.integrationMember = new (std::nothrow) int32_t[static_cast<size_t>(N)]();
-        if (rs.integrationMember == nullptr) {
-            rs.integrationMember = outerIntegration;
-            return 1;
-        }
-    }
-    auto finish = [&](int code) {
-        if (integration) {
-            for (int i = 0; i < N; ++i) {
-                if (rs.integrationMember[i] == 1) {
-                    rs.dat[i] = rs.missingCode;
-                    rs.dat[i + N] = rs.missingCode;
-                }
-            }
-            delete[] rs.integrationMember;
-            rs.integrationMember = outerIntegration;
-        }
-        return code;
-    };
     auto setCallerLnL = [](double L) {
         if (rs.lnLOut != nullptr) *rs.lnLOut = L;
     };
@@ -107,7 +95,7 @@ int MaximizeLikelihood(int n, float contractionFactor, float tolerance, int iter
     rs.evaluationCount = 1;
     setCallerLnL(best);
     reporter.Report(best, 0);
-    if (std::fabs(best) >= kStartLimit) return finish(2);
+    if (std::fabs(best) >= kStartLimit) return 2;
 
     int active = 0;
     double base[kMaxSlots];
@@ -199,15 +187,15 @@ int MaximizeLikelihood(int n, float contractionFactor, float tolerance, int iter
         if (active != 0 && iteration <= iterationLimit) {
             setCallerLnL(L);
             reporter.Report(L, iteration);
-            if (ReadStatus(status) == 1) return finish(1);
+            if (ReadStatus(status) == 1) return 1;
             if (L > best) best = L;
             continue;
         }
-        if (L < kEndLimit) return finish(2);
+        if (L < kEndLimit) return 2;
         L = EvaluateLikelihood(likelihood, 0);
         setCallerLnL(L);
         reporter.Report(L, iteration);
-        return finish(0);
+        return 0;
     }
 }
 

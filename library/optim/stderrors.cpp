@@ -46,7 +46,7 @@ class ErrorEstimator {
 public:
     ErrorEstimator(const Constants& k, int mode, int m, double* seOut, double* matrix,
                    int32_t* status, OptimProgressFn progress, void* userData, double* lnLOut,
-                   LikelihoodFn likelihood)
+                   const Likelihood& likelihood)
         : K_(k), mode_(mode), m_(m), seOut_(seOut), matrix_(matrix),
           status_(status), progress_(progress), userData_(userData), lnLOut_(lnLOut),
           likelihood_(likelihood) {}
@@ -110,7 +110,7 @@ private:
     const OptimProgressFn progress_;
     void* const userData_;
     double* const lnLOut_;
-    const LikelihoodFn likelihood_;
+    const Likelihood likelihood_;
 
     double* storage_ = nullptr;
     double* ownMatrix_ = nullptr;
@@ -480,6 +480,12 @@ int ErrorEstimator::Run() {
 int EstimateErrors(int mode, int n, double* seOut, double* matrix, int32_t* status,
                    OptimProgressFn progress, void* userData, double* lnLOut,
                    LikelihoodFn likelihood) {
+    return EstimateErrors(mode, n, seOut, matrix, status, progress, userData, lnLOut, Bind(likelihood));
+}
+
+int EstimateErrors(int mode, int n, double* seOut, double* matrix, int32_t* status,
+                   OptimProgressFn progress, void* userData, double* lnLOut,
+                   const Likelihood& likelihood) {
     if (n > kMaxSlots) n = kMaxSlots;
     if (n < 0) n = 0;
     ErrorEstimator e(kGeneral, mode, n, seOut, matrix, status, progress, userData, lnLOut,
@@ -487,9 +493,15 @@ int EstimateErrors(int mode, int n, double* seOut, double* matrix, int32_t* stat
     return e.Run();
 }
 
-int EstimateSegrErrors(int /*n*/, double* seOut, double* matrix, int32_t* status,
+int EstimateSegrErrors(int n, double* seOut, double* matrix, int32_t* status,
                        OptimProgressFn progress, void* userData, double* lnLOut,
                        LikelihoodFn likelihood) {
+    return EstimateSegrErrors(n, seOut, matrix, status, progress, userData, lnLOut, Bind(likelihood));
+}
+
+int EstimateSegrErrors(int /*n*/, double* seOut, double* matrix, int32_t* status,
+                       OptimProgressFn progress, void* userData, double* lnLOut,
+                       const Likelihood& likelihood) {
     ErrorEstimator e(kSegregation, 1, 30, seOut, matrix, status, progress, userData, lnLOut,
                      likelihood);
     return e.Run();

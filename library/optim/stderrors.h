@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "library/interface/vesku_dll.h"
+#include "library/optim/maximizer.h"
 
 namespace vesku {
 
@@ -18,12 +19,18 @@ namespace vesku {
 // restart of the maximiser ended with 2; 3 not settled within 100 cycles.
 int EstimateErrors(int mode, int n, double* seOut, double* matrix, int32_t* status,
                    OptimProgressFn progress, void* userData, double* lnLOut,
+                   const Likelihood& likelihood);
+int EstimateErrors(int mode, int n, double* seOut, double* matrix, int32_t* status,
+                   OptimProgressFn progress, void* userData, double* lnLOut,
                    LikelihoodFn likelihood);
 
 // The same procedure with the segregation constants over the first 30 slots
 // (n is not used), in mode 1. The likelihood is the segregation likelihood;
 // it is passed in so that this routine does not depend on the segregation code.
 // Any restart of the maximiser that does not end with 0 gives 2.
+int EstimateSegrErrors(int n, double* seOut, double* matrix, int32_t* status,
+                       OptimProgressFn progress, void* userData, double* lnLOut,
+                       const Likelihood& likelihood);
 int EstimateSegrErrors(int n, double* seOut, double* matrix, int32_t* status,
                        OptimProgressFn progress, void* userData, double* lnLOut,
                        LikelihoodFn likelihood);

@@ -27,8 +27,6 @@
 
 namespace vesku {
 
-SegrModelState segr;
-
 namespace {
 
 enum class Kind { Plain, Substituted, Integration, PiModel, NonAscertainment };
@@ -39,14 +37,14 @@ struct MemberTerms {
     double factor[3];  // genotype weight (non-pivot) x density and ascertainment factors (counted)
 };
 
+// The proband code of member idx: the second half of iProbStat.
 inline int ProbandCode(int idx) {
-    if (rs.probandCodes != nullptr) return rs.probandCodes[idx];
     const int n = rs.ins[rs.ins[0] + 1];
     return rs.iProbStat[n + idx];
 }
 
 // Pi model: probability that a measured value y got its member ascertained.
-inline double PiAscertainment(double y, bool parent) {
+inline double PiAscertainment(const SegrModelState& segr, double y, bool parent) {
     const double lower = segr.ascertainLow;
     const double upper = segr.ascertainHigh;
     const double range = upper - lower;
@@ -56,8 +54,11 @@ inline double PiAscertainment(double y, bool parent) {
     return (y - lower) * segr.ascertainPi / range;
 }
 
-void ComputeMemberTerms(Kind kind, int member, bool parent, bool isPivot, bool counted, MemberTerms& out) {
-    const int idx = rs.pedigreeStart + member - 1;
+void ComputeMemberTerms(Kind kind, const SegrRun& run, const PedigreeCursor& cursor, int member, bool parent,
+                        bool isPivot, bool counted, MemberTerms& out) {
+    const SegrModelState& segr = run.model;
+    const int32_t* const integration = run.Integration();
+    const int idx = cursor.pedigreeStart + member - 1;
     double y = rs.dat[idx];
     float x = rs.tdat[idx];
     const int sex = rs.iProbStat[idx];
@@ -74,7 +75,7 @@ void ComputeMemberTerms(Kind kind, int member, bool parent, bool isPivot, bool c
             }
             break;
         case Kind::Integration:
-            if (rs.integrationMember == nullptr || rs.integrationMember[idx] == 0) measured = false;
+            if (integration == nullptr || integration[idx] == 0) measured = false;
             break;
         case Kind::PiModel:
         case Kind::NonAscertainment:
@@ -84,11 +85,11 @@ void ComputeMemberTerms(Kind kind, int member, bool parent, bool isPivot, bool c
         case Kind::Plain:
             break;
     }
-    const double scale = rs.residualScale[idx];
+    const double scale = run.residualScale[static_cast<size_t>(idx)];
     for (int g = 0; g < 3; ++g) {
-        const double z = measured ? (y - GenotypeMean(g + 1, x, sex)) * segr.invSd[g] * scale : 0.0;
+        const double z = measured ? (y - GenotypeMean(segr, g + 1, x, sex)) * segr.invSd[g] * scale : 0.0;
         out.z[g] = z;
-        double f = isPivot ? 1.0 : segr.genotypeWeight[g][member - 1];
+        double f = isPivot ? 1.0 : cursor.genotypeWeight[g][member - 1];
         if (counted) {
             switch (kind) {
                 case Kind::Plain:
@@ -100,9 +101,9 @@ void ComputeMemberTerms(Kind kind, int member, bool parent, bool isPivot, bool c
                     if (measured) {
                         f *= segr.densityFactor[g];
                         if (pc == 0) {
-                            f *= PiAscertainment(y, parent);
+                            f *= PiAscertainment(segr, y, parent);
                         } else if (pc == 1) {
-                            f *= 1.0 - PiAscertainment(y, parent);
+                            f *= 1.0 - PiAscertainment(segr, y, parent);
                         }
                     } else if (pc == 1) {
                         f *= segr.ascertainComplement[g][sexIndex];
@@ -119,9 +120,10 @@ void ComputeMemberTerms(Kind kind, int member, bool parent, bool isPivot, bool c
 
 double Fail() { return kConvolutionFailure; }
 
-double Convolve(Kind kind) {
+double Convolve(Kind kind, const SegrRun& run, PedigreeCursor& cursor) {
+    const SegrModelState& segr = run.model;
     const double minTotal = (kind == Kind::PiModel || kind == Kind::NonAscertainment) ? 1e-20 : 1e-17;
-    const int size = rs.pedigreeSize;
+    const int size = cursor.pedigreeSize;
     if (size < 1 || size > kMaxPedigreeMembers) return Fail();
 
     const double spo = segr.spouseCorr;
@@ -137,11 +139,11 @@ double Convolve(Kind kind) {
 
     double result = 0.0;
     bool lastFinal = false;
-    while (rs.KST < rs.KSTM) {
-        const int32_t* rec = rs.ncv + rs.KST;
+    while (cursor.KST < cursor.KSTM) {
+        const int32_t* rec = rs.ncv + cursor.KST;
         const int count = rec[0];
         const int m = count - 2;
-        if (m < 0 || m > kMaxChildren || rs.KST + count + 2 > rs.KSTM) return Fail();
+        if (m < 0 || m > kMaxChildren || cursor.KST + count + 2 > cursor.KSTM) return Fail();
         const bool final = rec[1] < 0;
         const int p = std::abs(rec[1]);
         const int f = rec[2];
@@ -158,11 +160,11 @@ double Convolve(Kind kind) {
 
         const bool fCounted = pivotRole != 0 || final;
         const bool sCounted = pivotRole != 1 || final;
-        ComputeMemberTerms(kind, f, true, pivotRole == 0, fCounted, father);
-        ComputeMemberTerms(kind, s, true, pivotRole == 1, sCounted, mother);
+        ComputeMemberTerms(kind, run, cursor, f, true, pivotRole == 0, fCounted, father);
+        ComputeMemberTerms(kind, run, cursor, s, true, pivotRole == 1, sCounted, mother);
         for (int j = 0; j < m; ++j) {
             childCounted[j] = j != pivotChild || final;
-            ComputeMemberTerms(kind, kids[j], false, j == pivotChild, childCounted[j], child[j]);
+            ComputeMemberTerms(kind, run, cursor, kids[j], false, j == pivotChild, childCounted[j], child[j]);
         }
 
         double S[3] = {0.0, 0.0, 0.0};
@@ -171,13 +173,13 @@ double Convolve(Kind kind) {
             const int g2 = mt.g2;
             const int lo = fullRange ? 0 : mt.lo;
             const int hi = fullRange ? 2 : mt.hi;
-            const double* tr = rs.transmission[g1][g2];
+            const double* tr = segr.transmission[g1][g2];
             for (int j = 0; j < m; ++j) {
                 for (int g = lo; g <= hi; ++g) w[j][g] = tr[g] * child[j].factor[g];
                 gc[j] = lo;
             }
-            const double mwDirect = rs.matingWeight[g1][g2];
-            const double mwSwapped = rs.matingWeight[g2][g1];
+            const double mwDirect = segr.matingWeight[g1][g2];
+            const double mwSwapped = segr.matingWeight[g2][g1];
             const double z1 = father.z[g1], z2 = mother.z[g2];
             const double z1s = father.z[g2], z2s = mother.z[g1];
             const double parentsDirect = father.factor[g1] * mother.factor[g2];
@@ -229,20 +231,20 @@ double Convolve(Kind kind) {
 
         double total = 0.0;
         for (int g = 0; g < 3; ++g) {
-            segr.genotypeWeight[g][p - 1] *= S[g];
-            total += segr.genotypeWeight[g][p - 1];
+            cursor.genotypeWeight[g][p - 1] *= S[g];
+            total += cursor.genotypeWeight[g][p - 1];
         }
         if (!(total >= minTotal)) return Fail();
         result += std::log(total);
         const double inv = 1.0 / total;
-        for (int g = 0; g < 3; ++g) segr.genotypeWeight[g][p - 1] *= inv;
-        rs.KST += count + 2;
+        for (int g = 0; g < 3; ++g) cursor.genotypeWeight[g][p - 1] *= inv;
+        cursor.KST += count + 2;
         lastFinal = final;
     }
     if (!lastFinal) {
         char text[96];
-        std::snprintf(text, sizeof text, "WRONG CONVOLUTION: IS=%4d KST=%4d KSTM=%4d\n", static_cast<int>(rs.IS),
-                      static_cast<int>(rs.KST), static_cast<int>(rs.KSTM));
+        std::snprintf(text, sizeof text, "WRONG CONVOLUTION: IS=%4d KST=%4d KSTM=%4d\n", static_cast<int>(cursor.IS),
+                      static_cast<int>(cursor.KST), static_cast<int>(cursor.KSTM));
         ShowLibraryMessage(text);
         return Fail();
     }
@@ -251,32 +253,41 @@ double Convolve(Kind kind) {
 
 }  // namespace
 
-double PedigreeConvolution() {
-    if (rs.modelCode == 5 || rs.modelCode == 8) return TwoTraitConvolution();
-    return Convolve(Kind::Plain);
+double PedigreeConvolution(const SegrRun& run, PedigreeCursor& cursor) {
+    if (rs.modelCode == 5 || rs.modelCode == 8) return TwoTraitConvolution(run, cursor);
+    return Convolve(Kind::Plain, run, cursor);
 }
 
-double SubstitutedConvolution() { return Convolve(Kind::Substituted); }
-double IntegrationConvolution() { return Convolve(Kind::Integration); }
-double PiModelConvolution() { return Convolve(Kind::PiModel); }
-double NonAscertainmentConvolution() { return Convolve(Kind::NonAscertainment); }
-
-bool SelectPedigree(int k) {
-    rs.IS = k;
-    rs.pedigreeStart = rs.ins[k + 1];
-    rs.pedigreeSize = rs.ins[k + 2] - rs.ins[k + 1];
-    rs.KST = rs.icvl[k + 1];
-    rs.KSTM = rs.icvl[k + 2];
-    return rs.pedigreeSize >= 1 && rs.pedigreeSize <= kMaxPedigreeMembers;
+double SubstitutedConvolution(const SegrRun& run, PedigreeCursor& cursor) {
+    return Convolve(Kind::Substituted, run, cursor);
+}
+double IntegrationConvolution(const SegrRun& run, PedigreeCursor& cursor) {
+    return Convolve(Kind::Integration, run, cursor);
+}
+double PiModelConvolution(const SegrRun& run, PedigreeCursor& cursor) { return Convolve(Kind::PiModel, run, cursor); }
+double NonAscertainmentConvolution(const SegrRun& run, PedigreeCursor& cursor) {
+    return Convolve(Kind::NonAscertainment, run, cursor);
 }
 
-bool FillGenotypeWeights() {
-    const int size = rs.pedigreeSize;
+bool PedigreeCursor::Select(int k) {
+    IS = k;
+    pedigreeStart = rs.ins[k + 1];
+    pedigreeSize = rs.ins[k + 2] - rs.ins[k + 1];
+    KST = rs.icvl[k + 1];
+    KSTM = rs.icvl[k + 2];
+    return pedigreeSize >= 1 && pedigreeSize <= kMaxPedigreeMembers;
+}
+
+bool PedigreeCursor::FillGenotypeWeights(const SegrModelState& model) {
+    const int size = pedigreeSize;
     if (size < 1 || size > kMaxPedigreeMembers) return false;
     for (int k = 0; k < size; ++k) {
-        const bool founder = rs.mmm[rs.pedigreeStart + k] > 0;
-        for (int g = 0; g < 3; ++g) segr.genotypeWeight[g][k] = founder ? segr.genotypeFreq[g] : 1.0;
+        const bool founder = rs.mmm[pedigreeStart + k] > 0;
+        for (int g = 0; g < 3; ++g) genotypeWeight[g][k] = founder ? model.genotypeFreq[g] : 1.0;
     }
+    // Restart the records of the pedigree.
+    KST = rs.icvl[IS + 1];
+    KSTM = rs.icvl[IS + 2];
     return true;
 }
 

@@ -7,9 +7,6 @@
 
 namespace vesku {
 
-double ExpTableInt[21];
-double ExpTableFrac[101];
-
 namespace {
 
 // The mean of one trait: base mean, then the covariate term of the type.
@@ -36,42 +33,42 @@ inline double CovariateMean(double base, int type, double a, double b, double c,
 // Expected value of the first trait for genotype g (1..3), covariate x and sex
 // code (1 male, 2 female; without a sex effect every member reads the male
 // entries). A sex code other than 2 reads the male entries.
-double GenotypeMean(int g, float x, int sex) {
+double GenotypeMean(const SegrModelState& segr, int g, float x, int sex) {
     const int s = (rs.sexEffect != 0 && sex == 2) ? 1 : 0;
-    const double base = rs.values[g + 1 + 3 * s];
+    const double base = rs.values[kSlotMean1 + g - 1 + 3 * s];
     const int type = rs.covariateType[s];
     if (type <= 0) return base;
     return CovariateMean(base, type, segr.covSlope[g - 1][s], segr.covBreak[g - 1][s],
                          rs.covariateCentring[g - 1][s], rs.quadraticCentring, x);
 }
 
-double Trait2GenotypeMean(int g, float x, int sex) {
+double Trait2GenotypeMean(const SegrModelState& segr, int g, float x, int sex) {
     const int s = (rs.modelOption2 != 0 && sex == 2) ? 1 : 0;
-    const double base = rs.values[g + 31 + 3 * s];
+    const double base = rs.values[kSlotTrait2 + kSlotMean1 + g - 1 + 3 * s];
     const int type = s == 0 ? rs.modelOption3 : rs.modelOption4;
     if (type <= 0) return base;
     return CovariateMean(base, type, segr.trait2CovSlope[g - 1][s], segr.trait2CovBreak[g - 1][s],
                          rs.trait2CovariateCentring[g - 1][s], rs.trait2QuadraticCentring, x);
 }
 
-void InitExpTables() {
+ExpTables::ExpTables() {
     const double e = std::exp(1.0);
-    ExpTableInt[0] = 1.0;
-    for (int k = 1; k <= 20; ++k) ExpTableInt[k] = ExpTableInt[k - 1] / e;
-    ExpTableFrac[0] = 1.0;
+    intPart[0] = 1.0;
+    for (int k = 1; k <= 20; ++k) intPart[k] = intPart[k - 1] / e;
+    fracPart[0] = 1.0;
     double c = 0.0;
     for (int k = 1; k <= 99; ++k) {
         c += 0.01;  // accumulated, as the tables have always been built
-        ExpTableFrac[k] = std::exp(c);
+        fracPart[k] = std::exp(c);
     }
-    ExpTableFrac[100] = e;
+    fracPart[100] = e;
 }
 
 // e^x from the tables: e^-|x| is built from whole powers e^-20 .. e^-1 and a
 // linear interpolation of e^t on a 0.01 grid (relative error about 1e-5); the
 // result is its reciprocal for x > 0. Beyond |x| = 746 e^-|x| is 0 in double
 // precision, so the answer is given at once instead of after |x|/20 steps.
-double TableExp(double x) {
+double ExpTables::Exp(double x) const {
     double a = x > 0 ? x : -x;
     if (!(a <= 746.0)) {  // also a NaN argument
         if (std::isnan(x)) return x;
@@ -81,11 +78,11 @@ double TableExp(double x) {
     int n = static_cast<int>(a) + 1;
     while (n > 0) {
         if (n > 20) {
-            r *= ExpTableInt[20];
+            r *= intPart[20];
             n -= 20;
             a -= 20.0;
         } else {
-            r *= ExpTableInt[n];
+            r *= intPart[n];
             a -= n;
             n = 0;
         }
@@ -94,9 +91,9 @@ double TableExp(double x) {
     double v;
     const int k = static_cast<int>(t);
     if (k >= 100) {
-        v = ExpTableFrac[100];
+        v = fracPart[100];
     } else {
-        v = ExpTableFrac[k] + (t - k) * (ExpTableFrac[k + 1] - ExpTableFrac[k]);
+        v = fracPart[k] + (t - k) * (fracPart[k + 1] - fracPart[k]);
     }
     v *= r;
     return x > 0 ? 1.0 / v : v;
@@ -131,10 +128,7 @@ double HaplotypeFromParent(const HaplotypePair& p, int a, int b, double theta) {
 
 }  // namespace
 
-double TwoLocusTransmission(double theta) {
-    const HaplotypePair& c = segr.haplotypeChild;
-    const HaplotypePair& x = segr.haplotypeFirstParent;
-    const HaplotypePair& y = segr.haplotypeSecondParent;
+double TwoLocusTransmission(const HaplotypePair& x, const HaplotypePair& y, const HaplotypePair& c, double theta) {
     const int ways = (c.a1 == c.a2 && c.b1 == c.b2) ? 1 : 2;
     double result = 0.0;
     for (int i = 0; i < ways; ++i) {

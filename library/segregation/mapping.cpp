@@ -23,7 +23,7 @@ namespace {
 
 inline bool Fixed(int k) { return rs.fixedMarks[k] == '*'; }
 
-inline int SlotCount() { return rs.modelCode == 5 || rs.modelCode == 8 ? 60 : 30; }
+inline int SlotCount() { return rs.modelCode == 5 || rs.modelCode == 8 ? kTwoTraitSlots : kSegrSlots; }
 
 // A held slot's link: the slot it copies (0 or more), kLinkAdditive (the
 // middle slot of a triple takes the mean of its neighbours) or kLinkHeld (the
@@ -117,7 +117,8 @@ void SetCovariate(int slopeSlot, int breakSlot, const int32_t type[2], double sl
 
 // Mating weights exp(c (m_i - w_j)^2) of assortative mating on genotype means;
 // false when the denominator is below 1e-10 or a weight exceeds 100000.
-bool SetMatingWeights(double assort, const double* male, const double* female, double out[3][3]) {
+bool SetMatingWeights(const SegrModelState& segr, double assort, const double* male, const double* female,
+                      double out[3][3]) {
     const double* f = segr.genotypeFreq;
     double m1 = 0, m2 = 0, w1 = 0, w2 = 0;
     for (int g = 0; g < 3; ++g) {
@@ -152,7 +153,9 @@ bool SetMatingWeights(double assort, const double* male, const double* female, d
 // first pass would give the first evaluation other substitutes than all later
 // ones, and a starting log-likelihood that the search cannot compare with the
 // rest. (The two-trait likelihood does not recompute in its second pass.)
-void SetAscertainmentStatistics() {
+void SetAscertainmentStatistics(SegrRun& run) {
+    SegrModelState& segr = run.model;
+    int32_t* const integration = run.Integration();
     const int asc = rs.ascertainment;
     const int N = rs.ins[rs.ins[0] + 1];
     const int32_t* proband = rs.iProbStat + N;
@@ -161,8 +164,9 @@ void SetAscertainmentStatistics() {
     for (int i = 0; i < N; ++i) {
         const float y = rs.dat[i];
         if (!(y < rs.missingCode)) continue;
-        if ((asc == 3 || asc == 4) && !twoTraits && proband[i] >= 2) continue;
-        const bool counted = asc == 3 || asc == 6 || (asc == 4 && proband[i] > 0) || (asc == 5 && proband[i] == 1);
+        if ((asc == kAscAmfPP || asc == kAscAmfPP1) && !twoTraits && proband[i] >= 2) continue;
+        const bool counted = asc == kAscAmfPP || asc == kAscAmfNet || (asc == kAscAmfPP1 && proband[i] > 0) ||
+                             (asc == kAscAmfInt && proband[i] == 1);
         if (!counted) continue;
         if (n == 0 || y < lo) lo = y;
         if (n == 0 || y > hi) hi = y;
@@ -170,17 +174,17 @@ void SetAscertainmentStatistics() {
         sum += y;
         sumSq += static_cast<double>(y) * y;
     }
-    if ((asc == 5 || asc == 6) && rs.integrationMember != nullptr) {
+    if ((asc == kAscAmfInt || asc == kAscAmfNet) && integration != nullptr) {
         for (int i = 0; i < N; ++i) {
-            rs.integrationMember[i] = 0;
+            integration[i] = 0;
             if (proband[i] < 2 && !(rs.dat[i] < rs.missingCode)) {
-                rs.integrationMember[i] = 1;
+                integration[i] = 1;
                 rs.tdat[i] = 0.0f;
                 rs.tdat[i + N] = 0.0f;
             }
         }
     }
-    if (asc == 5) {
+    if (asc == kAscAmfInt) {
         // K equal intervals of the range; a value goes to the first interval
         // whose upper edge is at least the value. An empty interval keeps its
         // centre as mean and a share of 0.
@@ -214,9 +218,9 @@ void SetAscertainmentStatistics() {
 // Pi model: per genotype and sex the probability that a member is ascertained,
 // that is pi times the probability that its trait exceeds a threshold drawn
 // uniformly from [low, high] (or the single threshold when they coincide).
-bool SetPiModel() {
+bool SetPiModel(SegrModelState& segr) {
     const double* v = rs.values;
-    const double pi = v[12], low = v[13], high = v[14];
+    const double pi = v[kSlotPiProbability], low = v[kSlotPiLow], high = v[kSlotPiHigh];
     segr.ascertainPi = pi;
     segr.ascertainLow = low;
     segr.ascertainHigh = high;
@@ -225,16 +229,17 @@ bool SetPiModel() {
     for (int g = 0; g < 3; ++g) {
         const double sd = 1.0 / segr.invSd[g];
         for (int s = 0; s < 2; ++s) {
-            const double m = (s == 1 && rs.sexEffect != 0) ? v[5 + g] : v[2 + g];
+            const double m = (s == 1 && rs.sexEffect != 0) ? v[kSlotFemaleMean1 + g] : v[kSlotMean1 + g];
             double prob;
             if (std::fabs(d) < 1e-15) {
                 prob = pi * (1.0 - NormalCdf((high - m) / sd));
             } else {
                 const double a = high - m, b = low - m;
-                prob = pi * (1.0 + (0.3989423 * sd *
-                                        (std::exp(-b * b * segr.halfInvVar[g]) - std::exp(-a * a * segr.halfInvVar[g])) +
-                                    b * NormalCdf(b / sd) - a * NormalCdf(a / sd)) /
-                                       d);
+                prob =
+                    pi * (1.0 + (0.3989423 * sd *
+                                     (std::exp(-b * b * segr.halfInvVar[g]) - std::exp(-a * a * segr.halfInvVar[g])) +
+                                 b * NormalCdf(b / sd) - a * NormalCdf(a / sd)) /
+                                    d);
             }
             segr.ascertainProb[g][s] = prob;
             segr.ascertainComplement[g][s] = 1.0 - prob;
@@ -243,44 +248,45 @@ bool SetPiModel() {
     return true;
 }
 
-void RebuildTransmission() {
-    const double* t = rs.values + 27;
+void RebuildTransmission(SegrModelState& segr) {
+    const double* t = rs.values + kSlotTransmission1;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            rs.transmission[j][i][0] = t[i] * t[j];
-            rs.transmission[j][i][1] = t[j] * (1.0 - t[i]) + t[i] * (1.0 - t[j]);
-            rs.transmission[j][i][2] = (1.0 - t[i]) * (1.0 - t[j]);
+            segr.transmission[j][i][0] = t[i] * t[j];
+            segr.transmission[j][i][1] = t[j] * (1.0 - t[i]) + t[i] * (1.0 - t[j]);
+            segr.transmission[j][i][2] = (1.0 - t[i]) * (1.0 - t[j]);
         }
     }
 }
 
 // Transmission probabilities of the transmission codes; false when a derived
 // *Arbitrary probability leaves [-1e-19, 1] after the first evaluation.
-bool SetTransmission() {
+bool SetTransmission(SegrModelState& segr) {
     double* v = rs.values;
     const double f0 = segr.genotypeFreq[0], f1 = segr.genotypeFreq[1], f2 = segr.genotypeFreq[2];
     switch (rs.transmissionCode) {
         case -1:  // Equal
-            v[27] = v[28];
-            v[29] = v[28];
+            v[kSlotTransmission1] = v[kSlotTransmission2];
+            v[kSlotTransmission3] = v[kSlotTransmission2];
             break;
         case 2:  // *Arbitrary: t2 keeps the transmitted A1 frequency at f0 + f1/2
             if (f1 >= 1e-20) {
-                v[28] = ((1.0 - v[27]) * f0 - f2 * v[29]) / f1 + 0.5;
-                if (rs.evaluationCount > 0 && (v[28] < -1e-19 || v[28] > 1.0)) return false;
+                v[kSlotTransmission2] = ((1.0 - v[kSlotTransmission1]) * f0 - f2 * v[kSlotTransmission3]) / f1 + 0.5;
+                if (rs.evaluationCount > 0 && (v[kSlotTransmission2] < -1e-19 || v[kSlotTransmission2] > 1.0))
+                    return false;
             } else {
-                v[28] = 0.0;
+                v[kSlotTransmission2] = 0.0;
             }
             break;
         case 3:  // *Equal
-            v[27] = v[28] = v[29] = f0 + f1 / 2.0;
+            v[kSlotTransmission1] = v[kSlotTransmission2] = v[kSlotTransmission3] = f0 + f1 / 2.0;
             break;
         case 1:
             break;
         default:
             return true;  // Mendelian: the run's table stays
     }
-    RebuildTransmission();
+    RebuildTransmission(segr);
     return true;
 }
 
@@ -291,12 +297,13 @@ bool SetTransmission() {
 double ClampBreakPoint(int k, double x) {
     int type = 0;
     double lo = 0.0, hi = 0.0;
-    if (k >= 21 && k <= 26 && (rs.covariateType[0] > 0 || rs.covariateType[1] > 0)) {
-        type = rs.covariateType[(k - 21) / 3];
+    if (k >= kSlotBreakMale1 && k < kSlotBreakFemale1 + 3 && (rs.covariateType[0] > 0 || rs.covariateType[1] > 0)) {
+        type = rs.covariateType[(k - kSlotBreakMale1) / 3];
         lo = rs.covariateMin;
         hi = rs.covariateMax;
-    } else if (k >= 51 && k <= 56 && rs.modelCode == 5 && (rs.modelOption3 > 0 || rs.modelOption4 > 0)) {
-        type = k < 54 ? rs.modelOption3 : rs.modelOption4;
+    } else if (k >= kSlotTrait2 + kSlotBreakMale1 && k < kSlotTrait2 + kSlotBreakFemale1 + 3 && rs.modelCode == 5 &&
+               (rs.modelOption3 > 0 || rs.modelOption4 > 0)) {
+        type = k < kSlotTrait2 + kSlotBreakFemale1 ? rs.modelOption3 : rs.modelOption4;
         lo = rs.trait2CovariateMin;
         hi = rs.trait2CovariateMax;
     }
@@ -308,7 +315,8 @@ double ClampBreakPoint(int k, double x) {
 // Steps 1 to 17 of the mapping, common to both forms. The work of the first
 // evaluation goes by the run's evaluation count, not by the caller's flag: the
 // proband-masked pass of a first evaluation passes -1 and is still part of it.
-int MapCommon(bool marker) {
+int MapCommon(SegrRun& run, bool marker) {
+    SegrModelState& segr = run.model;
     double* v = rs.values;
     const int code = rs.modelCode;
     const bool twoTraits = code == 5 || code == 8;
@@ -317,14 +325,10 @@ int MapCommon(bool marker) {
 
     if (firstEvaluation) {
         if (rs.sexEffect == 0) {
-            rs.links[5] = 2;
-            rs.links[6] = 3;
-            rs.links[7] = 4;
+            for (int g = 0; g < 3; ++g) rs.links[kSlotFemaleMean1 + g] = kSlotMean1 + g;
         }
         if (code == 5 && rs.modelOption2 == 0) {
-            rs.links[35] = 32;
-            rs.links[36] = 33;
-            rs.links[37] = 34;
+            for (int g = 0; g < 3; ++g) rs.links[kSlotTrait2 + kSlotFemaleMean1 + g] = kSlotTrait2 + kSlotMean1 + g;
         }
     }
 
@@ -341,40 +345,40 @@ int MapCommon(bool marker) {
     }
 
     if (rs.genotypeDistribution == 2 && code == 5) {
-        TwoLocusGenotypeFrequencies(v[0], v[1], v[57]);
-        segr.recombination = v[31];
+        TwoLocusGenotypeFrequencies(segr, v[kSlotP], v[kSlotP2], v[kSlotDisequilibrium]);
+        segr.recombination = v[kSlotRecombination];
     }
 
     if (rs.genotypeDistribution == 1) {
-        segr.genotypeFreq[0] = v[0];
-        segr.genotypeFreq[1] = v[1];
+        segr.genotypeFreq[0] = v[kSlotP];
+        segr.genotypeFreq[1] = v[kSlotP2];
     } else {
-        const double p = v[0];
+        const double p = v[kSlotP];
         segr.genotypeFreq[0] = p * p;
         segr.genotypeFreq[1] = 2.0 * p * (1.0 - p);
     }
     segr.genotypeFreq[2] = 1.0 - segr.genotypeFreq[0] - segr.genotypeFreq[1];
 
-    Midpoint(9);
-    if (!SetVariances(v + 8, segr.genotypeVar, segr.invSd, segr.densityFactor, segr.halfInvVar)) return 1;
+    Midpoint(kSlotVar2);
+    if (!SetVariances(v + kSlotVar1, segr.genotypeVar, segr.invSd, segr.densityFactor, segr.halfInvVar)) return 1;
 
-    SetCovariate(15, 21, rs.covariateType, segr.covSlope, segr.covBreak, rs.covariateCentring,
+    SetCovariate(kSlotSlopeMale1, kSlotBreakMale1, rs.covariateType, segr.covSlope, segr.covBreak, rs.covariateCentring,
                  rs.covariateDistribution);
 
-    Midpoint(6);
-    Midpoint(3);
-    segr.assortCoef = v[11];
+    Midpoint(kSlotFemaleMean2);
+    Midpoint(kSlotMean2);
+    segr.assortCoef = v[kSlotAssort];
 
     const int asc = rs.ascertainment;
-    if (firstEvaluation && asc >= 3 && asc <= 6) SetAscertainmentStatistics();
+    if (firstEvaluation && asc >= kAscAmfPP && asc <= kAscAmfNet) SetAscertainmentStatistics(run);
 
-    if (asc != 2 && asc != 5) {
-        segr.spouseCorr = v[12];
-        segr.parentOffspringCorr = v[13];
-        segr.sibCorr = v[14];
+    if (asc != kAscPiModel && asc != kAscAmfInt) {
+        segr.spouseCorr = v[kSlotSpouse];
+        segr.parentOffspringCorr = v[kSlotParentOffspring];
+        segr.sibCorr = v[kSlotSib];
         if (marker) {
-            segr.mzTwinCorr = v[27];
-            segr.dzTwinCorr = v[28];
+            segr.mzTwinCorr = v[kSlotMzTwin];
+            segr.dzTwinCorr = v[kSlotDzTwin];
         }
     } else if (marker) {
         // These corrections use slots 12 to 14 for other purposes and model no
@@ -383,42 +387,44 @@ int MapCommon(bool marker) {
         segr.dzTwinCorr = 0.0;
     }
 
-    if (asc == 2 && !SetPiModel()) return 1;
+    if (asc == kAscPiModel && !SetPiModel(segr)) return 1;
 
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) rs.matingWeight[i][j] = 1.0;
-    if (rs.assortativeMating != 0 && !SetMatingWeights(segr.assortCoef, v + 2, v + 5, rs.matingWeight)) return 1;
+        for (int j = 0; j < 3; ++j) segr.matingWeight[i][j] = 1.0;
+    if (rs.assortativeMating != 0 &&
+        !SetMatingWeights(segr, segr.assortCoef, v + kSlotMean1, v + kSlotFemaleMean1, segr.matingWeight))
+        return 1;
 
     if (twoTraits) {
-        Midpoint(39);
-        if (!SetVariances(v + 38, segr.trait2GenotypeVar, segr.trait2InvSd, segr.trait2DensityFactor,
-                          segr.trait2HalfInvVar))
+        Midpoint(kSlotTrait2 + kSlotVar2);
+        if (!SetVariances(v + kSlotTrait2 + kSlotVar1, segr.trait2GenotypeVar, segr.trait2InvSd,
+                          segr.trait2DensityFactor, segr.trait2HalfInvVar))
             return 1;
         const int32_t type2[2] = {rs.modelOption3, rs.modelOption4};
-        SetCovariate(45, 51, type2, segr.trait2CovSlope, segr.trait2CovBreak, rs.trait2CovariateCentring,
-                     rs.trait2CovariateDistribution);
-        Midpoint(36);
-        Midpoint(33);
-        segr.trait2AssortCoef = v[41];
-        segr.trait2SpouseCorr = v[42];
-        segr.trait2ParentOffspringCorr = v[43];
-        segr.trait2SibCorr = v[44];
-        segr.crossTraitCorr = v[30];
+        SetCovariate(kSlotTrait2 + kSlotSlopeMale1, kSlotTrait2 + kSlotBreakMale1, type2, segr.trait2CovSlope,
+                     segr.trait2CovBreak, rs.trait2CovariateCentring, rs.trait2CovariateDistribution);
+        Midpoint(kSlotTrait2 + kSlotFemaleMean2);
+        Midpoint(kSlotTrait2 + kSlotMean2);
+        segr.trait2AssortCoef = v[kSlotTrait2 + kSlotAssort];
+        segr.trait2SpouseCorr = v[kSlotTrait2 + kSlotSpouse];
+        segr.trait2ParentOffspringCorr = v[kSlotTrait2 + kSlotParentOffspring];
+        segr.trait2SibCorr = v[kSlotTrait2 + kSlotSib];
+        segr.crossTraitCorr = v[kSlotSelfCorrelation];
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) segr.trait2MatingWeight[i][j] = 1.0;
-        if (rs.modelOption1 != 0 &&
-            !SetMatingWeights(segr.trait2AssortCoef, v + 32, v + 35, segr.trait2MatingWeight))
+        if (rs.modelOption1 != 0 && !SetMatingWeights(segr, segr.trait2AssortCoef, v + kSlotTrait2 + kSlotMean1,
+                                                      v + kSlotTrait2 + kSlotFemaleMean1, segr.trait2MatingWeight))
             return 1;
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) rs.matingWeight[i][j] *= segr.trait2MatingWeight[i][j];
+            for (int j = 0; j < 3; ++j) segr.matingWeight[i][j] *= segr.trait2MatingWeight[i][j];
     }
 
-    if (!marker && !SetTransmission()) return 1;
+    if (!marker && !SetTransmission(segr)) return 1;
 
     if (segr.genotypeFreq[2] > 1.0 || segr.genotypeFreq[2] < 0.0) return 1;
-    if (code != 2 && code != 7 && v[2] > v[4]) return 1;
+    if (code != 2 && code != 7 && v[kSlotMean1] > v[kSlotMean3]) return 1;
 
-    if (asc == 2 || asc == 5) {
+    if (asc == kAscPiModel || asc == kAscAmfInt) {
         segr.spouseCorr = 0.0;
         segr.parentOffspringCorr = 0.0;
         segr.sibCorr = 0.0;
@@ -428,7 +434,7 @@ int MapCommon(bool marker) {
 
 }  // namespace
 
-void TwoLocusGenotypeFrequencies(double p, double q, double dPrime) {
+void TwoLocusGenotypeFrequencies(SegrModelState& segr, double p, double q, double dPrime) {
     double h11 = p * q, h12 = p * (1.0 - q), h21 = (1.0 - p) * q, h22 = (1.0 - p) * (1.0 - q);
     const double dMax = dPrime >= 0 ? std::min(h12, h21) : std::min(h11, h22);
     const double D = dMax * dPrime;
@@ -449,14 +455,14 @@ void TwoLocusGenotypeFrequencies(double p, double q, double dPrime) {
     t[9] = 2 * h12 * h21;
 }
 
-int SetSegrParameters(int evaluation) {
-    if (MapCommon(false) != 0) return 1;
-    return SetResidualStructure(evaluation, false);
+int SetSegrParameters(SegrRun& run, int evaluation) {
+    if (MapCommon(run, false) != 0) return 1;
+    return SetResidualStructure(run, evaluation, false);
 }
 
-int SetMarkerSegrParameters(int evaluation) {
-    if (MapCommon(true) != 0) return 1;
-    return SetResidualStructure(evaluation, true);
+int SetMarkerSegrParameters(SegrRun& run, int evaluation) {
+    if (MapCommon(run, true) != 0) return 1;
+    return SetResidualStructure(run, evaluation, true);
 }
 
 }  // namespace vesku

@@ -35,11 +35,9 @@ struct E {
 
 }  // namespace
 
-double PeelPedigree() {
-    const int size = rs.pedigreeSize;
-    if (!FillGenotypeWeights()) return -1.0;
-    rs.KST = rs.icvl[rs.IS + 1];
-    rs.KSTM = rs.icvl[rs.IS + 2];
+double PeelPedigree(const SegrModelState& segr, PedigreeCursor& cursor) {
+    const int size = cursor.pedigreeSize;
+    if (!cursor.FillGenotypeWeights(segr)) return -1.0;
     const bool fullRange = rs.transmissionCode != 0;
 
     double w[kMaxChildren][3];
@@ -49,11 +47,11 @@ double PeelPedigree() {
     double t = 0.0, ts = 0.0;
     double S[3] = {0.0, 0.0, 0.0};
     bool any = false;
-    while (rs.KST < rs.KSTM) {
-        const int32_t* rec = rs.ncv + rs.KST;
+    while (cursor.KST < cursor.KSTM) {
+        const int32_t* rec = rs.ncv + cursor.KST;
         const int count = rec[0];
         m = count - 2;
-        if (m < 0 || m > kMaxChildren || rs.KST + count + 2 > rs.KSTM) return -1.0;
+        if (m < 0 || m > kMaxChildren || cursor.KST + count + 2 > cursor.KSTM) return -1.0;
         p = std::abs(rec[1]);
         f = rec[2];
         s = rec[3];
@@ -72,40 +70,41 @@ double PeelPedigree() {
             const int g1 = mt.g1, g2 = mt.g2;
             const int lo = fullRange ? 0 : mt.lo;
             const int hi = fullRange ? 2 : mt.hi;
-            const double* tr = rs.transmission[g1][g2];
+            const double* tr = segr.transmission[g1][g2];
             for (int j = 0; j < m; ++j) {
                 for (int g = lo; g <= hi; ++g)
-                    w[j][g] = tr[g] * (j == pivotChild ? 1.0 : segr.genotypeWeight[g][kids[j] - 1]);
+                    w[j][g] = tr[g] * (j == pivotChild ? 1.0 : cursor.genotypeWeight[g][kids[j] - 1]);
                 gc[j] = lo;
             }
             for (;;) {
                 double P = 1.0;
                 for (int j = 0; j < m; ++j) P *= w[j][gc[j]];
-                t = rs.matingWeight[g1][g2] * P;
-                ts = g1 != g2 ? rs.matingWeight[g2][g1] * P : 0.0;
+                t = segr.matingWeight[g1][g2] * P;
+                ts = g1 != g2 ? segr.matingWeight[g2][g1] * P : 0.0;
                 if (p != f) {
-                    t *= segr.genotypeWeight[g1][f - 1];
-                    ts *= segr.genotypeWeight[g2][f - 1];
+                    t *= cursor.genotypeWeight[g1][f - 1];
+                    ts *= cursor.genotypeWeight[g2][f - 1];
                 }
                 if (p != s) {
-                    t *= segr.genotypeWeight[g2][s - 1];
-                    ts *= segr.genotypeWeight[g1][s - 1];
+                    t *= cursor.genotypeWeight[g2][s - 1];
+                    ts *= cursor.genotypeWeight[g1][s - 1];
                 }
                 AddToPivot(S, pivotRole, g1, g2, gc, pivotChild, t, ts);
                 if (!NextChildAssignment(gc, m, lo, hi)) break;
             }
         }
-        for (int g = 0; g < 3; ++g) segr.genotypeWeight[g][p - 1] *= S[g];
-        rs.KST += count + 2;
+        for (int g = 0; g < 3; ++g) cursor.genotypeWeight[g][p - 1] *= S[g];
+        cursor.KST += count + 2;
         any = true;
     }
     if (!any) return -1.0;
-    const double total = segr.genotypeWeight[0][p - 1] + segr.genotypeWeight[1][p - 1] + segr.genotypeWeight[2][p - 1];
+    const double total =
+        cursor.genotypeWeight[0][p - 1] + cursor.genotypeWeight[1][p - 1] + cursor.genotypeWeight[2][p - 1];
     if (total > 1e-17) return total;
 
-    std::printf("POI=%3d  S=%s  XX[0][%3d]=%s", p, E(total).c, p, E(segr.genotypeWeight[0][p - 1]).c);
-    std::printf("XX[1][%3d]=%s  XX[2][%3d]=%s\n", p, E(segr.genotypeWeight[1][p - 1]).c, p,
-                E(segr.genotypeWeight[2][p - 1]).c);
+    std::printf("POI=%3d  S=%s  XX[0][%3d]=%s", p, E(total).c, p, E(cursor.genotypeWeight[0][p - 1]).c);
+    std::printf("XX[1][%3d]=%s  XX[2][%3d]=%s\n", p, E(cursor.genotypeWeight[1][p - 1]).c, p,
+                E(cursor.genotypeWeight[2][p - 1]).c);
     std::printf("FP0=%s  FP1=%s  SPO[0]=%s", E(t).c, E(ts).c, E(S[0]).c);
     std::printf("SPO[1]=%s  SPO[2]=%s\n", E(S[1]).c, E(S[2]).c);
     std::printf("MF=%5d  N1=%5d  N2=%5d\n", m, f, s);

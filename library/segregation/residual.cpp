@@ -36,7 +36,8 @@ inline bool IsHomozygous(int genotype) {
 // Fills the pattern of one trait block (rows offset..offset+n-1) from the
 // pedigree's records; the marker form's twin pairs and data edits included.
 // False when a record does not fit the pedigree.
-bool FillBlock(int k, int n, int offset, double spo, double pof, double sib, bool marker, bool edits) {
+bool FillBlock(const SegrModelState& segr, int k, int n, int offset, double spo, double pof, double sib,
+               bool marker, bool edits) {
     const int start = rs.ins[k + 1];
     const bool twins = marker && rs.modelOption3 != 0 && rs.twinCodes != nullptr;
     const int end = rs.icvl[k + 2];
@@ -121,7 +122,8 @@ void ResetBuilt(int rows) {
         for (int j = 0; j < rows; ++j) At(g_built, i, j) = i == j ? 1.0 : 0.0;
 }
 
-int Univariate(int evaluation, bool marker) {
+int Univariate(SegrRun& run, int evaluation, bool marker) {
+    const SegrModelState& segr = run.model;
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
     const bool edits = marker && rs.modelCode == 2 && rs.evaluationCount == 0 && rs.markerParentPairs != nullptr &&
@@ -133,13 +135,14 @@ int Univariate(int evaluation, bool marker) {
     // members of the correlation matrix. Left out, they would get the factor 99
     // of an unmeasured member and their filled-in residuals would be blown up
     // 140-fold in the family quadratic forms.
-    const bool filledIn = !marker && (rs.ascertainment == 3 || rs.ascertainment == 4 || rs.ascertainment == 6);
+    const bool filledIn =
+        !marker && (rs.ascertainment == kAscAmfPP || rs.ascertainment == kAscAmfPP1 || rs.ascertainment == kAscAmfNet);
     const int32_t* proband = rs.iProbStat + N;
     bool small = Small(segr.spouseCorr) && Small(segr.parentOffspringCorr) && Small(segr.sibCorr);
     if (marker) small = small && Small(segr.mzTwinCorr) && Small(segr.dzTwinCorr);
     if (small && !codeTwo) {
-        for (int k = 0; k < P; ++k) rs.pedigreeNormalisation[k] = 0.0;
-        for (int i = 0; i < N; ++i) rs.residualScale[i] = std::sqrt(0.5);
+        for (int k = 0; k < P; ++k) run.pedigreeNormalisation[k] = 0.0;
+        for (int i = 0; i < N; ++i) run.residualScale[i] = std::sqrt(0.5);
         return 0;
     }
     for (int k = 0; k < P; ++k) {
@@ -148,7 +151,7 @@ int Univariate(int evaluation, bool marker) {
         const int n = rs.ins[k + 2] - start;
         if (n < 1 || n > kStride) return 1;
         ResetBuilt(n);
-        if (!FillBlock(k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, marker, edits)) return 1;
+        if (!FillBlock(segr, k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, marker, edits)) return 1;
         if (edits)
             for (int i = 0; i < n; ++i)
                 if (rs.mmm[start + i] > 0) rs.dat[start + i] = rs.missingCode;
@@ -165,36 +168,37 @@ int Univariate(int evaluation, bool marker) {
             } else {
                 // Kept in (negative flag): a single measured member has no
                 // correlated relative, so its own factor is the plain one.
-                for (int i = 0; i < n; ++i) rs.residualScale[start + i] = keep[i] ? std::sqrt(0.5) : 99.0;
-                rs.pedigreeNormalisation[k] = 0.0;
+                for (int i = 0; i < n; ++i) run.residualScale[start + i] = keep[i] ? std::sqrt(0.5) : 99.0;
+                run.pedigreeNormalisation[k] = 0.0;
             }
             continue;
         }
         Compress(n, keep);
         double det = 0.0;
         if (!Correlation(m, 1e-35, det)) return 1;
-        for (int i = 0; i < n; ++i) rs.residualScale[start + i] = 99.0;
+        for (int i = 0; i < n; ++i) run.residualScale[start + i] = 99.0;
         for (int j = 0; j < m; ++j) {
             const int i = g_rowMember[j];
             if (codeTwo && rs.mmm[start + i] > 0) continue;
-            rs.residualScale[start + i] = std::sqrt(0.5 * At(g_corrInverse, j, j));
+            run.residualScale[start + i] = std::sqrt(0.5 * At(g_corrInverse, j, j));
         }
-        rs.pedigreeNormalisation[k] = -0.5 * std::log(det);
-        rs.normalisationSum += rs.pedigreeNormalisation[k];
+        run.pedigreeNormalisation[k] = -0.5 * std::log(det);
+        run.normalisationSum += run.pedigreeNormalisation[k];
     }
     return 0;
 }
 
-int Bivariate(int evaluation) {
+int Bivariate(SegrRun& run, int evaluation) {
+    const SegrModelState& segr = run.model;
     (void)evaluation;
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
-    double* scale2 = rs.trait2ResidualScale != nullptr ? rs.trait2ResidualScale : rs.residualScale + N;
+    double* scale2 = run.trait2ResidualScale != nullptr ? run.trait2ResidualScale : run.residualScale.data() + N;
     if (Small(segr.spouseCorr) && Small(segr.parentOffspringCorr) && Small(segr.sibCorr) &&
         Small(segr.trait2SpouseCorr) && Small(segr.trait2ParentOffspringCorr) && Small(segr.trait2SibCorr) &&
         Small(segr.crossTraitCorr)) {
-        for (int k = 0; k < P; ++k) rs.pedigreeNormalisation[k] = 0.0;
-        for (int i = 0; i < N; ++i) rs.residualScale[i] = scale2[i] = std::sqrt(0.5);
+        for (int k = 0; k < P; ++k) run.pedigreeNormalisation[k] = 0.0;
+        for (int i = 0; i < N; ++i) run.residualScale[i] = scale2[i] = std::sqrt(0.5);
         return 0;
     }
     for (int k = 0; k < P; ++k) {
@@ -203,8 +207,8 @@ int Bivariate(int evaluation) {
         const int n = rs.ins[k + 2] - start;
         if (n < 1 || n > kMaxBivariateMembers) return 1;
         ResetBuilt(2 * n);
-        if (!FillBlock(k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, false, false)) return 1;
-        if (!FillBlock(k, n, n, segr.trait2SpouseCorr, segr.trait2ParentOffspringCorr, segr.trait2SibCorr, false,
+        if (!FillBlock(segr, k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, false, false)) return 1;
+        if (!FillBlock(segr, k, n, n, segr.trait2SpouseCorr, segr.trait2ParentOffspringCorr, segr.trait2SibCorr, false,
                        false))
             return 1;
         for (int i = 0; i < n; ++i) At(g_built, i, n + i) = At(g_built, n + i, i) = -segr.crossTraitCorr;
@@ -230,24 +234,24 @@ int Bivariate(int evaluation) {
         Compress(2 * n, keep);
         double det = 0.0;
         if (!Correlation(m, 1e-17, det)) return 1;
-        for (int i = 0; i < n; ++i) rs.residualScale[start + i] = scale2[start + i] = 99.0;
+        for (int i = 0; i < n; ++i) run.residualScale[start + i] = scale2[start + i] = 99.0;
         for (int j = 0; j < m; ++j) {
-            double* out = g_rowTrait[j] == 0 ? rs.residualScale : scale2;
+            double* out = g_rowTrait[j] == 0 ? run.residualScale.data() : scale2;
             out[start + g_rowMember[j]] = std::sqrt(0.5 * At(g_corrInverse, j, j));
         }
-        rs.pedigreeNormalisation[k] = -0.5 * std::log(det);
-        rs.normalisationSum += rs.pedigreeNormalisation[k];
+        run.pedigreeNormalisation[k] = -0.5 * std::log(det);
+        run.normalisationSum += run.pedigreeNormalisation[k];
     }
     return 0;
 }
 
 }  // namespace
 
-int SetResidualStructure(int evaluation, bool marker) {
-    rs.normalisationSum = 0.0;
-    rs.secondNormalisationSum = 0.0;
-    if (!marker && (rs.modelCode == 5 || rs.modelCode == 8)) return Bivariate(evaluation);
-    return Univariate(evaluation, marker);
+int SetResidualStructure(SegrRun& run, int evaluation, bool marker) {
+    run.normalisationSum = 0.0;
+    run.secondNormalisationSum = 0.0;
+    if (!marker && (rs.modelCode == 5 || rs.modelCode == 8)) return Bivariate(run, evaluation);
+    return Univariate(run, evaluation, marker);
 }
 
 }  // namespace vesku

@@ -5,10 +5,17 @@
 // Genotypes are indexed 0 (A1A1), 1 (A1A2), 2 (A2A2) in every table; sex index
 // 0 means males (or both sexes without a sex effect), 1 females. Members of the
 // current pedigree are numbered from 1 in the nuclear-family records and are
-// column member-1 of `genotypeWeight`.
+// column member-1 of a cursor's `genotypeWeight`.
+//
+// Everything a segregation run computes lives in its run context (`SegrRun`),
+// owned by the export's scope: the model quantities, the per-member and
+// per-pedigree tables and the list of members integrated over. The routines
+// take what they read as arguments; the registered arrays and settings stay in
+// the library's run state `rs`, which the setters fill.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "library/interface/runstate.h"
 
@@ -128,18 +135,73 @@ struct SegrModelState {
     double intervalMean[kIntervalCount] = {};
     double intervalShare[kIntervalCount] = {};
 
-    // Genotype weights of the current pedigree's members: the founder frequency,
-    // 1.0 for a non-founder, 0 to exclude a genotype; pivots' rows are peeled.
-    double genotypeWeight[3][kMaxPedigreeMembers] = {};
+    // Mating weights [first parent genotype][second parent genotype].
+    double matingWeight[3][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    // Probability of a child's genotype given its parents': transmission[a][b][c],
+    // a first parent, b second parent, c child. Mendelian unless the
+    // transmission code rebuilds it.
+    double transmission[3][3][3] = {};
 
-    // The three two-locus records that TwoLocusTransmission reads.
-    HaplotypePair haplotypeFirstParent;
-    HaplotypePair haplotypeSecondParent;
-    HaplotypePair haplotypeChild;
+    SegrModelState() { SetMendelianTransmission(); }
+    // Fills transmission with the Mendelian table.
+    void SetMendelianTransmission();
 };
 
-// The segregation model of the loaded library (part of its run state).
-extern SegrModelState segr;
+// The pedigree a peeling routine works on: its index, first member, size and
+// the range of its records in ncv, and its members' genotype weights (the
+// founder frequency, 1.0 for a non-founder, 0 to exclude a genotype; pivots'
+// rows are peeled).
+struct PedigreeCursor {
+    int32_t IS = 0;             // 0-based pedigree index
+    int32_t pedigreeStart = 0;  // ins[IS+1]
+    int32_t pedigreeSize = 0;   // ins[IS+2] - ins[IS+1]
+    int32_t KST = 0;            // icvl[IS+1], the next record
+    int32_t KSTM = 0;           // icvl[IS+2]
+    double genotypeWeight[3][kMaxPedigreeMembers] = {};
+
+    // Selects pedigree k of the registered arrays; false when it does not fit
+    // the work tables.
+    bool Select(int k);
+    // Genotype weights of the selected pedigree's members under the model's
+    // founder frequencies; false when the pedigree does not fit.
+    bool FillGenotypeWeights(const SegrModelState& model);
+};
+
+// The context of one segregation run, owned by the export's scope: the model
+// that the mapping derives, the per-member residual factors and per-pedigree
+// normalisations, the list of members integrated over under AMF_Int and
+// AMF_Net (its one owner) and the likelihood's pedigree cursor. When the run
+// ends, members still marked in the list get the missing code in both halves
+// of the trait vector.
+class SegrRun {
+public:
+    SegrModelState model;
+    std::vector<double> residualScale;        // per member (two-trait runs: both traits)
+    double* trait2ResidualScale = nullptr;    // two-trait runs: the second half of residualScale
+    std::vector<double> pedigreeNormalisation;  // per pedigree
+    double normalisationSum = 0.0;
+    double secondNormalisationSum = 0.0;
+    std::vector<int32_t> integrationMember;   // per member; empty unless AMF_Int or AMF_Net
+    PedigreeCursor cursor;
+
+    SegrRun() = default;
+    ~SegrRun();
+    SegrRun(const SegrRun&) = delete;
+    SegrRun& operator=(const SegrRun&) = delete;
+
+    // The run set-up: the evaluation count to 0, the tables for P pedigrees and
+    // `memberRows` member rows (N; 2N for the two-trait models), the Mendelian
+    // transmission table, and under AMF_Int and AMF_Net the integration list.
+    // False when storage cannot be had (nothing is then computed).
+    bool Open(int P, int N, int memberRows);
+    bool Open(int P, int N) { return Open(P, N, N); }
+
+    int32_t* Integration() { return integrationMember.empty() ? nullptr : integrationMember.data(); }
+    const int32_t* Integration() const { return integrationMember.empty() ? nullptr : integrationMember.data(); }
+
+private:
+    int m_n = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Parameter mapping. Work that belongs to the first evaluation of a run (links
@@ -148,48 +210,51 @@ extern SegrModelState segr;
 // a negative flag keeps the residual stage from excluding pedigrees. Returns 0
 // when the vector is accepted, 1 when it is rejected (the evaluation is then
 // -1e18).
-int SetSegrParameters(int evaluation);
-int SetMarkerSegrParameters(int evaluation);
-void TwoLocusGenotypeFrequencies(double p, double q, double dPrime);
+int SetSegrParameters(SegrRun& run, int evaluation);
+int SetMarkerSegrParameters(SegrRun& run, int evaluation);
+void TwoLocusGenotypeFrequencies(SegrModelState& model, double p, double q, double dPrime);
 
 // The residual correlation stage of the mapping (run last by both mappings);
 // exposed for the tests. `marker` selects the marker form.
-int SetResidualStructure(int evaluation, bool marker);
+int SetResidualStructure(SegrRun& run, int evaluation, bool marker);
 
 // ---------------------------------------------------------------------------
-// Genotype means (g = 1..3, sex code 1 male, 2 female) and the table exponential.
-double GenotypeMean(int g, float x, int sex);
-double Trait2GenotypeMean(int g, float x, int sex);
-void InitExpTables();
-double TableExp(double x);
-extern double ExpTableInt[21];
-extern double ExpTableFrac[101];
+// Genotype means (g = 1..3, sex code 1 male, 2 female) of the first and second
+// trait at the registered parameter values.
+double GenotypeMean(const SegrModelState& model, int g, float x, int sex);
+double Trait2GenotypeMean(const SegrModelState& model, int g, float x, int sex);
+
+// The table-driven exponential of the two-locus convolution: e^-k for k =
+// 0..20 and e^(k/100) for k = 0..100, interpolated (relative error about 1e-5).
+struct ExpTables {
+    double intPart[21];
+    double fracPart[101];
+    ExpTables();
+    double Exp(double x) const;
+};
 
 // Two-locus transmission: fill a record from locus genotypes a, b (1..3) and a
 // phase, and the probability that the two parents' records give the child's.
 void FillTwoLocusHaplotypes(int a, int b, int phase, HaplotypePair& out);
-double TwoLocusTransmission(double theta);
+double TwoLocusTransmission(const HaplotypePair& firstParent, const HaplotypePair& secondParent,
+                            const HaplotypePair& child, double theta);
 
 // ---------------------------------------------------------------------------
-// Pedigree peeling. Before a call: IS, pedigreeStart, pedigreeSize, KST, KSTM
-// and genotypeWeight set for the pedigree (SelectPedigree, FillGenotypeWeights).
-// Each returns the pedigree's log-likelihood, or kConvolutionFailure.
-double PedigreeConvolution();
-double SubstitutedConvolution();
-double IntegrationConvolution();
-double PiModelConvolution();
-double NonAscertainmentConvolution();
+// Pedigree peeling of the cursor's pedigree (selected and its genotype weights
+// filled). Each returns the pedigree's log-likelihood, or kConvolutionFailure,
+// and leaves the cursor's weights peeled.
+using Convolution = double (*)(const SegrRun& run, PedigreeCursor& cursor);
+double PedigreeConvolution(const SegrRun& run, PedigreeCursor& cursor);
+double SubstitutedConvolution(const SegrRun& run, PedigreeCursor& cursor);
+double IntegrationConvolution(const SegrRun& run, PedigreeCursor& cursor);
+double PiModelConvolution(const SegrRun& run, PedigreeCursor& cursor);
+double NonAscertainmentConvolution(const SegrRun& run, PedigreeCursor& cursor);
 // The two-trait forms of PedigreeConvolution (model codes 5 and 8).
-double TwoTraitConvolution();
+double TwoTraitConvolution(const SegrRun& run, PedigreeCursor& cursor);
 
-// Total weight of the current pedigree's genotype configurations without trait
-// terms (sets its own weights and cursor); -1.0 when at most 1e-17.
-double PeelPedigree();
-
-// Helpers for the callers: select pedigree k (IS, pedigreeStart, pedigreeSize,
-// KST, KSTM) and fill the genotype weights of the selected pedigree. Both
-// return false when the pedigree does not fit the work tables.
-bool SelectPedigree(int k);
-bool FillGenotypeWeights();
+// Total weight of the cursor's pedigree's genotype configurations without
+// trait terms (sets the cursor's weights and records itself); -1.0 when at
+// most 1e-17.
+double PeelPedigree(const SegrModelState& model, PedigreeCursor& cursor);
 
 }  // namespace vesku

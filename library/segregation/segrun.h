@@ -1,12 +1,13 @@
 // The segregation run: the likelihood that the segregation exports maximise,
 // the ranking of pedigrees, the prediction of trait values and the most likely
-// genotype assignment, with the scoped ownership of what a run allocates.
+// genotype assignment, each working on the run context (SegrRun) of its export.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "library/interface/runstate.h"
+#include "library/segregation/segr_model.h"
 
 namespace vesku {
 
@@ -15,44 +16,21 @@ namespace vesku {
 // into rs.currentLnL (-1e18 when any pedigree cannot be computed). On every exit
 // rs.dat and rs.tdat point at the caller's first halves again and every
 // integration member's value is missing.
-void SegrLikelihood(int32_t, int32_t, int32_t);
+void SegrLikelihood(SegrRun& run);
 
-// What an export of the segregation run owns for its whole call: the run
-// vectors of PrepareRun and, under AMF_Int and AMF_Net, the list of members
-// integrated over (every evaluation, error step, ranking and prediction of the
-// export uses the same list). Members still marked in the list get the missing
-// code in both halves of dat when the scope ends.
-class SegrRunScope {
-public:
-    SegrRunScope() = default;
-    ~SegrRunScope();
-    SegrRunScope(const SegrRunScope&) = delete;
-    SegrRunScope& operator=(const SegrRunScope&) = delete;
-
-    // PrepareRun(P, N) and the integration list; false when storage cannot be had
-    // (then nothing is left allocated).
-    bool Open(int P, int N);
-
-private:
-    bool m_open = false;
-    int m_n = 0;
-    int32_t* m_outerIntegration = nullptr;
-    std::vector<int32_t> m_integration;
-};
-
-// Points the proband codes at the second half of iProbStat and maps the current
-// parameter vector; false, with the failure log-likelihood set, when it is rejected.
-bool BeginSegrPass(int N);
+// Maps the current parameter vector; false, with the failure log-likelihood
+// set, when it is rejected.
+bool BeginSegrPass(SegrRun& run);
 
 // Ranking: one evaluation at the registered values; each member's cell of
 // rs.traitMatrix gets its pedigree's log-likelihood per measured member.
 // Returns 0, or 2 when the parameters are rejected or the ranking had to stop.
-int RankPedigrees();
+int RankPedigrees(SegrRun& run);
 
 // Expectation prediction: each measured member's cell gets its expected trait
 // value given the rest of its pedigree; fills the variance decomposition.
 // Returns 0, or 2 when the parameters are rejected.
-int PredictTraitValues();
+int PredictTraitValues(SegrRun& run);
 
 // Sizes of the pedigrees not excluded, for the work tables of the genotype
 // assignment.
@@ -61,11 +39,9 @@ struct PedigreeSizes {
     int32_t maxFamilySize = 0;    // count word of a record (children + 2)
     int32_t maxFamilyCount = 0;   // records of one pedigree
 };
-extern PedigreeSizes pedigreeSizes;
-
-// Sets pedigreeSizes and returns the largest number of members of one pedigree
-// that are founders or pivots.
-int ScanPedigreeSizes();
+// The sizes of the registered sample; `widest` (when given) gets the largest
+// number of members of one pedigree that are founders or pivots.
+PedigreeSizes ScanPedigreeSizes(int* widest = nullptr);
 
 // Work tables of MostLikelyGenotypes, allocated (zero-filled) by its caller
 // with the sizes of ScanPedigreeSizes.
@@ -81,13 +57,12 @@ struct MostLikelyTables {
     bool Allocate(const PedigreeSizes& sizes, int N);
     void Free();
 };
-extern MostLikelyTables mostLikely;
 
 // Most likely joint genotype assignment of every pedigree not excluded, by
 // max-product peeling. mode 1: each measured member's cell gets the mean of its
 // genotype; mode 2: every member's int cell the genotype code 1, 2 or 4;
-// mode 0: the assignment only (mostLikely.assignedGenotype). Returns 0, or 2
+// mode 0: the assignment only (tables.assignedGenotype). Returns 0, or 2
 // when the parameters are rejected (then no cell is written).
-int MostLikelyGenotypes(int mode);
+int MostLikelyGenotypes(SegrRun& run, MostLikelyTables& tables, int mode);
 
 }  // namespace vesku

@@ -1,7 +1,9 @@
 // Exports of the segregation run: the fit (tamsel), its standard errors
 // (tamsel_err), the ranking of pedigrees (SegRank) and the prediction of trait
-// values (SegPredict). Each owns, for its whole call, the run vectors and the
-// integration list through one SegrRunScope.
+// values (SegPredict). Each owns, for its whole call, one run context
+// (SegrRun): the model, the run's tables and the list of members integrated
+// over, which every evaluation, error step, ranking and prediction of the call
+// shares.
 #include <vector>
 
 #include "library/optim/maximizer.h"
@@ -17,10 +19,11 @@ int32_t tamsel(int32_t P, int32_t N, int32_t nParams, int32_t iterationLimit, in
                OptimProgressFn progress, void* userData, int32_t, int32_t, int32_t, int32_t, int32_t,
                int32_t* status, double* lnL) {
     rs.lnLOut = lnL;
-    vesku::SegrRunScope scope;
-    if (!scope.Open(P, N)) return 1;
+    vesku::SegrRun run;
+    if (!run.Open(P, N)) return 1;
     return vesku::MaximizeLikelihood(nParams, rs.contractionFactor, rs.tolerance, iterationLimit, 1,
-                                     vesku::SegrLikelihood, progress, userData, status);
+                                     [&run](int32_t) { vesku::SegrLikelihood(run); }, progress, userData,
+                                     status);
 }
 
 // Standard errors at the registered values (normally a stored estimate); no
@@ -30,8 +33,8 @@ int32_t tamsel_err(int32_t P, int32_t N, int32_t nParams, int32_t /*iterationLim
                    OptimProgressFn progress, void* userData, int32_t, int32_t, int32_t, int32_t, int32_t,
                    int32_t* status, double* lnL) {
     rs.lnLOut = lnL;
-    vesku::SegrRunScope scope;
-    if (!scope.Open(P, N)) return 1;
+    vesku::SegrRun run;
+    if (!run.Open(P, N)) return 1;
     rs.tolerance = 1e-7f;
     std::vector<double> matrix(static_cast<size_t>(vesku::kMaxSlots) * vesku::kMaxSlots, 0.0);
     std::vector<double> ownErrors;
@@ -41,29 +44,27 @@ int32_t tamsel_err(int32_t P, int32_t N, int32_t nParams, int32_t /*iterationLim
         seOut = ownErrors.data();
     }
     return vesku::EstimateSegrErrors(nParams, seOut, matrix.data(), status, progress, userData, lnL,
-                                     vesku::SegrLikelihood);
+                                     [&run](int32_t) { vesku::SegrLikelihood(run); });
 }
 
 int32_t SegRank(int32_t P, int32_t N) {
-    vesku::SegrRunScope scope;
-    if (!scope.Open(P, N)) return 1;
+    vesku::SegrRun run;
+    if (!run.Open(P, N)) return 1;
     if (rs.traitMatrix == nullptr) return 2;
-    return vesku::RankPedigrees();
+    return vesku::RankPedigrees(run);
 }
 
 int32_t SegPredict(int32_t P, int32_t N) {
-    vesku::SegrRunScope scope;
-    if (!scope.Open(P, N)) return 1;
+    vesku::SegrRun run;
+    if (!run.Open(P, N)) return 1;
     if (rs.traitMatrix == nullptr) return 2;
     const int mode = rs.modelOption3;
     if (mode == 1 || mode == 2) {
-        vesku::ScanPedigreeSizes();
-        if (!vesku::mostLikely.Allocate(vesku::pedigreeSizes, N)) return 1;
-        const int code = vesku::MostLikelyGenotypes(mode);
-        vesku::mostLikely.Free();
-        return code;
+        vesku::MostLikelyTables tables;
+        if (!tables.Allocate(vesku::ScanPedigreeSizes(), N)) return 1;
+        return vesku::MostLikelyGenotypes(run, tables, mode);
     }
-    return vesku::PredictTraitValues();
+    return vesku::PredictTraitValues(run);
 }
 
 }  // extern "C"

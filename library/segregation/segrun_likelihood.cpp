@@ -1,5 +1,4 @@
-// The segregation likelihood of tamsel and tamsel_err, and the scope that owns
-// what a segregation export allocates.
+// The segregation likelihood of tamsel and tamsel_err.
 //
 // SegrLikelihood sums, over the pedigrees not masked in luk, the pedigree
 // log-likelihood of the major-gene model under the run's ascertainment:
@@ -11,7 +10,6 @@
 // Under assortative mating a pedigree's likelihood is divided by its total
 // genotype weight (PeelPedigree). Any failure gives -1e18.
 #include <cmath>
-#include <new>
 
 #include "library/segregation/segr_model.h"
 #include "library/segregation/segrun.h"
@@ -60,23 +58,27 @@ private:
     double m_sum = 0.0;
 };
 
-// One convolution of the selected pedigree from fresh weights; false on failure.
-bool Convolve(int k, double (*convolution)(), double& out) {
-    if (!SelectPedigree(k) || !FillGenotypeWeights()) return false;
-    out = convolution();
+// One convolution of pedigree k from fresh weights; false on failure.
+bool Convolve(SegrRun& run, int k, Convolution convolution, double& out) {
+    PedigreeCursor& cursor = run.cursor;
+    if (!cursor.Select(k) || !cursor.FillGenotypeWeights(run.model)) return false;
+    out = convolution(run, cursor);
     return !IsConvolutionFailure(out);
 }
 
 // The integration correction of AMF_Int (5) and AMF_Net (6) for pedigree k;
 // first halves of dat in `dat`. False when the pedigree cannot be computed.
-bool IntegratePedigree(int k, int N, float* dat, double& lik) {
+bool IntegratePedigree(SegrRun& run, int k, int N, float* dat, double& lik) {
     const int asc = rs.ascertainment;
-    if (!SelectPedigree(k)) return false;
+    const SegrModelState& segr = run.model;
+    const int32_t* const integration = run.Integration();
+    PedigreeCursor& cursor = run.cursor;
+    if (!cursor.Select(k)) return false;
     int members[3] = {0, 0, 0};
     int count = 0;
-    for (int j = 0; j < rs.pedigreeSize; ++j) {
-        const int i = rs.pedigreeStart + j;
-        if (rs.integrationMember == nullptr || rs.integrationMember[i] != 1) continue;
+    for (int j = 0; j < cursor.pedigreeSize; ++j) {
+        const int i = cursor.pedigreeStart + j;
+        if (integration == nullptr || integration[i] != 1) continue;
         // The integration covers three members of a pedigree; with more it would
         // leave a marked member without a value, so the pedigree is refused.
         if (count == 3) return false;
@@ -97,7 +99,7 @@ bool IntegratePedigree(int k, int N, float* dat, double& lik) {
     } remask{dat, N, members, count};
 
     int points[3] = {1, 1, 1};
-    if (asc == 5) {
+    if (asc == kAscAmfInt) {
         for (int m = 0; m < count; ++m) points[m] = kIntervalCount;
     } else if (count == 3) {
         points[0] = points[1] = points[2] = 5;
@@ -115,7 +117,7 @@ bool IntegratePedigree(int k, int N, float* dat, double& lik) {
                 bool empty = false;
                 for (int m = 0; m < count; ++m) {
                     double point;
-                    if (asc == 5) {
+                    if (asc == kAscAmfInt) {
                         const double share = segr.intervalShare[index[m]];
                         // An interval without values has weight 0 and no mean: it adds
                         // nothing, and its undefined mean never reaches the data.
@@ -135,17 +137,17 @@ bool IntegratePedigree(int k, int N, float* dat, double& lik) {
 
                 rs.dat = dat;
                 double l1 = 0.0;
-                if (!Convolve(k, PedigreeConvolution, l1)) return false;
+                if (!Convolve(run, k, PedigreeConvolution, l1)) return false;
                 rs.dat = dat + N;
                 double l2 = 0.0;
-                if (!Convolve(k, PedigreeConvolution, l2)) return false;
+                if (!Convolve(run, k, PedigreeConvolution, l2)) return false;
                 double v = l1 - l2;
                 if (count >= 1) {
-                    if (asc == 5) {
+                    if (asc == kAscAmfInt) {
                         v += logShare;
                     } else {
                         double l3 = 0.0;
-                        if (!Convolve(k, IntegrationConvolution, l3)) return false;
+                        if (!Convolve(run, k, IntegrationConvolution, l3)) return false;
                         v += l3;
                     }
                 }
@@ -162,43 +164,43 @@ bool IntegratePedigree(int k, int N, float* dat, double& lik) {
 
 }  // namespace
 
-bool BeginSegrPass(int N) {
-    rs.probandCodes = rs.iProbStat + N;
-    if (SetSegrParameters(rs.evaluationCount) != 0) {
+bool BeginSegrPass(SegrRun& run) {
+    if (SetSegrParameters(run, rs.evaluationCount) != 0) {
         rs.currentLnL = kFailedLnL;
         return false;
     }
     return true;
 }
 
-void SegrLikelihood(int32_t, int32_t, int32_t) {
+void SegrLikelihood(SegrRun& run) {
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
     const DataHalves halves;
     auto fail = [] { rs.currentLnL = kFailedLnL; };
 
-    if (!BeginSegrPass(N)) return;
+    if (!BeginSegrPass(run)) return;
 
     const int asc = rs.ascertainment;
-    const bool twoPass = asc == 1 || asc == 3 || asc == 4;
-    const bool integration = asc == 5 || asc == 6;
+    const bool twoPass = asc == kAscAmf || asc == kAscAmfPP || asc == kAscAmfPP1;
+    const bool integration = asc == kAscAmfInt || asc == kAscAmfNet;
     const int passes = twoPass ? 2 : 1;
+    PedigreeCursor& cursor = run.cursor;
     double first = 0.0;
     double total = 0.0;
     for (int pass = 0; pass < passes; ++pass) {
         if (pass == 1) {
             rs.dat = halves.dat() + N;
             rs.tdat = halves.tdat() + N;
-            SetSegrParameters(-1);
+            SetSegrParameters(run, -1);
         }
-        total = rs.normalisationSum;
+        total = run.normalisationSum;
 
         // Pi model: the probability that nobody of the first pedigree is
         // ascertained, as a common term of every pedigree.
         double common = 0.0;
-        if (asc == 2) {
+        if (asc == kAscPiModel) {
             double q = 0.0;
-            if (!Convolve(0, NonAscertainmentConvolution, q)) return fail();
+            if (!Convolve(run, 0, NonAscertainmentConvolution, q)) return fail();
             const double none = std::exp(q);
             if (!(none < 1.0)) return fail();
             common = std::log(1.0 - none);
@@ -206,27 +208,27 @@ void SegrLikelihood(int32_t, int32_t, int32_t) {
 
         for (int k = 0; k < P; ++k) {
             if (rs.luk[k] == 1) continue;
-            if (!SelectPedigree(k)) return fail();
+            if (!cursor.Select(k)) return fail();
             double norm = common;
             int measured = 1;
-            if (pass == 1 && asc == 1) {
+            if (pass == 1 && asc == kAscAmf) {
                 measured = 0;
-                for (int j = 0; j < rs.pedigreeSize; ++j)
-                    if (rs.dat[rs.pedigreeStart + j] < rs.missingCode) ++measured;
+                for (int j = 0; j < cursor.pedigreeSize; ++j)
+                    if (rs.dat[cursor.pedigreeStart + j] < rs.missingCode) ++measured;
             }
-            if (rs.assortativeMating != 0 && (asc == 0 || (asc == 1 && measured == 0))) {
-                const double v = PeelPedigree();
+            if (rs.assortativeMating != 0 && (asc == kAscNone || (asc == kAscAmf && measured == 0))) {
+                const double v = PeelPedigree(run.model, cursor);
                 if (!(v > 1e-18)) return fail();
                 norm = std::log(v);
             }
             double lik = 0.0;
             if (integration) {
-                if (!IntegratePedigree(k, N, halves.dat(), lik)) return fail();
+                if (!IntegratePedigree(run, k, N, halves.dat(), lik)) return fail();
             } else if (measured > 0) {
-                double (*convolution)() = asc == 2               ? PiModelConvolution
-                                          : (asc == 3 || asc == 4) ? SubstitutedConvolution
-                                                                   : PedigreeConvolution;
-                if (!Convolve(k, convolution, lik)) return fail();
+                const Convolution convolution = asc == kAscPiModel                         ? PiModelConvolution
+                                                : (asc == kAscAmfPP || asc == kAscAmfPP1) ? SubstitutedConvolution
+                                                                                          : PedigreeConvolution;
+                if (!Convolve(run, k, convolution, lik)) return fail();
             } else {
                 lik = 2.0 * norm;  // nothing measured: the pedigree contributes its normalisation
             }
@@ -236,39 +238,6 @@ void SegrLikelihood(int32_t, int32_t, int32_t) {
     }
     rs.currentLnL = twoPass ? first - total : total;
     if (!std::isfinite(rs.currentLnL)) fail();
-}
-
-SegrRunScope::~SegrRunScope() {
-    if (!m_open) return;
-    if (!m_integration.empty()) {
-        if (rs.dat != nullptr) {
-            for (int i = 0; i < m_n; ++i) {
-                if (m_integration[static_cast<size_t>(i)] == 1) {
-                    rs.dat[i] = rs.missingCode;
-                    rs.dat[i + m_n] = rs.missingCode;
-                }
-            }
-        }
-        rs.integrationMember = m_outerIntegration;
-    }
-    FreeRunVectors();
-}
-
-bool SegrRunScope::Open(int P, int N) {
-    if (PrepareRun(P, N) != 0) return false;
-    m_n = N;
-    m_outerIntegration = rs.integrationMember;
-    if (rs.ascertainment == 5 || rs.ascertainment == 6) {
-        try {
-            m_integration.assign(static_cast<size_t>(N > 0 ? N : 0) + 1, 0);
-        } catch (const std::bad_alloc&) {
-            FreeRunVectors();
-            return false;
-        }
-        rs.integrationMember = m_integration.data();
-    }
-    m_open = true;
-    return true;
 }
 
 }  // namespace vesku

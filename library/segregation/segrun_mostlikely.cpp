@@ -17,9 +17,6 @@
 
 namespace vesku {
 
-PedigreeSizes pedigreeSizes;
-MostLikelyTables mostLikely;
-
 namespace {
 
 // Children's genotype range of a parental pair (Mendelian).
@@ -30,8 +27,8 @@ constexpr double kNoScore = -1e15;
 
 }  // namespace
 
-int ScanPedigreeSizes() {
-    pedigreeSizes = PedigreeSizes{};
+PedigreeSizes ScanPedigreeSizes(int* widestOut) {
+    PedigreeSizes pedigreeSizes;
     const int P = rs.ins[0];
     int widest = 0;
     std::vector<char> marked;
@@ -53,7 +50,8 @@ int ScanPedigreeSizes() {
         pedigreeSizes.maxFamilyCount = std::max(pedigreeSizes.maxFamilyCount, records);
         widest = std::max(widest, static_cast<int>(std::count(marked.begin(), marked.end(), 1)));
     }
-    return widest;
+    if (widestOut != nullptr) *widestOut = widest;
+    return pedigreeSizes;
 }
 
 bool MostLikelyTables::Allocate(const PedigreeSizes& sizes, int N) {
@@ -80,13 +78,12 @@ void MostLikelyTables::Free() {
     familyCount = familySize = pedigreeSize = 0;
 }
 
-int MostLikelyGenotypes(int mode) {
+int MostLikelyGenotypes(SegrRun& run, MostLikelyTables& t, int mode) {
     const int P = rs.ins[0];
-    const int N = rs.ins[P + 1];
     // A rejected parameter vector leaves the model state half set: assign nothing.
-    if (!BeginSegrPass(N)) return 2;
-
-    MostLikelyTables& t = mostLikely;
+    if (!BeginSegrPass(run)) return 2;
+    const SegrModelState& segr = run.model;
+    PedigreeCursor& cursor = run.cursor;
     double logf[3];
     for (int g = 0; g < 3; ++g) logf[g] = segr.genotypeFreq[g] > 1e-17 ? std::log(segr.genotypeFreq[g]) : kNoScore;
 
@@ -99,18 +96,18 @@ int MostLikelyGenotypes(int mode) {
 
     for (int k = 0; k < P; ++k) {
         if (rs.luk[k] == 1) continue;
-        if (!SelectPedigree(k)) continue;
-        const int start = rs.pedigreeStart;
-        const int n = rs.pedigreeSize;
+        if (!cursor.Select(k)) continue;
+        const int start = cursor.pedigreeStart;
+        const int n = cursor.pedigreeSize;
         // The tables and the per-member vectors are indexed by the records'
         // member numbers: a pedigree whose records do not fit them is skipped.
         int records = 0;
         bool fits = n <= t.pedigreeSize;
-        for (int pos = rs.KST; fits && pos < rs.KSTM; pos += rs.ncv[pos] + 2) {
+        for (int pos = cursor.KST; fits && pos < cursor.KSTM; pos += rs.ncv[pos] + 2) {
             ++records;
             const int count = rs.ncv[pos];
             fits = count >= 2 && count <= t.familySize && count - 2 <= kMaxChildren && records <= t.familyCount &&
-                   pos + count + 2 <= rs.KSTM;
+                   pos + count + 2 <= cursor.KSTM;
             for (int f = 1; fits && f < count + 2; ++f) {
                 const int member = std::abs(rs.ncv[pos + f]);
                 fits = member >= 1 && member <= n;
@@ -127,7 +124,8 @@ int MostLikelyGenotypes(int mode) {
                 score(g, j) = rs.mmm[i] > 0 ? logf[g - 1] : 0.0;
                 z[static_cast<size_t>(g - 1) * t.pedigreeSize + j - 1] =
                     measured[static_cast<size_t>(j - 1)]
-                        ? (y - GenotypeMean(g, rs.tdat[i], rs.iProbStat[i])) * segr.invSd[g - 1] * rs.residualScale[i]
+                        ? (y - GenotypeMean(segr, g, rs.tdat[i], rs.iProbStat[i])) * segr.invSd[g - 1] *
+                              run.residualScale[static_cast<size_t>(i)]
                         : 0.0;
             }
         }
@@ -136,7 +134,7 @@ int MostLikelyGenotypes(int mode) {
         const int width = 3 * t.familySize;
         double best[4] = {0.0, kNoScore, kNoScore, kNoScore};
         int family = 0;
-        for (int pos = rs.KST; pos < rs.KSTM; pos += rs.ncv[pos] + 2, ++family) {
+        for (int pos = cursor.KST; pos < cursor.KSTM; pos += rs.ncv[pos] + 2, ++family) {
             const NuclearFamilyRecord rec{rs.ncv + pos};
             const int nc = rec.childCount();
             const bool flagged = rec.isLast();
@@ -167,7 +165,7 @@ int MostLikelyGenotypes(int mode) {
                         double s1 = 0.0, s2 = 0.0, s3 = 0.0;
                         for (int c = 0; c < nc; ++c) {
                             const int child = rec.child(c);
-                            prob *= rs.transmission[ga - 1][gb - 1][gc[c] - 1];
+                            prob *= segr.transmission[ga - 1][gb - 1][gc[c] - 1];
                             zc[c] = zOf(gc[c], child);
                             s1 += zc[c];
                             if (c != kp || flagged) {
@@ -245,7 +243,7 @@ int MostLikelyGenotypes(int mode) {
             const int32_t g = t.assignedGenotype[static_cast<size_t>(i)];
             if (mode == 1) {
                 if (!isMeasured(j) || rs.traitMatrix == nullptr) continue;
-                rs.traitMatrix[i] = g >= 1 ? static_cast<float>(GenotypeMean(g, rs.tdat[i], rs.iProbStat[i]))
+                rs.traitMatrix[i] = g >= 1 ? static_cast<float>(GenotypeMean(segr, g, rs.tdat[i], rs.iProbStat[i]))
                                            : rs.missingCode;
             } else if (mode == 2 && rs.traitMatrix != nullptr) {
                 reinterpret_cast<int32_t*>(rs.traitMatrix)[i] = g == 3 ? 4 : g;

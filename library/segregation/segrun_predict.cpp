@@ -20,7 +20,7 @@ constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
 // The 25 elements of the variance decomposition; an element that the sample
 // leaves undefined (no measured member, no nuclear family, a zero
 // denominator) gets the missing code.
-void FillVarianceDecomposition(int measured, int males, int records, int children) {
+void FillVarianceDecomposition(const SegrModelState& segr, int measured, int males, int records, int children) {
     if (rs.varianceDecomposition == nullptr) return;
     const double* v = rs.values;
     const double* f = segr.genotypeFreq;
@@ -30,8 +30,8 @@ void FillVarianceDecomposition(int measured, int males, int records, int childre
     const double s = records > 0 ? static_cast<double>(children) / records : kUndefined;
     double muM[3], muF[3];
     for (int g = 0; g < 3; ++g) {
-        muM[g] = v[2 + g];
-        muF[g] = sexEffect ? v[5 + g] : v[2 + g];
+        muM[g] = v[kSlotMean1 + g];
+        muF[g] = sexEffect ? v[kSlotFemaleMean1 + g] : v[kSlotMean1 + g];
     }
 
     double M = 0.0, AG = 0.0, AGS = 0.0, sumF = 0.0, sumM = 0.0, VR = 0.0;
@@ -42,7 +42,7 @@ void FillVarianceDecomposition(int measured, int males, int records, int childre
         AGS += sexEffect ? f[g] * (qf * muF[g] * muF[g] + qm * muM[g] * muM[g]) : f[g] * muM[g] * muM[g];
         sumF += f[g] * muF[g];
         sumM += f[g] * muM[g];
-        VR += f[g] * v[8 + g];
+        VR += f[g] * v[kSlotVar1 + g];
     }
     const double AS = qf * sumF * sumF + qm * sumM * sumM;
 
@@ -54,8 +54,8 @@ void FillVarianceDecomposition(int measured, int males, int records, int childre
     for (int x = 0; x < 100; ++x) {
         double m1[3], m2[3];
         for (int g = 0; g < 3; ++g) {
-            m1[g] = GenotypeMean(g + 1, static_cast<float>(x), 1);
-            m2[g] = GenotypeMean(g + 1, static_cast<float>(x), 2);
+            m1[g] = GenotypeMean(segr, g + 1, static_cast<float>(x), 1);
+            m2[g] = GenotypeMean(segr, g + 1, static_cast<float>(x), 2);
         }
         float mix = 0.0f;
         double s1 = 0.0, s2 = 0.0;
@@ -118,21 +118,21 @@ struct HeldValue {
 
 }  // namespace
 
-int PredictTraitValues() {
+int PredictTraitValues(SegrRun& run) {
     const int P = rs.ins[0];
-    const int N = rs.ins[P + 1];
-    if (!BeginSegrPass(N)) return 2;
+    if (!BeginSegrPass(run)) return 2;
     float* const out = rs.traitMatrix;
+    PedigreeCursor& cursor = run.cursor;
     int records = 0, children = 0, measured = 0, males = 0;
     for (int k = 0; k < P; ++k) {
-        const bool fits = SelectPedigree(k);
-        const int start = rs.pedigreeStart;
-        const int n = rs.pedigreeSize;
+        const bool fits = cursor.Select(k);
+        const int start = cursor.pedigreeStart;
+        const int n = cursor.pedigreeSize;
         if (rs.luk[k] == 1 || !fits) {
             for (int j = 0; j < n; ++j) out[start + j] = rs.missingCode;
             continue;
         }
-        for (int pos = rs.KST; pos < rs.KSTM && rs.ncv[pos] >= 2; pos += rs.ncv[pos] + 2) {
+        for (int pos = cursor.KST; pos < cursor.KSTM && rs.ncv[pos] >= 2; pos += rs.ncv[pos] + 2) {
             ++records;
             children += rs.ncv[pos] - 2;
         }
@@ -150,11 +150,11 @@ int PredictTraitValues() {
             double L[3];
             double top = -std::numeric_limits<double>::infinity();
             for (int c = 0; c < 3; ++c) {
-                SelectPedigree(k);
-                FillGenotypeWeights();
+                cursor.Select(k);
+                cursor.FillGenotypeWeights(run.model);
                 for (int other = 0; other < 3; ++other)
-                    if (other != c) segr.genotypeWeight[other][j] = 0.0;
-                L[c] = PedigreeConvolution();
+                    if (other != c) cursor.genotypeWeight[other][j] = 0.0;
+                L[c] = PedigreeConvolution(run, cursor);
                 if (IsConvolutionFailure(L[c]) || std::isnan(L[c])) L[c] = -std::numeric_limits<double>::infinity();
                 top = std::max(top, L[c]);
             }
@@ -164,7 +164,7 @@ int PredictTraitValues() {
                 for (int c = 0; c < 3; ++c) {
                     const double w = std::exp(L[c] - top);
                     sum += w;
-                    mean += GenotypeMean(c + 1, rs.tdat[i], rs.iProbStat[i]) * w;
+                    mean += GenotypeMean(run.model, c + 1, rs.tdat[i], rs.iProbStat[i]) * w;
                 }
             }
             const bool enough = std::isfinite(top) && top + std::log(sum) >= std::log(1e-20);
@@ -173,7 +173,7 @@ int PredictTraitValues() {
             out[i] = std::isfinite(value) && std::isfinite(cell) ? cell : rs.missingCode;
         }
     }
-    FillVarianceDecomposition(measured, males, records, children);
+    FillVarianceDecomposition(run.model, measured, males, records, children);
     return 0;
 }
 

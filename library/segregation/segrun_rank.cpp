@@ -8,28 +8,28 @@
 
 namespace vesku {
 
-int RankPedigrees() {
+int RankPedigrees(SegrRun& run) {
     const int P = rs.ins[0];
-    const int N = rs.ins[P + 1];
-    if (!BeginSegrPass(N)) return 2;
+    if (!BeginSegrPass(run)) return 2;
     float* const out = rs.traitMatrix;
+    PedigreeCursor& cursor = run.cursor;
     auto fill = [&](float v) {
-        for (int j = 0; j < rs.pedigreeSize; ++j) out[rs.pedigreeStart + j] = v;
+        for (int j = 0; j < cursor.pedigreeSize; ++j) out[cursor.pedigreeStart + j] = v;
     };
 
     for (int k = 0; k < P; ++k) {
-        const bool fits = SelectPedigree(k);
+        const bool fits = cursor.Select(k);
         if (rs.luk[k] == 1 || !fits) {
             fill(rs.missingCode);
             continue;
         }
         int measured = 0;
-        for (int j = 0; j < rs.pedigreeSize; ++j)
-            if (rs.dat[rs.pedigreeStart + j] < rs.missingCode) ++measured;
+        for (int j = 0; j < cursor.pedigreeSize; ++j)
+            if (rs.dat[cursor.pedigreeStart + j] < rs.missingCode) ++measured;
 
         double norm = 0.0;
         if (rs.assortativeMating != 0) {
-            const double w = PeelPedigree();
+            const double w = PeelPedigree(run.model, cursor);
             if (!(w > 1e-18)) {
                 // The ranking cannot go on; this and the later pedigrees keep their cells.
                 rs.currentLnL = kFailedLnL;
@@ -37,16 +37,17 @@ int RankPedigrees() {
             }
             norm = std::log(w);
         }
-        SelectPedigree(k);
-        FillGenotypeWeights();
-        const double L = PedigreeConvolution();
+        cursor.Select(k);
+        cursor.FillGenotypeWeights(run.model);
+        const double L = PedigreeConvolution(run, cursor);
         if (IsConvolutionFailure(L)) {
             fill(rs.missingCode);
             continue;
         }
-        if (rs.ascertainment != 0) continue;
+        if (rs.ascertainment != kAscNone) continue;
         // A pedigree without a measured member has no score per member.
-        const double score = measured > 0 ? (L - norm + rs.pedigreeNormalisation[k]) / measured : NAN;
+        const double score =
+            measured > 0 ? (L - norm + run.pedigreeNormalisation[static_cast<size_t>(k)]) / measured : NAN;
         fill(std::isfinite(score) ? static_cast<float>(score) : rs.missingCode);
     }
     return 0;

@@ -5,6 +5,6 @@
 
 namespace vesku {
 
-double TwoTraitConvolution() { return kConvolutionFailure; }
+double TwoTraitConvolution(const SegrRun&, PedigreeCursor&) { return kConvolutionFailure; }
 
 }  // namespace vesku

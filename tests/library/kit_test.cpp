@@ -131,7 +131,7 @@ TEST(LibKit, BruteForceAgreesWithClosedForms) {
 
 TEST(LibKit, HarnessRegistersTheRunBeforeTheExport) {
     kit::Run run({FamilyOfFive(1, 2, 3, 4, 5)});
-    run.model.ascertainment = 2;
+    run.model.ascertainment = vesku::kAscPiModel;
     run.covariateMin = 3.0f;
     run.covariateMax = 9.0f;
     run.quadraticCentring = 4.0f;

@@ -307,30 +307,6 @@ TEST(LibMaximizer, LinkedSlotFollowsThroughTheLikelihood) {
     EXPECT_EQ(p.links[2], 1);
 }
 
-TEST(LibMaximizer, IntegrationMembersAreMissingAgainOnEveryReturn) {
-    // Under AMF_Int and AMF_Net the likelihood marks members integrated over;
-    // their trait values are missing after the search, whatever its code.
-    for (int code : {0, 2}) {
-        Params p;
-        std::vector<int32_t> ins = {1, 0, 3};
-        std::vector<float> dat = {1.0f, 2.0f, 3.0f, 1.0f, 2.0f, 3.0f};
-        rs.ins = ins.data();
-        rs.dat = dat.data();
-        rs.missingCode = 1e8f;
-        rs.ascertainment = code == 0 ? 5 : 6;
-        g_logLik = [&](double* v) {
-            rs.integrationMember[1] = 1;
-            dat[1] = 0.5f;  // an integration point
-            return code == 0 ? -(v[0] * v[0]) : vesku::kFailedLnL;
-        };
-        p.flags[0] = 1;
-        p.values[0] = 1.0;
-        EXPECT_EQ(p.Maximize(1), code);
-        EXPECT_EQ(dat, (std::vector<float>{1.0f, 1e8f, 3.0f, 1.0f, 1e8f, 3.0f})) << code;
-        EXPECT_EQ(rs.integrationMember, nullptr);
-    }
-}
-
 namespace {
 // A likelihood that runs a fit of its own, like the principal phenotype:
 // the outer parameter w sets the optimum of an inner parameter y; the outer

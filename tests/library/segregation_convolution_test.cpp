@@ -12,7 +12,6 @@
 #include "kit/oracle.h"
 
 using vesku::rs;
-using vesku::segr;
 
 namespace {
 
@@ -181,12 +180,12 @@ TEST(LibSegrConvolution, AgreesWithBruteForceOnPedigreeShapes) {
         for (size_t c = 0; c < std::size(setups); ++c) {
             kit::Run h({shape.ped}, kit::kPrepared);
             Configure(h, setups[c]);
-            ASSERT_EQ(vesku::SetSegrParameters(0), 0) << shape.name << " case " << c;
+            ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0) << shape.name << " case " << c;
             const double conv = h.Convolve(0, vesku::PedigreeConvolution);
             ASSERT_FALSE(vesku::IsConvolutionFailure(conv)) << shape.name << " case " << c;
-            EXPECT_EQ(rs.KST, rs.KSTM);
+            EXPECT_EQ(h.ctx.cursor.KST, h.ctx.cursor.KSTM);
             const double want = kit::LogLikelihood(shape.ped, OracleFor(shape.ped, setups[c]));
-            ExpectLogNear(conv + rs.pedigreeNormalisation[0], want, std::string(shape.name) + " case " +
+            ExpectLogNear(conv + h.ctx.pedigreeNormalisation[0], want, std::string(shape.name) + " case " +
                                                                         std::to_string(c));
         }
     }
@@ -200,14 +199,14 @@ TEST(LibSegrConvolution, AssortativeMatingAgreesWithBruteForceIncludingWeights) 
     for (const Shape& shape : Shapes()) {
         kit::Run h({shape.ped}, kit::kPrepared);
         Configure(h, s);
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0) << shape.name;
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0) << shape.name;
         kit::Model oracle = OracleFor(shape.ped, s);
         const double total = h.Peel(0);
         oracle.densities = false;
         ExpectLogNear(std::log(total), kit::LogLikelihood(shape.ped, oracle), shape.name);
         oracle.densities = true;
         const double conv = h.Convolve(0, vesku::PedigreeConvolution);
-        ExpectLogNear(conv + rs.pedigreeNormalisation[0], kit::LogLikelihood(shape.ped, oracle), shape.name);
+        ExpectLogNear(conv + h.ctx.pedigreeNormalisation[0], kit::LogLikelihood(shape.ped, oracle), shape.name);
     }
 }
 
@@ -215,7 +214,7 @@ TEST(LibSegrConvolution, PeelPedigreeTotalIsOneUnderRandomMating) {
     for (const Shape& shape : Shapes()) {
         kit::Run h({shape.ped}, kit::kPrepared);
         Configure(h, Case{});
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
         EXPECT_NEAR(h.Peel(0), 1.0, 1e-12) << shape.name;
     }
 }
@@ -225,7 +224,7 @@ TEST(LibSegrConvolution, AllValuesMissingGivesTheGenotypeWeightTotal) {
     for (kit::Member& m : ped.members) m.value = kMiss;
     kit::Run h({ped}, kit::kPrepared);
     Configure(h, Case{});
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
     EXPECT_NEAR(h.Convolve(0, vesku::PedigreeConvolution), 0.0, 1e-12);
 }
 
@@ -243,7 +242,7 @@ TEST(LibSegrConvolution, PositiveLogLikelihoodIsAResult) {
     kit::Run h({ped}, kit::kPrepared);
     Configure(h, s);
     for (int g = 0; g < 3; ++g) h.values[8 + g] = 1e-3;
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
     const double conv = h.Convolve(0, vesku::PedigreeConvolution);
     EXPECT_GT(conv, 5.0);
     EXPECT_FALSE(vesku::IsConvolutionFailure(conv));
@@ -260,7 +259,7 @@ TEST(LibSegrConvolution, RecordsEndingWithoutTheFinalOneShowWrongConvolution) {
     bad.records = {{1, 1, 2, 3, 4, 5}};  // the only record is not marked final
     kit::Run h({Nuclear(1), Nuclear(2), bad}, kit::kPrepared);
     Configure(h, Case{});
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
     g_messages.clear();
     SetMessageHandler(Capture);
     const double conv = h.Convolve(2, vesku::PedigreeConvolution);
@@ -322,12 +321,12 @@ TEST(LibSegrConvolution, PedigreeBeyondTheWorkTablesFails) {
 
     kit::Run h({wide, big}, kit::kPrepared);
     Configure(h, Case{});
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
     EXPECT_TRUE(vesku::IsConvolutionFailure(h.Convolve(0, vesku::PedigreeConvolution)));
     EXPECT_EQ(h.Peel(0), -1.0);
-    EXPECT_FALSE(vesku::SelectPedigree(1));
-    EXPECT_FALSE(vesku::FillGenotypeWeights());
-    EXPECT_TRUE(vesku::IsConvolutionFailure(vesku::PedigreeConvolution()));
+    EXPECT_FALSE(h.ctx.cursor.Select(1));
+    EXPECT_FALSE(h.ctx.cursor.FillGenotypeWeights(h.ctx.model));
+    EXPECT_TRUE(vesku::IsConvolutionFailure(vesku::PedigreeConvolution(h.ctx, h.ctx.cursor)));
     EXPECT_EQ(h.Peel(1), -1.0);
 }
 
@@ -337,9 +336,9 @@ TEST(LibSegrConvolution, ResidualStageRejectsPedigreeBeyondTheWorkMatrices) {
     const kit::Pedigree chain = Chain61();
     kit::Run h({chain}, kit::kPrepared);
     Configure(h, Case{});
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
     h.values[14] = 0.2;
-    EXPECT_EQ(vesku::SetSegrParameters(1), 1);
+    EXPECT_EQ(vesku::SetSegrParameters(h.ctx, 1), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -367,8 +366,8 @@ TEST(LibSegrConvolution, SubstitutedAgreesWithBruteForce) {
             s.t[2] = 0.1;
             if (correlated) s.spouse = 0.15, s.po = 0.2, s.sib = 0.1;
             Configure(h, s);
-            rs.ascertainment = 3;
-            ASSERT_EQ(vesku::SetSegrParameters(0), 0) << what;
+            rs.ascertainment = vesku::kAscAmfPP;
+            ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0) << what;
             kit::Model oracle = OracleFor(ped, s);
             double sum = 0;
             int n = 0;
@@ -383,7 +382,7 @@ TEST(LibSegrConvolution, SubstitutedAgreesWithBruteForce) {
             oracle.memberMean = OracleFor(ped, s).memberMean;
             const double conv = h.Convolve(0, vesku::SubstitutedConvolution);
             ASSERT_FALSE(vesku::IsConvolutionFailure(conv)) << what;
-            ExpectLogNear(conv + rs.pedigreeNormalisation[0], kit::LogLikelihood(ped, oracle), what);
+            ExpectLogNear(conv + h.ctx.pedigreeNormalisation[0], kit::LogLikelihood(ped, oracle), what);
         }
     }
 }
@@ -393,14 +392,13 @@ TEST(LibSegrConvolution, IntegrationAgreesWithBruteForce) {
     const kit::Pedigree ped = MarryingIn(false);
     kit::Run h({ped}, kit::kPrepared);
     Configure(h, Case{});
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
     const int marks[9] = {1, 0, 0, 1, 0, 1, 1, 0, 0};
-    std::vector<int32_t> integration(marks, marks + 9);
-    rs.integrationMember = integration.data();
+    h.ctx.integrationMember.assign(marks, marks + 9);
     kit::Model oracle = OracleFor(ped, Case{});
     for (int i = 0; i < 9; ++i) oracle.measured[i] = marks[i] == 1;
     ExpectLogNear(h.Convolve(0, vesku::IntegrationConvolution), kit::LogLikelihood(ped, oracle), "integration");
-    rs.integrationMember = nullptr;
+    h.ctx.integrationMember.clear();
 }
 
 // The Pi model: a measured member contributes the probability u(y) of being
@@ -442,14 +440,14 @@ TEST(LibSegrConvolution, PiModelFormsAgreeWithBruteForce) {
         const kit::Pedigree& ped = fx.ped;
         kit::Run h({ped}, kit::kPrepared);
         Configure(h, Case{});
-        rs.ascertainment = 2;
+        rs.ascertainment = vesku::kAscPiModel;
         h.values[12] = fx.pi;
         h.values[13] = fx.low;
         h.values[14] = fx.high;
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
 
         kit::Model oracle = OracleFor(ped, Case{});
-        auto complement = [&](int i, int g) { return segr.ascertainComplement[g][ped.members[i].sex - 1]; };
+        auto complement = [&](int i, int g) { return h.ctx.model.ascertainComplement[g][ped.members[i].sex - 1]; };
         oracle.factor = [&](int i, int g) {
             const int pc = ped.members[i].proband;
             if (oracle.measured[i]) {

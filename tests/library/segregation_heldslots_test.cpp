@@ -14,7 +14,6 @@
 #include "kit/run.h"
 
 using vesku::rs;
-using vesku::segr;
 
 namespace {
 
@@ -142,9 +141,7 @@ TEST(LibSegrMapping, HeldSlotTableOfLinksForEveryMiddleSlot) {
                 rs.modelCode = 5;
                 rs.modelOption2 = 1;
                 rs.modelOption3 = rs.modelOption4 = 2;
-                vesku::FreeRunVectors();
-                vesku::PrepareRun(h.w.P, 2 * h.w.N);
-                rs.trait2ResidualScale = rs.residualScale + h.w.N;
+                h.ctx.Open(h.w.P, h.w.N, 2 * h.w.N);
                 for (int g = 0; g < 3; ++g) h.values[38 + g] = 1.0;
             }
             // Keep the means in order whatever the middle slot becomes.
@@ -157,7 +154,7 @@ TEST(LibSegrMapping, HeldSlotTableOfLinksForEveryMiddleSlot) {
             h.fixed[s.slot] = '*';
             h.links[s.slot] = l.link;
             rs.evaluationCount = 0;
-            ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+            ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
             EXPECT_EQ(h.values[s.slot], l.expected);
         }
     }
@@ -172,7 +169,7 @@ TEST(LibSegrMapping, FemaleMeansCopyTheHeldMaleMeans) {
         h.fixed[vesku::kSlotMean2] = '*';
         h.links[vesku::kSlotMean2] = link;
         for (int g = 0; g < 3; ++g) h.fixed[vesku::kSlotFemaleMean1 + g] = '*';
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
         const double expected = link == vesku::kLinkHeld ? 1.7 : 1.0;
         EXPECT_EQ(h.values[vesku::kSlotMean2], expected) << link;
         EXPECT_EQ(h.values[vesku::kSlotFemaleMean2], expected) << link;
@@ -191,14 +188,14 @@ TEST(LibSegrMapping, LinkChainsAreFollowedToTheirEnd) {
         h.links[3] = vesku::kLinkAdditive;
         h.links[6] = 3;
         h.links[7] = 6;
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
         EXPECT_EQ(h.values[3], 1.0);
         EXPECT_EQ(h.values[6], 1.0);
         EXPECT_EQ(h.values[7], 1.0);
         // A new point: every slot of the chain follows at once.
         h.values[2] = -1.0;
         rs.evaluationCount = 1;
-        ASSERT_EQ(vesku::SetSegrParameters(1), 0);
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 1), 0);
         EXPECT_EQ(h.values[3], 0.5);
         EXPECT_EQ(h.values[6], 0.5);
         EXPECT_EQ(h.values[7], 0.5);
@@ -210,10 +207,10 @@ TEST(LibSegrMapping, LinkChainsAreFollowedToTheirEnd) {
         h.fixed[12] = h.fixed[13] = '*';
         h.links[12] = 13;
         h.links[13] = 14;
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
         EXPECT_EQ(h.values[12], 0.05);
         EXPECT_EQ(h.values[13], 0.05);
-        EXPECT_EQ(segr.spouseCorr, 0.05);
+        EXPECT_EQ(h.ctx.model.spouseCorr, 0.05);
     }
     // Two held slots copying each other hold one value, the lower slot's.
     {
@@ -222,7 +219,7 @@ TEST(LibSegrMapping, LinkChainsAreFollowedToTheirEnd) {
         h.fixed[12] = h.fixed[13] = '*';
         h.links[12] = 13;
         h.links[13] = 12;
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
         EXPECT_EQ(h.values[12], 0.1);
         EXPECT_EQ(h.values[13], 0.1);
     }
@@ -235,7 +232,7 @@ TEST(LibSegrMapping, LinkChainsAreFollowedToTheirEnd) {
         h.values[21] = 20.0, h.values[23] = 80.0;
         h.fixed[21] = '*';
         h.links[21] = 23;
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
         EXPECT_EQ(h.values[21], 50.0);
         EXPECT_EQ(h.values[23], 50.0);
     }
@@ -257,20 +254,20 @@ TEST(LibSegrMapping, FurtherRejections) {
              for (int k = 32; k < 38; ++k) h.values[k] = 1.0;
          }},
         {"spouse coefficient 1 gives a singular pattern",
-         [](kit::Run& h) { h.values[vesku::kSlotSpouse + vesku::kSlotTrait2] = 1.0, h.values[vesku::kSlotSpouse] = 1.0; }},
+         [](kit::Run& h) {
+             h.values[vesku::kSlotSpouse + vesku::kSlotTrait2] = 1.0, h.values[vesku::kSlotSpouse] = 1.0;
+         }},
     };
     for (const Case& c : cases) {
         kit::Run h({Trio()}, kit::kPrepared);
         rs.modelCode = 5;
-        vesku::FreeRunVectors();
-        vesku::PrepareRun(h.w.P, 2 * h.w.N);
-        rs.trait2ResidualScale = rs.residualScale + h.w.N;
+        h.ctx.Open(h.w.P, h.w.N, 2 * h.w.N);
         std::vector<float> dat2 = h.w.dat;
         rs.dat2 = dat2.data();
         for (int g = 0; g < 3; ++g) h.values[38 + g] = 1.0;
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0) << c.what << " (before)";
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0) << c.what << " (before)";
         c.setup(h);
-        EXPECT_EQ(vesku::SetSegrParameters(0), 1) << c.what;
+        EXPECT_EQ(vesku::SetSegrParameters(h.ctx, 0), 1) << c.what;
     }
 }
 

@@ -11,7 +11,6 @@
 #include "kit/run.h"
 
 using vesku::rs;
-using vesku::segr;
 
 namespace {
 
@@ -46,7 +45,7 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
          0, 0,
          [](kit::Run& h) {
              EXPECT_EQ(h.values[12], 0.25);
-             EXPECT_EQ(segr.spouseCorr, 0.25);
+             EXPECT_EQ(h.ctx.model.spouseCorr, 0.25);
          }},
         {"without a sex effect the female means follow the male means",
          [](kit::Run& h) {
@@ -77,9 +76,9 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              EXPECT_EQ(h.values[3], 1.0);
              EXPECT_EQ(h.values[6], 2.5);
              EXPECT_EQ(h.values[9], 2.0);
-             EXPECT_DOUBLE_EQ(segr.invSd[1], 1.0 / std::sqrt(2.0));
-             EXPECT_DOUBLE_EQ(segr.densityFactor[2], 0.3989423 / std::sqrt(3.0));
-             EXPECT_DOUBLE_EQ(segr.halfInvVar[0], 0.5);
+             EXPECT_DOUBLE_EQ(h.ctx.model.invSd[1], 1.0 / std::sqrt(2.0));
+             EXPECT_DOUBLE_EQ(h.ctx.model.densityFactor[2], 0.3989423 / std::sqrt(3.0));
+             EXPECT_DOUBLE_EQ(h.ctx.model.halfInvVar[0], 0.5);
          }},
         {"female means linked to a fixed middle male mean take its midpoint at once",
          [](kit::Run& h) {
@@ -95,9 +94,9 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              // Means 0, 1, 2 for both sexes, p = 0.4: the variance of the
              // difference of two random spouses' means is 2 (1.92 - 1.2^2) = 0.96.
              const double W = (1 - 0.09) * 0.96;
-             EXPECT_NEAR(rs.matingWeight[1][1], 1.0, 1e-15);
-             EXPECT_NEAR(rs.matingWeight[1][0], std::exp(-0.3 / W), 1e-14);
-             EXPECT_NEAR(rs.matingWeight[0][2], std::exp(-0.3 * 4 / W), 1e-14);
+             EXPECT_NEAR(h.ctx.model.matingWeight[1][1], 1.0, 1e-15);
+             EXPECT_NEAR(h.ctx.model.matingWeight[1][0], std::exp(-0.3 / W), 1e-14);
+             EXPECT_NEAR(h.ctx.model.matingWeight[0][2], std::exp(-0.3 * 4 / W), 1e-14);
          }},
         {"covariate middle slots by type",
          [](kit::Run& h) {
@@ -113,8 +112,8 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              EXPECT_EQ(h.values[19], 19.0);
              EXPECT_EQ(h.values[22], 22.0);
              EXPECT_EQ(h.values[25], 100.0);  // females linear: no square coefficients
-             EXPECT_EQ(segr.covSlope[2][1], 20.0);
-             EXPECT_EQ(segr.covBreak[1][0], 22.0);
+             EXPECT_EQ(h.ctx.model.covSlope[2][1], 20.0);
+             EXPECT_EQ(h.ctx.model.covBreak[1][0], 22.0);
          }},
         {"break points clamped to the covariate range; centring is the mean of min(x, B) or max(x, B)",
          [](kit::Run& h) {
@@ -153,7 +152,7 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
         {"a variance of 0 is rejected", [](kit::Run& h) { h.values[10] = 0.0; }, 0, 1, Nothing},
         {"Pi model: probability 0 is rejected",
          [](kit::Run& h) {
-             rs.ascertainment = 2;
+             rs.ascertainment = vesku::kAscPiModel;
              h.values[12] = 0.0;
              h.values[13] = 0.0;
              h.values[14] = 1.0;
@@ -161,13 +160,13 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
          0, 1, Nothing},
         {"Pi model: probability above 1 is rejected",
          [](kit::Run& h) {
-             rs.ascertainment = 2;
+             rs.ascertainment = vesku::kAscPiModel;
              h.values[12] = 1.01;
          },
          0, 1, Nothing},
         {"Pi model: thresholds in the wrong order are rejected",
          [](kit::Run& h) {
-             rs.ascertainment = 2;
+             rs.ascertainment = vesku::kAscPiModel;
              h.values[12] = 0.5;
              h.values[13] = 1.0;
              h.values[14] = 0.9;
@@ -175,24 +174,24 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
          0, 1, Nothing},
         {"Pi model: equal thresholds use the single-threshold probability",
          [](kit::Run& h) {
-             rs.ascertainment = 2;
+             rs.ascertainment = vesku::kAscPiModel;
              h.values[12] = 0.7;
              h.values[13] = h.values[14] = 1.2;
          },
          0, 0,
-         [](kit::Run&) {
+         [](kit::Run& h) {
              const double m[3] = {0.0, 1.0, 2.0};
              for (int g = 0; g < 3; ++g) {
-                 EXPECT_NEAR(segr.ascertainProb[g][0], 0.7 * (1 - Phi(1.2 - m[g])), 2e-5);
-                 EXPECT_DOUBLE_EQ(segr.ascertainComplement[g][1], 1 - segr.ascertainProb[g][1]);
+                 EXPECT_NEAR(h.ctx.model.ascertainProb[g][0], 0.7 * (1 - Phi(1.2 - m[g])), 2e-5);
+                 EXPECT_DOUBLE_EQ(h.ctx.model.ascertainComplement[g][1], 1 - h.ctx.model.ascertainProb[g][1]);
              }
-             EXPECT_EQ(segr.sibCorr, 0.0);
+             EXPECT_EQ(h.ctx.model.sibCorr, 0.0);
          }},
         {"assortative coefficient 0 gives weights 1",
          [](kit::Run&) { rs.assortativeMating = 1; }, 0, 0,
-         [](kit::Run&) {
+         [](kit::Run& h) {
              for (int i = 0; i < 3; ++i)
-                 for (int j = 0; j < 3; ++j) EXPECT_EQ(rs.matingWeight[i][j], 1.0);
+                 for (int j = 0; j < 3; ++j) EXPECT_EQ(h.ctx.model.matingWeight[i][j], 1.0);
          }},
         {"assortative mating with equal means is rejected",
          [](kit::Run& h) {
@@ -220,10 +219,10 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              h.values[1] = 0.5;
          },
          0, 0,
-         [](kit::Run&) {
-             EXPECT_EQ(segr.genotypeFreq[0], 0.2);
-             EXPECT_EQ(segr.genotypeFreq[1], 0.5);
-             EXPECT_NEAR(segr.genotypeFreq[2], 0.3, 1e-15);
+         [](kit::Run& h) {
+             EXPECT_EQ(h.ctx.model.genotypeFreq[0], 0.2);
+             EXPECT_EQ(h.ctx.model.genotypeFreq[1], 0.5);
+             EXPECT_NEAR(h.ctx.model.genotypeFreq[2], 0.3, 1e-15);
          }},
         {"mean of A1A1 above that of A2A2 is rejected", [](kit::Run& h) { h.values[2] = 2.5; }, 0, 1, Nothing},
         {"transmission Equal copies t2",
@@ -235,7 +234,7 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
          [](kit::Run& h) {
              EXPECT_EQ(h.values[27], 0.3);
              EXPECT_EQ(h.values[29], 0.3);
-             EXPECT_NEAR(rs.transmission[1][1][0], 0.09, 1e-15);
+             EXPECT_NEAR(h.ctx.model.transmission[1][1][0], 0.09, 1e-15);
          }},
         {"transmission *Arbitrary with t1 = 1, t3 = 0 gives t2 = 0.5",
          [](kit::Run& h) {
@@ -276,27 +275,27 @@ TEST(LibSegrMapping, CasesOfLinksMidpointsClampsAndRejections) {
              h.values[27] = 0.9, h.values[28] = 0.4, h.values[29] = 0.2;
          },
          0, 0,
-         [](kit::Run&) {
+         [](kit::Run& h) {
              const double t[3] = {0.9, 0.4, 0.2};
              for (int f = 0; f < 3; ++f)
                  for (int m = 0; m < 3; ++m) {
-                     EXPECT_NEAR(rs.transmission[f][m][0], t[f] * t[m], 1e-15);
-                     EXPECT_NEAR(rs.transmission[f][m][1], t[f] + t[m] - 2 * t[f] * t[m], 1e-15);
-                     EXPECT_NEAR(rs.transmission[f][m][2], (1 - t[f]) * (1 - t[m]), 1e-15);
+                     EXPECT_NEAR(h.ctx.model.transmission[f][m][0], t[f] * t[m], 1e-15);
+                     EXPECT_NEAR(h.ctx.model.transmission[f][m][1], t[f] + t[m] - 2 * t[f] * t[m], 1e-15);
+                     EXPECT_NEAR(h.ctx.model.transmission[f][m][2], (1 - t[f]) * (1 - t[m]), 1e-15);
                  }
          }},
         {"Mendelian code keeps the run's table",
          [](kit::Run& h) { h.values[27] = 0.1; }, 0, 0,
-         [](kit::Run&) {
-             EXPECT_EQ(rs.transmission[1][1][1], 0.5);
-             EXPECT_EQ(rs.transmission[0][2][1], 1.0);
+         [](kit::Run& h) {
+             EXPECT_EQ(h.ctx.model.transmission[1][1][1], 0.5);
+             EXPECT_EQ(h.ctx.model.transmission[0][2][1], 1.0);
          }},
     };
     for (const MapCase& c : cases) {
         kit::Run h({Family()}, kit::kPrepared);
         c.setup(h);
         rs.evaluationCount = c.evaluation;
-        EXPECT_EQ(vesku::SetSegrParameters(c.evaluation), c.expect) << c.name;
+        EXPECT_EQ(vesku::SetSegrParameters(h.ctx, c.evaluation), c.expect) << c.name;
         c.check(h);
     }
 }
@@ -309,7 +308,7 @@ TEST(LibSegrMapping, FirstEvaluationGoesByTheRunCount) {
     {
         kit::Run h({Family()}, kit::kPrepared);
         rs.evaluationCount = 0;
-        EXPECT_EQ(vesku::SetSegrParameters(-1), 0);
+        EXPECT_EQ(vesku::SetSegrParameters(h.ctx, -1), 0);
         for (int k = 5; k < 8; ++k) EXPECT_EQ(h.links[k], k - 3);
     }
     {
@@ -319,7 +318,7 @@ TEST(LibSegrMapping, FirstEvaluationGoesByTheRunCount) {
         h.values[0] = 0.9;
         h.values[27] = 0.0;
         h.values[29] = 1.0;  // t2 = 0.8 / 0.18 + 0.5, above 1
-        EXPECT_EQ(vesku::SetSegrParameters(0), 1);
+        EXPECT_EQ(vesku::SetSegrParameters(h.ctx, 0), 1);
         EXPECT_EQ(h.links[5], -1);
     }
 }
@@ -328,48 +327,49 @@ TEST(LibSegrMapping, MarkerCodesAllowTheMeansInAnyOrder) {
     kit::Run h({Family()}, kit::kPrepared);
     h.values[2] = 2.5;
     rs.modelCode = 7;
-    EXPECT_EQ(vesku::SetMarkerSegrParameters(0), 0);
+    EXPECT_EQ(vesku::SetMarkerSegrParameters(h.ctx, 0), 0);
     // The marker form keeps the Mendelian table whatever the transmission code.
     rs.transmissionCode = 1;
     rs.evaluationCount = 1;
     h.values[27] = 0.2;  // the MZ twin coefficient in the marker model
-    EXPECT_EQ(vesku::SetMarkerSegrParameters(1), 0);
-    EXPECT_EQ(rs.transmission[1][1][0], 0.25);
-    EXPECT_EQ(segr.mzTwinCorr, 0.2);
+    EXPECT_EQ(vesku::SetMarkerSegrParameters(h.ctx, 1), 0);
+    EXPECT_EQ(h.ctx.model.transmission[1][1][0], 0.25);
+    EXPECT_EQ(h.ctx.model.mzTwinCorr, 0.2);
 }
 
 TEST(LibSegrMapping, TwoLocusGenotypeFrequencies) {
+    vesku::SegrModelState model;
     const double cases[][3] = {{0.3, 0.6, 0.0}, {0.3, 0.6, 0.5}, {0.3, 0.6, -0.7}, {0.8, 0.1, 1.0}, {0.5, 0.5, -1.0}};
     for (const auto& c : cases) {
-        vesku::TwoLocusGenotypeFrequencies(c[0], c[1], c[2]);
+        vesku::TwoLocusGenotypeFrequencies(model, c[0], c[1], c[2]);
         double sum = 0;
-        for (double f : segr.twoLocusFreq) {
+        for (double f : model.twoLocusFreq) {
             EXPECT_GE(f, -1e-15);
             sum += f;
         }
         EXPECT_NEAR(sum, 1.0, 1e-14) << c[0] << " " << c[1] << " " << c[2];
         // The locus-1 genotype margins are Hardy-Weinberg in p whatever D'.
-        const double* t = segr.twoLocusFreq;
+        const double* t = model.twoLocusFreq;
         const double p = c[0];
         EXPECT_NEAR(t[0] + t[1] + t[2], p * p, 1e-14);
         EXPECT_NEAR(t[3] + t[4] + t[5] + t[9], 2 * p * (1 - p), 1e-14);
     }
     // No disequilibrium: the joint frequencies are products of the margins.
-    vesku::TwoLocusGenotypeFrequencies(0.3, 0.6, 0.0);
-    EXPECT_NEAR(segr.twoLocusFreq[0], 0.09 * 0.36, 1e-15);
-    EXPECT_NEAR(segr.twoLocusFreq[4] + segr.twoLocusFreq[9], 0.42 * 0.48, 1e-15);
+    vesku::TwoLocusGenotypeFrequencies(model, 0.3, 0.6, 0.0);
+    EXPECT_NEAR(model.twoLocusFreq[0], 0.09 * 0.36, 1e-15);
+    EXPECT_NEAR(model.twoLocusFreq[4] + model.twoLocusFreq[9], 0.42 * 0.48, 1e-15);
     // Complete disequilibrium at p = q = 0.5: only A1B1 and A2B2 haplotypes.
-    vesku::TwoLocusGenotypeFrequencies(0.5, 0.5, 1.0);
-    EXPECT_NEAR(segr.twoLocusFreq[0], 0.25, 1e-15);
-    EXPECT_NEAR(segr.twoLocusFreq[4], 0.5, 1e-15);
-    EXPECT_NEAR(segr.twoLocusFreq[9], 0.0, 1e-15);
+    vesku::TwoLocusGenotypeFrequencies(model, 0.5, 0.5, 1.0);
+    EXPECT_NEAR(model.twoLocusFreq[0], 0.25, 1e-15);
+    EXPECT_NEAR(model.twoLocusFreq[4], 0.5, 1e-15);
+    EXPECT_NEAR(model.twoLocusFreq[9], 0.0, 1e-15);
 }
 
 // The Pi-model probability with a threshold drawn uniformly from [low, high]
 // against Simpson quadrature of P(Y > t) over the thresholds.
 TEST(LibSegrMapping, PiModelProbabilityAgainstQuadrature) {
     kit::Run h({Family()}, kit::kPrepared);
-    rs.ascertainment = 2;
+    rs.ascertainment = vesku::kAscPiModel;
     rs.sexEffect = 1;
     const double means[6] = {-0.5, 0.8, 1.9, 0.1, 1.2, 2.6};
     for (int k = 0; k < 6; ++k) h.values[2 + k] = means[k];
@@ -377,7 +377,7 @@ TEST(LibSegrMapping, PiModelProbabilityAgainstQuadrature) {
     h.values[12] = 0.8;
     h.values[13] = 0.4;
     h.values[14] = 1.7;
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
     for (int g = 0; g < 3; ++g) {
         for (int s = 0; s < 2; ++s) {
             const double m = means[3 * s + g], sd = std::sqrt(h.values[8 + g]);
@@ -389,7 +389,7 @@ TEST(LibSegrMapping, PiModelProbabilityAgainstQuadrature) {
                 sum += w * (1 - Phi((a + i * step - m) / sd));
             }
             const double want = 0.8 * sum * step / 3 / (b - a);
-            EXPECT_NEAR(segr.ascertainProb[g][s], want, 3e-5) << g << " " << s;
+            EXPECT_NEAR(h.ctx.model.ascertainProb[g][s], want, 3e-5) << g << " " << s;
         }
     }
 }
@@ -400,27 +400,25 @@ TEST(LibSegrMapping, IntervalStatisticsOfAmfInt) {
     const int pc[6] = {1, 1, 1, 1, 0, 1};
     for (int i = 0; i < 6; ++i) p.members[i].value = y[i], p.members[i].proband = pc[i], p.members[i].covariate = 5.0f;
     kit::Run h({p}, kit::kPrepared);
-    rs.ascertainment = 5;
-    std::vector<int32_t> integration(6, 7);
-    rs.integrationMember = integration.data();
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    rs.ascertainment = vesku::kAscAmfInt;
+    h.ctx.integrationMember.assign(6, 7);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
     // Counted: proband code 1 and measured (1, 2, 4, 7); range 1..7 in thirds
     // with upper edges 3, 5, 7.
-    EXPECT_DOUBLE_EQ(segr.intervalMean[0], 1.5);
-    EXPECT_DOUBLE_EQ(segr.intervalMean[1], 4.0);
-    EXPECT_DOUBLE_EQ(segr.intervalMean[2], 7.0);
-    EXPECT_DOUBLE_EQ(segr.intervalShare[0], 0.5);
-    EXPECT_DOUBLE_EQ(segr.intervalShare[2], 0.25);
-    EXPECT_DOUBLE_EQ(segr.ascertainLow, 3.5);
-    EXPECT_DOUBLE_EQ(segr.ascertainPi, std::sqrt((1 + 4 + 16 + 49 - 14 * 3.5) / 4));
-    EXPECT_EQ(segr.ascertainHigh, 0.0);
+    EXPECT_DOUBLE_EQ(h.ctx.model.intervalMean[0], 1.5);
+    EXPECT_DOUBLE_EQ(h.ctx.model.intervalMean[1], 4.0);
+    EXPECT_DOUBLE_EQ(h.ctx.model.intervalMean[2], 7.0);
+    EXPECT_DOUBLE_EQ(h.ctx.model.intervalShare[0], 0.5);
+    EXPECT_DOUBLE_EQ(h.ctx.model.intervalShare[2], 0.25);
+    EXPECT_DOUBLE_EQ(h.ctx.model.ascertainLow, 3.5);
+    EXPECT_DOUBLE_EQ(h.ctx.model.ascertainPi, std::sqrt((1 + 4 + 16 + 49 - 14 * 3.5) / 4));
+    EXPECT_EQ(h.ctx.model.ascertainHigh, 0.0);
     // The member without a value and with proband code below 2 is integrated
     // over, its covariate cleared in both halves.
-    EXPECT_EQ(integration, (std::vector<int32_t>{0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(h.ctx.integrationMember, (std::vector<int32_t>{0, 0, 0, 0, 0, 1}));
     EXPECT_EQ(h.w.tdat[5], 0.0f);
     EXPECT_EQ(h.w.tdat[11], 0.0f);
     EXPECT_EQ(h.w.tdat[4], 5.0f);
-    rs.integrationMember = nullptr;
 }
 
 // AMF_PP counts every value of a member with proband code below 2, AMF_PP1 those
@@ -446,22 +444,20 @@ TEST(LibSegrMapping, SubstitutionStatisticsOfAmfPpCountTheMaskedValues) {
                 rs.dat = h.w.dat.data() + h.w.N;
                 rs.tdat = h.w.tdat.data() + h.w.N;
             }
-            ASSERT_EQ(vesku::SetSegrParameters(maskedPass ? -1 : 0), 0);
-            EXPECT_DOUBLE_EQ(segr.ascertainLow, r.mean) << r.asc << " " << maskedPass;
-            EXPECT_NEAR(segr.ascertainPi, r.sd, 1e-12) << r.asc << " " << maskedPass;
-            EXPECT_EQ(segr.ascertainHigh, 0.0);
+            ASSERT_EQ(vesku::SetSegrParameters(h.ctx, maskedPass ? -1 : 0), 0);
+            EXPECT_DOUBLE_EQ(h.ctx.model.ascertainLow, r.mean) << r.asc << " " << maskedPass;
+            EXPECT_NEAR(h.ctx.model.ascertainPi, r.sd, 1e-12) << r.asc << " " << maskedPass;
+            EXPECT_EQ(h.ctx.model.ascertainHigh, 0.0);
         }
     }
     // The two-trait model computes them once, from the full copy.
     kit::Run h({p}, kit::kPrepared);
-    rs.ascertainment = 3;
+    rs.ascertainment = vesku::kAscAmfPP;
     rs.modelCode = 5;
-    vesku::FreeRunVectors();
-    vesku::PrepareRun(h.w.P, 2 * h.w.N);
-    rs.trait2ResidualScale = rs.residualScale + h.w.N;
+    h.ctx.Open(h.w.P, h.w.N, 2 * h.w.N);
     h.values[38] = h.values[39] = h.values[40] = 1.0;
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
-    EXPECT_DOUBLE_EQ(segr.ascertainLow, (1 + 2 + 9 + 4 + 6 + 30) / 6.0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
+    EXPECT_DOUBLE_EQ(h.ctx.model.ascertainLow, (1 + 2 + 9 + 4 + 6 + 30) / 6.0);
 }
 
 }  // namespace

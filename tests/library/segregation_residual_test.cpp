@@ -10,7 +10,6 @@
 #include "kit/oracle.h"
 
 using vesku::rs;
-using vesku::segr;
 
 namespace {
 
@@ -24,10 +23,10 @@ kit::Pedigree Family(std::vector<float> y) {
 
 TEST(LibSegrResidual, NoCoefficientsGivePlainFactors) {
     kit::Run h({Family({1, 2, 3, 4}), Family({1, kMiss, 3})}, kit::kPrepared);
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
-    for (int i = 0; i < h.w.N; ++i) EXPECT_EQ(rs.residualScale[i], std::sqrt(0.5));
-    EXPECT_EQ(rs.pedigreeNormalisation[0], 0.0);
-    EXPECT_EQ(rs.normalisationSum, 0.0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
+    for (int i = 0; i < h.w.N; ++i) EXPECT_EQ(h.ctx.residualScale[i], std::sqrt(0.5));
+    EXPECT_EQ(h.ctx.pedigreeNormalisation[0], 0.0);
+    EXPECT_EQ(h.ctx.normalisationSum, 0.0);
 }
 
 // Two measured spouses (children unmeasured): C = [[1, r], [r, 1]], so
@@ -36,16 +35,16 @@ TEST(LibSegrResidual, SpousePairClosedForm) {
     for (double r : {0.3, -0.6, 0.999999}) {
         kit::Run h({Family({1.0f, 2.0f, kMiss, kMiss})}, kit::kPrepared);
         h.values[12] = r;
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0) << r;
-        EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(1 - r * r), 1e-9 * std::fabs(std::log(1 - r * r)));
-        EXPECT_NEAR(rs.residualScale[0], std::sqrt(0.5 / (1 - r * r)), 1e-9 * std::sqrt(0.5 / (1 - r * r)));
-        EXPECT_EQ(rs.residualScale[2], 99.0);
-        EXPECT_EQ(rs.normalisationSum, rs.pedigreeNormalisation[0]);
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0) << r;
+        EXPECT_NEAR(h.ctx.pedigreeNormalisation[0], -0.5 * std::log(1 - r * r), 1e-9 * std::fabs(std::log(1 - r * r)));
+        EXPECT_NEAR(h.ctx.residualScale[0], std::sqrt(0.5 / (1 - r * r)), 1e-9 * std::sqrt(0.5 / (1 - r * r)));
+        EXPECT_EQ(h.ctx.residualScale[2], 99.0);
+        EXPECT_EQ(h.ctx.normalisationSum, h.ctx.pedigreeNormalisation[0]);
     }
     // A coefficient of 1 leaves no correlation matrix.
     kit::Run h({Family({1.0f, 2.0f, kMiss, kMiss})}, kit::kPrepared);
     h.values[12] = 1.0;
-    EXPECT_EQ(vesku::SetSegrParameters(0), 1);
+    EXPECT_EQ(vesku::SetSegrParameters(h.ctx, 0), 1);
 }
 
 // The factors and the log-determinant against the kit's own construction of
@@ -54,16 +53,16 @@ TEST(LibSegrResidual, MatchesTheCorrelationMatrixOfTheMeasuredMembers) {
     kit::Pedigree ped = Family({1, 2, kMiss, 4, 5, 6});
     kit::Run h({ped}, kit::kPrepared);
     h.values[12] = 0.2, h.values[13] = 0.35, h.values[14] = -0.15;
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
     kit::Model m;
     m.spouse = 0.2, m.parentOffspring = 0.35, m.sib = -0.15;
     for (const auto& mem : ped.members) m.measured.push_back(mem.value < kMiss);
     const kit::Correlation c = kit::BuildCorrelation(ped, m);
-    EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(c.det), 1e-12);
+    EXPECT_NEAR(h.ctx.pedigreeNormalisation[0], -0.5 * std::log(c.det), 1e-12);
     const int k = static_cast<int>(c.members.size());
     for (int j = 0; j < k; ++j)
-        EXPECT_NEAR(rs.residualScale[c.members[j]], std::sqrt(0.5 * c.Cinv[j * k + j]), 1e-12);
-    EXPECT_EQ(rs.residualScale[2], 99.0);
+        EXPECT_NEAR(h.ctx.residualScale[c.members[j]], std::sqrt(0.5 * c.Cinv[j * k + j]), 1e-12);
+    EXPECT_EQ(h.ctx.residualScale[2], 99.0);
 }
 
 // Under AMF_PP, AMF_PP1 and AMF_Net a member without a value and with proband
@@ -72,22 +71,22 @@ TEST(LibSegrResidual, MatchesTheCorrelationMatrixOfTheMeasuredMembers) {
 TEST(LibSegrResidual, FilledInMembersAreMeasuredUnderTheSubstitutingCorrections) {
     kit::Pedigree ped = Family({1, 2, kMiss, 4, kMiss});
     ped.members[4].proband = 2;
-    for (int asc : {0, 1, 3, 4, 6}) {
+    for (int asc : {vesku::kAscNone, vesku::kAscAmf, vesku::kAscAmfPP, vesku::kAscAmfPP1, vesku::kAscAmfNet}) {
         kit::Run h({ped}, kit::kPrepared);
         rs.ascertainment = asc;
         h.values[12] = 0.2, h.values[13] = 0.35, h.values[14] = -0.15;
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0) << asc;
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0) << asc;
         kit::Model m;
         m.spouse = 0.2, m.parentOffspring = 0.35, m.sib = -0.15;
         m.measured = {true, true, asc >= 3, true, false};
         const kit::Correlation c = kit::BuildCorrelation(ped, m);
-        EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(c.det), 1e-12) << asc;
+        EXPECT_NEAR(h.ctx.pedigreeNormalisation[0], -0.5 * std::log(c.det), 1e-12) << asc;
         const int k = static_cast<int>(c.members.size());
         for (int j = 0; j < k; ++j)
-            EXPECT_NEAR(rs.residualScale[c.members[j]], std::sqrt(0.5 * c.Cinv[j * k + j]), 1e-12) << asc;
-        EXPECT_EQ(rs.residualScale[4], 99.0) << asc;
+            EXPECT_NEAR(h.ctx.residualScale[c.members[j]], std::sqrt(0.5 * c.Cinv[j * k + j]), 1e-12) << asc;
+        EXPECT_EQ(h.ctx.residualScale[4], 99.0) << asc;
         if (asc < 3) {
-            EXPECT_EQ(rs.residualScale[2], 99.0);
+            EXPECT_EQ(h.ctx.residualScale[2], 99.0);
         }
     }
 }
@@ -96,7 +95,7 @@ TEST(LibSegrResidual, SingleMeasuredMemberExcludesThePedigreeExceptInTheMarkerMo
     {
         kit::Run h({Family({1, kMiss, kMiss}), Family({1, 2, 3})}, kit::kPrepared);
         h.values[14] = 0.2;
-        ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
         EXPECT_EQ(h.w.luk[0], 1);
         EXPECT_EQ(h.w.luk[1], 0);
     }
@@ -105,19 +104,19 @@ TEST(LibSegrResidual, SingleMeasuredMemberExcludesThePedigreeExceptInTheMarkerMo
         // plain factor and the pedigree no determinant term.
         kit::Run h({Family({1, kMiss, kMiss}), Family({1, 2, 3})}, kit::kPrepared);
         h.values[14] = 0.2;
-        rs.pedigreeNormalisation[0] = 5.0;
-        ASSERT_EQ(vesku::SetSegrParameters(-1), 0);
+        h.ctx.pedigreeNormalisation[0] = 5.0;
+        ASSERT_EQ(vesku::SetSegrParameters(h.ctx, -1), 0);
         EXPECT_EQ(h.w.luk[0], 0);
-        EXPECT_EQ(rs.residualScale[0], std::sqrt(0.5));
-        EXPECT_EQ(rs.pedigreeNormalisation[0], 0.0);
+        EXPECT_EQ(h.ctx.residualScale[0], std::sqrt(0.5));
+        EXPECT_EQ(h.ctx.pedigreeNormalisation[0], 0.0);
     }
     {
         kit::Run h({Family({1, kMiss, kMiss}), Family({kMiss, kMiss, kMiss})}, kit::kPrepared);
         rs.modelCode = 7;
         h.values[14] = 0.2;
-        ASSERT_EQ(vesku::SetMarkerSegrParameters(0), 0);
+        ASSERT_EQ(vesku::SetMarkerSegrParameters(h.ctx, 0), 0);
         EXPECT_EQ(h.w.luk[0], 0);
-        EXPECT_EQ(rs.residualScale[0], std::sqrt(0.5));
+        EXPECT_EQ(h.ctx.residualScale[0], std::sqrt(0.5));
         EXPECT_EQ(h.w.luk[1], 1);  // nobody measured
     }
 }
@@ -135,14 +134,14 @@ TEST(LibSegrResidual, TwinPairsUseTheirOwnCoefficients) {
         rs.modelOption3 = flag ? 1 : 0;
         h.values[12] = 0.1, h.values[13] = 0.12, h.values[14] = 0.08;
         h.values[27] = 0.35, h.values[28] = 0.2;
-        ASSERT_EQ(vesku::SetMarkerSegrParameters(0), 0);
+        ASSERT_EQ(vesku::SetMarkerSegrParameters(h.ctx, 0), 0);
         kit::Model m;
         m.spouse = 0.1, m.parentOffspring = 0.12, m.sib = 0.08, m.mz = 0.35, m.dz = 0.2;
         if (flag) m.twinCode = twins;
         m.measured.assign(7, true);
         const kit::Correlation c = kit::BuildCorrelation(ped, m);
-        EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(c.det), 1e-12) << flag;
-        for (int j = 0; j < 7; ++j) EXPECT_NEAR(rs.residualScale[j], std::sqrt(0.5 * c.Cinv[j * 7 + j]), 1e-12);
+        EXPECT_NEAR(h.ctx.pedigreeNormalisation[0], -0.5 * std::log(c.det), 1e-12) << flag;
+        for (int j = 0; j < 7; ++j) EXPECT_NEAR(h.ctx.residualScale[j], std::sqrt(0.5 * c.Cinv[j * 7 + j]), 1e-12);
         rs.twinCodes = nullptr;
     }
 }
@@ -175,14 +174,14 @@ TEST(LibSegrResidual, MarkerCodeTwoDropsUninformativeValues) {
     rs.markerGenotypeAlleles = alleles;
     rs.markerParentPairs = rows;
     rs.markerFirstFamily = first;
-    ASSERT_EQ(vesku::SetMarkerSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetMarkerSegrParameters(h.ctx, 0), 0);
     const float* y = h.w.dat.data();
     const float want[7] = {kMiss, kMiss, 3, 4, kMiss, kMiss, kMiss};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(y[i], want[i]) << i;
     EXPECT_EQ(h.w.luk[0], 0);
     EXPECT_EQ(h.w.luk[1], 1);  // nothing left measured: excluded on the first evaluation
-    EXPECT_EQ(rs.residualScale[0], 99.0);
-    EXPECT_EQ(rs.residualScale[2], std::sqrt(0.5));
+    EXPECT_EQ(h.ctx.residualScale[0], 99.0);
+    EXPECT_EQ(h.ctx.residualScale[2], std::sqrt(0.5));
     rs.markerGenotypeAlleles = nullptr;
     rs.markerParentPairs = nullptr;
     rs.markerFirstFamily = nullptr;
@@ -197,16 +196,14 @@ TEST(LibSegrResidual, BivariatePatternWithCrossTraitPairs) {
     std::vector<float> dat2{0.5f, kMiss, 1.5f, kMiss, kMiss, kMiss};
     rs.dat2 = dat2.data();
     rs.modelCode = 5;
-    vesku::FreeRunVectors();
-    vesku::PrepareRun(h.w.P, 2 * h.w.N);
-    rs.trait2ResidualScale = rs.residualScale + h.w.N;
+    h.ctx.Open(h.w.P, h.w.N, 2 * h.w.N);
     h.values[38] = h.values[39] = h.values[40] = 1.0;
     h.values[12] = 0.1, h.values[13] = 0.25, h.values[14] = 0.0;
     h.values[42] = 0.05, h.values[43] = 0.3, h.values[44] = 0.0;
     h.values[30] = 0.4;
     h.values[32] = 0.0, h.values[33] = 1.0, h.values[34] = 2.0;
     h.values[35] = 0.0, h.values[36] = 1.0, h.values[37] = 2.0;
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
 
     // Rows: trait 1 of members 1, 2, 3; trait 2 of members 1, 3.
     const int row[5][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}};
@@ -225,10 +222,10 @@ TEST(LibSegrResidual, BivariatePatternWithCrossTraitPairs) {
     for (int a = 0; a < 5; ++a)
         for (int b = 0; b < 5; ++b) C[a * 5 + b] = S[a * 5 + b] / std::sqrt(S[a * 5 + a] * S[b * 5 + b]);
     ASSERT_TRUE(kit::Invert(C, 5, Ci));
-    EXPECT_NEAR(rs.pedigreeNormalisation[0], -0.5 * std::log(kit::Determinant(C, 5)), 1e-12);
-    EXPECT_NEAR(rs.residualScale[1], std::sqrt(0.5 * Ci[1 * 5 + 1]), 1e-12);
-    EXPECT_NEAR(rs.trait2ResidualScale[2], std::sqrt(0.5 * Ci[4 * 5 + 4]), 1e-12);
-    EXPECT_EQ(rs.trait2ResidualScale[1], 99.0);
+    EXPECT_NEAR(h.ctx.pedigreeNormalisation[0], -0.5 * std::log(kit::Determinant(C, 5)), 1e-12);
+    EXPECT_NEAR(h.ctx.residualScale[1], std::sqrt(0.5 * Ci[1 * 5 + 1]), 1e-12);
+    EXPECT_NEAR(h.ctx.trait2ResidualScale[2], std::sqrt(0.5 * Ci[4 * 5 + 4]), 1e-12);
+    EXPECT_EQ(h.ctx.trait2ResidualScale[1], 99.0);
     rs.dat2 = nullptr;
 }
 

@@ -10,7 +10,6 @@
 #include "kit/run.h"
 
 using vesku::rs;
-using vesku::segr;
 
 namespace {
 
@@ -18,8 +17,8 @@ TEST(LibSegrGenotypeMean, CovariateTypes) {
     kit::Run h({kit::NuclearFamily(1)}, kit::kPrepared);
     h.values[3] = 1.5;  // male A1A2
     h.values[6] = 2.5;  // female A1A2
-    segr.covSlope[1][0] = 0.4;
-    segr.covBreak[1][0] = 6.0;
+    h.ctx.model.covSlope[1][0] = 0.4;
+    h.ctx.model.covBreak[1][0] = 6.0;
     rs.covariateCentring[1][0] = 2.0f;
     rs.quadraticCentring = 3.0f;
     struct Row {
@@ -39,51 +38,51 @@ TEST(LibSegrGenotypeMean, CovariateTypes) {
     };
     for (const Row& r : rows) {
         rs.covariateType[0] = r.type;
-        EXPECT_DOUBLE_EQ(vesku::GenotypeMean(2, r.x, 1), r.want) << r.type << " " << r.x;
+        EXPECT_DOUBLE_EQ(vesku::GenotypeMean(h.ctx.model, 2, r.x, 1), r.want) << r.type << " " << r.x;
     }
     // Without a sex effect a female reads the male entries; with it her own.
     rs.covariateType[0] = 0;
     rs.covariateType[1] = 0;
-    EXPECT_EQ(vesku::GenotypeMean(2, 0.0f, 2), 1.5);
+    EXPECT_EQ(vesku::GenotypeMean(h.ctx.model, 2, 0.0f, 2), 1.5);
     rs.sexEffect = 1;
-    EXPECT_EQ(vesku::GenotypeMean(2, 0.0f, 2), 2.5);
-    EXPECT_EQ(vesku::GenotypeMean(2, 0.0f, 1), 1.5);
+    EXPECT_EQ(vesku::GenotypeMean(h.ctx.model, 2, 0.0f, 2), 2.5);
+    EXPECT_EQ(vesku::GenotypeMean(h.ctx.model, 2, 0.0f, 1), 1.5);
 }
 
 TEST(LibSegrGenotypeMean, SecondTrait) {
     kit::Run h({kit::NuclearFamily(1)}, kit::kPrepared);
     h.values[33] = 3.0;
     h.values[36] = 4.0;
-    segr.trait2CovSlope[1][1] = -0.5;
+    h.ctx.model.trait2CovSlope[1][1] = -0.5;
     rs.trait2CovariateCentring[1][1] = 1.0f;
     rs.modelOption4 = 1;  // females linear
-    EXPECT_EQ(vesku::Trait2GenotypeMean(2, 5.0f, 2), 3.0);  // no sex effect: male slots, type of males (0)
+    EXPECT_EQ(vesku::Trait2GenotypeMean(h.ctx.model, 2, 5.0f, 2), 3.0);  // no sex effect: male slots, type of males (0)
     rs.modelOption2 = 1;
-    EXPECT_DOUBLE_EQ(vesku::Trait2GenotypeMean(2, 5.0f, 2), 4.0 - 0.5 * 4.0);
+    EXPECT_DOUBLE_EQ(vesku::Trait2GenotypeMean(h.ctx.model, 2, 5.0f, 2), 4.0 - 0.5 * 4.0);
 }
 
 TEST(LibSegrTableExp, AgreesWithExpWithinItsAccuracy) {
-    vesku::InitExpTables();
+    const vesku::ExpTables tables;
     for (double x = -60.0; x <= 60.0; x += 0.0371) {
         const double want = std::exp(x);
-        EXPECT_NEAR(vesku::TableExp(x), want, 2e-5 * want) << x;
+        EXPECT_NEAR(tables.Exp(x), want, 2e-5 * want) << x;
     }
-    EXPECT_EQ(vesku::TableExp(0.0), 1.0);
+    EXPECT_EQ(tables.Exp(0.0), 1.0);
     // -1: e^-2 from the integer table times e from the fraction table.
-    EXPECT_NEAR(vesku::TableExp(-1.0), std::exp(-1.0), 1e-15);
-    EXPECT_NEAR(vesku::TableExp(45.3), std::exp(45.3), 2e-5 * std::exp(45.3));
-    EXPECT_DOUBLE_EQ(vesku::TableExp(45.3), 1.0 / vesku::TableExp(-45.3));
+    EXPECT_NEAR(tables.Exp(-1.0), std::exp(-1.0), 1e-15);
+    EXPECT_NEAR(tables.Exp(45.3), std::exp(45.3), 2e-5 * std::exp(45.3));
+    EXPECT_DOUBLE_EQ(tables.Exp(45.3), 1.0 / tables.Exp(-45.3));
 }
 
 // Arguments whose exponential is beyond double precision return at once
 // (the step loop would otherwise run |x| / 20 times).
 TEST(LibSegrTableExp, HugeArgumentsReturnAtOnce) {
-    vesku::InitExpTables();
-    EXPECT_EQ(vesku::TableExp(-1e300), 0.0);
-    EXPECT_EQ(vesku::TableExp(1e300), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(vesku::TableExp(-800.0), 0.0);
-    EXPECT_TRUE(std::isnan(vesku::TableExp(std::nan(""))));
-    EXPECT_NEAR(vesku::TableExp(-700.0), std::exp(-700.0), 2e-5 * std::exp(-700.0));
+    const vesku::ExpTables tables;
+    EXPECT_EQ(tables.Exp(-1e300), 0.0);
+    EXPECT_EQ(tables.Exp(1e300), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(tables.Exp(-800.0), 0.0);
+    EXPECT_TRUE(std::isnan(tables.Exp(std::nan(""))));
+    EXPECT_NEAR(tables.Exp(-700.0), std::exp(-700.0), 2e-5 * std::exp(-700.0));
 }
 
 // Child record probability by enumerating the gametes of both parents: a
@@ -115,12 +114,13 @@ double ByGametes(const vesku::HaplotypePair& x, const vesku::HaplotypePair& y, c
 }
 
 TEST(LibSegrTwoLocus, TransmissionAgainstGameteEnumeration) {
+    vesku::HaplotypePair first, second, child;
     using vesku::FillTwoLocusHaplotypes;
     // Worked example: parents A1B1/A1B1 and A1B1/A2B2, child A1B1/A1B1.
-    FillTwoLocusHaplotypes(1, 1, 0, segr.haplotypeFirstParent);
-    FillTwoLocusHaplotypes(2, 2, 0, segr.haplotypeSecondParent);
-    FillTwoLocusHaplotypes(1, 1, 0, segr.haplotypeChild);
-    EXPECT_DOUBLE_EQ(vesku::TwoLocusTransmission(0.1), 0.45);
+    FillTwoLocusHaplotypes(1, 1, 0, first);
+    FillTwoLocusHaplotypes(2, 2, 0, second);
+    FillTwoLocusHaplotypes(1, 1, 0, child);
+    EXPECT_DOUBLE_EQ(vesku::TwoLocusTransmission(first, second, child, 0.1), 0.45);
 
     for (double theta : {0.0, 0.13, 0.5}) {
         for (int x = 0; x < 10; ++x)
@@ -132,14 +132,14 @@ TEST(LibSegrTwoLocus, TransmissionAgainstGameteEnumeration) {
                     else
                         FillTwoLocusHaplotypes(r / 3 + 1, r % 3 + 1, 0, out);
                 };
-                fill(x, segr.haplotypeFirstParent);
-                fill(y, segr.haplotypeSecondParent);
+                fill(x, first);
+                fill(y, second);
                 double total = 0;
                 for (int c = 0; c < 10; ++c) {
-                    fill(c, segr.haplotypeChild);
-                    const double p = vesku::TwoLocusTransmission(theta);
+                    fill(c, child);
+                    const double p = vesku::TwoLocusTransmission(first, second, child, theta);
                     EXPECT_NEAR(p,
-                                ByGametes(segr.haplotypeFirstParent, segr.haplotypeSecondParent, segr.haplotypeChild,
+                                ByGametes(first, second, child,
                                           theta),
                                 1e-15)
                         << theta << " " << x << " " << y << " " << c;
@@ -149,14 +149,14 @@ TEST(LibSegrTwoLocus, TransmissionAgainstGameteEnumeration) {
             }
     }
     // Coupling double heterozygote, no recombination: never A1B2 or A2B1.
-    FillTwoLocusHaplotypes(2, 2, 0, segr.haplotypeFirstParent);
-    FillTwoLocusHaplotypes(3, 1, 0, segr.haplotypeSecondParent);  // A2B1/A2B1
-    FillTwoLocusHaplotypes(2, 1, 0, segr.haplotypeChild);          // A1B1/A2B1
-    EXPECT_DOUBLE_EQ(vesku::TwoLocusTransmission(0.0), 0.5);
-    FillTwoLocusHaplotypes(3, 2, 0, segr.haplotypeChild);  // A2B1/A2B2
-    EXPECT_DOUBLE_EQ(vesku::TwoLocusTransmission(0.0), 0.5);
-    FillTwoLocusHaplotypes(2, 2, 1, segr.haplotypeChild);  // A2B1/A1B2 needs A1B2 from the first parent
-    EXPECT_EQ(vesku::TwoLocusTransmission(0.0), 0.0);
+    FillTwoLocusHaplotypes(2, 2, 0, first);
+    FillTwoLocusHaplotypes(3, 1, 0, second);  // A2B1/A2B1
+    FillTwoLocusHaplotypes(2, 1, 0, child);          // A1B1/A2B1
+    EXPECT_DOUBLE_EQ(vesku::TwoLocusTransmission(first, second, child, 0.0), 0.5);
+    FillTwoLocusHaplotypes(3, 2, 0, child);  // A2B1/A2B2
+    EXPECT_DOUBLE_EQ(vesku::TwoLocusTransmission(first, second, child, 0.0), 0.5);
+    FillTwoLocusHaplotypes(2, 2, 1, child);  // A2B1/A1B2 needs A1B2 from the first parent
+    EXPECT_EQ(vesku::TwoLocusTransmission(first, second, child, 0.0), 0.0);
 }
 
 }  // namespace
@@ -173,7 +173,7 @@ TEST(LibSegrPeelPedigree, VanishingTotalGivesMinusOneAndTheDump) {
     rs.sexEffect = 1;
     h.values[5] = 0.5, h.values[6] = 1.5, h.values[7] = 2.5;
     h.values[11] = 0.999999;
-    ASSERT_EQ(vesku::SetSegrParameters(0), 0);
+    ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(h.Peel(0), -1.0);
     const std::string out = testing::internal::GetCapturedStdout();

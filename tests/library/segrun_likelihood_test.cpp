@@ -62,7 +62,7 @@ TEST(LibSegrRun, MaskedPedigreeContributesNothing) {
         for (size_t k = 0; k < r.peds.size(); ++k) {
             if (k == 1) continue;
             expected += LogLikelihood(r.peds[k], m) - kit::LogNormalisation(r.peds[k], m);
-            if (c.asc == 1) expected -= LogLikelihood(r.peds[k], kit::MaskedValues(r.peds[k]), m);
+            if (c.asc == vesku::kAscAmf) expected -= LogLikelihood(r.peds[k], kit::MaskedValues(r.peds[k]), m);
         }
         EXPECT_NEAR(r.Evaluate(), expected, kTol);
         EXPECT_EQ(r.w.luk[1], 1);
@@ -88,7 +88,7 @@ TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
         int n = 0;
         for (const auto& p : r.peds)
             for (const auto& mem : p.members)
-                if (kit::Measured(mem.value) && mem.proband < 2 && (c.asc == 3 || mem.proband > 0)) {
+                if (kit::Measured(mem.value) && mem.proband < 2 && (c.asc == vesku::kAscAmfPP || mem.proband > 0)) {
                     sum += mem.value;
                     ++n;
                 }
@@ -98,7 +98,7 @@ TEST(LibSegrRun, TwoPassAscertainmentIsFullMinusProbandMasked) {
         for (const auto& p : r.peds) {
             std::vector<float> full = kit::Values(p);
             std::vector<float> masked = kit::MaskedValues(p);
-            if (c.asc != 1) {
+            if (c.asc != vesku::kAscAmf) {
                 for (size_t j = 0; j < p.members.size(); ++j) {
                     if (p.members[j].proband >= 2) continue;
                     if (!kit::Measured(full[j])) full[j] = substitute;
@@ -179,7 +179,7 @@ IntegrationResult IntegrationOracle(const std::vector<kit::Pedigree>& peds, int 
         for (size_t j = 0; j < p.members.size(); ++j)
             if (p.members[j].proband < 2 && !kit::Measured(p.members[j].value)) M.push_back(j);
         int c = 1;
-        if (!M.empty()) c = asc == 5 ? 3 : (M.size() == 3 ? 5 : 10);
+        if (!M.empty()) c = asc == vesku::kAscAmfInt ? 3 : (M.size() == 3 ? 5 : 10);
         const int combos = static_cast<int>(std::pow(c, M.size()));
         std::vector<double> terms;
         for (int combo = 0; combo < combos; ++combo) {
@@ -190,12 +190,12 @@ IntegrationResult IntegrationOracle(const std::vector<kit::Pedigree>& peds, int 
             for (size_t j : M) {
                 const int idx = rest % c;
                 rest /= c;
-                const double point = asc == 5 ? total[idx] / count[idx] : -3.0 + idx * 6.0 / (c - 1);
-                if (asc == 5) logShare += std::log(count[idx] / n);
+                const double point = asc == vesku::kAscAmfInt ? total[idx] / count[idx] : -3.0 + idx * 6.0 / (c - 1);
+                if (asc == vesku::kAscAmfInt) logShare += std::log(count[idx] / n);
                 full[j] = masked[j] = alone[j] = static_cast<float>(point);
             }
             double v = LogLikelihood(p, full, m) - LogLikelihood(p, masked, m);
-            if (!M.empty()) v += asc == 5 ? logShare : LogLikelihood(p, alone, m);
+            if (!M.empty()) v += asc == vesku::kAscAmfInt ? logShare : LogLikelihood(p, alone, m);
             terms.push_back(v);
         }
         const double top = *std::max_element(terms.begin(), terms.end());
@@ -208,7 +208,7 @@ IntegrationResult IntegrationOracle(const std::vector<kit::Pedigree>& peds, int 
 }
 
 TEST(LibSegrRun, IntegrationOverZeroToThreeMembersMatchesDirectSum) {
-    for (int asc : {5, 6}) {
+    for (int asc : {vesku::kAscAmfInt, vesku::kAscAmfNet}) {
         SCOPED_TRACE(asc);
         kit::Run r(IntegrationPedigrees());
         const Model m = ConfigureAscertained(r, asc, 0.0);
@@ -239,7 +239,7 @@ TEST(LibSegrRun, IntegrationKeepsPositiveTerms) {
     m[2].value = static_cast<float>(mean[0]);
     m[3].value = static_cast<float>(mean[2]);
     kit::Run r(peds);
-    r.model.ascertainment = 6;
+    r.model.ascertainment = vesku::kAscAmfNet;
     r.SetModel(0.5, mean[0], mean[1], mean[2], 0.05);
     const IntegrationResult expected =
         IntegrationOracle(r.peds, 6, Model::HardyWeinberg(0.5, mean[0], mean[1], mean[2], 0.05));
@@ -264,7 +264,7 @@ TEST(LibSegrRun, PositivePedigreeLogLikelihoodIsNotAFailure) {
 // halves in place and the members integrated over missing.
 TEST(LibSegrRun, FailingEvaluationRestoresTheData) {
     kit::Run r(IntegrationPedigrees());
-    r.model.ascertainment = 6;
+    r.model.ascertainment = vesku::kAscAmfNet;
     r.SetModel(0.45, 0.2, 1.1, 2.0, 1e-4);  // grid points far from every mean fail a family
     EXPECT_EQ(r.Evaluate(), -1e18);
     EXPECT_EQ(vesku::rs.dat, r.w.dat.data());
@@ -286,7 +286,7 @@ TEST(LibSegrRun, MoreThanThreeIntegratedMembersIsNotComputable) {
     auto peds = IntegrationPedigrees();
     peds[3].members[2].value = orv::kMissingFloat;  // a fourth member of that pedigree without a value
     kit::Run r(peds);
-    r.model.ascertainment = 5;
+    r.model.ascertainment = vesku::kAscAmfInt;
     r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
     EXPECT_EQ(r.Evaluate(), -1e18);
     EXPECT_EQ(r.w.dat[r.Index(3, 3)], orv::kMissingFloat);
@@ -317,7 +317,7 @@ TEST(LibSegrRun, ErrorRunHonoursAnEarlierCancel) {
 // Regression: the list of members integrated over lived only inside the
 // maximiser, while the error run evaluates before and after it.
 TEST(LibSegrRun, ErrorRunUnderIntegrationUsesTheRunsMemberList) {
-    for (int asc : {5, 6}) {
+    for (int asc : {vesku::kAscAmfInt, vesku::kAscAmfNet}) {
         SCOPED_TRACE(asc);
         kit::Run r(IntegrationPedigrees());
         r.model.ascertainment = asc;
@@ -327,7 +327,24 @@ TEST(LibSegrRun, ErrorRunUnderIntegrationUsesTheRunsMemberList) {
         EXPECT_GT(r.se[vesku::kSlotP], 0.0);
         const Model m = Model::HardyWeinberg(r.values[vesku::kSlotP], 0.2, 1.1, 2.0, 1.0);
         EXPECT_NEAR(r.lnL, IntegrationOracle(r.peds, asc, m).total, kTol);
-        EXPECT_EQ(vesku::rs.integrationMember, nullptr);
+    }
+}
+
+// The run owns the list of members integrated over: after a fit, whatever its
+// code, every trait value is as registered (the members integrated over
+// missing in both halves), not left at an integration point.
+TEST(LibSegrRun, FitLeavesTheRegisteredValues) {
+    for (int asc : {vesku::kAscAmfInt, vesku::kAscAmfNet}) {
+        for (double var : {1.0, 1e-4}) {  // the small variance fails the start point
+            SCOPED_TRACE(std::to_string(asc) + " " + std::to_string(var));
+            kit::Run r(IntegrationPedigrees());
+            r.model.ascertainment = asc;
+            r.SetModel(0.45, 0.2, 1.1, 2.0, var);
+            r.Estimate({vesku::kSlotP});
+            EXPECT_EQ(r.Tamsel(20), var == 1.0 ? 0 : 2);
+            const std::vector<float> full = kit::BuildSample(r.peds).dat;
+            EXPECT_EQ(r.w.dat, full);
+        }
     }
 }
 
@@ -337,7 +354,7 @@ TEST(LibSegrRun, ErrorRunUnderIntegrationUsesTheRunsMemberList) {
 // single measured member there (kept in, with the plain residual factor).
 TEST(LibSegrRun, ResidualCorrelationsInBothPasses) {
     const double mean[3] = {0.2, 1.1, 2.0};
-    for (int asc : {0, 1}) {
+    for (int asc : {vesku::kAscNone, vesku::kAscAmf}) {
         SCOPED_TRACE(asc);
         auto peds = WithProbands();
         for (int j : {0, 1, 3, 5}) peds[3].members[static_cast<size_t>(j)].proband = 2;
@@ -350,7 +367,7 @@ TEST(LibSegrRun, ResidualCorrelationsInBothPasses) {
         double expected = 0;
         for (const auto& p : peds) {
             expected += kit::LogLikelihood(p, kit::Correlated(p, 0.45, mean, 0.3, 0.1, 0.2, 0.15));
-            if (asc == 1)
+            if (asc == vesku::kAscAmf)
                 expected -= kit::LogLikelihood(p, kit::Correlated(p, 0.45, mean, 0.3, 0.1, 0.2, 0.15, true));
         }
         EXPECT_NEAR(r.Evaluate(), expected, kTol);
@@ -372,7 +389,7 @@ TEST(LibSegrRun, PiModelConditionsOnTheFirstPedigree) {
     const double pi = 0.6, low = 0.5, high = 1.5, var = 0.3, p = 0.45;
     const double mean[3] = {0.2, 1.1, 2.0};
     kit::Run r(peds);
-    r.model.ascertainment = 2;
+    r.model.ascertainment = vesku::kAscPiModel;
     r.SetModel(p, mean[0], mean[1], mean[2], var);
     r.values[vesku::kSlotSpouse] = pi;
     r.values[vesku::kSlotParentOffspring] = low;

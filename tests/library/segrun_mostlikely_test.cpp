@@ -49,7 +49,8 @@ TEST(LibMostLikely, EqualsBruteForceArgMax) {
     std::vector<kit::Pedigree> peds = SmallPedigrees();
     peds[2].members[3].value = 1.6f;  // an unmeasured child of a mixed mating has tied genotypes
     peds.push_back(ThreeFamilies());
-    for (const Case c : {Case{0.45, 0.2, 1.1, 2.0, 0.3}, Case{0.2, 0.0, 1.0, 2.0, 0.8}, Case{0.7, 0.5, 0.8, 2.2, 0.15}}) {
+    for (const Case c :
+         {Case{0.45, 0.2, 1.1, 2.0, 0.3}, Case{0.2, 0.0, 1.0, 2.0, 0.8}, Case{0.7, 0.5, 0.8, 2.2, 0.15}}) {
         SCOPED_TRACE(testing::Message() << c.p << " " << c.var);
         const Model m = Model::HardyWeinberg(c.p, c.m1, c.m2, c.m3, c.var);
         kit::Run codes(peds), means(peds);
@@ -149,10 +150,12 @@ TEST(LibMostLikely, ScanPedigreeSizes) {
         kit::Run r(SmallPedigrees());
         for (int k : c.masked) r.w.luk[static_cast<size_t>(k)] = 1;
         r.Register(nullptr);
-        EXPECT_EQ(vesku::ScanPedigreeSizes(), c.foundersAndPivots);
-        EXPECT_EQ(vesku::pedigreeSizes.maxPedigreeSize, c.members);
-        EXPECT_EQ(vesku::pedigreeSizes.maxFamilySize, c.familySize);
-        EXPECT_EQ(vesku::pedigreeSizes.maxFamilyCount, c.families);
+        int widest = 0;
+        const vesku::PedigreeSizes sizes = vesku::ScanPedigreeSizes(&widest);
+        EXPECT_EQ(widest, c.foundersAndPivots);
+        EXPECT_EQ(sizes.maxPedigreeSize, c.members);
+        EXPECT_EQ(sizes.maxFamilySize, c.familySize);
+        EXPECT_EQ(sizes.maxFamilyCount, c.families);
     }
 }
 

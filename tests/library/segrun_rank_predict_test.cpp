@@ -68,7 +68,7 @@ TEST(LibSegRank, ScoreIsPedigreeLogLikelihoodPerMeasuredMember) {
 // Under an ascertainment correction only masked pedigrees change their cells.
 // Under AMF_Int the mapping also fills the run's list of integrated members.
 TEST(LibSegRank, OtherAscertainmentWritesOnlyMaskedPedigrees) {
-    for (int asc : {1, 5}) {
+    for (int asc : {vesku::kAscAmf, vesku::kAscAmfInt}) {
         SCOPED_TRACE(asc);
         kit::Run r(RankingSample());
         r.model.ascertainment = asc;
@@ -270,7 +270,8 @@ double ConditionalSecondMoment(bool byGenotype, bool bySex, bool byCovariate, co
                     for (int s = 0; s < 2; ++s)
                         for (int x = 0; x < 100; ++x) {
                             if ((byGenotype && g != G) || (bySex && s != S) || (byCovariate && x != X)) continue;
-                            mean += (byGenotype ? 1 : f[g]) * (bySex ? 1 : q[s]) * (byCovariate ? 1 : d[x]) * mu(g, s, x);
+                            mean +=
+                                (byGenotype ? 1 : f[g]) * (bySex ? 1 : q[s]) * (byCovariate ? 1 : d[x]) * mu(g, s, x);
                         }
                 total += w * mean * mean;
             }
@@ -320,7 +321,8 @@ TEST(LibSegPredict, VarianceDecompositionWithCovariateAndSexEffect) {
                                                               : std::function<double(int, int, int)>(baseMean));
     };
     const double M2 = A(false, false, false, false);
-    const double AG = A(true, false, false, false), AS = A(false, true, false, false), AGS = A(true, true, false, false);
+    const double AG = A(true, false, false, false), AS = A(false, true, false, false),
+                 AGS = A(true, true, false, false);
     const double AA = A(false, false, true, true), AGA = A(true, false, true, true), ASA = A(false, true, true, true);
     const double AGSA = A(true, true, true, true);
     const double s = 3.0;

@@ -8,6 +8,7 @@
 #include "library/interface/message.h"
 #include "library/interface/runstate.h"
 #include "library/interface/vesku_dll.h"
+#include "library/segregation/segr_model.h"
 
 using vesku::rs;
 
@@ -144,24 +145,27 @@ TEST(LibSetters, BufferParametersCovariatesAndErrorsAreRegistered) {
     EXPECT_EQ(rs.dat, dat);
 }
 
-TEST(LibSetters, PrepareRunRestoresMendelianTransmission) {
+// The run context's set-up: the evaluation count restarts, the tables have the
+// sizes asked for, the sums are 0 and the transmission table is Mendelian again
+// whatever an earlier run left; under AMF_Int and AMF_Net the context owns the
+// list of members integrated over.
+TEST(LibSetters, RunContextOpensWithMendelianTransmission) {
     rs = vesku::RunState{};
-    for (auto& a : rs.transmission)
+    vesku::SegrRun run;
+    for (auto& a : run.model.transmission)
         for (auto& b : a)
             for (double& c : b) c = 0.123;
     rs.evaluationCount = 17;
-    rs.normalisationSum = 4.0;
-    rs.secondNormalisationSum = 5.0;
-    ASSERT_EQ(vesku::PrepareRun(3, 12), 0);
+    run.normalisationSum = 4.0;
+    run.secondNormalisationSum = 5.0;
+    ASSERT_TRUE(run.Open(3, 12));
     EXPECT_EQ(rs.evaluationCount, 0);
-    EXPECT_EQ(rs.normalisationSum, 0.0);
-    EXPECT_EQ(rs.secondNormalisationSum, 0.0);
-    ASSERT_NE(rs.residualScale, nullptr);
-    ASSERT_NE(rs.pedigreeNormalisation, nullptr);
-    ASSERT_NE(rs.matingWeight, nullptr);
-    rs.residualScale[11] = 1.0;        // the vectors have the sizes asked for
-    rs.pedigreeNormalisation[2] = 1.0;
-    rs.matingWeight[2][2] = 1.0;
+    EXPECT_EQ(run.normalisationSum, 0.0);
+    EXPECT_EQ(run.secondNormalisationSum, 0.0);
+    EXPECT_EQ(run.residualScale.size(), 12u);
+    EXPECT_EQ(run.pedigreeNormalisation.size(), 3u);
+    EXPECT_EQ(run.trait2ResidualScale, nullptr);
+    EXPECT_EQ(run.Integration(), nullptr);
 
     // Parent genotypes (a, b) -> child (A1A1, A1A2, A2A2), written out.
     const double expected[3][3][3] = {
@@ -170,14 +174,20 @@ TEST(LibSetters, PrepareRunRestoresMendelianTransmission) {
         {{0, 1, 0}, {0, 0.5, 0.5}, {0, 0, 1}},
     };
     for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b)
+        for (int b = 0; b < 3; ++b) {
+            EXPECT_EQ(run.model.matingWeight[a][b], 1.0);
             for (int c = 0; c < 3; ++c)
-                EXPECT_EQ(rs.transmission[a][b][c], expected[a][b][c]) << a << b << c;
-    vesku::FreeRunVectors();
-    EXPECT_EQ(rs.residualScale, nullptr);
-    EXPECT_EQ(rs.matingWeight, nullptr);
-    EXPECT_EQ(vesku::PrepareRun(-1, 3), 1);
-    EXPECT_EQ(rs.residualScale, nullptr);
+                EXPECT_EQ(run.model.transmission[a][b][c], expected[a][b][c]) << a << b << c;
+        }
+    EXPECT_FALSE(run.Open(-1, 3));
+
+    vesku::SegrRun twoTraits;
+    rs.ascertainment = vesku::kAscAmfNet;
+    ASSERT_TRUE(twoTraits.Open(2, 5, 10));
+    EXPECT_EQ(twoTraits.trait2ResidualScale, twoTraits.residualScale.data() + 5);
+    ASSERT_NE(twoTraits.Integration(), nullptr);
+    EXPECT_EQ(twoTraits.integrationMember, std::vector<int32_t>(6, 0));
+    rs.ascertainment = vesku::kAscNone;
 }
 
 namespace {

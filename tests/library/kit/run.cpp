@@ -47,7 +47,6 @@ ModelSettings SegregationSettings() {
 
 Run::Run(std::vector<Pedigree> pedigrees, RunMode mode) : peds(std::move(pedigrees)) {
     vesku::rs = vesku::RunState{};
-    vesku::segr = vesku::SegrModelState{};
     w = BuildSample(peds);
     model = SegregationSettings();
     std::fill(std::begin(fixed), std::end(fixed), ' ');
@@ -74,13 +73,7 @@ Run::Run(std::vector<Pedigree> pedigrees, RunMode mode) : peds(std::move(pedigre
     values[vesku::kSlotTransmission3] = 0.0;
     distribution[0] = 0.0f;
     Register(nullptr);
-    vesku::rs.probandCodes = w.iProbStat.data() + w.N;
-    vesku::PrepareRun(w.P, w.N);
-    m_prepared = true;
-}
-
-Run::~Run() {
-    if (m_prepared) vesku::FreeRunVectors();
+    ctx.Open(w.P, w.N);
 }
 
 void Run::SetModel(double p, double m1, double m2, double m3, double var) {
@@ -163,15 +156,15 @@ int Run::Predict(int mode) {
     return SegPredict(w.P, w.N);
 }
 
-double Run::Convolve(int k, double (*convolution)()) {
-    vesku::SelectPedigree(k);
-    vesku::FillGenotypeWeights();
-    return convolution();
+double Run::Convolve(int k, vesku::Convolution convolution) {
+    ctx.cursor.Select(k);
+    ctx.cursor.FillGenotypeWeights(ctx.model);
+    return convolution(ctx, ctx.cursor);
 }
 
 double Run::Peel(int k) {
-    vesku::SelectPedigree(k);
-    return vesku::PeelPedigree();
+    ctx.cursor.Select(k);
+    return vesku::PeelPedigree(ctx.model, ctx.cursor);
 }
 
 void ProgressRecorder::Callback(void* user, double* values, double* steps, double lnL, int32_t iteration,

@@ -67,7 +67,6 @@ struct Run : ParameterArrays {
     // +-1e6. kPrepared: the run is registered at once with the starting model
     // and the run vectors are ready; steps 0.01, limits +-1e9.
     explicit Run(std::vector<Pedigree> pedigrees, RunMode mode = kExport);
-    ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -94,16 +93,16 @@ struct Run : ParameterArrays {
     int Rank();
     int Predict(int mode);
 
-    // Prepared runs: select pedigree k, fill its genotype weights and run a
+    // Prepared runs: the run's context (model, tables, cursor), as an export
+    // owns it; select pedigree k, fill its genotype weights and run a
     // convolution; the pedigree normalisation of pedigree k.
-    double Convolve(int k, double (*convolution)());
+    vesku::SegrRun ctx;
+    double Convolve(int k, vesku::Convolution convolution);
     double Peel(int k);
 
     // 0-based index of member m (from 1) of pedigree k.
     size_t Index(int k, int m) const { return static_cast<size_t>(w.ins[k + 1] + m - 1); }
 
-private:
-    bool m_prepared = false;
 };
 
 // Records every progress report; can request a stop at a given report.
