@@ -356,7 +356,7 @@ void CVesku1View::DrawSampleGrid(CDC* pDC, const CRect& client) {
     const int32_t n = std::min<int32_t>(doc->m_nIndividuals, static_cast<int32_t>(doc->indList.size()));
     const int traits = std::min(static_cast<int>(doc->traitList.size()), kMaxGridColumns - kFixedColumns - 1);
     const int lastColumn = traits + kFixedColumns;  // the empty column after the last trait
-    const int32_t* ins = doc->Work_Array != nullptr ? doc->Work_Array->ins : nullptr;
+    const int32_t* ins = doc->Work_Array != nullptr && !doc->Work_Array->ins.empty() ? doc->Work_Array->ins.data() : nullptr;
     const int32_t pedigrees = ins != nullptr ? std::min(ins[0], doc->Work_Array->m_nPedigrees) : 0;
 
     auto columnShown = [this](int c) {

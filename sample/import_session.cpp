@@ -44,17 +44,14 @@ CImportSession::Result CImportSession::BuildSample(int32_t nextTraitKey) const {
 
     sample->Work_Array = std::make_unique<CWorkArrays>();
     CWorkArrays& wa = *sample->Work_Array;
-    wa.m_pDoc = sample.get();
-    wa.m_bSilentRejection = true;
-    wa.BuildPedigreeStructure();
-    wa.m_bSilentRejection = false;
-    if (wa.m_nError != 0) {
-        result.error = wa.m_strRejection;
+    std::string rejection = wa.BuildPedigreeStructure(*sample);
+    if (!rejection.empty()) {
+        result.error = std::move(rejection);
         result.caption = CWorkArrays::kCaption;
         return result;
     }
-    wa.InitPedigreeMask();
-    wa.LoadProbStat();
+    wa.InitPedigreeMask(*sample);
+    wa.LoadProbStat(*sample);
 
     const int32_t columns = std::min<int32_t>(columnCount, static_cast<int32_t>(roles.size()));
     for (int32_t c = 0; c < columns; ++c) {

@@ -17,9 +17,9 @@ const CVesku1Doc* s_lociOwner = nullptr;
 bool PrepareMarkerTables(CVesku1Doc& doc, const TraitChar& marker) {
     FreeNuclearFamilies();
     const CLociList* loci = marker.Loci.get();
-    const CWorkArrays* wa = doc.Work_Array.get();
+    CWorkArrays* wa = doc.Work_Array.get();
     if (marker.m_nType != TraitChar::kMarker || loci == nullptr || loci->m_codes.empty() || !marker.Phenotypes ||
-        wa == nullptr || wa->ins == nullptr || marker.m_nSlot < 0 || marker.m_nSlot >= kMaxTraitColumns ||
+        wa == nullptr || wa->ins.empty() || marker.m_nSlot < 0 || marker.m_nSlot >= kMaxTraitColumns ||
         !doc.ptextmas[static_cast<size_t>(marker.m_nSlot)])
         return false;
 
@@ -48,7 +48,7 @@ bool PrepareMarkerTables(CVesku1Doc& doc, const TraitChar& marker) {
         codes[static_cast<size_t>(i) + 1] = c >= 1 && c <= P && listed[static_cast<size_t>(c)] ? c : 0;
     }
 
-    PublishPedigreeStructure(&doc, wa->ins, wa->icvl, wa->ncv, wa->NcvLength(), N);
+    PublishPedigreeStructure(&doc, wa->ins.data(), wa->icvl.data(), wa->ncv.data(), wa->NcvLength(), N);
     if (!PublishMarker(&doc, lists, std::move(codes), A, BuildTransmissionTable(A))) return false;
     g_pCurrentLoci = loci;
     s_lociOwner = &doc;

@@ -65,7 +65,7 @@ int32_t CVesku1Doc::CountMeasured(int32_t pedigree, int32_t keyA, int32_t keyB) 
     if (keyA <= 0) return -1;
     if (pedigree < 0 || pedigree >= static_cast<int32_t>(sampleList.size())) return 0;
     const CWorkArrays* wa = Work_Array.get();
-    if (wa == nullptr || wa->ins == nullptr || pedigree >= wa->m_nPedigrees) return 0;
+    if (wa == nullptr || wa->ins.size() < static_cast<size_t>(wa->m_nPedigrees) + 2 || pedigree >= wa->m_nPedigrees) return 0;
     const TraitChar* a = GetTrait(keyA);
     if (a == nullptr) return 0;  // no such trait: nothing is measured
     const TraitChar* b = keyB > 0 ? GetTrait(keyB) : nullptr;
@@ -155,19 +155,6 @@ void CVesku1Doc::OnViewSelectedPedigree() {
     m_nSelectedPedigreeMode = m_nSelectedPedigreeMode != 0 ? 0 : 1;
     for (CSampleChildWindow* w : childWindows)
         if (w != nullptr && w->IsGraphWindow()) w->Repaint();
-}
-
-void CVesku1Doc::ReleaseBorrowedMask() {
-    if (!Work_Array || Work_Array->luk == nullptr) return;
-    for (CSampleChildWindow* w : childWindows) {
-        if (w == nullptr) continue;
-        for (const CWorkArrays* lender : w->MaskLenders()) {
-            if (lender == nullptr || lender->luk != Work_Array->luk) continue;
-            Work_Array->luk = nullptr;
-            if (Work_Array->m_pMaskCopy == lender->m_pMaskCopy) Work_Array->m_pMaskCopy = nullptr;
-            return;
-        }
-    }
 }
 
 }  // namespace orv

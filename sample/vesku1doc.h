@@ -32,9 +32,6 @@ public:
     virtual bool IsGraphWindow() const { return false; }
     // Repaints the window (invalidate with erasing).
     virtual void Repaint() {}
-    // The private work arrays of the window's dialogs that may have lent their pedigree
-    // mask to the document, in the order the document examines them.
-    virtual std::vector<const CWorkArrays*> MaskLenders() const { return {}; }
 };
 
 class CVesku1Doc : public CDocument {
@@ -67,10 +64,6 @@ public:
     void OnViewSelectedPedigree();
     // Check mark on the menu item while the mode is on.
     void OnUpdateViewSelectedPedigree(CCmdUI* pCmdUI) const { pCmdUI->SetCheck(m_nSelectedPedigreeMode != 0 ? 1 : 0); }
-
-    // Withdraws a pedigree mask that Work_Array borrowed from an open model window, so the
-    // document does not free it.
-    void ReleaseBorrowedMask();
 
     // ---- Contents and the .smp file (vesku1doc_file.cpp)
     // Frees individuals, relative pairs, pedigrees, descriptors, work arrays and columns;

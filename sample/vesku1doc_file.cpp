@@ -91,13 +91,15 @@ void CheckStructure(const CVesku1Doc& d) {
     if (static_cast<size_t>(n) != d.indList.size()) Corrupt("individual list length differs from N");
     const int32_t P = wa.m_nPedigrees;
     if (P < 0 || static_cast<size_t>(P) != d.sampleList.size()) Corrupt("pedigree list length differs from P");
-    if (wa.ins == nullptr || wa.ips == nullptr || wa.icvl == nullptr) Corrupt("work arrays incomplete");
-    if (n > 0 && (wa.mmm == nullptr || wa.ncv == nullptr || wa.iProbStat == nullptr)) Corrupt("work arrays incomplete");
-    if (P > 0 && wa.luk == nullptr) Corrupt("work arrays incomplete");
+    const size_t headers = static_cast<size_t>(P) + 2;
+    if (wa.ins.size() < headers || wa.ips.size() < headers || wa.icvl.size() < headers)
+        Corrupt("work arrays incomplete");
+    if (n > 0 && (wa.mmm.empty() || wa.ncv.empty() || wa.iProbStat.empty())) Corrupt("work arrays incomplete");
+    if (P > 0 && wa.luk.empty()) Corrupt("work arrays incomplete");
 
-    const int32_t* ins = wa.ins;
-    const int32_t* ips = wa.ips;
-    const int32_t* icvl = wa.icvl;
+    const int32_t* ins = wa.ins.data();
+    const int32_t* ips = wa.ips.data();
+    const int32_t* icvl = wa.icvl.data();
     if (ins[0] != P || ips[0] != P || icvl[0] != P) Corrupt("pedigree count of the work arrays");
     if (ins[1] < 0 || !NonDecreasing(ins, 1, P + 1) || ins[P + 1] > n) Corrupt("pedigree row ranges");
     if (ips[1] < 0 || !NonDecreasing(ips, 1, P + 1)) Corrupt("nuclear-family counts");
@@ -166,11 +168,8 @@ bool RepairPeelingOrder(CVesku1Doc& d) {
     bool usable = true;
     for (int32_t k = 0; k < wa.m_nPedigrees && usable; ++k) usable = wa.SatisfiesPeelingInvariants(k);
     if (usable) return false;
-    wa.m_pDoc = &d;
-    wa.m_bSilentRejection = true;  // the load reports the file as corrupt
-    wa.BuildPedigreeStructure();
-    wa.m_bSilentRejection = false;
-    if (wa.m_nError != 0) Corrupt("pedigree structure cannot be built");
+    // A rejection is reported as a corrupt file.
+    if (!wa.BuildPedigreeStructure(d).empty()) Corrupt("pedigree structure cannot be built");
     CheckStructure(d);
     return true;
 }
@@ -259,8 +258,6 @@ void CVesku1Doc::DeleteContents() {
     ResetStatistics();
     sampleList.clear();
     traitList.clear();
-    // A mask lent by an open model window belongs to that window.
-    ReleaseBorrowedMask();
     Work_Array.reset();
     for (auto& column : pmas) column.reset();
     for (auto& column : pxmas) column.reset();
@@ -274,7 +271,6 @@ void CVesku1Doc::DeleteContents() {
 bool CVesku1Doc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
 void CVesku1Doc::AdoptSample(CVesku1Doc& fresh) {
-    ReleaseBorrowedMask();
     std::swap(m_nIndividuals, fresh.m_nIndividuals);
     std::swap(m_nIntColumns, fresh.m_nIntColumns);
     std::swap(m_nRealColumns, fresh.m_nRealColumns);
@@ -287,8 +283,6 @@ void CVesku1Doc::AdoptSample(CVesku1Doc& fresh) {
     std::swap(traitList, fresh.traitList);
     std::swap(indList, fresh.indList);
     std::swap(sampleList, fresh.sampleList);
-    if (fresh.Work_Array) fresh.Work_Array->m_pDoc = &fresh;
-    if (Work_Array) Work_Array->m_pDoc = this;
 }
 
 // ---- The .smp file
@@ -311,7 +305,7 @@ void CVesku1Doc::Serialize(CArchive& ar) {
     m_nDisplayedColumns = static_cast<int32_t>(traitList.size());
 
     // Neither the proband codes nor the statistics are in the file.
-    Work_Array->LoadProbStat();
+    Work_Array->LoadProbStat(*this);
     RebuildStatistics();
     // A rebuilt structure differs from the file: a save writes the usable order.
     m_bStructureRebuiltOnLoad = rebuilt;
@@ -343,10 +337,11 @@ void CVesku1Doc::RebuildStatistics() {
 void CVesku1Doc::ComputeStatistics() {
     if (m_bStatisticsComputed) return;
     const CWorkArrays* wa = Work_Array.get();
-    if (wa == nullptr || wa->ins == nullptr || wa->icvl == nullptr || wa->m_nPedigrees < 0) return;
+    if (wa == nullptr || wa->m_nPedigrees < 0) return;
     const size_t headerLength = static_cast<size_t>(wa->m_nPedigrees) + 2;
-    PedigreeStructure structure{wa->ins, headerLength, wa->icvl, headerLength, wa->ncv,
-                                wa->ncv != nullptr ? static_cast<size_t>(std::max(0, wa->NcvLength())) : 0};
+    if (wa->ins.size() < headerLength || wa->icvl.size() < headerLength) return;
+    PedigreeStructure structure{wa->ins.data(), headerLength, wa->icvl.data(), headerLength, wa->ncv.data(),
+                                std::min(wa->ncv.size(), static_cast<size_t>(std::max(0, wa->NcvLength())))};
     SampleStatistics stats;
     ComputeRelativePairs(structure, sampleList.size(), stats);
     m_strStatistics += FormatSampleStatistics(stats, static_cast<int32_t>(indList.size()), wa->ins[1], wa->ins[0]);
@@ -357,9 +352,9 @@ void CVesku1Doc::ComputeStatistics() {
 
 int32_t CVesku1Doc::CountFounders() const {
     const CWorkArrays* wa = Work_Array.get();
-    if (wa == nullptr || wa->mmm == nullptr) return 0;
+    if (wa == nullptr) return 0;
     int32_t founders = 0;
-    for (int32_t i = 0; i < wa->m_nIndividuals; ++i)
+    for (int32_t i = 0; i < wa->m_nIndividuals && static_cast<size_t>(i) < wa->mmm.size(); ++i)
         if (wa->mmm[i] > 0) ++founders;
     return founders;
 }

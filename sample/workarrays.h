@@ -5,11 +5,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "framework/core/archive.h"
 #include "library/interface/vesku_dll.h"
+#include "sample/pedigree_checker.h"
 
 namespace orv {
 
@@ -54,40 +56,46 @@ static_assert(offsetof(RelativePair, shared) == 10);
 static_assert(offsetof(RelativePair, coefficient) == 12);
 
 // Covariate centring values and frequencies of a model run: the record the library reads.
-// The model dialogs fill it and the optimiser copies it; the work arrays do not store it.
 using CovariateStats = ::CovariateStats;
 
 class CWorkArrays : public CObject {
     DECLARE_SERIAL(CWorkArrays)
 public:
-    static constexpr int kMaxFamilies = 15;   // nuclear families of one pedigree
-    static constexpr int kMaxChildren = 15;   // children of one nuclear family
+    static constexpr int kMaxFamilies = CPedigreeChecker::kMaxFamilies;  // nuclear families of one pedigree
+    static constexpr int kMaxChildren = CPedigreeChecker::kMaxChildren;  // children of one nuclear family
     static constexpr int kMaxPasses = 20;     // peeling passes of one pedigree
+    // Caption of the message that shows a rejection of the build.
+    static constexpr const char* kCaption = "ORV";
 
     CWorkArrays() = default;
-    ~CWorkArrays() override;
+    ~CWorkArrays() override = default;
     CWorkArrays(const CWorkArrays&) = delete;
     CWorkArrays& operator=(const CWorkArrays&) = delete;
 
-    // Builds P, N, ins, ips, ncv, icvl and mmm from the document's lists. A pedigree the
-    // computations cannot handle is reported in a message box and sets the error flag;
-    // the arrays must then not be used.
-    void BuildPedigreeStructure();
-    // Checks pedigree m_nCheckPedigree (its individuals start at m_nCursor) and fills the
-    // checker's family table with its links. False (and a message) on rejection.
-    bool CheckPedigree();
-    void InitPedigreeMask();
-    void LoadProbStat();
-    void LoadTrait(int32_t slot, int32_t type, int32_t standardise);
-    void LoadCovariate(int32_t slot, int32_t type);
-    void MaskPedigreesWithoutPairs(int32_t key);
-    void MaskUnmeasuredPedigrees(int32_t key);
-    int32_t CountIncludedPedigrees() const;
-    int32_t CountMaskedPedigrees() const;
-    int32_t CountMeasuredIncluded(int32_t key) const;
-    int32_t CountMeasuredMasked(int32_t key) const;
+    // The arrays are built from the sample they are given and keep no reference to it.
+    // Builds P, N, ins, ips, ncv, icvl and mmm from the sample's individuals. Returns ""
+    // or the text of the rejection of a pedigree the computations cannot handle, which the
+    // caller shows (caption kCaption); the error flag is then set and the arrays must not
+    // be used.
+    std::string BuildPedigreeStructure(const CVesku1Doc& sample);
+    // The mask and its copy from the pedigrees' excluded flags.
+    void InitPedigreeMask(const CVesku1Doc& sample);
+    // Sexes, then proband codes, of the individuals.
+    void LoadProbStat(const CVesku1Doc& sample);
+    void LoadTrait(const CVesku1Doc& sample, int32_t slot, int32_t type, int32_t standardise);
+    void LoadCovariate(const CVesku1Doc& sample, int32_t slot, int32_t type);
+    void MaskPedigreesWithoutPairs(const CVesku1Doc& sample, int32_t key);
+    void MaskUnmeasuredPedigrees(const CVesku1Doc& sample, int32_t key);
+    // Counts over the pedigrees a mask includes (0) or leaves out (1): the mask given (one
+    // entry a pedigree, such as a model window's own), or these arrays' mask when it is empty.
+    int32_t CountIncludedPedigrees(std::span<const int32_t> mask = {}) const;
+    int32_t CountMaskedPedigrees(std::span<const int32_t> mask = {}) const;
+    int32_t CountMeasuredIncluded(const CVesku1Doc& sample, int32_t key, std::span<const int32_t> mask = {}) const;
+    int32_t CountMeasuredMasked(const CVesku1Doc& sample, int32_t key, std::span<const int32_t> mask = {}) const;
     int32_t CountMeasuredInPedigree(int32_t pedigree) const;
-    int32_t ExcludeUninformative(float limit, int32_t key);
+    // Sets the excluded flag of every pedigree of the sample: on with fewer than two
+    // measured members or with the two measured members a mated pair. Returns the pairs.
+    int32_t ExcludeUninformative(CVesku1Doc& sample, float limit, int32_t key);
     void Serialize(CArchive& ar) override;
 
     // Whether the records of pedigree k (0-based) are in an order the likelihood library
@@ -100,52 +108,30 @@ public:
 
     // Lengths of the arrays for the current N and P.
     int32_t NcvLength() const { return m_nIndividuals / 2 + 2 * m_nIndividuals; }
+    // The proband codes (second half of iProbStat) once loaded, else null.
+    const int32_t* Proband() const { return m_bProbandsLoaded ? iProbStat.data() + m_nIndividuals : nullptr; }
 
-    CVesku1Doc* m_pDoc = nullptr;   // not owned
     int32_t m_nPedigrees = 0;       // P
     int32_t m_nIndividuals = 0;     // N
-    int32_t* ins = nullptr;         // P + 2: ins[0] = P, pedigree k is ins[k+1] .. ins[k+2]-1
-    int32_t* ips = nullptr;         // P + 2: cumulative nuclear-family counts
-    int32_t* ncv = nullptr;         // N/2 + 2N: the nuclear-family records
-    int32_t* icvl = nullptr;        // P + 2: pedigree k's records are ncv[icvl[k+1]] .. ncv[icvl[k+2]-1]
-    int32_t* mmm = nullptr;         // N: founder numbers within each pedigree
-    int32_t* luk = nullptr;         // P: pedigree mask, 1 = left out
-    float* dat = nullptr;           // 2N: analysed trait; second half without probands
-    int32_t* iProbStat = nullptr;   // 2N: sexes, then proband codes
-    int32_t* m_pProband = nullptr;  // second half of iProbStat once loaded, else null
-    float* tdat = nullptr;          // 2N: covariate, laid out like dat
+    std::vector<int32_t> ins;       // P + 2: ins[0] = P, pedigree k is ins[k+1] .. ins[k+2]-1
+    std::vector<int32_t> ips;       // P + 2: cumulative nuclear-family counts
+    std::vector<int32_t> ncv;       // N/2 + 2N: the nuclear-family records
+    std::vector<int32_t> icvl;      // P + 2: pedigree k's records are ncv[icvl[k+1]] .. ncv[icvl[k+2]-1]
+    std::vector<int32_t> mmm;       // N: founder numbers within each pedigree
+    std::vector<int32_t> luk;       // P: pedigree mask, 1 = left out
+    std::vector<float> dat;         // 2N: analysed trait; second half without probands
+    std::vector<int32_t> iProbStat; // 2N: sexes, then proband codes
+    std::vector<float> tdat;        // 2N: covariate, laid out like dat
+    std::vector<int32_t> m_maskCopy;  // P: second copy of the mask
+    // Filled by the model dialogs and copied by the optimiser; not stored in the file.
     CovariateStats m_covariateStats{};
-    int32_t* m_pMaskCopy = nullptr;  // P: second copy of the mask
     int32_t m_nError = 0;           // 1 after the build rejected the sample
-    std::string m_strRejection;     // why, after a rejection
-    static constexpr const char* kCaption = "ORV";  // caption of the rejection's message
-    // Set by a caller that reports a rejection of the build in its own way: the build then
-    // shows no message box of its own (the error flag is set all the same).
-    bool m_bSilentRejection = false;
-
-    // Checker state: the family table of one pedigree; links are 1-based family indexes
-    // within the pedigree, 0 for none.
-    struct Family {
-        int32_t father = 0;
-        int32_t mother = 0;
-        int32_t nChildren = 0;
-        int32_t children[kMaxChildren] = {};
-        int32_t childLink[kMaxChildren] = {};  // the family in which the child is a parent
-        int32_t fatherLink = 0;  // the father's parental family
-        int32_t motherLink = 0;
-        int32_t fatherRing = 0;  // next family with the same father
-        int32_t motherRing = 0;
-    };
-    Family m_families[kMaxFamilies];
-    int32_t m_nFamilies = 0;
-    int32_t m_nCheckPedigree = 0;  // pedigree index being checked
-    int32_t m_nCursor = 0;         // first individual of that pedigree
 
 private:
-    void FreeArrays();
-    void Reject(const std::string& text);
-    bool PeelPedigree(int32_t k, std::vector<Family>& families, int32_t& pos);
-    void LoadVector(float*& vec, int32_t slot, int32_t type, bool standardise);
+    bool m_bProbandsLoaded = false;  // iProbStat holds the proband codes of the N individuals
+    bool PeelPedigree(const CVesku1Doc& sample, int32_t k, std::vector<CPedigreeChecker::Family>& families,
+                      int32_t& pos, std::string& rejection);
+    void LoadVector(const CVesku1Doc& sample, std::vector<float>& vec, int32_t slot, int32_t type, bool standardise);
     void SetMask(int32_t pedigree, int32_t value);
     bool IsValidStructure() const;
 };

@@ -445,7 +445,9 @@ CMotherNode::CMotherNode(CMathNode* operand, const std::vector<std::unique_ptr<C
     : CBinaryNode(operand, nullptr), m_pIndividuals(individuals), m_pArrays(arrays) {}
 
 bool CMotherNode::PedigreeRows(int32_t p, int32_t& first, int32_t& end) const {
-    if (m_pArrays == nullptr || m_pArrays->ins == nullptr || p < 1 || p > m_pArrays->m_nPedigrees) return false;
+    if (m_pArrays == nullptr || p < 1 || p > m_pArrays->m_nPedigrees ||
+        m_pArrays->ins.size() < static_cast<size_t>(m_pArrays->m_nPedigrees) + 2)
+        return false;
     first = m_pArrays->ins[p];
     end = m_pArrays->ins[p + 1];
     const int32_t n = m_pIndividuals != nullptr ? static_cast<int32_t>(m_pIndividuals->size()) : 0;
@@ -484,10 +486,12 @@ void CSibNode::Eval(int32_t& missing, int32_t& iv, double& dv, std::string& sv, 
     if (ind.GetFatherNumber() == 0) return;  // a founder has no sibship
     const int32_t p = ind.GetPedigreeNumber();
     int32_t first = 0, end = 0;
-    if (!PedigreeRows(p, first, end) || m_pArrays->icvl == nullptr || m_pArrays->ncv == nullptr) return;
+    if (!PedigreeRows(p, first, end) || m_pArrays->icvl.size() < static_cast<size_t>(p) + 2 ||
+        m_pArrays->ncv.size() < static_cast<size_t>(m_pArrays->NcvLength()))
+        return;
 
     // Find the record of the pedigree in which the individual is a child.
-    const int32_t* ncv = m_pArrays->ncv;
+    const int32_t* ncv = m_pArrays->ncv.data();
     const int32_t recordsEnd = std::min(m_pArrays->icvl[p + 1], m_pArrays->NcvLength());
     const int32_t* children = nullptr;
     int32_t n = 0, k = 0;

@@ -55,8 +55,8 @@ void LoadTraitByName(orv::CVesku1Doc& doc, const std::string& name) {
     const int32_t key = doc.FindTraitKey(name);
     ASSERT_GT(key, 0) << name;
     const orv::TraitChar* trait = doc.GetTrait(key);
-    doc.Work_Array->LoadTrait(trait->m_nSlot, trait->m_nType, 0);
-    doc.Work_Array->LoadCovariate(-1, 0);
+    doc.Work_Array->LoadTrait(doc, trait->m_nSlot, trait->m_nType, 0);
+    doc.Work_Array->LoadCovariate(doc, -1, 0);
 }
 
 int32_t RealSlot(const orv::CVesku1Doc& doc, const std::string& name) {
@@ -69,15 +69,15 @@ kit::Sample Copy(const orv::CWorkArrays& wa) {
     s.P = wa.m_nPedigrees;
     s.N = wa.m_nIndividuals;
     const size_t frame = static_cast<size_t>(s.P) + 2, n = static_cast<size_t>(s.N);
-    s.ins.assign(wa.ins, wa.ins + frame);
-    s.ips.assign(wa.ips, wa.ips + frame);
-    s.icvl.assign(wa.icvl, wa.icvl + frame);
-    s.ncv.assign(wa.ncv, wa.ncv + wa.icvl[s.P + 1]);
-    s.mmm.assign(wa.mmm, wa.mmm + n);
-    s.luk.assign(wa.luk, wa.luk + s.P);
-    s.dat.assign(wa.dat, wa.dat + 2 * n);
-    s.tdat.assign(wa.tdat, wa.tdat + 2 * n);
-    s.iProbStat.assign(wa.iProbStat, wa.iProbStat + 2 * n);
+    s.ins.assign(wa.ins.begin(), wa.ins.begin() + frame);
+    s.ips.assign(wa.ips.begin(), wa.ips.begin() + frame);
+    s.icvl.assign(wa.icvl.begin(), wa.icvl.begin() + frame);
+    s.ncv.assign(wa.ncv.begin(), wa.ncv.begin() + wa.icvl[s.P + 1]);
+    s.mmm.assign(wa.mmm.begin(), wa.mmm.begin() + n);
+    s.luk.assign(wa.luk.begin(), wa.luk.begin() + s.P);
+    s.dat.assign(wa.dat.begin(), wa.dat.begin() + 2 * n);
+    s.tdat.assign(wa.tdat.begin(), wa.tdat.begin() + 2 * n);
+    s.iProbStat.assign(wa.iProbStat.begin(), wa.iProbStat.begin() + 2 * n);
     return s;
 }
 
@@ -96,7 +96,7 @@ void ExpectWorkArraysFollowTheDocument(const orv::CVesku1Doc& doc) {
         EXPECT_EQ(wa.luk[k], doc.sampleList[static_cast<size_t>(k)]->IsExcluded() != 0 ? 1 : 0);
         std::vector<int> asChild(static_cast<size_t>(size) + 1, 0);
         for (int32_t pos = wa.icvl[k + 1]; pos < wa.icvl[k + 2];) {
-            const vesku::NuclearFamilyRecord rec{wa.ncv + pos};  // read as the library reads it
+            const vesku::NuclearFamilyRecord rec{wa.ncv.data() + pos};  // read as the library reads it
             EXPECT_EQ(wa.iProbStat[first + rec.firstParent() - 1], 1) << "first parent " << rec.firstParent();
             EXPECT_EQ(wa.iProbStat[first + rec.secondParent() - 1], 2) << "second parent " << rec.secondParent();
             for (int32_t c = 0; c < rec.childCount(); ++c) {
@@ -178,7 +178,8 @@ void SetModel(kit::ParameterArrays& p, const ModelCase& c) {
 // on the sample's own arrays; mask stands in for the sample's pedigree mask.
 void Register(orv::CWorkArrays& wa, int32_t* mask, kit::ParameterArrays& p, const ModelSettings& model) {
     static VarianceDecomposition decomposition{};
-    getBuf16(wa.ins, wa.dat, wa.ips, wa.icvl, wa.ncv, wa.mmm, wa.tdat, wa.iProbStat, mask, orv::kMissingFloat,
+    getBuf16(wa.ins.data(), wa.dat.data(), wa.ips.data(), wa.icvl.data(), wa.ncv.data(), wa.mmm.data(), wa.tdat.data(),
+             wa.iProbStat.data(), mask, orv::kMissingFloat,
              nullptr, &decomposition);
     kit::RegisterParameters(p.Set());
     getModel(&model);
@@ -340,7 +341,7 @@ TEST_F(SampleToLibrary, TamselFitsHeightOnTheWholeExample) {
     for (int g = 0; g < 3; ++g) start.values[8 + g] = 60.0;
     start.values[13] = 0.1;  // parent-offspring
     start.values[14] = 0.1;  // sibs
-    const double startLnL = LibraryLnL(wa, wa.luk, start, c);
+    const double startLnL = LibraryLnL(wa, wa.luk.data(), start, c);
     ASSERT_GT(startLnL, -1e17);
 
     kit::ParameterArrays p = start;
@@ -353,7 +354,7 @@ TEST_F(SampleToLibrary, TamselFitsHeightOnTheWholeExample) {
     for (int k : {13, 14}) p.lower[k] = -0.45, p.upper[k] = 0.45, p.steps[k] = 0.05;
     const ModelSettings model = Settings(c);
     const kit::ParameterArrays settings = p;  // the fit changes the steps
-    Register(wa, wa.luk, p, model);
+    Register(wa, wa.luk.data(), p, model);
     int32_t status = 0;
     double lnL = 0.0;
     ASSERT_EQ(tamsel(wa.m_nPedigrees, wa.m_nIndividuals, 30, 400, 0, nullptr, nullptr, 0, 0, 0, 0, 0, &status, &lnL),
@@ -361,7 +362,7 @@ TEST_F(SampleToLibrary, TamselFitsHeightOnTheWholeExample) {
     EXPECT_GE(lnL, startLnL);
 
     kit::ParameterArrays at = p;  // the estimates, evaluated afresh
-    const double atLnL = LibraryLnL(wa, wa.luk, at, c);
+    const double atLnL = LibraryLnL(wa, wa.luk.data(), at, c);
     EXPECT_NEAR(atLnL, lnL, 1e-9 * std::fabs(lnL));
 
     // The estimates are a maximum: a tenth of its starting step along any estimated
@@ -376,7 +377,7 @@ TEST_F(SampleToLibrary, TamselFitsHeightOnTheWholeExample) {
             if (to < p.lower[k] || to > p.upper[k]) continue;
             moved.values[k] = to;
             if (k == 8) moved.values[9] = moved.values[10] = to;
-            EXPECT_LE(LibraryLnL(wa, wa.luk, moved, c), lnL + 1e-3);
+            EXPECT_LE(LibraryLnL(wa, wa.luk.data(), moved, c), lnL + 1e-3);
         }
     }
     for (int32_t k = 0; k < wa.m_nPedigrees; ++k) EXPECT_EQ(wa.luk[k], 0) << k;

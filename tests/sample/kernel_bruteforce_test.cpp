@@ -216,7 +216,7 @@ TEST_F(MendelCheck, RandomPedigreesAgreeWithBruteForce) {
                     const auto [a, b] = Alleles(g, n);
                     codes[static_cast<size_t>(wa.ins[k + 1]) + m + 1] = Genotype(perm[a], perm[b], n) + 1;
                 }
-            PublishPedigreeStructure(&doc, wa.ins, wa.icvl, wa.ncv, wa.NcvLength(), N);
+            PublishPedigreeStructure(&doc, wa.ins.data(), wa.icvl.data(), wa.ncv.data(), wa.NcvLength(), N);
             EXPECT_TRUE(kerneltest::PublishCodes(&doc, n, codes, table));
             return BuildNuclearFamilies();
         };
@@ -254,7 +254,7 @@ TEST_F(MendelCheck, RandomPedigreesAgreeWithBruteForce) {
             }
             for (int32_t j = 0; j < NuclearsCount[k]; ++j) {
                 const int32_t f = NuclearGlobNumber[k] + j;
-                const int32_t* rec = wa.ncv + NuclearInNcv[f];
+                const int32_t* rec = wa.ncv.data() + NuclearInNcv[f];
                 if (!typed) {
                     EXPECT_EQ(Spouses[f], nullptr);
                     continue;

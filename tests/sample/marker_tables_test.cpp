@@ -55,7 +55,7 @@ TEST_F(MarkerTables, CodesTakeTheGenotypesTheirNamesGive) {
               (std::vector<int32_t>{0, 1, 2, 3, 0, 0, 0, 1, 2, 3, 1, 2, 3, 1}));
     EXPECT_NE(g_pGenotypeTransmission, nullptr);
     EXPECT_EQ(g_pCurrentLoci, m.Loci.get());
-    EXPECT_EQ(g_pPedigreeStart, doc.Work_Array->ins);
+    EXPECT_EQ(g_pPedigreeStart, doc.Work_Array->ins.data());
     EXPECT_EQ(g_nMembers, 13);
     EXPECT_TRUE(boxes.Boxes().empty());
 }

@@ -23,13 +23,6 @@ using orv::testing::Bytes;
 using orv::testing::LoadAll;
 using orv::testing::Stored;
 
-inline std::unique_ptr<int32_t[]> IntArray(std::initializer_list<int32_t> values) {
-    auto a = std::unique_ptr<int32_t[]>(new int32_t[values.size() + 1]());
-    size_t i = 0;
-    for (int32_t v : values) a[i++] = v;
-    return a;
-}
-
 inline void AddPerson(CVesku1Doc& doc, const std::string& ped, const std::string& id, const std::string& father,
                       const std::string& mother, int32_t sex, int32_t proband, int32_t pedNumber, int32_t member,
                       int32_t fatherNumber, int32_t motherNumber) {
@@ -55,28 +48,26 @@ inline void MakeTrio(CVesku1Doc& doc) {
     AddPerson(doc, "F1", "3", "1", "2", 1, 2, 1, 3, 1, 2);
     AddPedigree(doc, "F1", 3);
     auto wa = std::make_unique<CWorkArrays>();
-    wa->m_pDoc = &doc;
     wa->m_nIndividuals = 3;
     wa->m_nPedigrees = 1;
-    wa->mmm = IntArray({1, 2, 0}).release();
-    wa->ncv = IntArray({3, -1, 1, 2, 3, 0, 0}).release();  // N/2 + 2N = 7 entries
-    wa->ins = IntArray({1, 0, 3}).release();
-    wa->ips = IntArray({1, 0, 1}).release();
-    wa->icvl = IntArray({1, 0, 5}).release();
-    wa->luk = IntArray({0}).release();
-    wa->m_pMaskCopy = IntArray({0}).release();
+    wa->mmm = {1, 2, 0};
+    wa->ncv = {3, -1, 1, 2, 3, 0, 0};  // N/2 + 2N = 7 entries
+    wa->ins = {1, 0, 3};
+    wa->ips = {1, 0, 1};
+    wa->icvl = {1, 0, 5};
+    wa->luk = {0};
+    wa->m_maskCopy = {0};
     doc.Work_Array = std::move(wa);
-    doc.Work_Array->LoadProbStat();
+    doc.Work_Array->LoadProbStat(doc);
 }
 
 // The pedigree structure from the document's lists, by the work arrays' own build.
 inline void BuildStructure(CVesku1Doc& doc) {
     doc.Work_Array = std::make_unique<CWorkArrays>();
-    doc.Work_Array->m_pDoc = &doc;
-    doc.Work_Array->BuildPedigreeStructure();
+    ASSERT_EQ(doc.Work_Array->BuildPedigreeStructure(doc), "");
     ASSERT_EQ(doc.Work_Array->m_nError, 0);
-    doc.Work_Array->InitPedigreeMask();
-    doc.Work_Array->LoadProbStat();
+    doc.Work_Array->InitPedigreeMask(doc);
+    doc.Work_Array->LoadProbStat(doc);
 }
 
 // Two single individuals, then pedigree "A": grandparents 1 x 2 with children 3 and 4,

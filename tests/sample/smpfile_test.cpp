@@ -98,10 +98,9 @@ TEST_F(SmpFile, GoldenBytesOfAThreePersonPedigree) {
     ASSERT_EQ(loaded.sampleList.size(), 1u);
     EXPECT_EQ(loaded.sampleList[0]->GetMemberCount(), 3);
     ASSERT_TRUE(loaded.Work_Array);
-    EXPECT_EQ(loaded.Work_Array->m_pDoc, &loaded);
     // The proband half is rebuilt from the individuals, it is not in the file.
-    ASSERT_NE(loaded.Work_Array->m_pProband, nullptr);
-    EXPECT_EQ(loaded.Work_Array->m_pProband[2], 2);
+    ASSERT_NE(loaded.Work_Array->Proband(), nullptr);
+    EXPECT_EQ(loaded.Work_Array->Proband()[2], 2);
     // Statistics: one nuclear family, no distant pairs, so no text, but the flag is set.
     EXPECT_EQ(loaded.m_bStatisticsComputed, 1);
     EXPECT_EQ(loaded.m_strStatistics, "");
@@ -343,7 +342,7 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
         // build that would mend the order refuses.
         {"unusable peeling order that cannot be built anew", stored([](CVesku1Doc& d) {
              const int32_t root[] = {4, -1, 1, 2, 3, 4, 3, 3, 3, 5, 7, 3, 4, 6, 4, 8};
-             std::copy(std::begin(root), std::end(root), d.Work_Array->ncv);
+             std::copy(std::begin(root), std::end(root), d.Work_Array->ncv.begin());
              d.indList[8]->SetFatherNumber(0);
          }), format},
     };
@@ -405,7 +404,7 @@ std::vector<uint8_t> WithRecords(std::vector<uint8_t> file, const std::vector<in
 
 std::vector<int32_t> StoredRecords(const CVesku1Doc& doc) {
     const CWorkArrays& wa = *doc.Work_Array;
-    return std::vector<int32_t>(wa.ncv + wa.icvl[1], wa.ncv + wa.icvl[2]);
+    return std::vector<int32_t>(wa.ncv.begin() + wa.icvl[1], wa.ncv.begin() + wa.icvl[2]);
 }
 
 // A file from a build that peeled a parent of three families in an order the library
@@ -436,7 +435,7 @@ TEST_F(SmpFile, StoredPeelingOrderThatBreaksTheInvariantsIsRebuilt) {
         EXPECT_TRUE(loaded.IsModified());
         EXPECT_TRUE(Peelable(StoredRecords(loaded), kWivesMembers));
         EXPECT_EQ(loaded.Work_Array->luk[0], 1);
-        EXPECT_EQ(loaded.Work_Array->m_pProband[8], 2);
+        EXPECT_EQ(loaded.Work_Array->Proband()[8], 2);
         EXPECT_EQ(loaded.pmas[0][5], 38);
         EXPECT_EQ(loaded.indList[8]->GetFatherNumber(), 6);
         EXPECT_EQ(loaded.m_bStatisticsComputed, 1);

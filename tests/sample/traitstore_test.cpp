@@ -160,7 +160,7 @@ protected:
         CWorkArrays& wa = *doc.Work_Array;
         wa.m_nPedigrees = 2;
         wa.m_nIndividuals = 7;
-        wa.ins = new int32_t[4]{2, 1, 4, 7};
+        wa.ins = {2, 1, 4, 7};
         a = doc.AddRealTrait("a", 0, "", "");
         b = doc.AddIntTrait("b", 0, "", "");
         c = Add(doc.m_nNextTraitKey++, "c", TraitChar::kText).m_nNumber;
@@ -210,10 +210,8 @@ TEST_F(TraitStoreMeasured, PedigreeNamesByPosition) {
 struct FakeWindow : CSampleChildWindow {
     bool graph = false;
     int repaints = 0;
-    std::vector<const CWorkArrays*> lenders;
     bool IsGraphWindow() const override { return graph; }
     void Repaint() override { ++repaints; }
-    std::vector<const CWorkArrays*> MaskLenders() const override { return lenders; }
 };
 
 TEST_F(TraitStore, SelectedPedigreeModeTogglesAndRepaintsGraphWindows) {
@@ -234,47 +232,6 @@ TEST_F(TraitStore, SelectedPedigreeModeTogglesAndRepaintsGraphWindows) {
     EXPECT_EQ(check(), 0);
     EXPECT_EQ(graph.repaints, 2);
     EXPECT_EQ(table.repaints, 0);
-}
-
-TEST_F(TraitStore, ReleaseBorrowedMaskWithdrawsOnlyTheLendersArrays) {
-    int32_t own[1] = {0}, ownCopy[1] = {0}, lent[1] = {0}, lentCopy[1] = {0}, unrelated[1] = {0};
-    doc.Work_Array = std::make_unique<CWorkArrays>();
-    CWorkArrays& wa = *doc.Work_Array;
-    CWorkArrays other, lender;
-    other.luk = own;  // a window whose mask differs
-    lender.luk = lent;
-    lender.m_pMaskCopy = lentCopy;
-    FakeWindow first, second;
-    first.lenders = {&other};
-    second.lenders = {&lender};
-    doc.childWindows = {&first, &second};
-
-    // No window lent the document's mask: nothing changes.
-    wa.luk = unrelated;
-    wa.m_pMaskCopy = ownCopy;
-    doc.ReleaseBorrowedMask();
-    EXPECT_EQ(wa.luk, unrelated);
-    EXPECT_EQ(wa.m_pMaskCopy, ownCopy);
-
-    // The lender's mask with the document's own copy: only the mask is withdrawn.
-    wa.luk = lent;
-    doc.ReleaseBorrowedMask();
-    EXPECT_EQ(wa.luk, nullptr);
-    EXPECT_EQ(wa.m_pMaskCopy, ownCopy);
-
-    // Mask and copy both lent: both withdrawn.
-    wa.luk = lent;
-    wa.m_pMaskCopy = lentCopy;
-    doc.ReleaseBorrowedMask();
-    EXPECT_EQ(wa.luk, nullptr);
-    EXPECT_EQ(wa.m_pMaskCopy, nullptr);
-
-    // Borrowed arrays belong to their lenders; the test owns them all.
-    wa.luk = nullptr;
-    wa.m_pMaskCopy = nullptr;
-    other.luk = nullptr;
-    lender.luk = nullptr;
-    lender.m_pMaskCopy = nullptr;
 }
 
 }  // namespace

@@ -59,11 +59,14 @@ protected:
 
     // Builds the structure; true when it was accepted.
     bool Build() {
-        wa.m_pDoc = &doc;
-        wa.BuildPedigreeStructure();
-        return wa.m_nError == 0;
+        // A rejection is shown by the caller, as the import does.
+        const std::string rejection = wa.BuildPedigreeStructure(doc);
+        if (!rejection.empty()) MessageBox(rejection, CWorkArrays::kCaption, MB_OK);
+        return wa.m_nError == 0 && rejection.empty();
     }
-    static std::vector<int32_t> Ints(const int32_t* p, int32_t n) { return std::vector<int32_t>(p, p + n); }
+    static std::vector<int32_t> Ints(const std::vector<int32_t>& v, int32_t n) {
+        return std::vector<int32_t>(v.begin(), v.begin() + n);
+    }
     std::vector<int32_t> Ins() const { return Ints(wa.ins, wa.m_nPedigrees + 2); }
     std::vector<int32_t> Ips() const { return Ints(wa.ips, wa.m_nPedigrees + 2); }
     std::vector<int32_t> Icvl() const { return Ints(wa.icvl, wa.m_nPedigrees + 2); }
@@ -96,8 +99,8 @@ void WorkArrays::BuildWithExcludedSecond(std::vector<Row> rows) {
     MakeSample(rows);
     doc.sampleList[1]->SetExcluded(1);
     ASSERT_TRUE(Build());
-    wa.InitPedigreeMask();
-    wa.LoadProbStat();
+    wa.InitPedigreeMask(doc);
+    wa.LoadProbStat(doc);
 }
 
 // 1 and 2 with child 3; 3 with founder 4 and child 5.
@@ -181,7 +184,7 @@ TEST_F(WorkArrays, PeelingInvariantsAgreeWithAnIndependentCheckOnReorderedRecord
         EXPECT_TRUE(wa.SatisfiesPeelingInvariants(0));
         std::vector<std::vector<int32_t>> records;
         for (int32_t pos = 0; pos < wa.icvl[2]; pos += wa.ncv[pos] + 2)
-            records.emplace_back(wa.ncv + pos, wa.ncv + pos + wa.ncv[pos] + 2);
+            records.emplace_back(wa.ncv.begin() + pos, wa.ncv.begin() + pos + wa.ncv[pos] + 2);
         for (int shuffle = 0; shuffle < 5; ++shuffle) {
             std::shuffle(records.begin(), records.end(), rng);
             if (rng() % 2 == 0) {
@@ -241,8 +244,8 @@ TEST_F(WorkArrays, SixteenFamiliesOrChildrenAreRejectedFifteenAccepted) {
 TEST_F(WorkArrays, RebuildWithMorePedigreesRemakesTheMask) {
     MakeSample(kOneFamily);
     ASSERT_TRUE(Build());
-    wa.InitPedigreeMask();
-    wa.LoadProbStat();
+    wa.InitPedigreeMask(doc);
+    wa.LoadProbStat(doc);
     // The sample grows by a second, excluded pedigree: the old one-entry mask must not be reused.
     doc.indList.clear();
     doc.sampleList.clear();
@@ -324,8 +327,8 @@ protected:
         BuildWithExcludedSecond(rows);
     }
     std::vector<int32_t> Mask() const { return Ints(wa.luk, 2); }
-    std::vector<int32_t> MaskCopy() const { return Ints(wa.m_pMaskCopy, 2); }
-    std::vector<float> Dat() const { return std::vector<float>(wa.dat, wa.dat + 16); }
+    std::vector<int32_t> MaskCopy() const { return Ints(wa.m_maskCopy, 2); }
+    std::vector<float> Dat() const { return std::vector<float>(wa.dat.begin(), wa.dat.begin() + 16); }
 };
 
 TEST_F(WorkArraysTwoPedigrees, MaskFollowsExcludedFlagsAndCodesFollowIndividuals) {
@@ -334,22 +337,22 @@ TEST_F(WorkArraysTwoPedigrees, MaskFollowsExcludedFlagsAndCodesFollowIndividuals
     EXPECT_EQ(wa.CountIncludedPedigrees(), 1);
     EXPECT_EQ(wa.CountMaskedPedigrees(), 1);
     EXPECT_EQ(Ints(wa.iProbStat, 16), (std::vector<int32_t>{1, 2, 1, 2, 1, 2, 1, 2, 0, 0, 0, 2, 0, 0, 0, 0}));
-    EXPECT_EQ(wa.m_pProband, wa.iProbStat + 8);
+    EXPECT_EQ(wa.Proband(), wa.iProbStat.data() + 8);
 }
 
 TEST_F(WorkArraysTwoPedigrees, TraitVectorHasProbandFreeSecondHalf) {
     const float M = kMissingFloat;
     const int32_t slot = AddReal({1, 2, 3, 4, M, 6, M, M});
-    wa.LoadTrait(slot, TraitChar::kReal, 0);
+    wa.LoadTrait(doc, slot, TraitChar::kReal, 0);
     EXPECT_EQ(Dat(), (std::vector<float>{1, 2, 3, 4, M, 6, M, M, 1, 2, 3, M, M, 6, M, M}));
     EXPECT_EQ(wa.CountMeasuredInPedigree(0), 4);
     EXPECT_EQ(wa.CountMeasuredInPedigree(1), 1);
     EXPECT_EQ(wa.CountMeasuredInPedigree(2), 0);
-    EXPECT_EQ(wa.CountMeasuredIncluded(-1), 4);
-    EXPECT_EQ(wa.CountMeasuredMasked(-1), 1);
+    EXPECT_EQ(wa.CountMeasuredIncluded(doc, -1), 4);
+    EXPECT_EQ(wa.CountMeasuredMasked(doc, -1), 1);
 
     // Standardised: mean 16/5 = 3.2, s = sqrt((66 - 16*16/5) / 4) = sqrt(3.7).
-    wa.LoadTrait(slot, TraitChar::kReal, 1);
+    wa.LoadTrait(doc, slot, TraitChar::kReal, 1);
     const float mean = 3.2f, s = static_cast<float>(std::sqrt(3.7));
     EXPECT_FLOAT_EQ(wa.dat[0], (1 - mean) / s);
     EXPECT_FLOAT_EQ(wa.dat[5], (6 - mean) / s);
@@ -358,23 +361,41 @@ TEST_F(WorkArraysTwoPedigrees, TraitVectorHasProbandFreeSecondHalf) {
     // Integer trait: the integer missing value becomes 1e8.
     const int32_t islot = doc.AddIntTrait("i", 0, "", "");
     doc.pmas[islot][0] = 7;
-    wa.LoadTrait(islot, TraitChar::kInteger, 0);
+    wa.LoadTrait(doc, islot, TraitChar::kInteger, 0);
     EXPECT_EQ(wa.dat[0], 7.0f);
     EXPECT_EQ(wa.dat[1], M);
     EXPECT_EQ(wa.dat[9], M);
 }
 
+// A mask lent by another window (its own choice of pedigrees) is counted over when given,
+// and leaves the arrays' own mask as it was.
+TEST_F(WorkArraysTwoPedigrees, CountsFollowALentMaskAndLeaveTheOwnOne) {
+    const float M = kMissingFloat;
+    wa.LoadTrait(doc, AddReal({1, 2, 3, 4, M, 6, M, M}), TraitChar::kReal, 0);  // 4 and 1 measured
+    const std::vector<int32_t> lent = {1, 0};
+    EXPECT_EQ(wa.CountIncludedPedigrees(lent), 1);
+    EXPECT_EQ(wa.CountMaskedPedigrees(lent), 1);
+    EXPECT_EQ(wa.CountMeasuredIncluded(doc, -1, lent), 1);
+    EXPECT_EQ(wa.CountMeasuredMasked(doc, -1, lent), 4);
+    const std::vector<int32_t> none = {0, 0};
+    EXPECT_EQ(wa.CountMeasuredIncluded(doc, -1, none), 5);
+    EXPECT_EQ(wa.CountMaskedPedigrees(none), 0);
+    // The arrays' own mask is untouched and still counted over without a lent one.
+    EXPECT_EQ(Mask(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(wa.CountMeasuredIncluded(doc, -1), 4);
+}
+
 TEST_F(WorkArraysTwoPedigrees, StandardisingOneValueLeavesItAndCovariateTypeZeroGivesZeros) {
     const float M = kMissingFloat;
     const int32_t slot = AddReal({M, 5, M, M, M, M, M, M});
-    wa.LoadTrait(slot, TraitChar::kReal, 1);
+    wa.LoadTrait(doc, slot, TraitChar::kReal, 1);
     EXPECT_EQ(wa.dat[1], 5.0f);
-    wa.LoadCovariate(slot, 0);
+    wa.LoadCovariate(doc, slot, 0);
     // Zeros, but the proband-free half still blanks the proband (row 3).
     std::vector<float> zeros(16, 0.0f);
     zeros[8 + 3] = M;
-    EXPECT_EQ(std::vector<float>(wa.tdat, wa.tdat + 16), zeros);
-    wa.LoadCovariate(slot, TraitChar::kReal);
+    EXPECT_EQ(std::vector<float>(wa.tdat.begin(), wa.tdat.begin() + 16), zeros);
+    wa.LoadCovariate(doc, slot, TraitChar::kReal);
     EXPECT_EQ(wa.tdat[1], 5.0f);
     EXPECT_EQ(wa.tdat[9], 5.0f);
 }
@@ -384,23 +405,23 @@ TEST_F(WorkArraysTwoPedigrees, MaskOperations) {
     // Pedigree 1: two measured; pedigree 2: one measured.
     const int32_t slot = AddReal({1, 2, M, M, 3, M, M, M});
     const int32_t key = doc.traitList.back()->m_nNumber;
-    wa.LoadTrait(slot, TraitChar::kReal, 0);
+    wa.LoadTrait(doc, slot, TraitChar::kReal, 0);
 
-    wa.MaskPedigreesWithoutPairs(key);
+    wa.MaskPedigreesWithoutPairs(doc, key);
     EXPECT_EQ(Mask(), (std::vector<int32_t>{0, 1}));
     doc.sampleList[0]->SetExcluded(1);  // an excluded pedigree with a pair stays masked
-    wa.MaskPedigreesWithoutPairs(-1);
+    wa.MaskPedigreesWithoutPairs(doc, -1);
     EXPECT_EQ(Mask(), (std::vector<int32_t>{1, 1}));
     EXPECT_EQ(MaskCopy(), (std::vector<int32_t>{1, 1}));
 
-    wa.MaskUnmeasuredPedigrees(key);  // excluded flags are not consulted
+    wa.MaskUnmeasuredPedigrees(doc, key);  // excluded flags are not consulted
     EXPECT_EQ(Mask(), (std::vector<int32_t>{0, 0}));
-    EXPECT_EQ(wa.CountMeasuredIncluded(key), 3);
+    EXPECT_EQ(wa.CountMeasuredIncluded(doc, key), 3);
 
     // Key 0 names no trait: the document counts -1 and every pedigree is masked.
-    wa.MaskPedigreesWithoutPairs(0);
+    wa.MaskPedigreesWithoutPairs(doc, 0);
     EXPECT_EQ(Mask(), (std::vector<int32_t>{1, 1}));
-    wa.MaskUnmeasuredPedigrees(0);
+    wa.MaskUnmeasuredPedigrees(doc, 0);
     EXPECT_EQ(Mask(), (std::vector<int32_t>{1, 1}));
 }
 
@@ -408,23 +429,23 @@ TEST_F(WorkArraysTwoPedigrees, ExcludeUninformativeCountsMatedPairsOnly) {
     const float M = kMissingFloat;
     // Pedigree 1: only the parents measured (a mated pair); pedigree 2: only the two sibs.
     const int32_t slot = AddReal({1, 2, M, M, M, M, 3, 4});
-    wa.LoadTrait(slot, TraitChar::kReal, 0);
-    EXPECT_EQ(wa.ExcludeUninformative(kMissingFloat, -1), 1);
+    wa.LoadTrait(doc, slot, TraitChar::kReal, 0);
+    EXPECT_EQ(wa.ExcludeUninformative(doc, kMissingFloat, -1), 1);
     EXPECT_EQ(doc.sampleList[0]->IsExcluded(), 1);
     EXPECT_EQ(doc.sampleList[1]->IsExcluded(), 0);
 
     // One value measured: excluded but not counted as a pair.
     doc.pxmas[slot][7] = M;
-    wa.LoadTrait(slot, TraitChar::kReal, 0);
-    EXPECT_EQ(wa.ExcludeUninformative(kMissingFloat, -1), 1);
+    wa.LoadTrait(doc, slot, TraitChar::kReal, 0);
+    EXPECT_EQ(wa.ExcludeUninformative(doc, kMissingFloat, -1), 1);
     EXPECT_EQ(doc.sampleList[1]->IsExcluded(), 1);
 }
 
 TEST_F(WorkArrays, StoresNPThenTheArraysInFileOrder) {
     MakeSample(kOneFamily);
     ASSERT_TRUE(Build());
-    wa.InitPedigreeMask();
-    wa.LoadProbStat();
+    wa.InitPedigreeMask(doc);
+    wa.LoadProbStat(doc);
     Bytes e;
     e.i32(4).i32(1);                                                        // N, P
     e.i32(1).i32(2).i32(0).i32(0);                                          // mmm
@@ -439,9 +460,9 @@ TEST_F(WorkArrays, StoresNPThenTheArraysInFileOrder) {
     EXPECT_EQ(back.m_nIndividuals, 4);
     EXPECT_EQ(Ints(back.ncv, 6), (std::vector<int32_t>{4, -1, 1, 2, 3, 4}));
     EXPECT_EQ(Ints(back.iProbStat, 8), (std::vector<int32_t>{1, 2, 1, 2, 0, 0, 0, 0}));
-    EXPECT_EQ(back.m_pProband, nullptr);
-    ASSERT_NE(back.m_pMaskCopy, nullptr);
-    EXPECT_EQ(back.m_pMaskCopy[0], 0);
+    EXPECT_EQ(back.Proband(), nullptr);
+    ASSERT_EQ(back.m_maskCopy.size(), 1u);
+    EXPECT_EQ(back.m_maskCopy[0], 0);
 
     // A truncated or inconsistent structure is a load error.
     std::vector<uint8_t> cut(e.b.begin(), e.b.end() - 1);
