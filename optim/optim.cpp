@@ -55,20 +55,20 @@ COptim::COptim() {
 COptim::~COptim() = default;
 
 bool COptim::CopyArrays(CWorkArrays* work) {
-    if (work == nullptr || work->m_nError != 0 || work->ins == nullptr || work->ips == nullptr ||
-        work->icvl == nullptr || work->ncv == nullptr || work->mmm == nullptr || work->luk == nullptr ||
-        work->m_nPedigrees <= 0 || work->m_nIndividuals <= 0)
-        return false;
+    if (work == nullptr || work->m_nError != 0 || work->m_nPedigrees <= 0 || work->m_nIndividuals <= 0) return false;
     const size_t p = static_cast<size_t>(work->m_nPedigrees);
     const size_t n = static_cast<size_t>(work->m_nIndividuals);
     const size_t frame = p + 2;
     const size_t ncv = n / 2 + 2 * n;
-    m_ins.assign(work->ins, work->ins + frame);
-    m_ips.assign(work->ips, work->ips + frame);
-    m_icvl.assign(work->icvl, work->icvl + frame);
-    m_mmm.assign(work->mmm, work->mmm + n);
-    m_ncv.assign(work->ncv, work->ncv + ncv);
-    m_luk.assign(work->luk, work->luk + p);
+    if (work->ins.size() < frame || work->ips.size() < frame || work->icvl.size() < frame || work->ncv.size() < ncv ||
+        work->mmm.size() < n || work->luk.size() < p)
+        return false;
+    m_ins.assign(work->ins.begin(), work->ins.begin() + frame);
+    m_ips.assign(work->ips.begin(), work->ips.begin() + frame);
+    m_icvl.assign(work->icvl.begin(), work->icvl.begin() + frame);
+    m_mmm.assign(work->mmm.begin(), work->mmm.begin() + n);
+    m_ncv.assign(work->ncv.begin(), work->ncv.begin() + ncv);
+    m_luk.assign(work->luk.begin(), work->luk.begin() + p);
     m_pWork = work;
     m_nPedigrees = work->m_nPedigrees;
     m_nIndividuals = work->m_nIndividuals;
@@ -324,7 +324,7 @@ bool COptim::RegisterRun(bool withOutputs, bool sixtySlots) {
     const LibraryExports& x = CurrentExports();
     CWorkArrays* w = m_pWork;
     const CovariateStats& c = w->m_covariateStats;
-    m_pProbStat = w->iProbStat;
+    m_pProbStat = w->iProbStat.data();
     m_covMin = c.minimum;
     m_covMax = c.maximum;
     m_covNotRead = c.mean;
@@ -337,8 +337,8 @@ bool COptim::RegisterRun(bool withOutputs, bool sixtySlots) {
         std::copy(&c2.centring[0][0], &c2.centring[0][0] + 6, &m_centring2[0][0]);
     }
 
-    x.getBuf16(m_ins.data(), w->dat, m_ips.data(), m_icvl.data(), m_ncv.data(), m_mmm.data(), w->tdat, m_pProbStat,
-               m_luk.data(), kMissingFloat, withOutputs ? m_pOutput : nullptr,
+    x.getBuf16(m_ins.data(), w->dat.data(), m_ips.data(), m_icvl.data(), m_ncv.data(), m_mmm.data(), w->tdat.data(),
+               m_pProbStat, m_luk.data(), kMissingFloat, withOutputs ? m_pOutput : nullptr,
                withOutputs ? &m_decomposition : nullptr);
     if (sixtySlots)
         x.getOptpar(m_values60.data(), m_steps60.data(), m_upper60.data(), m_lower60.data(), m_estimate.data(),
@@ -427,7 +427,8 @@ int32_t COptim::Run() {
         case kRunBivariate: {
             m_nParams = 60;
             const CovariateStats& c2 = m_pWork2->m_covariateStats;
-            r = x.Bivariate(P, N, m_pWork2->dat, m_pWork2->tdat, c2.minimum, c2.maximum, c2.mean, c2.variance,
+            r = x.Bivariate(P, N, m_pWork2->dat.data(), m_pWork2->tdat.data(), c2.minimum, c2.maximum, c2.mean,
+                            c2.variance,
                             &m_centring2[0][0], c2.freq, m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData,
                             0, status, lnL);
             break;

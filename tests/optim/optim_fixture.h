@@ -72,11 +72,12 @@ inline Arrays Lay(const std::vector<Pedigree>& peds) {
     return w;
 }
 
+// The first n values of v, zeros past its end.
 template <class T>
-T* NewCopy(const std::vector<T>& v, size_t n) {
-    T* p = new T[std::max<size_t>(n, 1)]();
-    std::copy(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())), p);
-    return p;
+std::vector<T> Copy(const std::vector<T>& v, size_t n) {
+    std::vector<T> out(n, T{});
+    std::copy(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())), out.begin());
+    return out;
 }
 
 // A nuclear family: parents 1 (male) and 2, children 3.. with the given trait values.
@@ -106,19 +107,18 @@ struct DocFixture {
     explicit DocFixture(const std::vector<Pedigree>& peds) {
         w = Lay(peds);
         auto wa = std::make_unique<orv::CWorkArrays>();
-        wa->m_pDoc = &doc;
         wa->m_nPedigrees = w.P;
         wa->m_nIndividuals = w.N;
         const size_t frame = static_cast<size_t>(w.P) + 2, n = static_cast<size_t>(w.N);
-        wa->ins = NewCopy(w.ins, frame);
-        wa->ips = NewCopy(w.ips, frame);
-        wa->icvl = NewCopy(w.icvl, frame);
-        wa->ncv = NewCopy(w.ncv, static_cast<size_t>(wa->NcvLength()));
-        wa->mmm = NewCopy(w.mmm, n);
-        wa->luk = NewCopy(w.luk, static_cast<size_t>(w.P));
-        wa->dat = NewCopy(w.dat, 2 * n);
-        wa->tdat = NewCopy(w.tdat, 2 * n);
-        wa->iProbStat = NewCopy(w.iProbStat, 2 * n);
+        wa->ins = Copy(w.ins, frame);
+        wa->ips = Copy(w.ips, frame);
+        wa->icvl = Copy(w.icvl, frame);
+        wa->ncv = Copy(w.ncv, static_cast<size_t>(wa->NcvLength()));
+        wa->mmm = Copy(w.mmm, n);
+        wa->luk = Copy(w.luk, static_cast<size_t>(w.P));
+        wa->dat = Copy(w.dat, 2 * n);
+        wa->tdat = Copy(w.tdat, 2 * n);
+        wa->iProbStat = Copy(w.iProbStat, 2 * n);
         doc.Work_Array = std::move(wa);
         doc.m_nIndividuals = w.N;
         view.doc = &doc;

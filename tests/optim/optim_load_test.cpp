@@ -63,7 +63,7 @@ TEST(OptimLoadCopies, CopiesHaveTheArraysLengthsWithOddN) {
     EXPECT_EQ(o.m_luk.back(), 1);
     EXPECT_EQ(o.m_mmm.back(), 55);
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(o.m_ins[i], f.w.ins[i]);
-    EXPECT_NE(o.m_ins.data(), w.ins);  // copies, not the document's arrays
+    EXPECT_NE(o.m_ins.data(), w.ins.data());  // copies, not the document's arrays
     EXPECT_EQ(o.m_third, 1e-21f);
     EXPECT_EQ(o.m_tolerance, 1e-6f);
     EXPECT_EQ(o.m_contraction, 0.5f);
@@ -90,8 +90,7 @@ TEST(OptimLoadCopies, MissingOrRejectedWorkArraysMakeNoCopies) {
     EXPECT_FALSE(b.HasCopies());
 
     DocFixture g(optimtest::SmallSample());
-    delete[] g.Work().luk;
-    g.Work().luk = nullptr;
+    g.Work().luk.clear();
     COptim c;
     EXPECT_FALSE(c.InitFromView(&g.view));
 }

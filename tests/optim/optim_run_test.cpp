@@ -140,7 +140,7 @@ TEST_F(OptimRun, ArgumentsInTheirOrder) {
         {16, 2, {P(ngn), P(spouses), P(mao), P(pairs), Pn, N, 30, 400, 0, cb, us, st, ln, P(twins)}},
         {2, 0, {Pn, N}},
         {3, 0, {Pn, N}},
-        {5, 5, {Pn, N, P(w2.dat), P(w2.tdat), P(&o.m_centring2[0][0]), P(w2.m_covariateStats.freq), 60, 400, 0, cb, us,
+        {5, 5, {Pn, N, P(w2.dat.data()), P(w2.tdat.data()), P(&o.m_centring2[0][0]), P(w2.m_covariateStats.freq), 60, 400, 0, cb, us,
                 0, st, ln}},
         {9, 9, {37, 400, 0, cb, us, st, ln, P(counts), P(lists), P(twins), P(column)}},
         {10, 9, {37, 400, 0, cb, us, st, ln, P(counts), P(lists), P(twins)}},
@@ -183,9 +183,9 @@ TEST_F(OptimRun, ArgumentsInTheirOrder) {
     EXPECT_EQ(r.ncv, o.m_ncv.data());
     EXPECT_EQ(r.mmm, o.m_mmm.data());
     EXPECT_EQ(r.luk, o.m_luk.data());
-    EXPECT_EQ(r.dat, f.Work().dat);
-    EXPECT_EQ(r.tdat, f.Work().tdat);
-    EXPECT_EQ(r.probStat, f.Work().iProbStat);
+    EXPECT_EQ(r.dat, f.Work().dat.data());
+    EXPECT_EQ(r.tdat, f.Work().tdat.data());
+    EXPECT_EQ(r.probStat, f.Work().iProbStat.data());
     EXPECT_EQ(r.missing, kMissingFloat);
     EXPECT_EQ(r.output, out.data());
     EXPECT_EQ(r.decomposition, &o.m_decomposition);
@@ -363,7 +363,8 @@ protected:
     }
     int32_t CallDirect(Direct& d, int32_t runType) {
         CWorkArrays& w = f.Work();
-        getBuf16(f.w.ins.data(), w.dat, f.w.ips.data(), f.w.icvl.data(), w.ncv, f.w.mmm.data(), w.tdat, w.iProbStat,
+        getBuf16(f.w.ins.data(), w.dat.data(), f.w.ips.data(), f.w.icvl.data(), w.ncv.data(), f.w.mmm.data(), w.tdat.data(),
+                 w.iProbStat.data(),
                  f.w.luk.data(), kMissingFloat, d.out.data(), &d.vd);
         getOptpar(d.values, d.steps, d.upper, d.lower, d.flags, d.marks, d.links, 1e-6f, 0.5f, 1e-21f);
         ::ModelSettings m{};
