@@ -1,11 +1,20 @@
 #include "app/vesku1view.h"
 
+#include <QComboBox>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
 
+#include "app/celleditdlg.h"
+#include "app/enablerules.h"
+#include "app/mainfrm.h"
 #include "app/sampleheader.h"
+#include "framework/ui/services.h"
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/ui/dcqt.h"
@@ -35,9 +44,13 @@ std::string Printf(const char* format, int value) {
 
 }  // namespace
 
+// The view's map, in the order of the sample window's commands; a row joins when its
+// handler exists. The class library's print entries come last.
 BEGIN_COMMAND_MAP(CVesku1View, CView)
     ON_COMMAND(res::ID_ADD_TRAIT_FORMULA, OnAddTraitFormula)
     ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FORMULA, OnUpdateNeedsPedigrees)
+    ON_UPDATE_COMMAND_UI(res::ID_FILE_SAVE, OnUpdateFileSave)
+    ON_UPDATE_COMMAND_UI(res::ID_FILE_SAVE_AS, OnUpdateFileSave)
 END_COMMAND_MAP()
 
 CVesku1View::CVesku1View() {
@@ -138,6 +151,12 @@ void CVesku1View::OnInitialUpdate() {
     m_nImportColFirst = -1;
     m_nImportColLast = -1;
 
+    if (m_pCellEditor == nullptr) {
+        m_pCellEditor = new CCellEditDlg();
+        m_pCellEditor->m_pOwnerView = this;
+        m_pCellEditor->CreateAsChild(viewport(), false);
+    }
+
     if (m_wndHeader != nullptr) {
         for (int i = 0; i < m_wndHeader->GetItemCount(); ++i) SetHeaderItem(i, LetterTitle(i), m_nColWidth[i]);
     } else {
@@ -158,6 +177,7 @@ void CVesku1View::OnInitialUpdate() {
         m_wndHeader->setObjectName(QString::number(kHeaderId));
         m_wndHeader->setGeometry(m_rcHeader.left, m_rcHeader.top, m_rcHeader.Width(), m_rcHeader.Height());
         m_wndHeader->setFont(font());
+        m_wndHeader->m_onNotify = [this](const HeaderNotify& n) { OnNotify(n); };
         m_wndHeader->SetItemCount(kHeaderItems);
         for (int i = 0; i < kHeaderItems; ++i) SetHeaderItem(i, LetterTitle(i), m_nColWidth[i]);
         m_wndHeader->show();

@@ -5,13 +5,17 @@
 // through which an archived model variant reaches the next model window.
 #pragma once
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "framework/ui/headerctrl.h"
 #include "framework/ui/mdi.h"
 #include "optim/staging.h"
 #include "sample/vesku1doc.h"
+
+class QMenu;
 
 namespace orv {
 
@@ -44,6 +48,63 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) override;
     void OnDraw(CDC* pDC) override;
+
+    // ---- Header, scrolling and mouse
+    // The header's notifications (right click, end of a column drag, click on an item).
+    void OnNotify(const HeaderNotify& n);
+    void OnHScroll(unsigned code, int pos) override;
+    void OnVScroll(unsigned code, int pos) override;
+    void OnSize(unsigned type, int cx, int cy) override;
+    void OnLButtonDblClk(unsigned flags, CPoint point) override;
+    void OnLButtonDown(unsigned flags, CPoint point) override;
+    void OnRButtonDown(unsigned flags, CPoint point) override;
+    // Scrolls the sheet to the first row of a pedigree (0-based; negative: the selected
+    // row) and marks that pedigree. An index past the pedigrees changes nothing.
+    void ScrollToPedigree(int32_t pedigree);
+    // Sample/Import for other windows (the navigator tree).
+    void DoImport();
+    // Column 1's title from the label trait, and that column drawn again.
+    void UpdatePedigreeColumnTitle();
+    // The column menu (480) of a trait at a screen point. The items that do not apply to
+    // the trait are removed, and so are those no window handles; an empty menu is not shown.
+    static void ShowColumnMenu(TraitChar* trait, int x, int y, bool fromSimulationView);
+    // The items of the column menu for a trait by its removal rules (before the handled
+    // filter): type, the number of alleles of a marker's locus, and the calling view.
+    static std::vector<uint32_t> ColumnMenuIds(int32_t traitType, int32_t alleles, bool fromSimulationView);
+    // How a popup is shown (tests replace it; the default runs it at the point).
+    static std::function<void(QMenu* menu, CPoint screen)> s_trackPopupMenu;
+    // WM_USER + 5: nothing.
+    intptr_t OnUserMessage405(uintptr_t wParam, intptr_t lParam);
+
+    // Geometry of the sheet, as the handlers above use it.
+    // Largest first row: (header bottom - client bottom + 20) / row height + rows, the
+    // division truncating towards zero.
+    static int LargestPosition(int headerBottom, int clientBottom, int rowHeight, int32_t rowCount);
+    // Last first column: the columns from it to the range's end (widths as stored) just fit
+    // beside column 0 in the client width; range - 1 when all of them fit.
+    static int LastFirstColumnOf(const std::vector<int32_t>& widths, int range, int clientWidth);
+    int LargestVPosition(int32_t rowCount) const;
+    int LastFirstColumn() const;
+    // Grid column under x (columns 0..; -1 none): column 0 always, the others from the first
+    // visible column on, less the internal columns while they are hidden.
+    int HitTestColumn(int x) const;
+    // Left edge of a shown column, as the hit test counts it.
+    int ColumnLeft(int column) const;
+    // The strip that is drawn again when a row's selection changes (with the pedigree
+    // pictures around it while the Pedigree column shows).
+    CRect RowBand(int32_t row) const;
+    // Lays the cell editor over the edited cell again (after a drag or a scroll).
+    void MoveEditorOverCell(bool editedColumnShown = true);
+    void InvalidateRect(const CRect& r);
+
+    // ---- Enable rules of the view's commands
+    void OnUpdateNeedsTrait(CCmdUI* pCmdUI) const;
+    void OnUpdateNeedsTwoTraits(CCmdUI* pCmdUI) const;
+    void OnUpdateBiCross(CCmdUI* pCmdUI) const;
+    void OnUpdateNeedsTextColumn(CCmdUI* pCmdUI) const;
+    void OnUpdateNeedsMarkerAndTrait(CCmdUI* pCmdUI) const;
+    void OnUpdateImport(CCmdUI* pCmdUI) const;
+    void OnUpdateFileSave(CCmdUI* pCmdUI) const;
 
     // Edit/Add Trait/Formula: the column dialog on the sample.
     void OnAddTraitFormula();
@@ -102,7 +163,18 @@ public:
     int32_t m_nImportColFirst = -1;
     int32_t m_nImportColLast = -1;
 
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    // The import panel's part of the header click and the double click (the panel comes
+    // with the import windows): a column chosen (reload: its settings are read anew) and a
+    // field's text offered as its column's missing-value mark.
+    virtual void OnImportColumnChosen(int column, bool reload) { (void)column; (void)reload; }
+    virtual void OnImportMissingValue(int column, const std::string& text) { (void)column; (void)text; }
+
 private:
+    void CloseCellEditor();
+    void OpenCellEditor(int column, int32_t row);
+    int m_nWheelDelta = 0;
     void SetHeaderItem(int i, const std::string& title, int width);
     void EnsureHeaderItems(int count);
     void DrawImportGrid(CDC* pDC, const CRect& client);

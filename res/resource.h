@@ -20,6 +20,7 @@ inline constexpr uint32_t AFX_IDM_FIRST_MDICHILD = 0xFF00;  // first entry of th
 inline constexpr uint32_t IDB_EMPIRICAL_NORMAL_1 = 481;
 inline constexpr uint32_t IDB_EMPIRICAL_SELECTED_3 = 484;
 inline constexpr uint32_t IDI_MODEL_WINDOW = 344;     // icon of the model-window class
+inline constexpr uint32_t IDR_COLUMN_MENU = 480;      // the column menu of the spreadsheet
 
 // ---- Commands of the class library (file, edit, window, help, view)
 inline constexpr uint32_t ID_FILE_NEW = 57600;
@@ -77,6 +78,7 @@ inline constexpr uint32_t ID_TDT = 32817;
 inline constexpr uint32_t ID_SAVE_AS_METAFILE = 32828;
 inline constexpr uint32_t ID_EDIT_COPY_PICTURE = 32829;        // Edit/Copy (toolbar Copy)
 inline constexpr uint32_t ID_VIEW_STATISTICS = 32830;
+inline constexpr uint32_t ID_EDIT_DELETE = 32834;              // Edit/Delete (navigator tree)
 inline constexpr uint32_t ID_EDIT_PASTE_PROGRAM = 32838;       // toolbar Paste
 inline constexpr uint32_t ID_SAMPLE_PRINT = 32842;             // Sample/Print... (toolbar Print)
 inline constexpr uint32_t ID_SAMPLE_PRINT_PREVIEW = 32843;
