@@ -205,26 +205,75 @@ std::string DegreeName(int o) {
 
 }  // namespace
 
+std::vector<RelativeKind> EnumerateRelativeKinds(int32_t I) {
+    using Group = RelativeKind::Group;
+    using Table = RelativeKind::Table;
+    std::vector<RelativeKind> kinds;
+    if (I < 1) return kinds;
+    kinds.push_back({Group::HalfSibs, Table::Half, 0, 0, "Half-sibs", true});
+    if (I <= 1) return kinds;
+    // Cousins of every degree.
+    for (int o = 1; o < I; ++o) {
+        const std::string degree = DegreeName(o);
+        kinds.push_back({Group::Cousins, Table::Full, o, o, degree + "Cousins", true});
+        kinds.push_back({Group::HalfCousins, Table::Half, o, o, degree + "Half-cous.", true});
+    }
+    // Lineal relatives: G.parents, G-G.parents, ...
+    std::string prefix;
+    for (int o = 1; o < I; ++o) {
+        kinds.push_back({Group::Lineal, Table::Lineal, 0, o, Format("%sG.parents / %sG.sons", prefix.c_str(), prefix.c_str()), false});
+        prefix += "G-";
+    }
+    // Uncles and removed cousins: the farther member k + o + 1, the nearer k + 1 generations
+    // from the common ancestors.
+    std::string m, l;
+    int shift = 0;
+    for (int o = 1; o < I; ++o) {
+        for (int k = 0; k <= I - o - 1; ++k) {
+            const int c = k + shift;
+            if (c >= 1 && c <= 3) m = DegreeName(c) + "Cous. ";
+            else if (c >= 4) m = Format("%i-th cous. ", c);
+            if (o == 1) {
+                kinds.push_back({Group::Uncles, Table::Full, k, k + o, m + "Uncle / Nephew  ", false});
+                kinds.push_back({Group::Uncles, Table::Half, k, k + o, m + "Uncle / Half-Nephew", false});
+            } else {
+                kinds.push_back({Group::Uncles, Table::Full, k, k + o, m + l + "G.parents / " + l + "G.sons", false});
+                kinds.push_back({Group::Uncles, Table::Half, k, k + o, m + l + "G.parents / Half-" + l + "G.sons", false});
+            }
+        }
+        shift = 1;
+        if (o >= 2) l += "G-";
+    }
+    return kinds;
+}
+
+bool RelativeKindCell(const RelativePair& p, int32_t I, RelativeKind::Table& table, int32_t& row, int32_t& column) {
+    if (p.distance1 < 1 || p.distance1 > I || p.distance2 < 0 || p.distance2 > I) return false;
+    column = p.distance1 - 1;
+    row = p.distance2 == 0 ? 0 : p.distance2 - 1;
+    table = p.distance2 == 0 ? RelativeKind::Table::Lineal
+                             : p.shared == 2 ? RelativeKind::Table::Full : RelativeKind::Table::Half;
+    return true;
+}
+
 std::string FormatSampleStatistics(const SampleStatistics& stats, int32_t nIndividuals, int32_t nSingles,
                                    int32_t nPedigrees) {
     const int I = stats.largestDistance;
     if (I <= 0) return std::string();
 
     // Tallies of all records: lineal[d1 - 1] for d2 = 0; full/half[d2 - 1][d1 - 1] otherwise.
-    std::vector<int32_t> lineal(static_cast<size_t>(I), 0);
-    std::vector<std::vector<int32_t>> full(static_cast<size_t>(I), std::vector<int32_t>(static_cast<size_t>(I), 0));
-    std::vector<std::vector<int32_t>> half = full;
+    const size_t cells = static_cast<size_t>(I) * static_cast<size_t>(I);
+    std::vector<int32_t> lineal(static_cast<size_t>(I), 0), full(cells, 0), half(cells, 0);
+    auto count = [&](RelativeKind::Table table, int32_t row, int32_t column) -> int32_t& {
+        if (table == RelativeKind::Table::Lineal) return lineal[static_cast<size_t>(column)];
+        return (table == RelativeKind::Table::Full ? full : half)[static_cast<size_t>(row) * I + column];
+    };
     for (size_t k = 0; k < stats.pairs.PedigreeCount(); ++k) {
         const RelativePair* list = stats.pairs.List(k);
         for (int32_t r = 0; r < stats.pairs.Count(k); ++r) {
-            const RelativePair& p = list[r];
-            if (p.distance1 < 1 || p.distance1 > I || p.distance2 < 0 || p.distance2 > I) continue;
-            if (p.distance2 == 0)
-                ++lineal[p.distance1 - 1];
-            else if (p.shared == 2)
-                ++full[p.distance2 - 1][p.distance1 - 1];
-            else
-                ++half[p.distance2 - 1][p.distance1 - 1];
+            RelativeKind::Table table;
+            int32_t row, column;
+            if (RelativeKindCell(list[r], I, table, row, column)) ++count(table, row, column);
         }
     }
 
@@ -232,40 +281,22 @@ std::string FormatSampleStatistics(const SampleStatistics& stats, int32_t nIndiv
     text += Format("Individuals\t%i\tSingle ind.\t%i\r\nPedigrees\t%i\t", nIndividuals, nSingles, nPedigrees);
     text += Format("Nuclear ped.\t%i\r\nFounders\t%i\r\n  RELATIVE PAIRS\r\nParent-offspring\t%i\r\nSiblings\t%i\t",
                    stats.nuclearFamilies, stats.founders, stats.parentOffspring, stats.siblings);
-    text += Format("Half-sibs\t%i\r\n", half[0][0]);
-    if (I > 1) {
-        // Cousins of every degree; a cousins entry ends in a tab, so its half-cousins share the line.
-        for (int o = 1; o < I; ++o) {
-            const std::string degree = DegreeName(o);
-            if (full[o][o] > 0) text += Format("%sCousins\t%i\t", degree.c_str(), full[o][o]);
-            if (half[o][o] > 0) text += Format("%sHalf-cous.\t%i\r\n", degree.c_str(), half[o][o]);
-        }
-        // Lineal relatives: G.parents, G-G.parents, ...
-        std::string prefix;
-        for (int o = 1; o < I; ++o) {
-            text += Format("%sG.parents / %sG.sons\t%i\r\n", prefix.c_str(), prefix.c_str(), lineal[o]);
-            prefix += "G-";
-        }
-        // Uncles and removed cousins.
-        std::string m, l;
-        int shift = 0;
-        for (int o = 1; o < I; ++o) {
-            for (int k = 0; k <= I - o - 1; ++k) {
-                const int c = k + shift;
-                if (c >= 1 && c <= 3) m = DegreeName(c) + "Cous. ";
-                else if (c >= 4) m = Format("%i-th cous. ", c);
-                const int32_t F = full[k][k + o], H = half[k][k + o];
-                if (F > 0) {
-                    if (o == 1) text += Format("%sUncle / Nephew  \t%i\r\n", m.c_str(), F);
-                    else text += Format("%s%sG.parents / %sG.sons\t%i\r\n", m.c_str(), l.c_str(), l.c_str(), F);
-                }
-                if (H > 0) {
-                    if (o == 1) text += Format("%sUncle / Half-Nephew\t%i\r\n", m.c_str(), H);
-                    else text += Format("%s%sG.parents / Half-%sG.sons\t%i\r\n", m.c_str(), l.c_str(), l.c_str(), H);
-                }
-            }
-            shift = 1;
-            if (o >= 2) l += "G-";
+    // Half-sibs and every lineal line are written also when empty; a cousins entry ends in a
+    // tab, so its half-cousins share the line.
+    for (const RelativeKind& kind : EnumerateRelativeKinds(I)) {
+        const int32_t n = count(kind.table, kind.row, kind.column);
+        switch (kind.group) {
+            case RelativeKind::Group::HalfSibs:
+            case RelativeKind::Group::Lineal:
+                text += Format("%s\t%i\r\n", kind.label.c_str(), n);
+                break;
+            case RelativeKind::Group::Cousins:
+                if (n > 0) text += Format("%s\t%i\t", kind.label.c_str(), n);
+                break;
+            case RelativeKind::Group::HalfCousins:
+            case RelativeKind::Group::Uncles:
+                if (n > 0) text += Format("%s\t%i\r\n", kind.label.c_str(), n);
+                break;
         }
     }
     return text;

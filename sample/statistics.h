@@ -82,6 +82,31 @@ inline constexpr int kMaxCouplesPerGeneration = 16;
 // members outside their pedigree are passed over.
 void ComputeRelativePairs(const PedigreeStructure& structure, size_t nPedigrees, SampleStatistics& out);
 
+// One kind of relative of the texts that list pairs by kind: the table the kind's pairs are
+// tallied in (lineal[column] for distance2 = 0; full or half[row][column] otherwise, row
+// distance2 - 1 and column distance1 - 1), its label, and whether both members stand at the
+// same distance from the common ancestors (half-sibs and cousins of every degree).
+struct RelativeKind {
+    enum class Group { HalfSibs, Cousins, HalfCousins, Lineal, Uncles };
+    enum class Table { Lineal, Full, Half };
+    Group group;
+    Table table;
+    int32_t row;
+    int32_t column;
+    std::string label;
+    bool sameDistance;
+};
+
+// The kinds of a sample whose largest relationship distance is I, in the order the texts
+// list them: half-sibs; when I > 1 cousins and half-cousins of every degree, grandparents
+// and their ancestors, then uncles and removed cousins. Empty when I < 1. Each text keeps its
+// own rules for which kinds it writes and how it ends their lines.
+std::vector<RelativeKind> EnumerateRelativeKinds(int32_t I);
+
+// Where a pair record is tallied for a sample of largest distance I; false for a record
+// outside the tables.
+bool RelativeKindCell(const RelativePair& pair, int32_t I, RelativeKind::Table& table, int32_t& row, int32_t& column);
+
 // The statistics text of a sample: the counts and the numbers of pairs of every kind of
 // relative. Empty when the sample has no relative pair (largestDistance 0).
 // nIndividuals: all individuals; nSingles: those before the first pedigree (ins[1]);

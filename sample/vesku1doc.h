@@ -92,6 +92,20 @@ public:
     // Rows whose founder number in the work arrays is above 0.
     int32_t CountFounders() const;
 
+    // ---- Statistics texts of a trait (statistics_texts.cpp)
+    // The table of relative kinds with the number of pairs that both have a value and, for
+    // an integer or real trait, their correlation and its p-value. Empty for a key that
+    // names no trait or a sample without relative pairs.
+    std::string FormatPairCorrelations(int32_t traitKey) const;
+    // TraitFamilyStatistics (stats/familystats.h) of a real trait with the sex codes of the
+    // work arrays; publish the work arrays to the statistics kernel first. For an unknown
+    // key, a trait that is not real or one without a column nothing is read (counts 0,
+    // statistics missing).
+    void TraitStatistics(int32_t traitKey, int32_t counts[6], double moments[6], double spread[7]) const;
+    // Appends the decomposition of the phenotypic variance (25 floats) to the origin text of
+    // the last trait; nothing when there is no trait. The modified flag is left alone.
+    void FormatVarianceComponents(const float* decomposition);
+
     // ---- The import in progress (sample/import_session.h)
     // The session the sample's windows show while an import is under way, null otherwise;
     // owned by whoever drives the import, which ends it (CImportAssignment::Run or Cancel)

@@ -256,6 +256,10 @@ bool PublishMarker(const void* owner, const std::vector<std::vector<int32_t>>& l
     return true;
 }
 
+int32_t PublishedMarkerCodeCount() {
+    return g_pMarkerGenotypes != nullptr ? static_cast<int32_t>(s_codes.size()) : 0;
+}
+
 bool PublishTwoLocusMarkers(const void* owner, TwoLocusInputs in) {
     const int32_t K1 = in.alleles1, K2 = in.alleles2;
     if (K1 < 1 || K2 < 1 || static_cast<int64_t>(K1) * K2 > 46340) return false;

@@ -152,6 +152,10 @@ struct TwoLocusInputs {
     bool resolveHaplotypes = false;
     TransmissionTable table;  // BuildTransmissionTable(K2, K1, theta), or empty
 };
+// Number of codes of the (first) marker published now (N + 1 when it fits the structure),
+// 0 when none; what a reader of g_pMarkerGenotypes may index.
+int32_t PublishedMarkerCodeCount();
+
 // Takes over two markers' inputs and turns two-locus mode on; the haplotype pairs are
 // numbered by the kernel. Codes outside the lists become 0. False (nothing changed) on
 // inconsistent inputs.
