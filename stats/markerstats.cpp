@@ -120,9 +120,46 @@ private:
     }
     bool Extreme(float x) const { return x >= m_U || x < m_L; }
     // |rank - sortedCount / 2|, rank the position of the last sorted value not above x.
+    // The search is branch-free: the comparisons of a family's offspring against the
+    // median's neighbourhood would otherwise mispredict at random.
     int32_t RankDistance(float x) const {
-        const int32_t rank = static_cast<int32_t>(std::upper_bound(m_sorted, m_sorted + m_sortedCount, x) - m_sorted) - 1;
+        int32_t rank = -1;
+        if (m_sortedCount > 0) {
+            const float* base = m_sorted;
+            int32_t len = m_sortedCount;
+            while (len > 1) {
+                const int32_t half = len / 2;
+                base = base[half - 1] <= x ? base + half : base;
+                len -= half;
+            }
+            rank = static_cast<int32_t>(base - m_sorted) + (*base <= x ? 1 : 0) - 1;
+        }
         return std::abs(rank - m_sortedCount / 2);
+    }
+    // Whether x has the median's rank (rank distance 0), without a search.
+    bool AtMedianRank(float x) const {
+        const int32_t h = m_sortedCount / 2;
+        if (m_sortedCount == 0) return false;
+        return m_sorted[h] <= x && (h + 1 >= m_sortedCount || m_sorted[h + 1] > x);
+    }
+    // An extreme offspring with a valid value; allele -1 when its transmission is unknown.
+    struct Candidate {
+        int32_t row, allele, cls;
+        float x;
+    };
+    // "Extreme": the candidate of largest rank distance above 0 (the first on ties), among
+    // those of known allele when asked; -1 for none. A lone candidate needs no search.
+    int32_t PickExtreme(const Candidate* c, int32_t n, bool knownAllele) const {
+        int32_t eligible = 0, only = -1;
+        for (int32_t i = 0; i < n; ++i)
+            if (!knownAllele || c[i].allele >= 0) ++eligible, only = i;
+        if (eligible <= 1) return eligible == 1 && !AtMedianRank(c[only].x) ? only : -1;
+        int32_t best = -1, bestDistance = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (knownAllele && c[i].allele < 0) continue;
+            if (const int32_t d = RankDistance(c[i].x); d > bestDistance) bestDistance = d, best = i;
+        }
+        return best;
     }
     // The chosen offspring of "Random" and "Extreme" joins the groups of its allele t.
     void Choose(int32_t row, int32_t allele) {
@@ -153,7 +190,8 @@ private:
         const bool parentHeterozygous = Heterozygous(cf) || Heterozygous(cm);
         const bool informative = parentHeterozygous || (has[1] && (has[0] || has[2]));
         Moments group[2];
-        int32_t chosen = -1, chosenAllele = -1, best = 0;
+        Candidate candidates[64];
+        int32_t n = 0;
         for (int32_t i = 0; i < f.nChildren && informative; ++i) {
             const int32_t row = f.children[i];
             const int32_t c = Code(row);
@@ -163,20 +201,16 @@ private:
             const float x = m_trait[row];
             if (allele < 0 || IsMissing(x)) continue;
             group[allele].Add(x);
-            if (!Extreme(x)) continue;
-            if (m_sampling == kSamplingRandom) {
-                if (chosen < 0) chosen = row, chosenAllele = allele;
-            } else if (m_sampling == kSamplingExtreme) {
-                if (const int32_t d = RankDistance(x); d > best) best = d, chosen = row, chosenAllele = allele;
-            }
+            if (Extreme(x)) candidates[n++] = {row, allele, cls, x};
         }
         if (m_sampling == kSamplingMean) {
             for (int32_t a = 0; a < 2; ++a)
                 if (group[a].n > 0) AddFamilyMean(a, group[a].Mean());
             if (group[0].n > 0 && group[1].n > 0) t.nd += 1;
-        } else if (chosen >= 0) {
-            Choose(chosen, chosenAllele);
+            return;
         }
+        const int32_t chosen = m_sampling == kSamplingRandom ? (n > 0 ? 0 : -1) : PickExtreme(candidates, n, true);
+        if (chosen >= 0) Choose(candidates[chosen].row, candidates[chosen].allele);
     }
 
     // False when the parents' classes tell no transmission (the family is left out).
@@ -185,9 +219,8 @@ private:
         const bool bothHeterozygous = fc == 1 && mc == 1;
         if (parents % 2 == 0 && !bothHeterozygous) return false;
         Moments byClass[3];
-        int32_t chosen = -1, chosenAllele = -1, bestChosen = 0, bestRegression = 0;
-        bool haveRow = false;
-        double row[2] = {0, 0};  // class and value of the regression offspring
+        Candidate candidates[64];
+        int32_t n = 0;
         for (int32_t i = 0; i < f.nChildren; ++i) {
             const int32_t r = f.children[i];
             const int32_t code = Code(r);
@@ -196,26 +229,22 @@ private:
             const int32_t c = ClassOf(code);
             const int32_t allele = bothHeterozygous ? (c == 2 ? 1 : c == 0 ? 0 : -1) : (c != parents / 2 ? 1 : 0);
             byClass[c].Add(x);
-            if (!Extreme(x)) continue;
-            if (m_sampling == kSamplingRandom) {
-                haveRow = true;
-                row[0] = c;
-                row[1] = x;
-                if (allele >= 0 && chosen < 0) chosen = r, chosenAllele = allele;
-            } else if (m_sampling == kSamplingExtreme) {
-                const int32_t d = RankDistance(x);
-                if (d > bestRegression) {
-                    bestRegression = d;
-                    haveRow = true;
-                    row[0] = c;
-                    row[1] = x;
-                }
-                if (allele >= 0 && d > bestChosen) bestChosen = d, chosen = r, chosenAllele = allele;
-            }
+            if (Extreme(x)) candidates[n++] = {r, allele, c, x};
         }
         if (m_sampling != kSamplingMean) {
-            if (chosen >= 0) Choose(chosen, chosenAllele);
-            if (haveRow) t.regression.Add(parents, row[0], row[1]);
+            // "Random": the first candidate of known allele, and the last candidate's regression
+            // row; "Extreme": the farthest ranks, of known allele and of any.
+            int32_t chosen = -1, regression = -1;
+            if (m_sampling == kSamplingRandom) {
+                for (int32_t i = 0; i < n && chosen < 0; ++i)
+                    if (candidates[i].allele >= 0) chosen = i;
+                regression = n - 1;
+            } else {
+                chosen = PickExtreme(candidates, n, true);
+                regression = PickExtreme(candidates, n, false);
+            }
+            if (chosen >= 0) Choose(candidates[chosen].row, candidates[chosen].allele);
+            if (regression >= 0) t.regression.Add(parents, candidates[regression].cls, candidates[regression].x);
             return true;
         }
         // "Mean": one regression row and one family mean per class.
