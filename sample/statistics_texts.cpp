@@ -1,5 +1,6 @@
 // The statistics texts of one trait: correlations of relative pairs by kind, the familial
 // statistics of a real trait, and the variance decomposition of a ranking or prediction run.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -61,8 +62,10 @@ std::string CVesku1Doc::FormatPairCorrelations(int32_t traitKey) const {
         if (table == RelativeKind::Table::Lineal) return lineal[static_cast<size_t>(column)];
         return (table == RelativeKind::Table::Full ? full : half)[static_cast<size_t>(row) * I + column];
     };
-    const int32_t* ins = Work_Array ? Work_Array->ins : nullptr;
-    const int32_t P = ins != nullptr ? ins[0] : 0;
+    const std::vector<int32_t>* insVector = Work_Array ? &Work_Array->ins : nullptr;
+    const int32_t* ins = insVector != nullptr && !insVector->empty() ? insVector->data() : nullptr;
+    // Pedigrees the structure describes (ins holds P + 2 entries).
+    const int32_t P = ins != nullptr ? std::min<int32_t>(ins[0], static_cast<int32_t>(insVector->size()) - 2) : 0;
     for (int32_t k = 0; k < P && anyValues; ++k) {
         const int32_t first = ins[k + 1];
         const RelativePair* list = relativePairs.List(static_cast<size_t>(k));
@@ -116,7 +119,9 @@ void CVesku1Doc::TraitStatistics(int32_t traitKey, int32_t counts[6], double mom
     if (trait != nullptr && trait->m_nType == TraitChar::kReal && trait->m_nSlot >= 0 &&
         trait->m_nSlot < kMaxTraitColumns)
         values = pxmas[trait->m_nSlot].get();
-    const int32_t* sexes = Work_Array ? Work_Array->iProbStat : nullptr;
+    const int32_t* sexes = Work_Array && Work_Array->iProbStat.size() >= static_cast<size_t>(m_nIndividuals)
+                               ? Work_Array->iProbStat.data()
+                               : nullptr;
     // A null column reads nothing: the counts are 0 and the statistics missing.
     TraitFamilyStatistics(values, sexes, counts, moments, spread);
 }

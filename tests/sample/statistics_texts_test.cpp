@@ -219,11 +219,12 @@ TEST_F(FamilyStatistics, TraitStatisticsReadOnlyARealColumn) {
     CVesku1Doc doc;
     smptest::MakeTraitSample(doc);  // Age (integer, 1), Height (real, 2), Colour (text, 3)
     CWorkArrays& wa = *doc.Work_Array;
-    PublishPedigreeStructure(&doc, wa.ins, wa.icvl, wa.ncv, wa.NcvLength(), doc.m_nIndividuals);
+    PublishPedigreeStructure(&doc, wa.ins.data(), wa.icvl.data(), wa.ncv.data(), static_cast<int32_t>(wa.ncv.size()),
+                             doc.m_nIndividuals);
     int32_t counts[6], expectedCounts[6];
     double moments[6], spread[7], expectedMoments[6], expectedSpread[7];
     doc.TraitStatistics(2, counts, moments, spread);
-    TraitFamilyStatistics(doc.pxmas[doc.GetTrait(2)->m_nSlot].get(), wa.iProbStat, expectedCounts, expectedMoments,
+    TraitFamilyStatistics(doc.pxmas[doc.GetTrait(2)->m_nSlot].get(), wa.iProbStat.data(), expectedCounts, expectedMoments,
                           expectedSpread);
     EXPECT_EQ(counts[0], 11);  // two of the thirteen heights are missing
     for (int i = 0; i < 6; ++i) EXPECT_EQ(counts[i], expectedCounts[i]) << i;
@@ -269,10 +270,11 @@ TEST_F(FamilyStatistics, ReorderingPedigreesAndMembersChangesNothing) {
             ys.push_back(y[ind->GetPedigreeCode() + ind->GetIndividualCode()]);
         }
         CWorkArrays& wa = *doc.Work_Array;
-        PublishPedigreeStructure(&doc, wa.ins, wa.icvl, wa.ncv, wa.NcvLength(), doc.m_nIndividuals);
+        PublishPedigreeStructure(&doc, wa.ins.data(), wa.icvl.data(), wa.ncv.data(), static_cast<int32_t>(wa.ncv.size()),
+                             doc.m_nIndividuals);
         Outputs o;
-        TraitFamilyStatistics(xs.data(), wa.iProbStat, o.counts, o.moments, o.spread);
-        CrossTraitFamilyStatistics(xs.data(), ys.data(), wa.iProbStat, o.crossCounts, o.cross, o.within);
+        TraitFamilyStatistics(xs.data(), wa.iProbStat.data(), o.counts, o.moments, o.spread);
+        CrossTraitFamilyStatistics(xs.data(), ys.data(), wa.iProbStat.data(), o.crossCounts, o.cross, o.within);
         std::vector<float> d(xs.size());
         std::vector<int32_t> n(xs.size());
         EXPECT_EQ(RelativeTraitDifferences(xs.data(), d.data(), n.data(), 0), 0);
