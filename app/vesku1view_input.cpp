@@ -278,7 +278,7 @@ void CVesku1View::OnLButtonDblClk(unsigned, CPoint point) {
     if (doc == nullptr) return;
     const int32_t row = (point.y - m_nRowsTop) / std::max(1, m_nRowHeight);
     const CWorkArrays* wa = doc->Work_Array.get();
-    if (wa != nullptr && wa->ins != nullptr && row >= 0 && row < doc->m_nIndividuals) {
+    if (wa != nullptr && !wa->ins.empty() && row >= 0 && row < doc->m_nIndividuals) {
         const int32_t pedigrees = std::min(wa->ins[0], wa->m_nPedigrees);
         for (int32_t k = pedigrees - 1; k >= 0; --k) {
             const int32_t first = wa->ins[k + 1];
@@ -314,7 +314,7 @@ void CVesku1View::ScrollToPedigree(int32_t pedigree) {
     const CWorkArrays* wa = doc->Work_Array.get();
     int32_t target = m_nSelectedRow;
     if (pedigree >= 0) {
-        const int32_t pedigrees = wa != nullptr && wa->ins != nullptr ? std::min(wa->ins[0], wa->m_nPedigrees) : 0;
+        const int32_t pedigrees = wa != nullptr && !wa->ins.empty() ? std::min(wa->ins[0], wa->m_nPedigrees) : 0;
         if (pedigree >= pedigrees) return;
         target = wa->ins[pedigree + 1];
     }
