@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -19,6 +18,7 @@ using namespace orv;
 
 struct Sample {
     std::vector<int32_t> ins, icvl, ncv, codes, sexes, mask;
+    std::vector<int32_t> inferable;  // individual numbers of both parents of a family with an untyped parent
     std::vector<float> trait, sorted;
     int32_t N = 0;
 
@@ -41,6 +41,8 @@ struct Sample {
                 hap[parent][1] = static_cast<int32_t>(rng() % 3 == 0);
                 const int32_t code = 1 + 2 * hap[parent][0] + hap[parent][1];
                 codes.push_back(rng() % 10 == 0 ? 0 : code);
+                if (parent == 1 && (codes.back() == 0 || codes[codes.size() - 2] == 0))
+                    inferable.insert(inferable.end(), {N + 1, N + 2});
                 sexes.push_back(parent == 0 ? 1 : 2);
                 trait.push_back(noise(rng));
             }
@@ -86,8 +88,9 @@ void BM_AssociationTestsExtreme(benchmark::State& state) {
     std::vector<float> result(30);
     std::vector<int32_t> transmitted(static_cast<size_t>(s.N));
     for (auto _ : state) {
-        // The routine writes inferred parent codes: every run starts from the published ones.
-        std::memcpy(g_pMarkerGenotypes, s.codes.data(), s.codes.size() * sizeof(int32_t));
+        // The routine writes inferred codes of the parents of families with an untyped
+        // parent: every run starts from the published ones.
+        for (int32_t i : s.inferable) g_pMarkerGenotypes[i] = s.codes[static_cast<size_t>(i)];
         result[0] = 1.0f;
         result[1] = -1.0f;
         benchmark::DoNotOptimize(AssociationTests(s.trait.data(), result.data(), kSamplingExtreme, s.mask.data(),

@@ -43,13 +43,18 @@ void ForEachFamily(int32_t p, Fn&& fn) {
         const int32_t m = ncv[pos];
         if (m < 2 || pos + m + 2 > stop) return;
         const int32_t children = m - 2;
+        // Members are checked as they are copied (an unsigned test of 1..size).
         bool inside = children <= 64;
-        for (int32_t j = 2; j < m + 2 && inside; ++j) inside = ncv[pos + j] >= 1 && ncv[pos + j] <= size;
+        for (int32_t j = 2; j < m + 2 && inside; ++j) {
+            const int32_t member = ncv[pos + j];
+            inside = static_cast<uint32_t>(member - 1) < static_cast<uint32_t>(size);
+            const int32_t row = first + member - 1;
+            if (j == 2) f.father = row;
+            else if (j == 3) f.mother = row;
+            else f.children[j - 4] = row;
+        }
         if (inside) {
-            f.father = first + ncv[pos + 2] - 1;
-            f.mother = first + ncv[pos + 3] - 1;
             f.nChildren = children;
-            for (int32_t c = 0; c < children; ++c) f.children[c] = first + ncv[pos + 4 + c] - 1;
             fn(static_cast<const FamilyRows&>(f));
         }
         pos += m + 2;

@@ -13,9 +13,9 @@
 //
 // A statistic that cannot be computed is the missing value 99999999.0: the mean of a group
 // without values, a variance from fewer than two values, the cross value of a group without
-// individuals. A correlation that
-// cannot be computed (its root below 1e-20, or not a number) is 0. Without a published
-// structure (or with a null pointer) nothing is read: every count is 0.
+// individuals. A correlation that cannot be computed (its root below 1e-20, or not a number)
+// is 0. Without a published structure (or with a null pointer) nothing is read: every count
+// is 0.
 #pragma once
 #include <cstdint>
 

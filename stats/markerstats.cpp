@@ -129,7 +129,7 @@ private:
             int32_t len = m_sortedCount;
             while (len > 1) {
                 const int32_t half = len / 2;
-                base = base[half - 1] <= x ? base + half : base;
+                base += static_cast<int32_t>(base[half - 1] <= x) * half;
                 len -= half;
             }
             rank = static_cast<int32_t>(base - m_sorted) + (*base <= x ? 1 : 0) - 1;
