@@ -120,6 +120,48 @@ void ComputeMemberTerms(Kind kind, const SegrRun& run, const PedigreeCursor& cur
 
 double Fail() { return kConvolutionFailure; }
 
+// The pivot's genotype sums S of one family when the quadratic form has no
+// cross terms: exp(-Q) is the product of each counted member's exp(-z^2), and
+// for each mating type the sum over every children's assignment of the
+// product of their weights is the product over the children of their summed
+// weights, the pivot child (when the pivot is a child) kept by genotype.
+void SumSeparable(const SegrModelState& segr, const MemberTerms& father, const MemberTerms& mother,
+                  const MemberTerms* child, const bool* childCounted, int m, int pivotRole, int pivotChild,
+                  bool fCounted, bool sCounted, bool fullRange, double* S) {
+    double fw[3], mw[3], cw[kMaxChildren][3];
+    for (int g = 0; g < 3; ++g) {
+        fw[g] = fCounted ? father.factor[g] * std::exp(-father.z[g] * father.z[g]) : father.factor[g];
+        mw[g] = sCounted ? mother.factor[g] * std::exp(-mother.z[g] * mother.z[g]) : mother.factor[g];
+        for (int j = 0; j < m; ++j)
+            cw[j][g] = childCounted[j] ? child[j].factor[g] * std::exp(-child[j].z[g] * child[j].z[g])
+                                       : child[j].factor[g];
+    }
+    for (const MatingType& mt : kMatingTypes) {
+        const int g1 = mt.g1;
+        const int g2 = mt.g2;
+        const int lo = fullRange ? 0 : mt.lo;
+        const int hi = fullRange ? 2 : mt.hi;
+        const double* tr = segr.transmission[g1][g2];
+        double children = 1.0;
+        for (int j = 0; j < m; ++j) {
+            if (j == pivotChild) continue;
+            double sum = 0.0;
+            for (int g = lo; g <= hi; ++g) sum += tr[g] * cw[j][g];
+            children *= sum;
+        }
+        const double direct = segr.matingWeight[g1][g2] * fw[g1] * mw[g2];
+        const double swapped = g1 != g2 ? segr.matingWeight[g2][g1] * fw[g2] * mw[g1] : 0.0;
+        if (pivotRole == 2) {
+            for (int g = lo; g <= hi; ++g) {
+                const double c = children * tr[g] * cw[pivotChild][g];
+                S[g] += direct * c + swapped * c;
+            }
+        } else {
+            AddToPivot(S, pivotRole, g1, g2, nullptr, -1, direct * children, swapped * children);
+        }
+    }
+}
+
 double Convolve(Kind kind, const SegrRun& run, PedigreeCursor& cursor) {
     const SegrModelState& segr = run.model;
     const double minTotal = (kind == Kind::PiModel || kind == Kind::NonAscertainment) ? 1e-20 : 1e-17;
@@ -130,6 +172,10 @@ double Convolve(Kind kind, const SegrRun& run, PedigreeCursor& cursor) {
     const double pof = segr.parentOffspringCorr;
     const double sib = segr.sibCorr;
     const bool fullRange = rs.transmissionCode != 0;
+    // Without residual coefficients the quadratic form is a sum of one term per
+    // member, so the sum over the children's assignments is the product of
+    // per-child sums (the terms are the same; they are only grouped).
+    const bool separable = spo == 0.0 && pof == 0.0 && sib == 0.0;
 
     MemberTerms father, mother;
     MemberTerms child[kMaxChildren];
@@ -168,64 +214,69 @@ double Convolve(Kind kind, const SegrRun& run, PedigreeCursor& cursor) {
         }
 
         double S[3] = {0.0, 0.0, 0.0};
-        for (const MatingType& mt : kMatingTypes) {
-            const int g1 = mt.g1;
-            const int g2 = mt.g2;
-            const int lo = fullRange ? 0 : mt.lo;
-            const int hi = fullRange ? 2 : mt.hi;
-            const double* tr = segr.transmission[g1][g2];
-            for (int j = 0; j < m; ++j) {
-                for (int g = lo; g <= hi; ++g) w[j][g] = tr[g] * child[j].factor[g];
-                gc[j] = lo;
-            }
-            const double mwDirect = segr.matingWeight[g1][g2];
-            const double mwSwapped = segr.matingWeight[g2][g1];
-            const double z1 = father.z[g1], z2 = mother.z[g2];
-            const double z1s = father.z[g2], z2s = mother.z[g1];
-            const double parentsDirect = father.factor[g1] * mother.factor[g2];
-            const double parentsSwapped = father.factor[g2] * mother.factor[g1];
-            const double ownDirect = (fCounted ? z1 * z1 : 0.0) + (sCounted ? z2 * z2 : 0.0);
-            const double ownSwapped = (fCounted ? z1s * z1s : 0.0) + (sCounted ? z2s * z2s : 0.0);
-            const bool swapped = g1 != g2;
-
-            for (;;) {
-                double P = 1.0;
-                double Sz = 0.0;
-                double Szz = 0.0;
+        if (separable) {
+            SumSeparable(segr, father, mother, child, childCounted, m, pivotRole, pivotChild, fCounted, sCounted,
+                         fullRange, S);
+        } else {
+            for (const MatingType& mt : kMatingTypes) {
+                const int g1 = mt.g1;
+                const int g2 = mt.g2;
+                const int lo = fullRange ? 0 : mt.lo;
+                const int hi = fullRange ? 2 : mt.hi;
+                const double* tr = segr.transmission[g1][g2];
                 for (int j = 0; j < m; ++j) {
-                    const int g = gc[j];
-                    P *= w[j][g];
-                    if (childCounted[j]) {
-                        const double zc = child[j].z[g];
-                        Sz += zc;
-                        Szz += zc * zc;
-                    }
+                    for (int g = lo; g <= hi; ++g) w[j][g] = tr[g] * child[j].factor[g];
+                    gc[j] = lo;
                 }
-                // Sum over ordered pairs of counted children, each pair twice.
-                const double Qc = Szz - sib * (Sz * Sz - Szz);
-                // A pivot child that is not counted here still has its cross
-                // terms with its parents and sibs here; under AMF_PP a filled-in
-                // value takes part like a recorded one, as it does in the
-                // residual correlation matrix.
-                const double zp = (pivotChild >= 0 && !final) ? child[pivotChild].z[gc[pivotChild]] : 0.0;
-                const double common = Qc - 2.0 * sib * zp * Sz;
+                const double mwDirect = segr.matingWeight[g1][g2];
+                const double mwSwapped = segr.matingWeight[g2][g1];
+                const double z1 = father.z[g1], z2 = mother.z[g2];
+                const double z1s = father.z[g2], z2s = mother.z[g1];
+                const double parentsDirect = father.factor[g1] * mother.factor[g2];
+                const double parentsSwapped = father.factor[g2] * mother.factor[g1];
+                const double ownDirect = (fCounted ? z1 * z1 : 0.0) + (sCounted ? z2 * z2 : 0.0);
+                const double ownSwapped = (fCounted ? z1s * z1s : 0.0) + (sCounted ? z2s * z2s : 0.0);
+                const bool swapped = g1 != g2;
 
-                // A term whose weights vanish (a transmission impossible under
-                // the table) is 0 without its exponential.
-                const double Q = common - 2.0 * spo * z1 * z2 - 2.0 * pof * (z1 + z2) * (Sz + zp) + ownDirect;
-                if (Q < -1e15) return Fail();
-                const double wDirect = mwDirect * P * parentsDirect;
-                const double t = wDirect != 0.0 ? std::exp(-Q) * wDirect : 0.0;
-                double ts = 0.0;
-                if (swapped) {
-                    const double Qs =
-                        common - 2.0 * spo * z1s * z2s - 2.0 * pof * (z1s + z2s) * (Sz + zp) + ownSwapped;
-                    if (Qs < -1e15) return Fail();
-                    const double wSwapped = mwSwapped * P * parentsSwapped;
-                    ts = wSwapped != 0.0 ? std::exp(-Qs) * wSwapped : 0.0;
+                for (;;) {
+                    double P = 1.0;
+                    double Sz = 0.0;
+                    double Szz = 0.0;
+                    for (int j = 0; j < m; ++j) {
+                        const int g = gc[j];
+                        P *= w[j][g];
+                        if (childCounted[j]) {
+                            const double zc = child[j].z[g];
+                            Sz += zc;
+                            Szz += zc * zc;
+                        }
+                    }
+                    // Sum over ordered pairs of counted children, each pair twice.
+                    const double Qc = Szz - sib * (Sz * Sz - Szz);
+                    // A pivot child that is not counted here still has its cross
+                    // terms with its parents and sibs here; under AMF_PP a filled-in
+                    // value takes part like a recorded one, as it does in the
+                    // residual correlation matrix.
+                    const double zp = (pivotChild >= 0 && !final) ? child[pivotChild].z[gc[pivotChild]] : 0.0;
+                    const double common = Qc - 2.0 * sib * zp * Sz;
+
+                    // A term whose weights vanish (a transmission impossible under
+                    // the table) is 0 without its exponential.
+                    const double Q = common - 2.0 * spo * z1 * z2 - 2.0 * pof * (z1 + z2) * (Sz + zp) + ownDirect;
+                    if (Q < -1e15) return Fail();
+                    const double wDirect = mwDirect * P * parentsDirect;
+                    const double t = wDirect != 0.0 ? std::exp(-Q) * wDirect : 0.0;
+                    double ts = 0.0;
+                    if (swapped) {
+                        const double Qs =
+                            common - 2.0 * spo * z1s * z2s - 2.0 * pof * (z1s + z2s) * (Sz + zp) + ownSwapped;
+                        if (Qs < -1e15) return Fail();
+                        const double wSwapped = mwSwapped * P * parentsSwapped;
+                        ts = wSwapped != 0.0 ? std::exp(-Qs) * wSwapped : 0.0;
+                    }
+                    AddToPivot(S, pivotRole, g1, g2, gc, pivotChild, t, ts);
+                    if (!NextChildAssignment(gc, m, lo, hi)) break;
                 }
-                AddToPivot(S, pivotRole, g1, g2, gc, pivotChild, t, ts);
-                if (!NextChildAssignment(gc, m, lo, hi)) break;
             }
         }
 
