@@ -225,12 +225,12 @@ TEST(LibSegrRun, IntegrationOverZeroToThreeMembersMatchesDirectSum) {
     }
 }
 
-// Regression: the log-sum of the integration used "above 0" to mean "empty", so
+// The log-sum of the integration used "above 0" to mean "empty", so
 // once the running sum turned positive the next term replaced it. Narrow
 // densities centred on grid points make terms and running sums positive: both
 // parents are probands whose genotype the children fix, the third child is
 // integrated over.
-TEST(LibSegrRun, IntegrationKeepsPositiveTerms) {
+TEST(LibSegrRun, RegressionIntegrationKeepsPositiveTerms) {
     std::vector<kit::Pedigree> peds = {kit::NuclearFamily(3)};
     auto& m = peds[0].members;
     const double mean[3] = {-5.0 / 3, 1.0 / 3, 7.0 / 3};
@@ -247,9 +247,9 @@ TEST(LibSegrRun, IntegrationKeepsPositiveTerms) {
     EXPECT_NEAR(r.Evaluate(), expected.total, kTol);
 }
 
-// Regression: any pedigree result above 0 counted as a failed convolution, but
+// Any pedigree result above 0 counted as a failed convolution, but
 // narrow densities give genuinely positive log-likelihoods.
-TEST(LibSegrRun, PositivePedigreeLogLikelihoodIsNotAFailure) {
+TEST(LibSegrRun, RegressionPositivePedigreeLogLikelihoodIsNotAFailure) {
     std::vector<kit::Pedigree> peds = {kit::NuclearFamily(2)};
     const float v[4] = {1.0f, 1.01f, 0.99f, 1.0f};
     for (int j = 0; j < 4; ++j) peds[0].members[static_cast<size_t>(j)].value = v[j];
@@ -303,9 +303,9 @@ TEST(LibSegrRun, FailingStartPointIsNotComputableAndChangesNothing) {
     for (int k = 0; k < 30; ++k) EXPECT_EQ(r.values[k], before[k]) << k;
 }
 
-// Regression: the error run cleared the caller's status word, erasing a Cancel
+// The error run cleared the caller's status word, erasing a Cancel
 // made before it.
-TEST(LibSegrRun, ErrorRunHonoursAnEarlierCancel) {
+TEST(LibSegrRun, RegressionErrorRunHonoursAnEarlierCancel) {
     kit::Run r(SmallPedigrees());
     r.SetModel(0.45, 0.2, 1.1, 2.0, 0.3);
     r.Estimate({vesku::kSlotP, vesku::kSlotVar1});
@@ -314,9 +314,9 @@ TEST(LibSegrRun, ErrorRunHonoursAnEarlierCancel) {
     EXPECT_EQ(r.status, 1);
 }
 
-// Regression: the list of members integrated over lived only inside the
+// The list of members integrated over lived only inside the
 // maximiser, while the error run evaluates before and after it.
-TEST(LibSegrRun, ErrorRunUnderIntegrationUsesTheRunsMemberList) {
+TEST(LibSegrRun, RegressionErrorRunUnderIntegrationUsesTheRunsMemberList) {
     for (int asc : {vesku::kAscAmfInt, vesku::kAscAmfNet}) {
         SCOPED_TRACE(asc);
         kit::Run r(IntegrationPedigrees());

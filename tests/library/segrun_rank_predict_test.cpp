@@ -81,9 +81,9 @@ TEST(LibSegRank, OtherAscertainmentWritesOnlyMaskedPedigrees) {
     }
 }
 
-// Regression: ranking and prediction reported success when the parameters were
-// rejected and nothing was written.
-TEST(LibSegRank, RejectedParametersAreReportedAndWriteNothing) {
+// Ranking and prediction reported success when the parameters were rejected
+// and nothing was written.
+TEST(LibSegRank, RegressionRejectedParametersAreReportedAndWriteNothing) {
     kit::Run r(RankingSample());
     r.SetModel(0.45, 2.0, 1.1, 0.2, 0.3);  // A1A1 mean above A2A2 mean
     EXPECT_NE(r.Rank(), 0);
@@ -299,7 +299,7 @@ TEST(LibSegPredict, VarianceDecompositionWithCovariateAndSexEffect) {
     const double base[2][3] = {{0.0, 1.0, 2.5}, {0.5, 1.4, 2.9}};  // males, females
     const double slope[2][3] = {{0.02, -0.01, 0.03}, {0.015, 0.01, -0.02}};
     const float centring[3][2] = {{30, 35}, {40, 38}, {33, 31}};
-    const double rS = 0.1, rP = 0.15, rB = 0.2, VR = 0.5;
+    const double rS = 0.1, rP = 0.15, rB = 0.2, VR = 0.5;  // the relatives' cells below are worked for these
     r.SetSexCovariateModel(p, base, slope, centring, VR);
     std::vector<double> d(100, 0.0);
     d[20] = 0.3f;
@@ -325,10 +325,12 @@ TEST(LibSegPredict, VarianceDecompositionWithCovariateAndSexEffect) {
                  AGS = A(true, true, false, false);
     const double AA = A(false, false, true, true), AGA = A(true, false, true, true), ASA = A(false, true, true, true);
     const double AGSA = A(true, true, true, true);
-    const double s = 3.0;
-    const double D1 = (1 - rS) * (1 - (s - 2) * rB) - 2 * rP * rP * (s - 1);
-    const double D2 = 1 - (s - 1) * rB - s * rP * rP;
-    const double F = 1 - (1 + rB) * ((1 - rS) * (1 - (s - 1) * rB) - 2 * s * rP * rP) / D1;
+    // The relatives' cells worked by hand for rS = 0.1, rP = 0.15, rB = 0.2 and
+    // three children per family: D1 = 0.9 * 0.8 - 2 * 0.0225 * 2 = 0.63,
+    // D2 = 1 - 2 * 0.2 - 3 * 0.0225 = 0.5325, F = 1 - 1.2 * (0.9 * 0.6 - 6 * 0.0225) / 0.63
+    // = 1 - 0.486 / 0.63 = 8/35; the familial residual V_R F = 4/35, the rest 27/70;
+    // spouses 0.1 + 1.1 * 3 * 0.0225 / 0.5325 = 0.1 + 99/710; sibs (0.18 + 0.045) / 0.63
+    // = 5/14; parent-offspring sqrt(1.1 * 1.2 * 0.0225 / (0.5325 * 0.63)).
     double e[25];
     e[0] = AG - M2;
     e[1] = AS - M2;
@@ -337,25 +339,25 @@ TEST(LibSegPredict, VarianceDecompositionWithCovariateAndSexEffect) {
     e[4] = AGA - AG - AA + M2;
     e[5] = ASA - AS - AA + M2;
     e[6] = (AGSA - M2) - (e[0] + e[1] + e[2] + e[3] + e[4] + e[5]);  // what the parts above leave
-    e[7] = VR * F;
-    e[8] = VR - e[7];
+    e[7] = 4.0 / 35;
+    e[8] = 27.0 / 70;
     e[9] = (AGSA - M2) + VR;
     for (int i = 0; i < 9; ++i) e[10 + i] = e[i] / e[9];
     e[19] = (e[0] + e[3] + e[4]) / e[9];
     e[20] = (AGSA - M2) / e[9];
     e[21] = 1 - e[8] / e[9];
-    e[22] = rS + (1 + rS) * s * rP * rP / D2;
-    e[23] = ((1 - rS) * rB + 2 * rP * rP) / D1;
-    e[24] = std::sqrt((1 + rS) * (1 + rB) * rP * rP / (D2 * D1));
+    e[22] = 0.1 + 99.0 / 710;
+    e[23] = 5.0 / 14;
+    e[24] = std::sqrt(0.0297 / 0.335475);
     ASSERT_GT(std::fabs(e[2]), 1e-3);  // the covariate cells are not trivially 0
     ASSERT_GT(std::fabs(e[4]), 1e-4);
     ASSERT_GT(std::fabs(e[5]), 1e-4);
     for (int i = 0; i < 25; ++i) EXPECT_NEAR(r.vd.v[i], e[i], 2e-5 * std::max(1.0, std::fabs(e[i]))) << i;
 }
 
-// Regression: with no measured member the share of males is 0/0, which wrote NaN
-// into the caller's block; such cells now get the missing code.
-TEST(LibSegPredict, UndefinedDecompositionCellsAreMissing) {
+// With no measured member the share of males is 0/0, which wrote NaN into the
+// caller's block; such cells now get the missing code.
+TEST(LibSegPredict, RegressionUndefinedDecompositionCellsAreMissing) {
     kit::Run r = DecompositionSample(false);
     r.SetModel(0.5, 0.0, 1.0, 2.0, 0.5);
     ASSERT_EQ(r.Predict(0), 0);
