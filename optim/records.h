@@ -11,6 +11,7 @@
 
 #include "framework/core/dc.h"
 #include "framework/core/missing.h"
+#include "library/interface/vesku_dll.h"
 
 namespace orv {
 
@@ -124,6 +125,45 @@ struct ParamDef {
     int32_t constraintCode = 0;  // constraint code, or the linkage row's maximise flag
     int32_t slot = 0;
     std::array<int32_t, 8> reserved{};
+};
+
+// What a model dialog hands to the results archive (and the serial analysis) when a variant
+// is saved. The pointers lend the optimiser's and the dialog's arrays; nothing is copied.
+struct ModelDescription {
+    std::string name;
+    // The 30-slot parameter set.
+    double* values = nullptr;
+    double* steps = nullptr;
+    double* upper = nullptr;
+    double* lower = nullptr;
+    char* marks = nullptr;            // '*' = fixed
+    int32_t* links = nullptr;
+    int32_t* estimate = nullptr;
+    int32_t* estimateCopy = nullptr;
+    float lnL = 0.0f;
+    ModelSettings* settings = nullptr;
+    ::CovariateStats* covariates = nullptr;
+    // 30 for the segregation runs with errors, 60 for the variance-component runs with
+    // errors, else 0; the errors and the packed lower triangle of their correlations.
+    int32_t nStdErrors = 0;
+    double* stdErrors = nullptr;
+    double* correlations = nullptr;
+    int32_t* markerTable = nullptr;   // 50 pairs of the marker-segregation dialog, or null
+    int32_t* markerList = nullptr;    // its 100-entry companion list, or null
+    // Parameters of the 60-slot set to keep: 0, 20, 30 or 60, or the linkage count.
+    int32_t nParams60 = 0;
+    double* values60 = nullptr;
+    double* steps60 = nullptr;
+    double* upper60 = nullptr;
+    double* lower60 = nullptr;
+    int32_t* linkFlags = nullptr;
+    ParamDef* staged = nullptr;       // the view's 107 staged rows, or null
+    ParamRow* rows = nullptr;         // the panel's 107 rows
+    int32_t* mask = nullptr;          // the work arrays' pedigree mask
+    int32_t nPedigrees = 0;
+    // 1: the arrays come from an optimiser that ran; 0: from a default optimiser filled
+    // from the panel rows.
+    int32_t fromRun = 0;
 };
 
 // Optimiser slot of each segregation row 0-49 (row 49, the bi-cross-sectional self

@@ -443,3 +443,81 @@ TEST(ParamTableConstraints, SaveVariantWithoutATableEndsLikeItsCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orv;
+using orv::ModelSettings;
+
+TEST(ParamTableConstraints, RowsMoveBetweenOwnerPanelAndView) {
+    std::array<ParamRow, kParamRows> owner;
+    for (int r = 0; r < kParamRows; ++r) {
+        ParamRow& o = owner[r];
+        o.link = r == 5 ? 3 : -1;
+        o.estimate = r % 2;
+        o.aux = 7;
+        o.value = r + 0.5;
+        o.step = 0.25;
+        o.upper = r + 1;
+        o.lower = r - 1;
+        o.defValue = 100 + r;
+        o.slot = 9;
+        o.longName = "owner";
+        o.symbol = ParamLabel{1, "s", "x", "2", 0};
+        o.position = 3;  // not copied
+    }
+    CModelStaging view;
+    CParamTable p;
+    p.m_pView = &view;
+    p.m_pOwnerRows = &owner;
+    ModelSettings s;
+    s.Clear(8);
+    p.SetSettings(s);
+    p.LoadParameters();
+    EXPECT_EQ(p.m_rows[5].link, 3);
+    EXPECT_EQ(p.m_rows[4].value, 4.5);
+    EXPECT_EQ(p.m_rows[4].defValue, 104);
+    EXPECT_EQ(p.m_rows[4].slot, 9);
+    EXPECT_EQ(p.m_rows[4].symbol.text, "s");
+    EXPECT_EQ(p.m_rows[4].position, -1);
+    // The bi-cross-sectional self correlation.
+    EXPECT_STREQ(p.m_rows[49].longName, "Self correlation");
+    EXPECT_EQ(p.m_rows[49].upper, 1.0);
+    EXPECT_EQ(p.m_rows[49].lower, -1.0);
+    EXPECT_EQ(p.m_rows[49].defValue, 0.0);
+    EXPECT_EQ(p.m_rows[49].step, 0.1);
+
+    // Variance-component panels take rows 50-106 only.
+    CParamTable vc;
+    vc.m_pOwnerRows = &owner;
+    s.Clear(9);
+    vc.SetSettings(s);
+    vc.LoadParameters();
+    EXPECT_EQ(vc.m_rows[10].value, 0.0);
+    EXPECT_EQ(vc.m_rows[60].value, 60.5);
+
+    // ReloadValues: the numbers and defaults only.
+    owner[4].value = -1;
+    owner[4].link = 2;
+    p.ReloadValues();
+    EXPECT_EQ(p.m_rows[4].value, -1);
+    EXPECT_EQ(p.m_rows[4].link, -1);
+
+    // StoreParameters writes the staging rows.
+    p.m_rows[4].constraintCode = -2;
+    p.m_rows[4].position = 6;
+    p.StoreParameters();
+    const ParamDef& d = view.params[4];
+    EXPECT_EQ(d.position, 6);
+    EXPECT_EQ(d.link, -1);
+    EXPECT_EQ(d.estimate, 0);
+    EXPECT_EQ(d.aux, 7);
+    EXPECT_EQ(d.value, -1);
+    EXPECT_EQ(d.step, 0.25);
+    EXPECT_EQ(d.upper, 5);
+    EXPECT_EQ(d.lower, 3);
+    EXPECT_EQ(d.slot, 9);
+    EXPECT_EQ(d.constraintCode, -2);
+}
+
+}  // namespace
