@@ -1038,6 +1038,11 @@ void CParamTable::ApplyProgress(const std::vector<double>& values, const std::ve
 
 void CParamTable::OnRunEnd(RunChannel* channel, int wParam) {
     if (channel != m_channel.get() || m_bRunning == 0) return;
+    // What every end handler does first: the rows as the run left them go to the view, and
+    // the optimiser's parameter set is loaded from them again for saving.
+    Repaint();
+    StoreParameters();
+    if (m_pOptim) m_pOptim->SetParameters(m_settings);
     m_bRunning = 0;
     g_bMaximizing.store(0);
     if (m_pView != nullptr && m_pView->doc != nullptr) m_pView->doc->m_bMaximizing.store(0);

@@ -278,6 +278,10 @@ TEST_F(OptimRunProtocol, ProgressReachesTheRowsOnThisThreadBeforeTheEnd) {
     EXPECT_EQ(panel->m_rows[3].step, 0.03);
     EXPECT_EQ(lnLAtEnd, -7.0);
     EXPECT_EQ(iterationAtEnd, 3);
+    // The end stored the rows in the view and reloaded the optimiser's set from them.
+    EXPECT_EQ(f.view.params[3].value, 3.5);
+    ASSERT_NE(panel->m_pOptim, nullptr);
+    EXPECT_EQ(panel->m_pOptim->m_values[2], 3.5);
 }
 
 }  // namespace
