@@ -383,12 +383,21 @@ bool UsesSixtySlots(int32_t runType) {
 
 }  // namespace
 
+namespace {
+// Whether the trait, covariate and sex-proband vectors hold 2N entries (the library reads
+// that many through the bare pointers it is given).
+bool VectorsLoaded(const CWorkArrays* w, int32_t n) {
+    const size_t twoN = 2 * static_cast<size_t>(n);
+    return w != nullptr && w->dat.size() >= twoN && w->tdat.size() >= twoN && w->iProbStat.size() >= twoN;
+}
+}  // namespace
+
 int32_t COptim::Run() {
     const LibraryExports& x = CurrentExports();
-    if (ExportOf(x, m_nRunType) == nullptr || !x.HasSetters() || !HasCopies() || m_pWork == nullptr ||
-        m_pStatus == nullptr)
+    if (ExportOf(x, m_nRunType) == nullptr || !x.HasSetters() || !HasCopies() || m_pStatus == nullptr ||
+        !VectorsLoaded(m_pWork, m_nIndividuals))
         return 1;
-    if (m_nRunType == kRunBivariate && m_pWork2 == nullptr) return 1;
+    if (m_nRunType == kRunBivariate && !VectorsLoaded(m_pWork2, m_nIndividuals)) return 1;
 
     RegisterRun(true, UsesSixtySlots(m_nRunType));
     const int32_t P = m_nPedigrees, N = m_nIndividuals;
@@ -481,7 +490,8 @@ int32_t COptim::RunLinkage(int32_t* genotypeTable, int32_t genotypeCount, int32_
     const LibraryExports& x = CurrentExports();
     const bool twoMarkers = savedCount != 0;
     const bool present = twoMarkers ? x.MarkerLinkage != nullptr : x.InitLinkage != nullptr;
-    if (!present || !x.HasSetters() || !HasCopies() || m_pWork == nullptr || m_pStatus == nullptr) return 1;
+    if (!present || !x.HasSetters() || !HasCopies() || m_pStatus == nullptr || !VectorsLoaded(m_pWork, m_nIndividuals))
+        return 1;
     RegisterRun(false, false);
     const KernelArrays& k = g_kernelArrays;
     int32_t r;

@@ -261,6 +261,12 @@ TEST_F(OptimRun, RunTypesWithoutAnExportReturnOneWithoutACall) {
         EXPECT_EQ(o.Run(), 1);
         EXPECT_TRUE(fake.Names().empty());
     }
+    // Nor does a run whose trait vector was never loaded.
+    f.Work().dat.clear();
+    Prepare(0, 0);
+    EXPECT_EQ(o.Run(), 1);
+    EXPECT_EQ(o.RunLinkage(nullptr, 0, 0, nullptr), 1);
+    EXPECT_TRUE(fake.Names().empty());
     // Nor does an optimiser without pedigree copies.
     COptim empty;
     empty.SetModel(settings, &Progress, &user, 0, &status);
