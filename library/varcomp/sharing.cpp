@@ -14,6 +14,12 @@ VarCompScope::VarCompScope() : m_outer(rs.varComp) {
 
 VarCompScope::~VarCompScope() {
     rs.varComp = m_outer;
+    // The quasi runs show their second vector through reportValues; it goes
+    // with the run.
+    if (m_run != nullptr && rs.reportValues == m_run->quasi.second) {
+        rs.reportValues = nullptr;
+        rs.reportSteps = nullptr;
+    }
     delete m_run;
 }
 

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-#include "library/interface/family_record.h"
+#include <vector>
+
 #include "library/interface/family_record.h"
 #include "library/interface/runstate.h"
 
@@ -107,6 +108,35 @@ struct BivariateRatios {
     double sigmaP, sigmaH, sigmaB, sigmaM;
 };
 
+// Slots of the quasi model beyond the univariate layout.
+inline constexpr int kVcAffectionLevel = 9;       // code 15: trait value from which a member is affected
+inline constexpr int kVcLiabilityThreshold = 44;  // code 15: threshold of the liability
+// Members of one pedigree in the pairwise models (relation-code table).
+inline constexpr int kQuasiMaxMembers = 30;
+// The affection status of a member whose value is missing (the missing code
+// as an integer).
+inline constexpr int32_t kMissingStatus = 100000000;
+inline constexpr int32_t kQuantitativeStatus = -1;
+
+// State of the quasi-variance-component runs (codes 15 and 17): the second
+// parameter vector that the progress reports show, the affection statuses,
+// the liability thresholds and centre, and the pair tables of one evaluation.
+struct QuasiRun {
+    double second[kMaxSlots] = {};  // the derived (shown) parameter vector
+    std::vector<int32_t> status;    // affectionStatus, per individual (+1)
+    std::vector<int32_t> status2;   // affectionStatus2 (code 17)
+    bool affection = false;         // code 15 in affection-status mode
+    double liabilityThreshold = 0.0;
+    double liabilityThreshold2 = 0.0;
+    double liabilityCentre = 0.0;
+    double pairTotalVariance = 0.0;  // V
+    double relationSd[6] = {};
+    double relationResidual[6] = {};
+    int32_t relationCodes[kQuasiMaxMembers][kQuasiMaxMembers] = {};
+    int32_t measuredList[kQuasiMaxMembers] = {};
+    double precisionScale[kQuasiMaxMembers] = {};
+};
+
 // Everything a variance-component export owns for its call.
 struct VarCompRun {
     double sharing[kComponentCount] = {};  // sharingProportions
@@ -136,6 +166,8 @@ struct VarCompRun {
     int32_t* callerFlags = nullptr;
     double* callerLower = nullptr;
     double* callerUpper = nullptr;
+    // Quasi-variance-component models.
+    QuasiRun quasi;
 };
 
 // A component divided by its sharing proportion; 0 when the proportion is not
@@ -213,5 +245,35 @@ void VCBivarLikelihood(int32_t evaluation, int32_t, int32_t);
 // limit 1e-10), or its determinant is at or below 1e-35 or above the product
 // of its diagonal plus 1e-35.
 bool UnitQuadratic(VarCompRun& run, int m, const double* r, double* quad, double* logDet);
+
+// Step 1 of the univariate likelihood, shared by the quasi likelihoods: links
+// of fixed slots, break points held in the covariate range, and false when an
+// estimated slot lies outside its limits.
+bool VcParameterPass();
+// Step 3: slopes, shapes and centring values of the single-covariate mean.
+void VcCovariateState(VarCompRun& run);
+
+// ---------------------------------------------------------------------------
+// Quasi-variance-component model (code 15): pairwise composite likelihood.
+
+// Likelihood of one member's observation given its deviation x: 1 for a
+// missing value or status; the normal density of variance v for status -1;
+// the probability below (status 0) or above (other statuses) the trait's
+// liability threshold, centred by the liability centre. trait 1 selects the
+// second trait's threshold.
+double PhenotypeLikelihood(const QuasiRun& q, double x, int32_t status, double v, int trait);
+// The quasi likelihood (a LikelihoodFn) of the fit.
+void QuasiVCLikelihood(int32_t, int32_t, int32_t);
+// One pedigree's pair sum divided by its measured members less one (0 with
+// fewer than two); -1e18 when it cannot be computed.
+double PairwisePedigreeLikelihood(VarCompRun& run, int p, int N);
+// Pair log-likelihoods given the relation code, or the normalised precision
+// element rho and the members' precision scales a and b.
+double RelationPairLikelihood(const QuasiRun& q, double x1, double x2, int32_t s1, int32_t s2, int code);
+double PrecisionPairLikelihood(const QuasiRun& q, double x1, double x2, int32_t s1, int32_t s2, double rho,
+                               double a, double b);
+// Fills the status vector for code 15 (per individual; quantitative -1);
+// false when it cannot be allocated.
+bool BuildAffectionStatus(QuasiRun& q, bool affection);
 
 }  // namespace vesku

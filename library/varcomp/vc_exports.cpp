@@ -1,7 +1,6 @@
-// Exports of the univariate variance-component model: the fit
-// (VarianceComponent) and its standard errors (VarianceCompErr). The
-// quasi-variance-component model (code 15) is not available yet: both exports
-// answer it with 2 (likelihood not computable) and change nothing.
+// Exports of the univariate variance-component model (code 9, standard errors
+// code 10) and of the quasi-variance-component model (code 15): the fit
+// (VarianceComponent) and its standard errors (VarianceCompErr).
 #include <algorithm>
 #include <vector>
 
@@ -16,13 +15,25 @@ extern "C" {
 int32_t VarianceComponent(int32_t n, int32_t iterationLimit, int32_t /*mode*/, OptimProgressFn progress,
                           void* userData, int32_t* status, double* lnL, int32_t* relativePairCounts,
                           RelativePair** relativePairLists, int32_t* twinCodes, float* residualOut) {
-    if (rs.modelCode == vesku::kVcQuasi) return 2;
     vesku::VarCompScope scope;
     if (!scope.ok()) return 1;
     vesku::VarCompRun& run = scope.run();
     vesku::VarCompFirstSteps(run, lnL, relativePairCounts, relativePairLists, twinCodes, false);
-    const int code = vesku::MaximizeLikelihood(n, rs.contractionFactor, rs.tolerance, iterationLimit, 1,
-                                               vesku::VarCompLikelihood, progress, userData, status);
+    LikelihoodFn likelihood = vesku::VarCompLikelihood;
+    int mode = 1;
+    const bool quasi = rs.modelCode == vesku::kVcQuasi;
+    vesku::QuasiRun& q = run.quasi;
+    if (quasi) {
+        rs.errorRestartFlag = 0;
+        likelihood = vesku::QuasiVCLikelihood;
+        if (!vesku::BuildAffectionStatus(q, rs.modelOption1 == 1)) return 1;
+        std::copy(rs.values, rs.values + vesku::kMaxSlots, q.second);
+        rs.reportValues = q.second;
+        rs.reportSteps = rs.steps;
+        mode = 2;
+    }
+    const int code = vesku::MaximizeLikelihood(n, rs.contractionFactor, rs.tolerance, iterationLimit, mode,
+                                               likelihood, progress, userData, status);
     if (residualOut != nullptr && code == 0) {
         const int N = rs.ins[rs.ins[0] + 1];
         for (int i = 0; i < N; ++i) {
@@ -31,6 +42,8 @@ int32_t VarianceComponent(int32_t n, int32_t iterationLimit, int32_t /*mode*/, O
                                  : static_cast<float>(rs.dat[i] - vesku::ExpectedTraitValue(i));
         }
         for (int k = 0; k < vesku::kComponentCount; ++k) rs.values[vesku::kVcSharingOut + k] = run.sharing[k];
+        if (quasi && q.affection)
+            std::copy(q.second + vesku::kVcAdditive, q.second + vesku::kVcTwin + 1, rs.values + vesku::kVcAdditive);
     }
     return code;
 }

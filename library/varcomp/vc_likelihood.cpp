@@ -30,8 +30,10 @@ struct Ratios {
     double additive, baseDiagonal, spouse, parentOffspring, sib, household, sibship, twin, mzExtra;
 };
 
+}  // namespace
+
 // Step 1: links, break-point clamps and the limit test over all 60 slots.
-bool ParameterPass() {
+bool VcParameterPass() {
     double* v = rs.values;
     const bool clampBreaks =
         rs.covariateMatrixFlag == 0 && (rs.covariateType[0] > 0 || rs.covariateType[1] > 0);
@@ -48,6 +50,8 @@ bool ParameterPass() {
     }
     return true;
 }
+
+namespace {
 
 // Step 2 and 4: the total variance and the ratios; false when V is not positive.
 bool ComputeRatios(const VarCompRun& run, Ratios& q) {
@@ -105,6 +109,12 @@ void CovariateState(VarCompRun& run) {
         rs.covariateCentring[0][i] = S + (1.0f - F) * b;
     }
 }
+
+}  // namespace
+
+void VcCovariateState(VarCompRun& run) { CovariateState(run); }
+
+namespace {
 
 inline void Set(double* R, int i, int j, double v) {
     R[i * kStride + j] = v;
@@ -194,7 +204,7 @@ bool UnitTerm(VarCompRun& run, int m, const Ratios& q, double* term) {
 }
 
 double Evaluate(VarCompRun& run, int32_t evaluation) {
-    if (!ParameterPass()) return kFailedLnL;
+    if (!VcParameterPass()) return kFailedLnL;
     Ratios q{};
     if (!ComputeRatios(run, q)) return kFailedLnL;
     CovariateState(run);

@@ -590,4 +590,11 @@ std::vector<double> HessianStandardErrors(const std::function<double(const std::
     return se;
 }
 
+std::vector<float> AffectionFromLiability(const std::vector<float>& liability, double threshold) {
+    std::vector<float> out(liability.size());
+    for (size_t i = 0; i < liability.size(); ++i)
+        out[i] = !Measured(liability[i]) ? kMissing : (liability[i] >= threshold ? 1.0f : 0.0f);
+    return out;
+}
+
 }  // namespace kit

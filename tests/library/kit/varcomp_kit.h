@@ -152,6 +152,11 @@ VcSample SimulateVcSample(int families, int threeGenerations, uint64_t seed,
                           const std::array<std::vector<double>, 7>& G, int T, double mean,
                           std::vector<std::vector<float>>* values);
 
+// Affection status from a liability model: a member whose liability (the
+// drawn trait plus mean) is at or above the threshold is affected (1.0f),
+// else unaffected (0.0f); missing values stay missing.
+std::vector<float> AffectionFromLiability(const std::vector<float>& liability, double threshold);
+
 // ---------------------------------------------------------------------------
 // Numerics of the tests
 
