@@ -171,10 +171,7 @@ bool BuildRelationCodes(VarCompRun& run, int p, int n, bool twinTerms) {
 double PairwisePedigreeLikelihood(VarCompRun& run, int p, int N) {
     (void)N;
     QuasiRun& q = run.quasi;
-    rs.KST = rs.icvl[p + 1];
-    rs.KSTM = rs.icvl[p + 2];
-    rs.pedigreeStart = rs.ins[p + 1];
-    const int32_t start = rs.pedigreeStart;
+    const int32_t start = rs.ins[p + 1];
     const int n = rs.ins[p + 2] - start;
     if (n < 0 || n > kQuasiMaxMembers) return kFailedLnL;
     if (!BuildRelationCodes(run, p, n, rs.twinTerms != 0)) return kFailedLnL;
@@ -324,8 +321,6 @@ double EvaluateQuasi(VarCompRun& run) {
     double total = 0.0;
     for (int p = 0; p < P; ++p) {
         if (rs.luk[p] != 0) continue;
-        rs.IS = p;
-        rs.pedigreeSize = rs.ins[p + 2] - rs.ins[p + 1];
         const double t = PairwisePedigreeLikelihood(run, p, N);
         if (t <= kFailedLnL) return kFailedLnL;
         total += t;

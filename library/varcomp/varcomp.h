@@ -137,6 +137,27 @@ struct QuasiRun {
     double precisionScale[kQuasiMaxMembers] = {};
 };
 
+// The latent-factor model of the quasi model's standard errors: residual
+// sds, the pseudo-gene's genotype effect, the scales of the three-level
+// shared effects and their level counts.
+struct LatentFields {
+    double residualSd = 0.0;
+    double twinResidualSd = 0.0;
+    double genotypeEffect = 0.0;
+    double householdScale = 0.0;
+    double spouseScale = 0.0;
+    double sibScale = 0.0;
+    double dzTwinScale = 0.0;
+    double mzTwinScale = 0.0;
+    // Level counts: spouse, household, sibling, DZ twin, MZ twin; the
+    // pseudo-gene switch; mating types; orderings of the current mating type.
+    int32_t gridSize[8] = {3, 3, 3, 3, 3, 3, 6, 2};
+    int32_t genotypeCount = 3;
+    // Probability of a child's genotype given its parents' (first parent,
+    // second parent, child): the Mendelian table.
+    double transmission[3][3][3] = {};
+};
+
 // Everything a variance-component export owns for its call.
 struct VarCompRun {
     double sharing[kComponentCount] = {};  // sharingProportions
@@ -168,6 +189,7 @@ struct VarCompRun {
     double* callerUpper = nullptr;
     // Quasi-variance-component models.
     QuasiRun quasi;
+    LatentFields latent;
 };
 
 // A component divided by its sharing proportion; 0 when the proportion is not

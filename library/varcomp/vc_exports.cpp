@@ -6,6 +6,7 @@
 
 #include "library/optim/maximizer.h"
 #include "library/optim/stderrors.h"
+#include "library/varcomp/latent.h"
 #include "library/varcomp/varcomp.h"
 
 using vesku::rs;
@@ -51,10 +52,23 @@ int32_t VarianceComponent(int32_t n, int32_t iterationLimit, int32_t /*mode*/, O
 int32_t VarianceCompErr(int32_t n, int32_t /*iterationLimit*/, int32_t /*mode*/, OptimProgressFn progress,
                         void* userData, int32_t* status, double* lnL, int32_t* relativePairCounts,
                         RelativePair** relativePairLists, int32_t* twinCodes) {
-    if (rs.modelCode == vesku::kVcQuasi) return 2;
     vesku::VarCompScope scope;
     if (!scope.ok()) return 1;
-    vesku::VarCompFirstSteps(scope.run(), lnL, relativePairCounts, relativePairLists, twinCodes, false);
+    vesku::VarCompRun& run = scope.run();
+    vesku::VarCompFirstSteps(run, lnL, relativePairCounts, relativePairLists, twinCodes, false);
+    LikelihoodFn likelihood = vesku::VarCompLikelihood;
+    int mode = 1;
+    if (rs.modelCode == vesku::kVcQuasi) {
+        likelihood = vesku::QuasiVCErrorLikelihood;
+        vesku::QuasiRun& q = run.quasi;
+        if (!vesku::BuildAffectionStatus(q, rs.modelOption1 == 1)) return 1;
+        if (q.affection) {
+            std::copy(rs.values, rs.values + vesku::kMaxSlots, q.second);
+            rs.reportValues = q.second;
+            rs.reportSteps = rs.steps;
+            mode = 2;
+        }
+    }
     std::vector<double> matrix(static_cast<size_t>(vesku::kMaxSlots) * vesku::kMaxSlots, 0.0);
     std::vector<double> ownErrors;
     double* seOut = rs.stdErrorOut;
@@ -65,8 +79,8 @@ int32_t VarianceCompErr(int32_t n, int32_t /*iterationLimit*/, int32_t /*mode*/,
     int32_t savedFlags[vesku::kMaxSlots];
     std::copy(rs.estimateFlags, rs.estimateFlags + vesku::kMaxSlots, savedFlags);
     rs.tolerance = 1e-7f;
-    const int code = vesku::EstimateErrors(1, n, seOut, matrix.data(), status, progress, userData, lnL,
-                                           vesku::VarCompLikelihood);
+    const int code =
+        vesku::EstimateErrors(mode, n, seOut, matrix.data(), status, progress, userData, lnL, likelihood);
     std::copy(savedFlags, savedFlags + vesku::kMaxSlots, rs.estimateFlags);
     return code;
 }
