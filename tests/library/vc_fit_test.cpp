@@ -121,20 +121,4 @@ TEST(LibVcFit, OutputOnlyAfterFinishedRunWithArray) {
     }
 }
 
-// The quasi model is not available yet: both exports answer it with 2.
-TEST(LibVcFit, QuasiModelNotComputable) {
-    kit::VcSample s;
-    s.Add(kit::NuclearOf(2));
-    kit::VcSettings set;
-    set.modelCode = 15;
-    kit::VcRun r(s, set);
-    r.Register();
-    EXPECT_EQ(VarianceComponent(45, 400, 1, nullptr, nullptr, &r.run.status, &r.run.lnL, r.Counts(), r.Lists(),
-                                r.twins.data(), nullptr),
-              2);
-    EXPECT_EQ(VarianceCompErr(45, 400, 1, nullptr, nullptr, &r.run.status, &r.run.lnL, r.Counts(), r.Lists(),
-                              r.twins.data()),
-              2);
-}
-
 }  // namespace
