@@ -1,5 +1,7 @@
 #include "app/childfrm.h"
 
+#include "app/strviev.h"
+
 #include "app/vesku1app.h"
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
@@ -9,7 +11,7 @@
 
 namespace orv {
 
-ViewFactory CChildFrame1::s_navigatorViewClass;
+ViewFactory CChildFrame1::s_navigatorViewClass = [] { return static_cast<CView*>(new CSTrViev()); };
 
 CChildFrame1::CChildFrame1() { setObjectName("CChildFrame1"); }
 

@@ -1,5 +1,7 @@
 #include "app/mainfrm.h"
 
+#include "app/strviev.h"
+
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -115,7 +117,7 @@ bool IsHandledCommand(uint32_t id) {
     if (id == res::ID_FILE_CLOSE || id == res::ID_FILE_SAVE || id == res::ID_FILE_SAVE_AS) return true;
     const CommandMap* maps[] = {CVesku1App::GetThisCommandMap(), CMainFrame::GetThisCommandMap(),
                                 CChildFrame1::GetThisCommandMap(), CVesku1View::GetThisCommandMap(),
-                                CVesku1Doc::GetThisCommandMap()};
+                                CVesku1Doc::GetThisCommandMap(), CSTrViev::GetThisCommandMap()};
     for (const CommandMap* map : maps)
         for (const CommandMap* m = map; m != nullptr; m = m->base)
             for (const CommandMapEntry& e : m->entries)

@@ -119,6 +119,7 @@ std::vector<MenuItemDef> MainMenu() {
                       MenuCommand(ID_EDIT_CUT, "Cu&t\tCtrl+X"),
                       MenuCommand(ID_EDIT_COPY_PICTURE, "&Copy\tCtrl+C"),
                       MenuCommand(ID_EDIT_PASTE, "&Paste\tCtrl+V"),
+                      MenuCommand(ID_EDIT_DELETE, "&Delete"),
                       MenuSeparator(),
                       MenuPopup("&Add Trait",
                                 {MenuCommand(ID_ADD_TRAIT_FORMULA, "&Formula"),

@@ -168,7 +168,10 @@ TEST_F(AppSampleView, CellTextsOfValuesAndMissingValues) {
     for (const Case& c : cases)
         EXPECT_EQ(CVesku1View::TraitCellText(doc, *c.trait, c.row), c.text) << c.trait->m_strName << " row " << c.row;
 
-    // The drawn grid carries the same texts in the trait columns, and the fixed columns'.
+    // The drawn grid carries the same texts in the trait columns, and the fixed columns'
+    // (in a window wide enough to show every column beside the navigator).
+    view->GetParentFrame()->resize(1800, 500);
+    Pump();
     orv::CRecordingDC dc;
     view->DrawInto(&dc);
     std::vector<std::string> texts;

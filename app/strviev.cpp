@@ -1,0 +1,332 @@
+#include "app/strviev.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QTreeWidget>
+#include <map>
+
+#include "app/childfrm.h"
+#include "app/enablerules.h"
+#include "app/vesku1app.h"
+#include "app/vesku1view.h"
+#include "framework/core/msgbox.h"
+#include "framework/ui/mdichild.h"
+#include "framework/ui/mdiframe.h"
+#include "framework/ui/services.h"
+#include "framework/ui/winapp.h"
+#include "res/resource.h"
+#include "sample/import_session.h"
+#include "sample/traitchar.h"
+#include "sample/vesku1doc.h"
+
+namespace orv {
+
+std::function<ISampleCurves*(CVesku1Doc&)> CSTrViev::s_curvesOf;
+std::function<ISampleTables*(CVesku1Doc&)> CSTrViev::s_tablesOf;
+
+namespace {
+
+// The commands the tree passes on to the spreadsheet, in the order of its map. A row
+// joins the map once the spreadsheet handles the command.
+constexpr uint32_t kForwarded[] = {
+    res::ID_PEDIGREES_CONSTRUCT, res::ID_MARKER_SEGREGATION, res::ID_TDT, res::ID_SAVE_AS_METAFILE,
+    res::ID_VIEW_STATISTICS, res::ID_ADD_TRAIT_FORMULA, res::ID_ADD_TRAIT_STANDARDIZED, res::ID_ADD_TRAIT_ADJUSTED,
+    res::ID_ADD_TRAIT_SEX, res::ID_CURVES_NEW, res::ID_CURVES_LOAD, res::ID_EDIT_TRAIT_ADJUSTED,
+    res::ID_ADD_TRAIT_MISSING_MEAN, res::ID_ADD_TRAIT_FACTORIZED, res::ID_SAVE_AS_TEXT, res::ID_INTERNAL_PARAMETERS,
+    res::ID_LINKAGE_MARKERS, res::ID_BIVARIATE, res::ID_GENETIC_CORRELATION, res::ID_ADD_TRAIT_FROM_TEXT,
+    res::ID_EDIT_TRAIT_LIST_SELECTED, res::ID_BI_CROSS_SECTIONAL, res::ID_MARKER_FROM_ALLELES,
+    res::ID_HAPLOTYPE_RECOVER, res::ID_VC_UNIVARIATE, res::ID_VC_BIVARIATE, res::ID_PRINCIPAL_PHENOTYPE,
+    res::ID_ADD_TRAIT_FROM_TABLE, res::ID_QUASI_UNIVARIATE, res::ID_QUASI_BIVARIATE,
+};
+
+bool ViewHandles(uint32_t id) {
+    for (const CommandMap* m = CVesku1View::GetThisCommandMap(); m != nullptr; m = m->base)
+        for (const CommandMapEntry& e : m->entries)
+            if (e.code == CN_COMMAND && id >= e.firstId && id <= e.lastId) return true;
+    return false;
+}
+
+CommandMapEntry ForwardRow(uint32_t id) {
+    return {id, id, CN_COMMAND, [](CCmdTarget& t, uint32_t cmd, CCmdUI*) { static_cast<CSTrViev&>(t).ForwardToView(cmd); }};
+}
+
+CommandMapEntry RuleRow(uint32_t id) {
+    return {id, id, CN_UPDATE_COMMAND_UI,
+            [](CCmdTarget& t, uint32_t, CCmdUI* ui) { static_cast<CSTrViev&>(t).OnUpdateTreeCommand(ui); }};
+}
+
+}  // namespace
+
+const CommandMap* CSTrViev::GetCommandMap() const { return GetThisCommandMap(); }
+
+const CommandMap* CSTrViev::GetThisCommandMap() {
+    static const CommandMap s_map = [] {
+        CommandMap map{CView::GetThisCommandMap(), {}};
+        auto& rows = map.entries;
+        if (ViewHandles(res::ID_SAMPLE_IMPORT)) {
+            rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_SAMPLE_IMPORT, &CSTrViev::OnImport));
+            rows.push_back(RuleRow(res::ID_SAMPLE_IMPORT));
+        }
+        for (uint32_t id : kForwarded) {
+            if (id == res::ID_EDIT_COPY_PICTURE) continue;
+            if (!ViewHandles(id)) continue;
+            rows.push_back(ForwardRow(id));
+            rows.push_back(RuleRow(id));
+        }
+        rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_EDIT_DELETE, &CSTrViev::OnEditDelete));
+        if (ViewHandles(res::ID_TRIANGLE_MATRIX)) {
+            rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_TRIANGLE_MATRIX, &CSTrViev::OnTriangleMatrix));
+            rows.push_back(RuleRow(res::ID_TRIANGLE_MATRIX));
+        }
+        rows.push_back(RuleRow(res::ID_FILE_SAVE));
+        rows.push_back(RuleRow(res::ID_FILE_SAVE_AS));
+        return map;
+    }();
+    return &s_map;
+}
+
+CSTrViev::CSTrViev() {
+    setObjectName("CSTrViev");
+    m_tree = new QTreeWidget();
+    m_tree->setObjectName("NavigatorTree");
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(true);  // buttons and lines at the root
+    m_tree->setColumnCount(1);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->installEventFilter(this);
+    SetContentWidget(m_tree);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OpenNode(NodeOf(item)); });
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        QTreeWidgetItem* item = m_tree->itemAt(p);
+        if (item == nullptr) return;
+        const QPoint g = m_tree->viewport()->mapToGlobal(p);
+        ContextMenuAt(NodeOf(item), {g.x(), g.y()});
+    });
+}
+
+CSTrViev::~CSTrViev() = default;
+
+ISampleCurves* CSTrViev::Curves() const { return m_pDoc != nullptr && s_curvesOf ? s_curvesOf(*m_pDoc) : nullptr; }
+ISampleTables* CSTrViev::Tables() const { return m_pDoc != nullptr && s_tablesOf ? s_tablesOf(*m_pDoc) : nullptr; }
+
+CVesku1View* CSTrViev::SampleView() const {
+    return m_pDoc != nullptr ? dynamic_cast<CVesku1View*>(m_pDoc->m_pView) : nullptr;
+}
+
+void CSTrViev::OnInitialUpdate() {
+    m_pDoc = dynamic_cast<CVesku1Doc*>(GetDocument());
+    BuildTree();
+}
+
+void CSTrViev::OnUpdate(CViewBase*, intptr_t, CObject*) {
+    if (m_pDoc == nullptr) m_pDoc = dynamic_cast<CVesku1Doc*>(GetDocument());
+    // During an import the pane belongs to the import's column panel.
+    if (m_pDoc != nullptr && m_pDoc->m_pImport == nullptr) BuildTree();
+    Invalidate();
+}
+
+void CSTrViev::BuildTree() {
+    if (m_pDoc == nullptr) return;
+    m_model.Build(*m_pDoc, Curves(), Tables());
+    Sync();
+}
+
+NavNode* CSTrViev::NodeOf(const QTreeWidgetItem* item) {
+    return item != nullptr ? reinterpret_cast<NavNode*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+void CSTrViev::Sync() {
+    auto* app = dynamic_cast<CVesku1App*>(AfxGetApp());
+    std::function<void(QTreeWidgetItem*, const NavNode&)> sync = [&](QTreeWidgetItem* parent, const NavNode& node) {
+        auto childCount = [&] { return parent != nullptr ? parent->childCount() : m_tree->topLevelItemCount(); };
+        auto childAt = [&](int i) { return parent != nullptr ? parent->child(i) : m_tree->topLevelItem(i); };
+        auto take = [&](int i) { return parent != nullptr ? parent->takeChild(i) : m_tree->takeTopLevelItem(i); };
+        auto insert = [&](int i, QTreeWidgetItem* it) {
+            if (parent != nullptr)
+                parent->insertChild(i, it);
+            else
+                m_tree->insertTopLevelItem(i, it);
+        };
+        // Items whose node is gone go; the others are kept (with their state).
+        std::map<const NavNode*, QTreeWidgetItem*> kept;
+        for (int i = childCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* it = childAt(i);
+            const NavNode* n = NodeOf(it);
+            bool listed = false;
+            for (const auto& c : node.children) listed |= c.get() == n;
+            if (listed && kept.count(n) == 0)
+                kept[n] = take(i);
+            else
+                delete take(i);
+        }
+        for (size_t i = 0; i < node.children.size(); ++i) {
+            const NavNode& c = *node.children[i];
+            QTreeWidgetItem* it = kept.count(&c) != 0 ? kept[&c] : nullptr;
+            const bool fresh = it == nullptr;
+            if (fresh) {
+                it = new QTreeWidgetItem();
+                it->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(&c)));
+            }
+            it->setText(0, QString::fromStdString(c.text));
+            if (app != nullptr) it->setIcon(0, app->m_imageList.GetIcon(c.image));
+            insert(static_cast<int>(i), it);
+            sync(it, c);
+            if (fresh || c.expanded) it->setExpanded(c.expanded || it->isExpanded());
+        }
+    };
+    sync(nullptr, m_model.root);
+    // The expansions asked for by this build are done.
+    std::function<void(NavNode&)> clear = [&](NavNode& n) {
+        n.expanded = false;
+        for (auto& c : n.children) clear(*c);
+    };
+    clear(m_model.root);
+}
+
+QTreeWidgetItem* CSTrViev::ItemOf(const NavNode* node) const {
+    std::function<QTreeWidgetItem*(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* it) -> QTreeWidgetItem* {
+        if (NodeOf(it) == node) return it;
+        for (int i = 0; i < it->childCount(); ++i)
+            if (QTreeWidgetItem* f = find(it->child(i))) return f;
+        return nullptr;
+    };
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* f = find(m_tree->topLevelItem(i))) return f;
+    return nullptr;
+}
+
+void CSTrViev::SelectNode(const NavNode* node) {
+    if (QTreeWidgetItem* it = ItemOf(node)) m_tree->setCurrentItem(it);
+}
+
+// ---------------------------------------------------------------------------------------
+// Double click, Delete, right click
+
+void CSTrViev::OpenNode(const NavNode* node) {
+    if (node == nullptr || m_pDoc == nullptr || m_pDoc->m_nIndividuals == 0 || !node->children.empty()) return;
+    CVesku1View* view = SampleView();
+    CMDIFrameWnd* main = AfxGetApp() != nullptr ? AfxGetApp()->m_pMainWnd : nullptr;
+    QWidget* client = main != nullptr ? static_cast<QWidget*>(main->MdiArea()) : nullptr;
+    switch (node->kind) {
+        case NavKind::Pedigree:
+            if (view != nullptr) view->ScrollToPedigree(static_cast<int32_t>(node->data));
+            break;
+        case NavKind::Curve:
+            if (ISampleCurves* curves = Curves(); curves != nullptr && client != nullptr) {
+                // Right of the tree, from its top; four fifths of the client's size.
+                const QPoint topRight = mapTo(main, rect().topRight());
+                curves->OpenCurve(static_cast<int32_t>(node->data), topRight.x(), mapTo(main, QPoint(0, 0)).y(),
+                                  static_cast<int>(client->width() * 0.8), static_cast<int>(client->height() * 0.8));
+            }
+            break;
+        case NavKind::Trait:
+            if (view != nullptr) {
+                view->m_pLabelTrait = m_pDoc->GetTrait(static_cast<int32_t>(node->data));
+                view->UpdatePedigreeColumnTitle();
+            }
+            break;
+        case NavKind::Table:
+            if (ISampleTables* tables = Tables(); tables != nullptr && client != nullptr)
+                tables->OpenTable(static_cast<intptr_t>(node->data), 0, 0, client->width() - 75, client->height() - 50);
+            break;
+        default: break;
+    }
+}
+
+bool CSTrViev::IsDeleteKey(const QKeyEvent* e) const {
+    return e->key() == Qt::Key_Delete && !(e->modifiers() & Qt::KeypadModifier) && !e->isAutoRepeat();
+}
+
+bool CSTrViev::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree && event->type() == QEvent::KeyPress && IsDeleteKey(static_cast<QKeyEvent*>(event)))
+        OnEditDelete();
+    return CView::eventFilter(watched, event);
+}
+
+void CSTrViev::OnEditDelete() {
+    NavNode* node = NodeOf(m_tree->currentItem());
+    if (node == nullptr || m_pDoc == nullptr || !node->children.empty()) return;
+    switch (node->kind) {
+        case NavKind::Curve: {
+            if (ISampleCurves* curves = Curves()) curves->RemoveCurve(static_cast<int32_t>(node->data));
+            m_model.RemoveWithEmptyAncestors(node, [](const NavNode&) { return false; });
+            m_pDoc->SetModifiedFlag();
+            --m_model.m_nCurveCount;
+            Sync();
+            break;
+        }
+        case NavKind::Trait: {
+            CVesku1View* view = SampleView();
+            const int32_t key = static_cast<int32_t>(node->data);
+            if (view != nullptr) {
+                view->m_pLabelTrait = m_pDoc->GetTrait(key);
+                view->UpdatePedigreeColumnTitle();
+                // The column menu's Delete asks before it deletes.
+                view->OnCmdMsg(res::ID_COLUMN_DELETE, CN_COMMAND, nullptr, nullptr);
+            }
+            // The node goes with its trait only: a cancelled deletion keeps both.
+            if (m_pDoc->GetTrait(key) == nullptr) {
+                m_model.root.Find([node](const NavNode& n) { return &n == node; });
+                if (node->parent != nullptr) node->parent->Remove(node);
+                Sync();
+            }
+            break;
+        }
+        case NavKind::Table: {
+            std::string text = kMsgDeleteTable;
+            text.replace(text.find("%s"), 2, FromQt(QString::fromStdString(node->text)));
+            if (MessageBox(text, std::string(), MB_OKCANCEL) != IDOK) return;
+            if (ISampleTables* tables = Tables()) tables->RemoveTable(static_cast<intptr_t>(node->data));
+            m_model.RemoveWithEmptyAncestors(node, [](const NavNode& n) { return n.text.rfind("RESULTS", 0) == 0; });
+            --m_model.m_nTableCount;
+            m_pDoc->SetModifiedFlag();
+            Sync();
+            break;
+        }
+        default: break;  // pedigrees and empty top nodes
+    }
+}
+
+void CSTrViev::ContextMenuAt(const NavNode* node, CPoint screen) {
+    if (node == nullptr || node->kind != NavKind::Trait || node->parent == nullptr || node->parent->text != kNavTraits)
+        return;
+    TraitChar* trait = m_pDoc != nullptr ? m_pDoc->GetTrait(static_cast<int32_t>(node->data)) : nullptr;
+    CVesku1View* view = SampleView();
+    if (trait == nullptr || view == nullptr) return;
+    view->m_pLabelTrait = trait;
+    view->UpdatePedigreeColumnTitle();
+    if (CMDIChildWnd* frame = view->GetParentFrame()) frame->SetActiveView(view);
+    CVesku1View::ShowColumnMenu(trait, screen.x, screen.y, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+void CSTrViev::ForwardToView(uint32_t id) {
+    if (CVesku1View* view = SampleView()) view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+}
+
+void CSTrViev::OnImport() {
+    if (CVesku1View* view = SampleView()) view->DoImport();
+}
+
+void CSTrViev::OnTriangleMatrix() { ForwardToView(res::ID_TRIANGLE_MATRIX); }
+
+void CSTrViev::OnUpdateTreeCommand(CCmdUI* ui) {
+    if (m_pDoc == nullptr) return;
+    SampleCounts c = CountSample(*m_pDoc);
+    CVesku1View* view = SampleView();
+    if (view != nullptr) {
+        c.markedPedigree = view->m_nMarkedPedigree;
+        c.showInternal = view->m_bShowInternal;
+    }
+    const std::optional<TreeRule> rule = TreeCommandRule(ui->m_nID, c);
+    if (!rule) return;
+    ui->Enable(rule->enabled);
+    if (rule->check) ui->SetCheck(*rule->check);
+    // During an import the internal columns are shown again.
+    if (ui->m_nID == res::ID_INTERNAL_PARAMETERS && c.importing && view != nullptr) view->m_bShowInternal = 1;
+}
+
+}  // namespace orv

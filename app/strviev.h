@@ -1,0 +1,75 @@
+// The navigator tree: the left pane of every sample window. It lists the sample's
+// pedigrees, traits, fitted curves and results tables; a double click opens what a node
+// stands for, Delete removes a curve, a trait or a table, and a right click on a trait
+// opens the spreadsheet's column menu. While it has the focus it answers the sample
+// window's commands, most of them by passing them on to the spreadsheet.
+#pragma once
+#include <functional>
+
+#include "app/navtree.h"
+#include "framework/ui/view.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace orv {
+
+class CVesku1Doc;
+class CVesku1View;
+
+class CSTrViev : public CView {
+    Q_OBJECT
+    DECLARE_COMMAND_MAP()
+public:
+    CSTrViev();
+    ~CSTrViev() override;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) override;
+    // Brings the tree in line with the document.
+    void BuildTree();
+
+    // Opens what a node stands for (the double click).
+    void OpenNode(const NavNode* node);
+    // Edit/Delete and the Delete key: on the selected node.
+    void OnEditDelete();
+    // The Delete key counts only as the editing block's key, first press.
+    bool IsDeleteKey(const QKeyEvent* e) const;
+    // Right click on a node: a trait's column menu.
+    void ContextMenuAt(const NavNode* node, CPoint screen);
+
+    // The commands while the tree has the focus: passed on to the spreadsheet (and waited
+    // for), and their enable rules.
+    void ForwardToView(uint32_t id);
+    void OnUpdateTreeCommand(CCmdUI* pCmdUI);
+    void OnImport();
+    void OnTriangleMatrix();
+
+    CVesku1View* SampleView() const;
+    QTreeWidget* Tree() const { return m_tree; }
+    // The node an item shows.
+    static NavNode* NodeOf(const QTreeWidgetItem* item);
+    QTreeWidgetItem* ItemOf(const NavNode* node) const;
+    void SelectNode(const NavNode* node);
+
+    // Where the sample's curves and results tables are found (set by the graph and
+    // results windows' subsystems; until then none are shown).
+    static std::function<ISampleCurves*(CVesku1Doc&)> s_curvesOf;
+    static std::function<ISampleTables*(CVesku1Doc&)> s_tablesOf;
+
+    CVesku1Doc* m_pDoc = nullptr;
+    CNavTreeModel m_model;
+
+    static constexpr const char* kMsgDeleteTable = "Delete the table <%s>, are you sure ?";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ISampleCurves* Curves() const;
+    ISampleTables* Tables() const;
+    void Sync();
+    QTreeWidget* m_tree = nullptr;
+};
+
+}  // namespace orv
