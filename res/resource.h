@@ -1,5 +1,5 @@
-// Resource and command ids of vesku1, with the numbers of the original program (they are
-// stored in nothing, but help contexts and the command maps are keyed by them).
+// Resource and command ids of vesku1. The numbers are those of the Windows program: help
+// contexts and the command maps are keyed by them, so they must not be renumbered.
 #pragma once
 #include <cstdint>
 

@@ -21,7 +21,8 @@ constexpr uint16_t kBigObjectTag = 0x7FFF;
 constexpr uint32_t kBigClassTag = 0x80000000u;
 constexpr uint32_t kMaxMapCount = 0x7FFFFFFEu;
 
-// Longest class name accepted on input (the original refused 64 or more characters).
+// Longest class name accepted on input: 63 characters, the limit of the archives the
+// Windows program wrote and read; a longer name marks a damaged file.
 constexpr uint16_t kMaxClassNameLength = 63;
 
 // Objects nest through their Serialize calls; a hostile file could nest them until the

@@ -1,4 +1,4 @@
-// Object serialisation, byte-compatible with the original class library's archive
+// Object serialisation, byte-compatible with the archives the Windows program wrote
 // (.smp, .sim and .set files). Little-endian. Layout of strings, counts, object tags
 // and the class/object index map: see DESIGN.md, "The archive".
 //

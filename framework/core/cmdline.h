@@ -40,9 +40,8 @@ bool IsCommandLineSwitch(const std::string& arg);
 // Feeds every argument to info the way the class library's parser did.
 void ParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& info);
 
-// The raw command line: the arguments joined by single blanks (what the original saw as
-// its command line after the program name; an unquoted path with blanks arrives here
-// split into several arguments).
+// The raw command line: the arguments after the program name joined by single blanks (an
+// unquoted path with blanks arrives here split into several arguments and is joined again).
 std::string RawCommandLine(const std::vector<std::string>& args);
 
 }  // namespace orv

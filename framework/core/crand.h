@@ -1,7 +1,8 @@
-// The C runtime's random generator of the original system, reproduced exactly:
+// The Microsoft C runtime's random generator, reproduced exactly:
 // state = state * 214013 + 2531011 (mod 2^32); result = (state >> 16) & 0x7FFF.
 // One process-wide state; every rand/srand of the system goes through here so a
-// seeded simulation gives the original's stream. Safe to call from several threads.
+// seeded simulation gives the same stream as the Windows program's. Safe to call from
+// several threads.
 #pragma once
 #include <cstdint>
 

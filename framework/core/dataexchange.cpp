@@ -32,7 +32,8 @@ const char* SkipBlanks(const char* p) {
     return p;
 }
 
-// Sign, digits, optional fraction and exponent: the numbers the original runtime read.
+// Sign, digits, optional fraction and exponent: a plain decimal number, nothing else
+// (no hexadecimal, no infinity or NaN words).
 // Returns the end of the number, or nullptr when there is none.
 const char* ScanDecimal(const char* p, bool allowFraction) {
     const char* s = p;
@@ -78,7 +79,8 @@ bool ParseDdxInt(const std::string& text, int32_t& value) {
     if (!IsolateNumber(text, false, num, first)) return false;
     long long v = 0;
     auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
-    // Out of the 32-bit range is refused (the original runtime clamped it silently).
+    // Out of the 32-bit range is refused rather than clamped, which would store a value the
+    // user did not type.
     if (ec != std::errc() || ptr != num.data() + num.size()) return false;
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
     if (v == 0 && first != '0') return false;
@@ -111,7 +113,7 @@ std::string FormatG(double value, int digits) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*g", digits, value);
     std::string s = buf;
-    // Exponents with at least three digits, as the original runtime wrote them.
+    // Exponents with at least three digits ("1e+008"), the form the program has always shown.
     size_t e = s.find_first_of("eE");
     if (e != std::string::npos && e + 1 < s.size()) {
         size_t d = e + 1;

@@ -59,7 +59,7 @@ bool ParseDdxDouble(const std::string& text, double& value);
 bool ParseDdxFloat(const std::string& text, float& value);
 
 // How a number shows in its control: "%.*g" with 6 (float) or 15 (double) significant
-// digits and a three-digit exponent ("1e+008"), as the original runtime wrote it.
+// digits and a three-digit exponent ("1e+008"), the form users of the program know.
 std::string FormatDdxFloat(float value);
 std::string FormatDdxDouble(double value);
 // "%.*g" with a three-digit exponent; shared with other texts that follow the runtime.

@@ -135,7 +135,8 @@ CDocTemplate* CDocManager::MatchTemplate(const std::string& path, CDocument** al
 }
 
 CDocument* CDocManager::OpenDocumentFile(const std::string& pathIn) {
-    // A path handed over in quotes (as shells of the original did) is taken without them.
+    // A path handed over in quotes (as file managers pass a path with blanks) is taken
+    // without them.
     std::string path = pathIn;
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
     CDocument* open = nullptr;

@@ -104,7 +104,8 @@ public:
     static constexpr const char* kMsgDiskFull = "Disk full while accessing %1.";
     static constexpr const char* kUntitled = "Untitled";
 
-    // Largest file OnOpenDocument reads (the original program was a 32-bit one).
+    // Largest file OnOpenDocument reads: 2 GiB, more than any file a 32-bit writer makes,
+    // so a larger file is refused before it is read into memory.
     static constexpr size_t kMaxFileSize = size_t(1) << 31;
 
 protected:

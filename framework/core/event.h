@@ -1,5 +1,5 @@
-// Events of the original class library (manual or auto reset) on a mutex and a
-// condition variable, and the way a worker thread posts a call onto the UI thread.
+// Events (manual or auto reset) on a mutex and a condition variable, for workers that wait
+// on one another, and the way a worker thread posts a call onto the UI thread.
 #pragma once
 #include <chrono>
 #include <condition_variable>

@@ -9,7 +9,8 @@
 
 namespace orv {
 
-// Button and icon flags (values of the original platform, so stored flags agree).
+// Button and icon flags, with the Windows values, so flags stored or passed as numbers keep
+// their meaning.
 enum : unsigned {
     MB_OK = 0x0,
     MB_OKCANCEL = 0x1,

@@ -1,5 +1,6 @@
-// The application's settings profile (sections and keys of the original registry
-// profile). Documents see it through this interface; the Qt side backs it by QSettings.
+// The application's settings profile: named sections and keys (those the Windows program
+// kept in the registry). Documents see it through this interface; the Qt side backs it by
+// QSettings.
 #pragma once
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-// Byte strings as files store them (Windows-1252 for most users of the original) and
+// Byte strings as files store them (Windows-1252 in most files of the Windows program) and
 // their display: UTF-8 when the bytes are valid UTF-8, else read as Windows-1252.
 #pragma once
 #include <cstdint>

@@ -25,9 +25,9 @@ namespace orv {
 
 namespace {
 
-// Worker threads write into dialog controls as they did in the original (a progress
-// callback showing the current estimates); Qt widgets belong to the UI thread, so such a
-// call is carried over and waited for, as a cross-thread window message was.
+// Worker threads write into dialog controls (a progress callback showing the current
+// estimates); Qt widgets belong to the UI thread, so such a call is carried over to it and
+// waited for, which keeps the worker's order of updates.
 template <class F>
 auto OnUiThread(const QObject* owner, F f) -> decltype(f()) {
     using R = decltype(f());

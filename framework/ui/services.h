@@ -46,7 +46,8 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, unsign
 void SetMessageBoxParent(QWidget* parent);
 
 // The registry profile as an INI file: organisation "Local AppWizard-Generated
-// Applications", application "vesku1". Sections and keys as the original's.
+// Applications", application "vesku1", with the sections and keys the Windows program used
+// in its registry, so settings carry over by name.
 class QSettingsProfile : public IProfile {
 public:
     // The user's settings file of that organisation and application.
