@@ -47,11 +47,11 @@ void CChildFrame1::OnClose() {
     CVesku1Doc* doc = m_pDocument;
     if (doc != nullptr) {
         if (doc->m_bMaximizing.load() == 1) {
-            MessageBox(kMsgMaximizing, "ORV", MB_OK);
+            MessageBox(kMsgMaximizing, kProgramCaption, MB_OK);
             return;
         }
         if (doc->m_bSerialRunning.load() == 1) {
-            MessageBox(kMsgSerialRunning, "ORV", MB_OK);
+            MessageBox(kMsgSerialRunning, kProgramCaption, MB_OK);
             return;
         }
         if (doc->m_pImport != nullptr) {

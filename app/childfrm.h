@@ -26,8 +26,8 @@ public:
     CSplitterWnd* m_wndSplitter = nullptr;
     CVesku1Doc* m_pDocument = nullptr;
 
-    static constexpr const char* kMsgMaximizing = "Maximization is in progress !!";
-    static constexpr const char* kMsgSerialRunning = "Serial analysis is in progress !!";
+    static constexpr const char* kMsgMaximizing = CVesku1Doc::kMsgMaximizing;
+    static constexpr const char* kMsgSerialRunning = CVesku1Doc::kMsgSerialRunning;
     static constexpr uint32_t kHelpImportPanel = 0x201D7;
 };
 

@@ -231,7 +231,7 @@ int CMainFrame::OnCreate() {
 void CMainFrame::OnClose() {
     CVesku1App* app = GetVesku1App();
     if ((app != nullptr && app->m_bMaximizing.load() != 0) || g_bSimulRunning.load() != 0) {
-        MessageBox(kMsgMaximizing, "ORV", MB_OK);
+        MessageBox(kMsgMaximizing, kProgramCaption, MB_OK);
         return;
     }
     // Every modified sample is asked about first; one Cancel keeps everything open and

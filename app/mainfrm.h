@@ -8,6 +8,7 @@
 #include <array>
 
 #include "framework/ui/mdi.h"
+#include "sample/vesku1doc.h"
 
 class QToolBar;
 class QStatusBar;
@@ -57,7 +58,7 @@ public:
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
 
-    static constexpr const char* kMsgMaximizing = "Maximization is in progress !!";
+    static constexpr const char* kMsgMaximizing = CVesku1Doc::kMsgMaximizing;
     static constexpr const char* kModelWndClass = "OrvModelWindow";
 
 protected:

@@ -155,7 +155,7 @@ void CVesku1App::OnSerialAnalysis() {
         if (locus != nullptr && locus->m_alleles.m_nCount < 3) ++diallelic;
     }
     if (diallelic == 0) {
-        MessageBox(kMsgNoDiallelicMarkers, "ORV", MB_OK);
+        MessageBox(kMsgNoDiallelicMarkers, kProgramCaption, MB_OK);
         return;
     }
     // The marker-set document reads its markers from the sample; its type joins with it.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/msgbox.h"
 #include "graphs/graphdat.h"
 
 namespace orv {
@@ -19,7 +20,7 @@ inline constexpr const char* kGrowthCaption = "Approximation: Growth Y=A+Bt+C*Ln
 inline constexpr const char* kGrowthPolynomialCaption = "Approximation: Growth&Polynom.";
 inline constexpr const char* kMsgGrowthNotApplicable = "Growth curve is not applicable, negative covariate !";
 inline constexpr const char* kMsgStochasticNotApplicable = "Stochastic model not applicable !";
-inline constexpr const char* kFitCaption = "ORV";
+inline constexpr const char* kFitCaption = kProgramCaption;
 
 // A fit has at most this many coefficients (1 plus the sum of the interval powers).
 inline constexpr int kMaxFitCoefficients = 30;

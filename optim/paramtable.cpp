@@ -260,7 +260,7 @@ void CParamTable::SaveVariant() {
     if (m_saveHook) {
         m_saveHook();
     } else {
-        MessageBox(kMsgNotStored, "ORV", MB_OK);
+        MessageBox(kMsgNotStored, kProgramCaption, MB_OK);
     }
     if (m_nOwnerKind == 0 && m_onRunState) m_onRunState(false);
     DeleteOptim();
@@ -652,7 +652,7 @@ void CParamTable::ApplyConstraint(int row, int kind, int target) {
 void CParamTable::FixRow(int row) {
     if (row < 0 || row >= kParamRows) return;
     if (Code() == kCodePrincipal && row == 50 + m_settings.W(14)) {
-        MessageBox(kMsgMaximizedFixed, "ORV", MB_OK);
+        MessageBox(kMsgMaximizedFixed, kProgramCaption, MB_OK);
         return;
     }
     if (IsLinkageCode(Code())) {
@@ -960,13 +960,13 @@ int32_t CParamTable::Status() const {
 
 bool CParamTable::PrepareRun() {
     if (g_bMaximizing.load() != 0) {
-        MessageBox(kMsgMaximizationRunning, "ORV", MB_OK);
+        MessageBox(kMsgMaximizationRunning, kProgramCaption, MB_OK);
         return false;
     }
     StoreParameters();
     auto optim = std::make_shared<COptim>();
     if (m_pView == nullptr || !optim->InitFromView(m_pView)) {
-        MessageBox(kMsgNoWorkArrays, "ORV", MB_OK);
+        MessageBox(kMsgNoWorkArrays, kProgramCaption, MB_OK);
         return false;
     }
     if (m_pView->activePanel == nullptr) m_pView->activePanel = this;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/msgbox.h"
 #include "sample/import_session.h"
 
 namespace orv {
@@ -18,7 +19,7 @@ public:
     using Role = CImportSession::Role;
     using enum CImportSession::Role;
     static constexpr int kMaxColumns = CImportSession::kMaxColumns;
-    static constexpr const char* kCaption = "ORV";
+    static constexpr const char* kCaption = kProgramCaption;
 
     // Columns of the session: the first six take the six pedigree roles (the first two on
     // a sample with traits), the rest are traits whose types are the parser's kinds;

@@ -106,7 +106,7 @@ int32_t CVesku1Doc::AddTrait(Store& store, int32_t& columnCount, int32_t type, T
             break;
         }
     if (slot < 0) {
-        MessageBox(refusal, "ORV", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(refusal, kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
         return -1;
     }
 

@@ -141,6 +141,9 @@ public:
     std::atomic<int32_t> m_bSerialRunning{0};
     // 1 while a model of this document maximises; written by worker threads.
     std::atomic<int32_t> m_bMaximizing{0};
+    // What a window says when it cannot close or act while one of the runs works.
+    static constexpr const char* kMsgMaximizing = "Maximization is in progress !!";
+    static constexpr const char* kMsgSerialRunning = "Serial analysis is in progress !!";
 
     // ---- File members (vesku1doc_file.cpp)
     int32_t m_nFileVersion = 8;        // 8 when made and after a save; the version read after a load

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/core/archive.h"
+#include "framework/core/msgbox.h"
 #include "library/interface/vesku_dll.h"
 #include "sample/pedigree_checker.h"
 
@@ -65,7 +66,7 @@ public:
     static constexpr int kMaxChildren = CPedigreeChecker::kMaxChildren;  // children of one nuclear family
     static constexpr int kMaxPasses = 20;     // peeling passes of one pedigree
     // Caption of the message that shows a rejection of the build.
-    static constexpr const char* kCaption = "ORV";
+    static constexpr const char* kCaption = kProgramCaption;
 
     CWorkArrays() = default;
     ~CWorkArrays() override = default;

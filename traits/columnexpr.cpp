@@ -27,7 +27,7 @@ FormulaTraitResult AddFormulaTrait(CVesku1Doc& doc, const std::string& name, con
     CMathForm form(formula);
     form.SetDocument(&doc);
     if (!form.Compile()) {
-        MessageBox(kMsgExpressionErrors, "ORV", MB_OK);
+        MessageBox(kMsgExpressionErrors, kProgramCaption, MB_OK);
         return FormulaTraitResult::kBadFormula;
     }
     CMathNode* root = form.GetRoot();

@@ -9,6 +9,10 @@
 
 namespace orv {
 
+// The caption of the program's own message boxes: the program's short name, the title of
+// its main window.
+inline constexpr const char* kProgramCaption = "ORV";
+
 // Button and icon flags, with the Windows values, so flags stored or passed as numbers keep
 // their meaning.
 enum : unsigned {

@@ -143,7 +143,7 @@ void CExpressionDlg::OnOK() {
         EndDialog(IDOK);
         return;
     }
-    MessageBox(kMsgExpressionErrors, "ORV", MB_OK);
+    MessageBox(kMsgExpressionErrors, kProgramCaption, MB_OK);
 }
 
 }  // namespace orv
