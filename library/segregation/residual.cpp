@@ -19,11 +19,7 @@ namespace vesku {
 namespace {
 
 constexpr int kStride = 60;
-double g_built[kStride * kStride];
-double g_inverse[kStride * kStride];
-double g_corrInverse[kStride * kStride];
-int g_rowMember[kStride];  // per matrix row: member (0-based) of the pedigree
-int g_rowTrait[kStride];   // per matrix row: 0 first trait, 1 second trait
+static_assert(kStride == kResidualRows);
 
 inline double& At(double* a, int i, int j) { return a[i * kStride + j]; }
 
@@ -36,7 +32,7 @@ inline bool IsHomozygous(int genotype) {
 // Fills the pattern of one trait block (rows offset..offset+n-1) from the
 // pedigree's records; the marker form's twin pairs and data edits included.
 // False when a record does not fit the pedigree.
-bool FillBlock(const SegrModelState& segr, int k, int n, int offset, double spo, double pof, double sib,
+bool FillBlock(ResidualWork& work, const SegrModelState& segr, int k, int n, int offset, double spo, double pof, double sib,
                bool marker, bool edits) {
     const int start = rs.ins[k + 1];
     const bool twins = marker && rs.modelOption3 != 0 && rs.twinCodes != nullptr;
@@ -52,7 +48,7 @@ bool FillBlock(const SegrModelState& segr, int k, int n, int offset, double spo,
         if (f < 0 || f >= n || s < 0 || s >= n) return false;
         for (int j = 0; j < m; ++j)
             if (kids[j] < 1 || kids[j] > n) return false;
-        double* a = g_built;
+        double* a = work.built.data();
         At(a, offset + f, offset + s) = At(a, offset + s, offset + f) = -spo;
         for (int j = 0; j < m; ++j) {
             const int c = kids[j] - 1 + offset;
@@ -87,43 +83,51 @@ bool FillBlock(const SegrModelState& segr, int k, int n, int offset, double spo,
 
 // Inverts the built matrix of r rows, scales it to unit diagonal (C), checks its
 // determinant against (minDet, 1] and inverts C. False when any step fails.
-bool Correlation(int r, double minDet, double& det) {
-    if (InvertMatrix(g_built, g_inverse, r) != r) return false;
+bool Correlation(ResidualWork& work, int r, double minDet, double& det) {
+    double* const built = work.built.data();
+    double* const inverse = work.inverse.data();
+    double* const corrInverse = work.corrInverse.data();
+    if (InvertMatrix(built, inverse, r) != r) return false;
     double scale[kStride];
     for (int i = 0; i < r; ++i) {
-        const double d = At(g_inverse, i, i);
+        const double d = At(inverse, i, i);
         if (d <= 1e-25) return false;
         scale[i] = 1.0 / std::sqrt(d);
     }
     for (int i = 0; i < r; ++i)
-        for (int j = 0; j < r; ++j) At(g_inverse, i, j) *= scale[i] * scale[j];
-    det = MatrixDeterminant(g_inverse, r);
+        for (int j = 0; j < r; ++j) At(inverse, i, j) *= scale[i] * scale[j];
+    det = MatrixDeterminant(inverse, r);
     if (det > 1.0 || det <= minDet) return false;
-    return InvertMatrix(g_inverse, g_corrInverse, r) == r;
+    return InvertMatrix(inverse, corrInverse, r) == r;
 }
 
 // Keeps the rows and columns flagged in keep, in order; returns the count.
-int Compress(int rows, const bool* keep) {
+int Compress(ResidualWork& work, int rows, const bool* keep) {
+    double* const built = work.built.data();
     int out = 0;
     for (int i = 0; i < rows; ++i) {
         if (!keep[i]) continue;
         int oc = 0;
         for (int j = 0; j < rows; ++j) {
             if (!keep[j]) continue;
-            At(g_built, out, oc++) = At(g_built, i, j);
+            At(built, out, oc++) = At(built, i, j);
         }
         ++out;
     }
     return out;
 }
 
-void ResetBuilt(int rows) {
+void ResetBuilt(ResidualWork& work, int rows) {
+    double* const built = work.built.data();
     for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < rows; ++j) At(g_built, i, j) = i == j ? 1.0 : 0.0;
+        for (int j = 0; j < rows; ++j) At(built, i, j) = i == j ? 1.0 : 0.0;
 }
 
 int Univariate(SegrRun& run, int evaluation, bool marker) {
     const SegrModelState& segr = run.model;
+    ResidualWork& work = run.residualWork;
+    double* const corrInverse = work.corrInverse.data();
+    int* const rowMember = work.rowMember;
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
     const bool edits = marker && rs.modelCode == 2 && rs.evaluationCount == 0 && rs.markerParentPairs != nullptr &&
@@ -150,8 +154,8 @@ int Univariate(SegrRun& run, int evaluation, bool marker) {
         const int start = rs.ins[k + 1];
         const int n = rs.ins[k + 2] - start;
         if (n < 1 || n > kStride) return 1;
-        ResetBuilt(n);
-        if (!FillBlock(segr, k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, marker, edits)) return 1;
+        ResetBuilt(work, n);
+        if (!FillBlock(work, segr, k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, marker, edits)) return 1;
         if (edits)
             for (int i = 0; i < n; ++i)
                 if (rs.mmm[start + i] > 0) rs.dat[start + i] = rs.missingCode;
@@ -160,7 +164,7 @@ int Univariate(SegrRun& run, int evaluation, bool marker) {
         int m = 0;
         for (int i = 0; i < n; ++i) {
             keep[i] = rs.dat[start + i] < rs.missingCode || (filledIn && proband[start + i] < 2);
-            if (keep[i]) g_rowMember[m++] = i;
+            if (keep[i]) rowMember[m++] = i;
         }
         if (marker ? m == 0 : m <= 1) {
             if (evaluation >= 0 || (codeTwo && rs.evaluationCount == 0)) {
@@ -173,14 +177,14 @@ int Univariate(SegrRun& run, int evaluation, bool marker) {
             }
             continue;
         }
-        Compress(n, keep);
+        Compress(work, n, keep);
         double det = 0.0;
-        if (!Correlation(m, 1e-35, det)) return 1;
+        if (!Correlation(work, m, 1e-35, det)) return 1;
         for (int i = 0; i < n; ++i) run.residualScale[start + i] = 99.0;
         for (int j = 0; j < m; ++j) {
-            const int i = g_rowMember[j];
+            const int i = rowMember[j];
             if (codeTwo && rs.mmm[start + i] > 0) continue;
-            run.residualScale[start + i] = std::sqrt(0.5 * At(g_corrInverse, j, j));
+            run.residualScale[start + i] = std::sqrt(0.5 * At(corrInverse, j, j));
         }
         run.pedigreeNormalisation[k] = -0.5 * std::log(det);
         run.normalisationSum += run.pedigreeNormalisation[k];
@@ -190,6 +194,11 @@ int Univariate(SegrRun& run, int evaluation, bool marker) {
 
 int Bivariate(SegrRun& run, int evaluation) {
     const SegrModelState& segr = run.model;
+    ResidualWork& work = run.residualWork;
+    double* const built = work.built.data();
+    double* const corrInverse = work.corrInverse.data();
+    int* const rowMember = work.rowMember;
+    int* const rowTrait = work.rowTrait;
     (void)evaluation;
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
@@ -206,12 +215,12 @@ int Bivariate(SegrRun& run, int evaluation) {
         const int start = rs.ins[k + 1];
         const int n = rs.ins[k + 2] - start;
         if (n < 1 || n > kMaxBivariateMembers) return 1;
-        ResetBuilt(2 * n);
-        if (!FillBlock(segr, k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, false, false)) return 1;
-        if (!FillBlock(segr, k, n, n, segr.trait2SpouseCorr, segr.trait2ParentOffspringCorr, segr.trait2SibCorr, false,
+        ResetBuilt(work, 2 * n);
+        if (!FillBlock(work, segr, k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, false, false)) return 1;
+        if (!FillBlock(work, segr, k, n, n, segr.trait2SpouseCorr, segr.trait2ParentOffspringCorr, segr.trait2SibCorr, false,
                        false))
             return 1;
-        for (int i = 0; i < n; ++i) At(g_built, i, n + i) = At(g_built, n + i, i) = -segr.crossTraitCorr;
+        for (int i = 0; i < n; ++i) At(built, i, n + i) = At(built, n + i, i) = -segr.crossTraitCorr;
 
         bool keep[kStride];
         int m = 0;
@@ -221,8 +230,8 @@ int Bivariate(SegrRun& run, int evaluation) {
                 const int row = t * n + i;
                 keep[row] = y != nullptr && y[start + i] < rs.missingCode;
                 if (keep[row]) {
-                    g_rowMember[m] = i;
-                    g_rowTrait[m] = t;
+                    rowMember[m] = i;
+                    rowTrait[m] = t;
                     ++m;
                 }
             }
@@ -231,13 +240,13 @@ int Bivariate(SegrRun& run, int evaluation) {
             rs.luk[k] = 1;
             continue;
         }
-        Compress(2 * n, keep);
+        Compress(work, 2 * n, keep);
         double det = 0.0;
-        if (!Correlation(m, 1e-17, det)) return 1;
+        if (!Correlation(work, m, 1e-17, det)) return 1;
         for (int i = 0; i < n; ++i) run.residualScale[start + i] = scale2[start + i] = 99.0;
         for (int j = 0; j < m; ++j) {
-            double* out = g_rowTrait[j] == 0 ? run.residualScale.data() : scale2;
-            out[start + g_rowMember[j]] = std::sqrt(0.5 * At(g_corrInverse, j, j));
+            double* out = rowTrait[j] == 0 ? run.residualScale.data() : scale2;
+            out[start + rowMember[j]] = std::sqrt(0.5 * At(corrInverse, j, j));
         }
         run.pedigreeNormalisation[k] = -0.5 * std::log(det);
         run.normalisationSum += run.pedigreeNormalisation[k];
@@ -248,6 +257,7 @@ int Bivariate(SegrRun& run, int evaluation) {
 }  // namespace
 
 int SetResidualStructure(SegrRun& run, int evaluation, bool marker) {
+    if (!run.residualWork.Ready()) return 1;
     run.normalisationSum = 0.0;
     run.secondNormalisationSum = 0.0;
     if (!marker && (rs.modelCode == 5 || rs.modelCode == 8)) return Bivariate(run, evaluation);

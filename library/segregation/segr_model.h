@@ -167,10 +167,25 @@ struct PedigreeCursor {
     bool FillGenotypeWeights(const SegrModelState& model);
 };
 
+// Rows of the residual stage's work matrices (two per member in the bivariate model).
+inline constexpr int kResidualRows = 60;
+
+// The work matrices of the residual correlation stage: the precision pattern
+// of a pedigree's measured members, its inverse scaled to a correlation
+// matrix, that matrix's inverse (rows of kResidualRows doubles), and per row
+// the member and the trait it stands for.
+struct ResidualWork {
+    std::vector<double> built, inverse, corrInverse;
+    int rowMember[kResidualRows] = {};
+    int rowTrait[kResidualRows] = {};
+    bool Ready() const { return built.size() == static_cast<size_t>(kResidualRows) * kResidualRows; }
+};
+
 // The context of one segregation run, owned by the export's scope: the model
 // that the mapping derives, the per-member residual factors and per-pedigree
 // normalisations, the list of members integrated over under AMF_Int and
-// AMF_Net (its one owner) and the likelihood's pedigree cursor. When the run
+// AMF_Net (its one owner), the likelihood's pedigree cursor and the residual
+// stage's work matrices. When the run
 // ends, members still marked in the list get the missing code in both halves
 // of the trait vector.
 class SegrRun {
@@ -183,6 +198,7 @@ public:
     double secondNormalisationSum = 0.0;
     std::vector<int32_t> integrationMember;   // per member; empty unless AMF_Int or AMF_Net
     PedigreeCursor cursor;
+    ResidualWork residualWork;
 
     SegrRun() = default;
     ~SegrRun();

@@ -28,12 +28,17 @@ bool SegrRun::Open(int P, int N, int memberRows) {
         trait2ResidualScale = memberRows >= 2 * N && N > 0 ? residualScale.data() + N : nullptr;
         pedigreeNormalisation.assign(static_cast<size_t>(P), 0.0);
         integrationMember.clear();
+        const size_t cells = static_cast<size_t>(kResidualRows) * kResidualRows;
+        residualWork.built.assign(cells, 0.0);
+        residualWork.inverse.assign(cells, 0.0);
+        residualWork.corrInverse.assign(cells, 0.0);
         if (rs.ascertainment == kAscAmfInt || rs.ascertainment == kAscAmfNet)
             integrationMember.assign(static_cast<size_t>(N) + 1, 0);
     } catch (const std::bad_alloc&) {
         residualScale = {};
         pedigreeNormalisation = {};
         integrationMember = {};
+        residualWork = ResidualWork{};
         trait2ResidualScale = nullptr;
         return false;
     }
