@@ -12,6 +12,7 @@
 #include "library/optim/maximizer.h"
 #include "library/optim/stderrors.h"
 #include "library/interface/family_record.h"
+#include "library/varcomp/quasi_bivar.h"
 #include "library/varcomp/varcomp.h"
 
 namespace vesku {
@@ -358,14 +359,29 @@ extern "C" {
 int32_t VCBivariate(int32_t n, int32_t iterationLimit, int32_t /*mode*/, OptimProgressFn progress, void* userData,
                     int32_t* status, double* lnL, int32_t* relativePairCounts, RelativePair** relativePairLists,
                     int32_t* twinCodes, double* trait1Estimates, double* trait2Estimates) {
-    // The bivariate quasi model comes later.
-    if (rs.modelCode == vesku::kVcQuasiBivariate) return 2;
     if (trait1Estimates == nullptr || trait2Estimates == nullptr) return 2;
     vesku::VarCompScope scope;
     if (!scope.ok()) return 1;
     rs.nestedProgressFn = progress;
     rs.nestedUserData = userData;
     rs.nestedStatusWord = status;
+    if (rs.modelCode == vesku::kVcQuasiBivariate) {
+        if (rs.traitMatrix == nullptr) return 2;
+        vesku::VarCompRun& run = scope.run();
+        rs.lnLOut = lnL;
+        rs.relativePairCounts = relativePairCounts;
+        rs.relativePairLists = relativePairLists;
+        rs.twinCodes = twinCodes;
+        run.trait1Estimates = trait1Estimates;
+        run.trait2Estimates = trait2Estimates;
+        if (rs.twinTerms == 0) rs.values[vesku::kBvTwin] = 0.0;
+        if (!vesku::BeginQuasiBivariate(run, trait1Estimates, trait2Estimates)) return 1;
+        const int code = vesku::MaximizeLikelihood(n, rs.contractionFactor, rs.tolerance, iterationLimit, 2,
+                                                   vesku::QuasiBivarLikelihood, progress, userData, status);
+        // The caller receives the correlations and proportions as shown.
+        std::copy(run.quasi.second, run.quasi.second + 15, rs.values);
+        return code;
+    }
     vesku::BeginBivariate(scope.run(), lnL, relativePairCounts, relativePairLists, twinCodes, trait1Estimates,
                           trait2Estimates);
     return vesku::MaximizeLikelihood(n, rs.contractionFactor, rs.tolerance, iterationLimit, 1,

@@ -158,6 +158,26 @@ struct LatentFields {
     double transmission[3][3][3] = {};
 };
 
+// The pair densities of the bivariate quasi model, by the shared flags.
+enum class PairDensityKind { kBasic, kTwin, kHousehold, kHouseholdTwin };
+
+// The bivariate quasi model (code 17): each trait's six components (divided
+// by their sharing proportions), the shares of one evaluation, the relation
+// tables and the loadings.
+struct QuasiBivar {
+    double C[2][6] = {};  // bivariateComponents
+    double T[2] = {};     // bivariateComponentTotal
+    int32_t householdShared = 0;
+    int32_t twinShared = 0;
+    PairDensityKind density = PairDensityKind::kBasic;
+    bool affection[2] = {false, false};  // which traits are affection statuses
+    double rho[6] = {};  // trait 1's shared proportion, signed
+    double nu[6] = {};   // trait 2's shared proportion
+    double Q[2][6] = {}, W[2][6] = {}, R[2][6] = {};
+    double q[2][6] = {}, w[2][6] = {};  // loadings (trait 1's w signed)
+    double lambdaE[2] = {}, lambdaB[2] = {}, lambdaH[2] = {}, lambdaM[2] = {};
+};
+
 // Everything a variance-component export owns for its call.
 struct VarCompRun {
     double sharing[kComponentCount] = {};  // sharingProportions
@@ -190,6 +210,7 @@ struct VarCompRun {
     // Quasi-variance-component models.
     QuasiRun quasi;
     LatentFields latent;
+    QuasiBivar qbivar;
 };
 
 // A component divided by its sharing proportion; 0 when the proportion is not

@@ -504,17 +504,4 @@ TEST(LibVcBivarFit, RecoversCrossCorrelations) {
     }
 }
 
-TEST(LibVcBivarFit, QuasiModelNotComputable) {
-    kit::VcSample s;
-    s.Add(kit::NuclearOf(2));
-    kit::VcSettings set;
-    set.modelCode = 17;
-    kit::VcRun b(s, set);
-    std::vector<double> e1(60, 1.0), e2(60, 1.0);
-    b.Register();
-    EXPECT_EQ(VCBivariate(14, 400, 1, nullptr, nullptr, &b.run.status, &b.run.lnL, b.Counts(), b.Lists(),
-                          b.twins.data(), e1.data(), e2.data()),
-              2);
-}
-
 }  // namespace

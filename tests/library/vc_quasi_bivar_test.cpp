@@ -1,0 +1,333 @@
+// Bivariate quasi-variance-component model (code 17): the starting-value
+// conversion, the pair densities against a joint enumeration of every latent
+// factor (both members' residual factors included) written here, the member
+// variance that each relation's loadings leave, the progress reports inside
+// an evaluation and the export end to end.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "kit/varcomp_harness.h"
+#include "library/interface/runstate.h"
+#include "library/varcomp/quasi_bivar.h"
+#include "library/varcomp/varcomp.h"
+
+using vesku::rs;
+
+namespace {
+
+constexpr float kMiss = kit::kMissing;
+constexpr double kW[7] = {0.02871656, 0.098426591, 0.224829557, 0.296054585, 0.224829557, 0.098426591, 0.02871656};
+
+TEST(LibQuasiBivarConversion, StartingValuesAndShownValues) {
+    double x, t, rho, nu;
+    vesku::ConvertBivarStart(0.4, 0.8, &x, &t, &rho);
+    EXPECT_NEAR(rho, 0.2, 1e-15);
+    EXPECT_NEAR(x, 0.2, 1e-15);
+    EXPECT_NEAR(t, -3.0, 1e-12);
+    vesku::BivarShares(x, t, &rho, &nu);
+    EXPECT_NEAR(rho, 0.2, 1e-15);
+    EXPECT_NEAR(nu, 0.8, 1e-12);
+    EXPECT_NEAR(std::sqrt(1 + std::fabs(t)) * x, 0.4, 1e-12);
+    // 0.6 / 0.3 asks for a share of 1.2 of trait 1.
+    vesku::ConvertBivarStart(0.6, 0.3, &x, &t, &rho);
+    EXPECT_NEAR(rho, 1.2, 1e-12);
+    // r = 0 with a shared proportion: x = t = 0.
+    vesku::ConvertBivarStart(0.0, 0.5, &x, &t, &rho);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(t, 0.0);
+    EXPECT_EQ(rho, 0.0);
+}
+
+// A run state with given loadings (set directly), for the densities.
+struct DensityRun {
+    vesku::VarCompScope scope;
+    vesku::QuasiBivar& b() { return scope.run().qbivar; }
+};
+
+struct Pair {
+    double y1a, y1b, y2a, y2b;
+    int s1a, s1b, s2a, s2b;
+};
+
+double PL(const vesku::QuasiRun& q, double x, int s, double v, int trait) {
+    return vesku::PhenotypeLikelihood(q, x, s, v, trait);
+}
+
+// Joint enumeration over the pair factors and both residual factors.
+double Enumerate(const vesku::QuasiRun& q, const std::vector<std::pair<double, double>>& f, double e1, double e2,
+                 double beta1, double beta2, const Pair& p) {
+    std::vector<std::pair<double, double>> all = f;
+    const int F = static_cast<int>(f.size());
+    std::vector<int> lv(F + 2, 0);
+    double total = 0;
+    for (;;) {
+        double w = 1, m1 = 0, m2 = 0;
+        for (int k = 0; k < F; ++k) {
+            w *= kW[lv[k]];
+            m1 += 0.76 * (lv[k] - 3) * f[k].first;
+            m2 += 0.76 * (lv[k] - 3) * f[k].second;
+        }
+        const double ua = 0.76 * (lv[F] - 3), ub = 0.76 * (lv[F + 1] - 3);
+        w *= kW[lv[F]] * kW[lv[F + 1]];
+        total += w * PL(q, p.y1a - m1 - ua * e1, p.s1a, beta1, 0) * PL(q, p.y2a - m2 - ua * e2, p.s2a, beta2, 1) *
+                 PL(q, p.y1b - m1 - ub * e1, p.s1b, beta1, 0) * PL(q, p.y2b - m2 - ub * e2, p.s2b, beta2, 1);
+        int k = 0;
+        while (k < F + 2 && ++lv[k] == 7) lv[k++] = 0;
+        if (k == F + 2) break;
+    }
+    return std::log(total);
+}
+
+TEST(LibQuasiBivarDensity, PairDensitiesEqualJointEnumeration) {
+    DensityRun d;
+    vesku::QuasiBivar& b = d.b();
+    vesku::QuasiRun& q = d.scope.run().quasi;
+    rs.missingCode = kMiss;
+    q.liabilityThreshold = 0.4;
+    q.liabilityThreshold2 = -0.2;
+    // Loadings of every kind; trait 1's cross loadings negative.
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 0; k < 6; ++k) {
+            b.q[t][k] = 0.3 + 0.05 * k + 0.1 * t;
+            b.w[t][k] = (t == 0 ? -1 : 1) * (0.2 + 0.03 * k);
+            b.R[t][k] = 0.5 + 0.02 * k;
+            b.Q[t][k] = b.q[t][k] * b.q[t][k];
+            b.W[t][k] = b.w[t][k] * b.w[t][k];
+        }
+        b.T[t] = 2.0 + t;
+        b.lambdaE[t] = t == 0 ? -0.35 : 0.3;
+        b.lambdaB[t] = 0.25;
+        b.lambdaH[t] = t == 0 ? 0.2 : -0.15;
+        b.lambdaM[t] = 0.1 + 0.1 * t;
+    }
+    const Pair quant{0.3, -0.6, 1.1, 0.2, -1, -1, -1, -1};
+    const Pair mixed{0.3, -0.6, 0.5, 0.1, -1, -1, 1, 0};
+    struct Case {
+        const char* name;
+        vesku::PairDensityKind kind;
+        int code;
+        Pair p;
+    };
+    using K = vesku::PairDensityKind;
+    const Case cases[] = {
+        {"BasicSiblings", K::kBasic, 3, quant},         {"BasicParentChild", K::kBasic, 2, mixed},
+        {"HouseholdSpouses", K::kHousehold, 1, quant},  {"TwinDz", K::kTwin, 4, mixed},
+        {"HouseholdTwinMz", K::kHouseholdTwin, 5, quant}, {"HouseholdDistant", K::kHousehold, -4, mixed},
+        {"BasicUnrelated", K::kBasic, 0, quant},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool hh = c.kind == K::kHousehold || c.kind == K::kHouseholdTwin;
+        const bool tw = c.kind == K::kTwin || c.kind == K::kHouseholdTwin;
+        double a1, a2, o1, o2, be1, be2;
+        if (c.code > 0) {
+            a1 = b.q[0][c.code], a2 = b.q[1][c.code], o1 = b.w[0][c.code], o2 = b.w[1][c.code];
+            be1 = b.R[0][c.code], be2 = b.R[1][c.code];
+        } else if (c.code < 0) {
+            const double K4 = -c.code;
+            a1 = b.q[0][0] / std::sqrt(K4), a2 = b.q[1][0] / std::sqrt(K4);
+            o1 = b.w[0][0] / std::sqrt(K4), o2 = b.w[1][0] / std::sqrt(K4);
+            be1 = b.T[0] - (b.Q[0][0] + b.W[0][0]) / K4 - b.lambdaE[0] * b.lambdaE[0];
+            be2 = b.T[1] - (b.Q[1][0] + b.W[1][0]) / K4 - b.lambdaE[1] * b.lambdaE[1];
+        } else {
+            a1 = a2 = o1 = o2 = 0;
+            be1 = b.T[0] - b.lambdaE[0] * b.lambdaE[0];
+            be2 = b.T[1] - b.lambdaE[1] * b.lambdaE[1];
+        }
+        std::vector<std::pair<double, double>> f = {{a1, 0}, {0, a2}, {o1, o2}};
+        if (hh && c.code >= 1) f.push_back({b.lambdaH[0], b.lambdaH[1]});
+        if (c.code >= 3) f.push_back({b.lambdaB[0], b.lambdaB[1]});
+        if (tw && c.code >= 4) f.push_back({b.lambdaM[0], b.lambdaM[1]});
+        const double expected = Enumerate(q, f, b.lambdaE[0], b.lambdaE[1], be1, be2, c.p);
+        const Pair& p = c.p;
+        EXPECT_NEAR(vesku::PairDensity(d.scope.run(), c.kind, p.y1a, p.y1b, p.s1a, p.s1b, p.y2a, p.y2b, p.s2a, p.s2b,
+                                       c.code),
+                    expected, 1e-10);
+    }
+    // Zero loadings: four independent terms (each factor's weights sum to
+    // 1.000000001).
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 0; k < 6; ++k) b.q[t][k] = b.w[t][k] = 0.0;
+        b.lambdaE[t] = b.lambdaB[t] = b.lambdaH[t] = b.lambdaM[t] = 0.0;
+    }
+    const Pair& p = mixed;
+    const double four = PL(q, p.y1a, p.s1a, b.R[0][5], 0) * PL(q, p.y2a, p.s2a, b.R[1][5], 1) *
+                        PL(q, p.y1b, p.s1b, b.R[0][5], 0) * PL(q, p.y2b, p.s2b, b.R[1][5], 1);
+    EXPECT_NEAR(vesku::PairDensity(d.scope.run(), K::kHouseholdTwin, p.y1a, p.y1b, p.s1a, p.s1b, p.y2a, p.y2b,
+                                   p.s2a, p.s2b, 5),
+                std::log(four * std::pow(1.000000001, 8)), 1e-12);
+}
+
+// Each relation's loadings leave every member the variance T_t of its trait.
+TEST(LibQuasiBivarDensity, MemberVarianceIsTheTraitTotal) {
+    vesku::QuasiBivar b;
+    const double C[2][6] = {{0.4, 0.1, 0.2, 0.15, 0.6, 0.1}, {0.3, 0.05, 0.25, 0.1, 0.5, 0.2}};
+    for (int t = 0; t < 2; ++t) {
+        b.T[t] = 0;
+        for (int k = 0; k < 6; ++k) b.T[t] += (b.C[t][k] = C[t][k]);
+    }
+    const double rho[6] = {0.5, -0.3, 0.4, 0.2, -0.1, 0.6}, nu[6] = {0.3, 0.6, 0.2, 0.5, 0.4, 0.3};
+    for (int k = 0; k < 6; ++k) b.rho[k] = rho[k], b.nu[k] = nu[k];
+    for (int hs : {0, 1})
+        for (int ts : {0, 1}) {
+            b.householdShared = hs;
+            b.twinShared = ts;
+            vesku::BivarRelationTables(b);
+            for (int code : {1, 2, 3, 4, 5, -4, -8, 0}) {
+                SCOPED_TRACE(code);
+                for (int t = 0; t < 2; ++t) {
+                    double a, w, beta;
+                    if (code > 0) {
+                        a = b.q[t][code], w = b.w[t][code], beta = b.R[t][code];
+                    } else if (code < 0) {
+                        a = b.q[t][0] / std::sqrt(-code), w = b.w[t][0] / std::sqrt(-code);
+                        beta = b.T[t] - (b.Q[t][0] + b.W[t][0]) / -code - b.lambdaE[t] * b.lambdaE[t];
+                    } else {
+                        a = w = 0;
+                        beta = b.T[t] - b.lambdaE[t] * b.lambdaE[t];
+                    }
+                    double v = a * a + w * w + b.lambdaE[t] * b.lambdaE[t] + beta;
+                    if (hs && code >= 1) v += b.lambdaH[t] * b.lambdaH[t];
+                    if (code >= 3) v += b.lambdaB[t] * b.lambdaB[t];
+                    if (ts && code >= 4) v += b.lambdaM[t] * b.lambdaM[t];
+                    EXPECT_NEAR(v, b.T[t], 1e-12);
+                }
+            }
+        }
+}
+
+// ---------------------------------------------------------------------------
+// The export
+
+struct BivarData {
+    kit::VcRun r;
+    std::vector<double> e1 = std::vector<double>(60, 0.0), e2 = std::vector<double>(60, 0.0);
+    BivarData(kit::VcSample s, int statusSetting) : r(std::move(s), Settings(statusSetting)) {
+        for (int k = 50; k < 57; ++k) e1[k] = e2[k] = 1.0;
+        r.traitMatrix.assign(2 * r.N(), 0.0f);
+    }
+    static kit::VcSettings Settings(int statusSetting) {
+        kit::VcSettings set;
+        set.modelCode = 17;
+        set.additEffects = statusSetting;
+        return set;
+    }
+    int Run(int iterations, kit::ProgressRecorder* rec) {
+        r.Register();
+        return VCBivariate(14, iterations, 1, rec ? kit::ProgressRecorder::Callback : nullptr, rec, &r.run.status,
+                           &r.run.lnL, r.Counts(), r.Lists(), r.twins.data(), e1.data(), e2.data());
+    }
+};
+
+TEST(LibQuasiBivarExport, ReportsEveryHundredPedigreesAndCancel) {
+    kit::VcSample s;
+    for (int p = 0; p < 201; ++p) s.Add(kit::NuclearOf(1));
+    for (int stop : {-1, 4}) {
+        SCOPED_TRACE(stop);
+        BivarData d(s, 0);
+        for (int i = 0; i < d.r.N(); ++i) {
+            d.r.traitMatrix[i] = static_cast<float>(std::sin(i * 0.7));
+            d.r.traitMatrix[d.r.N() + i] = static_cast<float>(std::cos(i * 0.3));
+        }
+        d.e1[3] = d.e2[3] = 0.5;  // additive
+        d.e1[7] = d.e2[7] = 0.5;  // residual
+        d.r.run.values[0] = 0.3;
+        d.r.run.values[8] = 0.5;
+        d.r.run.values[6] = 7.0;
+        d.r.run.values[7] = -2.0;
+        d.r.run.flags[0] = stop < 0 ? 0 : 1;
+        kit::ProgressRecorder rec;
+        rec.stopAtReport = stop;
+        const int code = d.Run(50, &rec);
+        if (stop < 0) {
+            ASSERT_EQ(code, 0);
+            // First evaluation: reports at pedigrees 0, 100 and 200, then the start report.
+            ASSERT_GE(rec.reports.size(), 4u);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(rec.reports[k].iteration, -100);
+                EXPECT_EQ(rec.reports[k].lnL, 0.0);
+            }
+            EXPECT_EQ(rec.reports[3].iteration, 0);
+            EXPECT_EQ(d.r.run.values[6], 7.0);
+            EXPECT_EQ(d.r.run.values[7], -2.0);
+            EXPECT_NEAR(d.r.run.values[0], 0.3, 1e-12);  // shown correlation
+            EXPECT_NEAR(d.r.run.values[8], 0.5, 1e-12);  // shown proportion
+        } else {
+            EXPECT_EQ(code, 1);
+        }
+    }
+}
+
+// A start asking for more than the whole of trait 1's component is not
+// computable.
+TEST(LibQuasiBivarExport, ShareAboveOneIsNotComputable) {
+    kit::VcSample s;
+    s.Add(kit::NuclearOf(2));
+    BivarData d(s, 0);
+    for (int i = 0; i < d.r.N(); ++i) d.r.traitMatrix[i] = d.r.traitMatrix[d.r.N() + i] = 0.1f * i;
+    d.e1[3] = d.e2[3] = d.e1[7] = d.e2[7] = 0.5;
+    d.r.run.values[0] = 0.6;
+    d.r.run.values[8] = 0.3;
+    EXPECT_EQ(d.Run(10, nullptr), 2);
+    EXPECT_EQ(d.r.run.lnL, -1e18);
+}
+
+TEST(LibQuasiBivarExport, FitReachesTheMaximumAndAbsentComponentsStayZero) {
+    std::vector<std::vector<float>> values;
+    std::array<std::vector<double>, 7> G;
+    for (auto& g : G) g = {0, 0, 0, 0};
+    G[0] = {0.5, 0.25, 0.25, 0.5};  // additive, genetic correlation 0.5
+    G[4] = {0.5, 0.1, 0.1, 0.5};    // residual, correlation 0.2
+    kit::VcSample s = kit::SimulateVcSample(12, 0, 5, G, 2, 0.0, &values);
+    BivarData d(s, 0);
+    for (int i = 0; i < d.r.N(); ++i) {
+        d.r.traitMatrix[i] = values[0][i];
+        d.r.traitMatrix[d.r.N() + i] = values[1][i];
+    }
+    d.e1[3] = d.e2[3] = 0.5;
+    d.e1[7] = d.e2[7] = 0.5;
+    d.e2[5] = 0.1;  // household in trait 2 only: no correlation, no shared part
+    const double start[4] = {0.2, 0.5, 0.1, 0.5};  // r0, n0, r4, n4
+    const int slots[4] = {0, 8, 4, 12};
+    for (int k = 0; k < 4; ++k) {
+        d.r.run.values[slots[k]] = start[k];
+        d.r.run.flags[slots[k]] = 1;
+        d.r.run.lower[slots[k]] = -1.0;
+        d.r.run.upper[slots[k]] = 1.0;
+    }
+    d.r.run.values[2] = 0.3;
+    d.r.run.values[10] = 0.4;
+    d.r.run.flags[2] = d.r.run.flags[10] = 1;
+    ASSERT_EQ(d.Run(200, nullptr), 0);
+    const double fit = d.r.run.lnL;
+    EXPECT_EQ(d.r.run.values[2], 0.0);
+    EXPECT_EQ(d.r.run.values[10], 0.0);
+    EXPECT_EQ(d.r.run.flags[2], 0);
+
+    // The same likelihood at shown values, maximised independently: the
+    // conversion at the first evaluation of each call maps them.
+    auto f = [&](const std::vector<double>& x) {
+        if (x[1] <= 1e-6 || x[3] <= 1e-6 || x[1] > 1 || x[3] > 0.9) return -1e18;
+        BivarData e(s, 0);
+        e.r.traitMatrix = d.r.traitMatrix;
+        e.e1 = d.e1;
+        e.e2 = d.e2;
+        for (int k = 0; k < 4; ++k) {
+            e.r.run.values[slots[k]] = x[k];
+            e.r.run.lower[slots[k]] = -1e6;
+            e.r.run.upper[slots[k]] = 1e6;
+        }
+        e.Run(0, nullptr);
+        return e.r.run.lnL;
+    };
+    std::vector<double> x0 = {d.r.run.values[0], d.r.run.values[8], d.r.run.values[4], d.r.run.values[12]};
+    EXPECT_NEAR(f(x0), fit, 1e-6);
+    const std::vector<double> best = kit::QuasiNewtonMaximize(f, x0, 20);
+    EXPECT_LE(f(best), fit + 1e-5);
+}
+
+}  // namespace
