@@ -232,7 +232,7 @@ bool CWorkArrays::IsValidStructure() const {
         const int32_t size = ins[k + 2] - ins[k + 1];
         for (int32_t pos = icvl[k + 1]; pos < icvl[k + 2];) {
             const int32_t count = ncv[pos];
-            if (count < 2 || count - 2 > NuclearFamilyRecord::kMaxChildren || pos + count + 2 > icvl[k + 2]) return false;
+            if (count < 2 || count - 2 > kMaxChildren || pos + count + 2 > icvl[k + 2]) return false;
             for (int32_t j = 1; j < count + 2; ++j) {
                 const int64_t member = j == 1 ? std::abs(int64_t{ncv[pos + j]}) : int64_t{ncv[pos + j]};
                 if (member < 1 || member > size) return false;

@@ -11,35 +11,13 @@
 
 #include "framework/core/archive.h"
 #include "framework/core/msgbox.h"
+#include "library/interface/family_record.h"
 #include "library/interface/vesku_dll.h"
 #include "sample/pedigree_checker.h"
 
 namespace orv {
 
 class CVesku1Doc;
-
-// Head of one nuclear-family record in ncv: consecutive 32-bit integers, the children's
-// member numbers (count - 2 of them, in individual-list order) following the head. Member
-// numbers are 1-based within the pedigree. The pivot is the member through which the
-// family joins the part of its pedigree peeled after it; on the pedigree's root family
-// (its last record) it is minus the father's member number.
-struct NuclearFamilyRecord {
-    int32_t count;   // number of children + 2
-    int32_t pivot;
-    int32_t father;
-    int32_t mother;
-    // int32_t children[count - 2] follow
-
-    static constexpr int kCount = 0;
-    static constexpr int kPivot = 1;
-    static constexpr int kFather = 2;
-    static constexpr int kMother = 3;
-    static constexpr int kFirstChild = 4;
-    static constexpr int kMaxChildren = 15;
-};
-static_assert(sizeof(NuclearFamilyRecord) == 4 * sizeof(int32_t));
-static_assert(offsetof(NuclearFamilyRecord, pivot) == NuclearFamilyRecord::kPivot * sizeof(int32_t));
-static_assert(offsetof(NuclearFamilyRecord, mother) == NuclearFamilyRecord::kMother * sizeof(int32_t));
 
 // Two relatives of one pedigree beyond parent-offspring and full sibs (16 bytes).
 struct RelativePair {
@@ -116,7 +94,7 @@ public:
     int32_t m_nIndividuals = 0;     // N
     std::vector<int32_t> ins;       // P + 2: ins[0] = P, pedigree k is ins[k+1] .. ins[k+2]-1
     std::vector<int32_t> ips;       // P + 2: cumulative nuclear-family counts
-    std::vector<int32_t> ncv;       // N/2 + 2N: the nuclear-family records
+    std::vector<int32_t> ncv;       // N/2 + 2N: the nuclear-family records (vesku::NuclearFamilyRecord)
     std::vector<int32_t> icvl;      // P + 2: pedigree k's records are ncv[icvl[k+1]] .. ncv[icvl[k+2]-1]
     std::vector<int32_t> mmm;       // N: founder numbers within each pedigree
     std::vector<int32_t> luk;       // P: pedigree mask, 1 = left out

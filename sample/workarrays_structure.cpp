@@ -261,10 +261,10 @@ bool CWorkArrays::SatisfiesPeelingInvariants(int32_t k) const {
     std::vector<Record> records;
     for (int32_t pos = begin; pos < end;) {
         if (end - pos < 4) return false;
-        const int64_t members = int64_t{ncv[pos + NuclearFamilyRecord::kCount]};
-        if (members < 3 || members - 2 > NuclearFamilyRecord::kMaxChildren || members + 2 > end - pos) return false;
-        records.push_back({pos + NuclearFamilyRecord::kFather, static_cast<int32_t>(members),
-                           ncv[pos + NuclearFamilyRecord::kPivot]});
+        const vesku::NuclearFamilyRecord rec{&ncv[static_cast<size_t>(pos)]};  // as the library reads it
+        const int64_t members = int64_t{rec.count()};
+        if (members < 3 || members - 2 > kMaxChildren || members + 2 > end - pos) return false;
+        records.push_back({pos + 2, static_cast<int32_t>(members), rec.pivot()});  // the first parent's position
         pos += static_cast<int32_t>(members) + 2;
     }
     if (records.empty()) return false;

@@ -11,6 +11,9 @@ namespace {
 
 // The library's interface header: the record types a subsystem fills for the library.
 constexpr std::string_view kLibraryInterface = "library/interface/vesku_dll.h";
+// The library's reader of one nuclear-family record, which the sample's checks of a stored
+// structure read as the library does.
+constexpr std::string_view kFamilyRecord = "library/interface/family_record.h";
 
 // Folders that hold no program sources, and the tests (they may reach into what they test).
 const std::vector<std::string_view> kNotScanned = {"tests", "examples", "scripts", "cmake", "build"};
@@ -28,7 +31,7 @@ const std::vector<LayerRow>& Layers() {
         {"stats/", {"framework/core/"}},
         {"archive/", {"framework/core/"}},
         {"graphs/", {"framework/core/", "stats/"}},
-        {"sample/", {"framework/core/", "stats/", "archive/", "graphs/", kLibraryInterface}},
+        {"sample/", {"framework/core/", "stats/", "archive/", "graphs/", kLibraryInterface, kFamilyRecord}},
         {"traits/", {"sample/", "stats/", "framework/core/", "archive/"}},
         {"optim/", {"sample/", "stats/", "framework/core/", "archive/", kLibraryInterface}},
         {"models/", {"optim/", "sample/", "stats/", "traits/", "archive/", "framework/core/", kLibraryInterface}},
