@@ -49,6 +49,8 @@ std::string Printf(const char* format, int value) {
 BEGIN_COMMAND_MAP(CVesku1View, CView)
     ON_COMMAND(res::ID_ADD_TRAIT_FORMULA, OnAddTraitFormula)
     ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FORMULA, OnUpdateNeedsPedigrees)
+    ON_COMMAND(res::ID_CURVES_NEW, OnCurvesNew)
+    ON_UPDATE_COMMAND_UI(res::ID_CURVES_NEW, OnUpdateCurvesNew)
     ON_UPDATE_COMMAND_UI(res::ID_FILE_SAVE, OnUpdateFileSave)
     ON_UPDATE_COMMAND_UI(res::ID_FILE_SAVE_AS, OnUpdateFileSave)
 END_COMMAND_MAP()

@@ -23,6 +23,7 @@ class CVesku1Doc;
 class CSampleHeaderCtrl;
 class CPedigreeCanvasDlg;  // pedigree layout canvas (comes with the pedigree editor)
 class CCellEditDlg;        // grid cell editor
+class CNewCurveDlg;
 class TraitChar;
 
 class CVesku1View : public CView, public CSampleChildWindow {
@@ -108,6 +109,12 @@ public:
 
     // Edit/Add Trait/Formula: the column dialog on the sample.
     void OnAddTraitFormula();
+    // View/Curves/New: the new-curve dialog, then a graph window of its choice; enabled
+    // while the sample has an integer or real trait.
+    void OnCurvesNew();
+    void OnUpdateCurvesNew(CCmdUI* pCmdUI) const;
+    // How the new-curve dialog runs (tests replace it; the default runs it modally).
+    static std::function<int(CNewCurveDlg& dlg)> s_runNewCurveDlg;
     // Commands that need a pedigree: enabled when the sample has one.
     void OnUpdateNeedsPedigrees(CCmdUI* pCmdUI) const;
 

@@ -1,0 +1,235 @@
+#include "app/childgraph.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "app/vesku1view.h"
+#include "archive/formatnumber.h"
+#include "framework/core/msgbox.h"
+#include "framework/ui/dcqt.h"
+#include "framework/ui/help.h"
+#include "framework/ui/mdiframe.h"
+#include "res/appres.h"
+#include "res/resource.h"
+
+namespace orv {
+
+// ------------------------------------------------------------------ the document's columns
+
+GraphColumns GraphDocumentColumns::Columns() const {
+    GraphColumns c;
+    c.n = static_cast<int>(x.size());
+    c.x = x.data();
+    c.y = y.data();
+    c.xNumeric = xNumeric;
+    c.yNumeric = yNumeric;
+    c.groupKind = groupKind;
+    c.group = group.data();
+    c.codeNames = &codeNames;
+    return c;
+}
+
+namespace {
+
+// Values of an integer or real trait as doubles; missing for every other trait.
+std::vector<double> NumericColumn(const CVesku1Doc& doc, const TraitChar* t, int n, bool& numeric) {
+    std::vector<double> v(static_cast<size_t>(n), kMissingDouble);
+    numeric = t != nullptr && (t->m_nType == TraitChar::kInteger || t->m_nType == TraitChar::kReal);
+    if (!numeric || t->m_nSlot < 0 || t->m_nSlot >= kMaxTraitColumns) return v;
+    const size_t slot = static_cast<size_t>(t->m_nSlot);
+    if (t->m_nType == TraitChar::kReal) {
+        const float* col = doc.pxmas[slot].get();
+        if (col != nullptr)
+            for (int r = 0; r < n; ++r) v[static_cast<size_t>(r)] = static_cast<double>(col[r]);
+    } else {
+        const int32_t* col = doc.pmas[slot].get();
+        if (col != nullptr)
+            for (int r = 0; r < n; ++r) v[static_cast<size_t>(r)] = static_cast<double>(col[r]);
+    }
+    return v;
+}
+
+}  // namespace
+
+GraphDocumentColumns ReadGraphColumns(const CVesku1Doc& doc, const TraitChar* x, const TraitChar* y,
+                                      const TraitChar* group) {
+    GraphDocumentColumns c;
+    const int n = std::max(doc.m_nIndividuals, 0);
+    c.x = NumericColumn(doc, x, n, c.xNumeric);
+    c.y = NumericColumn(doc, y, n, c.yNumeric);
+    c.group.assign(static_cast<size_t>(n), 0);
+    const bool coded = group != nullptr && group->IsCoded();
+    const bool integer = group != nullptr && group->m_nType == TraitChar::kInteger;
+    if ((coded || integer) && group->m_nSlot >= 0 && group->m_nSlot < kMaxTraitColumns) {
+        const int32_t* col = (coded ? doc.ptextmas : doc.pmas)[static_cast<size_t>(group->m_nSlot)].get();
+        c.groupKind = coded ? 3 : 1;
+        for (int r = 0; r < n; ++r)
+            c.group[static_cast<size_t>(r)] = col != nullptr ? col[r] : (coded ? 0 : kMissingInt);
+        if (coded && group->Phenotypes) {
+            const int32_t maxCode = group->Phenotypes->ComputeMaxCode();
+            c.codeNames.assign(static_cast<size_t>(std::max(maxCode, 0)) + 1, std::string());
+            for (int32_t k = 1; k <= maxCode; ++k) c.codeNames[static_cast<size_t>(k)] = group->Phenotypes->GetName(k);
+        }
+    } else if (doc.Work_Array && doc.Work_Array->iProbStat.size() >= static_cast<size_t>(n)) {
+        // No grouping trait (or a real one): the sexes of the work arrays.
+        for (int r = 0; r < n; ++r) c.group[static_cast<size_t>(r)] = doc.Work_Array->iProbStat[static_cast<size_t>(r)];
+    }
+    return c;
+}
+
+// ------------------------------------------------------------------ canvas
+
+CGraphCanvas::CGraphCanvas(CChildGraph* owner) : m_owner(owner) {
+    setObjectName("CGraphCanvas");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CGraphCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    CQtDC dc(this, &painter);
+    m_owner->DrawInto(dc, true);
+}
+
+void CGraphCanvas::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_owner->OnSize(width(), height());
+}
+
+void CGraphCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_owner->OnLButtonDown(static_cast<int>(event->position().x()), static_cast<int>(event->position().y()));
+    QWidget::mousePressEvent(event);
+}
+
+// ------------------------------------------------------------------ window
+
+BEGIN_COMMAND_MAP(CChildGraph, CMDIChildWnd)
+    ON_COMMAND(res::ID_CURVES_NEW, OnCurvesNew)
+    ON_COMMAND(res::ID_VIEW_SELECTED_PEDIGREE, OnViewSelectedPedigree)
+    ON_UPDATE_COMMAND_UI(res::ID_VIEW_SELECTED_PEDIGREE, OnUpdateViewSelectedPedigree)
+END_COMMAND_MAP()
+
+CChildGraph::~CChildGraph() { LeaveDocument(); }
+
+bool CChildGraph::Create(CMDIFrameWnd* mainFrame) {
+    if (doc == nullptr) return false;
+    const GraphDocumentColumns columns = ReadGraphColumns(*doc, covar, trait, group);
+    plot.Gather(columns.Columns(), plot.groupValue);
+    if (plot.nPoints < 2) {
+        MessageBox(kMsgTooFewPoints, std::string(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    setObjectName("CChildGraph");
+    if (!LoadFrame(mainFrame, nullptr)) return false;
+    if (mainFrame != nullptr) {
+        const QSize client = mainFrame->MdiArea()->viewport()->size();
+        resize(static_cast<int>(client.width() * 0.66), static_cast<int>(client.height() * 0.66));
+    }
+    setWindowTitle(QString::fromStdString(plot.title));
+    setWindowIcon(res::LoadIcon(kIconId));
+    doc->childWindows.push_back(this);
+    m_bInDocument = true;
+    const QSize area = m_canvas->size();
+    plot.LayoutCreate(area.width(), area.height());
+    UpdateHeader();
+    return true;
+}
+
+bool CChildGraph::OnCreateClient(CCreateContext*) {
+    m_canvas = new CGraphCanvas(this);
+    m_header = new CHeaderCtrl(m_canvas);
+    m_header->setObjectName(QString::number(kHeaderId));
+    m_header->SetItemCount(kMaxCurveIntervals);
+    m_header->m_onNotify = [this](const HeaderNotify& n) { OnHeaderNotify(n); };
+    setWidget(m_canvas);
+    return true;
+}
+
+void CChildGraph::LeaveDocument() {
+    if (!m_bInDocument || doc == nullptr) return;
+    auto& list = doc->childWindows;
+    auto it = std::find(list.begin(), list.end(), static_cast<CSampleChildWindow*>(this));
+    if (it != list.end()) list.erase(it);
+    m_bInDocument = false;
+}
+
+void CChildGraph::closeEvent(QCloseEvent* event) {
+    LeaveDocument();
+    CMDIChildWnd::closeEvent(event);
+}
+
+void CChildGraph::Repaint() {
+    if (m_canvas != nullptr) m_canvas->update();
+}
+
+void CChildGraph::DrawInto(CDC& dc, bool onWindow) {
+    GraphDrawContext cx;
+    cx.onWindow = onWindow;
+    cx.format = &FormatNumber;
+    if (doc != nullptr) {
+        cx.selectedPedigreeMode = doc->m_nSelectedPedigreeMode != 0;
+        if (auto* view = dynamic_cast<CVesku1View*>(doc->m_pView)) {
+            cx.selFirstRow = view->m_nMarkedFirstRow;
+            cx.selLastRow = view->m_nMarkedLastRow;
+        }
+    }
+    if (onWindow) {
+        dc.SelectBrush(LogBrush{BS_SOLID, RGB(255, 255, 255), 0});
+        dc.SelectPen(LogPen{PS_SOLID, 1, RGB(0, 0, 0)});
+    }
+    plot.DrawPlot(dc, cx);
+}
+
+void CChildGraph::OnSize(int cx, int cy) {
+    if (m_header == nullptr) return;
+    plot.LayoutSize(cx, cy);
+    UpdateHeader();
+    Repaint();
+}
+
+void CChildGraph::UpdateHeader() {
+    if (m_header == nullptr) return;
+    const CRect r = plot.HeaderRect();
+    m_header->setGeometry(r.left, r.top, std::max(r.Width(), 0), r.Height());
+    for (int i = 0; i < kMaxCurveIntervals; ++i) m_header->SetItem(i, plot.ItemText(i), plot.itemWidth[i]);
+    const bool shown = (plot.type == 0 || plot.type == 9) && plot.mode != 2;
+    m_header->setVisible(shown);
+    m_header->setEnabled(shown);
+}
+
+void CChildGraph::OnHeaderNotify(const HeaderNotify& n) {
+    if (n.code == HDN_ENDTRACK) {
+        plot.EndDividerDrag(n.item, n.width);
+        UpdateHeader();
+        Repaint();
+    }
+}
+
+void CChildGraph::OnLButtonDown(int x, int y) {
+    plot.pickX = x;
+    plot.pickY = y;
+    Repaint();
+}
+
+void CChildGraph::OnCurvesNew() {
+    if (doc == nullptr) return;
+    if (auto* view = dynamic_cast<CVesku1View*>(doc->m_pView)) view->OnCurvesNew();
+}
+
+void CChildGraph::OnViewSelectedPedigree() {
+    if (doc != nullptr) doc->OnViewSelectedPedigree();
+}
+
+void CChildGraph::OnUpdateViewSelectedPedigree(CCmdUI* pCmdUI) {
+    if (doc != nullptr) doc->OnUpdateViewSelectedPedigree(pCmdUI);
+}
+
+bool CChildGraph::OnHelpInfo() {
+    ShowHelp("vesku1.chm", kHelpContext);
+    return true;
+}
+
+}  // namespace orv
