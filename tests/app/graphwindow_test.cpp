@@ -1,6 +1,7 @@
 // The graph window on a sample: View/Curves/New with its dialog, the window's size, title
 // and place in the document's window list, and a picture of a fitted curve.
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
 #include <cstdlib>
@@ -25,8 +26,10 @@ protected:
     }
     // Opens the bundled example and returns its document.
     orv::CVesku1Doc* OpenExample() {
+        // The tests run in tests/app of the source tree; by hand, usually at its top.
         const char* src = std::getenv("ORV_SOURCE_DIR");
-        const std::string path = std::string(src != nullptr ? src : ".") + "/examples/example.smp";
+        std::string path = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
+        if (!QFileInfo::exists(QString::fromStdString(path))) path = "examples/example.smp";
         return dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
     }
     orv::CChildGraph* ActiveGraph() const { return dynamic_cast<orv::CChildGraph*>(Frame()->MDIGetActive()); }
