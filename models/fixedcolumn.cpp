@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "framework/core/missing.h"
+#include "sample/vesku1doc.h"
 
 namespace orv {
 
@@ -34,6 +35,17 @@ std::string FormatFixedNumber(double value) {
     char exp[16];
     std::snprintf(exp, sizeof exp, "%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
     return std::string("   ") + (f < 0.0f ? "-" : " ") + "." + digits + "E" + exp;
+}
+
+std::vector<FixedColumnIndividual> FixedColumnPeople(const CVesku1Doc& sample, const std::vector<float>& dat) {
+    std::vector<FixedColumnIndividual> people;
+    people.reserve(sample.indList.size());
+    for (size_t i = 0; i < sample.indList.size(); ++i) {
+        const CObInd& p = *sample.indList[i];
+        people.push_back({p.GetPedigreeNumber(), p.GetMemberNumber(), p.GetFatherNumber(), p.GetMotherNumber(),
+                          p.GetProband(), p.GetSex(), i < dat.size() ? dat[i] : kMissingFloat});
+    }
+    return people;
 }
 
 std::string FormatDataFile(const std::string& traitName, const std::vector<FixedColumnIndividual>& people) {

@@ -27,6 +27,11 @@ struct FixedColumnIndividual {
     float value = 0.0f;    // the analysed trait; missing at or above 99999999
 };
 
+class CVesku1Doc;
+// The sample's individuals in list order, each with the n-th value of the work arrays'
+// trait vector (missing past its end).
+std::vector<FixedColumnIndividual> FixedColumnPeople(const CVesku1Doc& sample, const std::vector<float>& dat);
+
 std::string FormatDataFile(const std::string& traitName, const std::vector<FixedColumnIndividual>& people);
 
 // One parameter slot of the control file after the links are resolved.

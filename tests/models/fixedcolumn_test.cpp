@@ -8,6 +8,7 @@
 #include "tests/common/scratch_dir.h"
 #include "framework/core/missing.h"
 #include "models/fixedcolumn.h"
+#include "sample/vesku1doc.h"
 
 namespace {
 
@@ -59,6 +60,14 @@ TEST_F(FixedColumnExport, DataFile) {
         "   1   2   0   0   0   2  50        \r\n"
         "   2   3   1   2   0   1  50 -3.2500\r\n";
     EXPECT_EQ(FormatDataFile("Height", people), expected);
+
+    // The same lines from a sample: the n-th individual with the n-th value.
+    CVesku1Doc doc;
+    doc.indList.push_back(std::make_unique<CObInd>("A", "a1", "", "", 1, 1, 1, 1, 0, 0));
+    doc.indList.push_back(std::make_unique<CObInd>("A", "a2", "", "", 2, 0, 1, 2, 0, 0));
+    doc.indList.push_back(std::make_unique<CObInd>("B", "b3", "a1", "a2", 1, 0, 2, 3, 1, 2));
+    EXPECT_EQ(FormatDataFile("Height", FixedColumnPeople(doc, {12.5f, kMissingFloat, -3.25f})), expected);
+    EXPECT_EQ(FixedColumnPeople(doc, {1.0f}).back().value, kMissingFloat);
 }
 
 ParamRow InModel(int position, int estimate, int link, double value, double step, double upper, double lower) {
