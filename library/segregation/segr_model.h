@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "library/interface/runstate.h"
@@ -188,6 +189,25 @@ struct ResidualWork {
 // stage's work matrices. When the run
 // ends, members still marked in the list get the missing code in both halves
 // of the trait vector.
+// The table-driven exponential of the two-locus convolution: e^-k for k =
+// 0..20 and e^(k/100) for k = 0..100, interpolated (relative error about 1e-5).
+struct ExpTables {
+    double intPart[21];
+    double fracPart[101];
+    ExpTables();
+    double Exp(double x) const;
+};
+
+// Work storage of the two-locus convolution (genotypic distribution 2), one per
+// Bivariate run: a pool of ten-double weight vectors handed to a pedigree's
+// founders and pivots, each member's vector (none = -1), and the table-driven
+// exponential.
+struct TwoLocusStore {
+    double pool[kMaxPedigreeMembers][10] = {};
+    int32_t vectorOf[kMaxPedigreeMembers] = {};
+    ExpTables exp;
+};
+
 class SegrRun {
 public:
     SegrModelState model;
@@ -199,6 +219,8 @@ public:
     std::vector<int32_t> integrationMember;   // per member; empty unless AMF_Int or AMF_Net
     PedigreeCursor cursor;
     ResidualWork residualWork;
+    // Two-locus runs only (allocated by Bivariate); null otherwise.
+    std::unique_ptr<TwoLocusStore> twoLocus;
 
     SegrRun() = default;
     ~SegrRun();
@@ -240,14 +262,6 @@ int SetResidualStructure(SegrRun& run, int evaluation, bool marker);
 double GenotypeMean(const SegrModelState& model, int g, float x, int sex);
 double Trait2GenotypeMean(const SegrModelState& model, int g, float x, int sex);
 
-// The table-driven exponential of the two-locus convolution: e^-k for k =
-// 0..20 and e^(k/100) for k = 0..100, interpolated (relative error about 1e-5).
-struct ExpTables {
-    double intPart[21];
-    double fracPart[101];
-    ExpTables();
-    double Exp(double x) const;
-};
 
 // Two-locus transmission: fill a record from locus genotypes a, b (1..3) and a
 // phase, and the probability that the two parents' records give the child's.
@@ -267,6 +281,12 @@ double PiModelConvolution(const SegrRun& run, PedigreeCursor& cursor);
 double NonAscertainmentConvolution(const SegrRun& run, PedigreeCursor& cursor);
 // The two-trait forms of PedigreeConvolution (model codes 5 and 8).
 double TwoTraitConvolution(const SegrRun& run, PedigreeCursor& cursor);
+// Its two-locus form (genotypic distribution 2; needs run.twoLocus).
+double TwoLocusConvolution(const SegrRun& run, PedigreeCursor& cursor);
+// The marker segregation model's convolution: parental pairs and children's
+// genotypes from the registered marker tables, from the cursor's first marker
+// family on (advanced by one per record), with MZ and DZ twins.
+double MarkerConvolution(const SegrRun& run, PedigreeCursor& cursor, int32_t& markerFamily);
 
 // Total weight of the cursor's pedigree's genotype configurations without
 // trait terms (sets the cursor's weights and records itself); -1.0 when at

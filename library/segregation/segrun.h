@@ -18,6 +18,18 @@ namespace vesku {
 // integration member's value is missing.
 void SegrLikelihood(SegrRun& run);
 
+// Likelihood of Bivariate, both forms (one locus, and two loci under genotypic
+// distribution 2, which the convolution chooses): SegrLikelihood's passes with
+// the two-trait convolutions; the proband-masked pass of AMF masks trait 1.
+// Ascertainment None, AMF, AMF_Int and AMF_Net (one locus); the export refuses
+// the others.
+void BivariateLikelihood(SegrRun& run);
+
+// Likelihood of MarkerSegr and MarkerSegrErr (ascertainment None only): the sum
+// of the marker convolutions of the pedigrees not masked, each divided by its
+// assortative normalisation.
+void MarkerSegrLikelihood(SegrRun& run);
+
 // Maps the current parameter vector; false, with the failure log-likelihood
 // set, when it is rejected.
 bool BeginSegrPass(SegrRun& run);

@@ -4,6 +4,8 @@
 // (SegrRun): the model, the run's tables and the list of members integrated
 // over, which every evaluation, error step, ranking and prediction of the call
 // shares.
+#include <limits>
+#include <new>
 #include <vector>
 
 #include "library/optim/maximizer.h"
@@ -65,6 +67,50 @@ int32_t SegPredict(int32_t P, int32_t N) {
         return vesku::MostLikelyGenotypes(run, tables, mode);
     }
     return vesku::PredictTraitValues(run);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+// Two traits under one major gene (genotypic distributions 0 and 1) or under
+// two linked loci (2). The second trait's values, covariates and covariate
+// summary are registered here; the per-member run vector holds both traits.
+// Ascertainment acts on trait 1 only. The one-locus likelihood carries the
+// second trait under None, AMF, AMF_Int and AMF_Net, the two-locus one under
+// None and AMF; the other corrections would drop it, so they give 2 before
+// anything is computed.
+int32_t Bivariate(int32_t P, int32_t N, float* dat2, float* tdat2, float covariateMin, float covariateMax,
+                  float /*notRead*/, float quadraticCentring, const float* centring, const float* distribution,
+                  int32_t nParams, int32_t iterationLimit, int32_t /*mode*/, OptimProgressFn progress,
+                  void* userData, int32_t /*notUsed*/, int32_t* status, double* lnL) {
+    const bool twoLoci = rs.genotypeDistribution == 2;
+    const int asc = rs.ascertainment;
+    const bool accepted = twoLoci ? (asc == vesku::kAscNone || asc == vesku::kAscAmf)
+                                  : (asc == vesku::kAscNone || asc == vesku::kAscAmf ||
+                                     asc == vesku::kAscAmfInt || asc == vesku::kAscAmfNet);
+    if (!accepted || dat2 == nullptr || tdat2 == nullptr) return 2;
+
+    rs.dat2 = dat2;
+    rs.tdat2 = tdat2;
+    rs.lnLOut = lnL;
+    if (centring != nullptr)
+        for (int k = 0; k < 6; ++k) (&rs.trait2CovariateCentring[0][0])[k] = centring[k];
+    if (distribution != nullptr)
+        for (int k = 0; k < 100; ++k) rs.trait2CovariateDistribution[k] = distribution[k];
+    rs.trait2CovariateMin = covariateMin;
+    rs.trait2CovariateMax = covariateMax;
+    rs.trait2QuadraticCentring = quadraticCentring;
+
+    vesku::SegrRun run;
+    if (twoLoci) {
+        run.twoLocus.reset(new (std::nothrow) vesku::TwoLocusStore);
+        if (!run.twoLocus) return 1;
+    }
+    if (N > std::numeric_limits<int32_t>::max() / 2 || !run.Open(P, N, 2 * N)) return 1;
+    return vesku::MaximizeLikelihood(nParams, rs.contractionFactor, rs.tolerance, iterationLimit, 1,
+                                     [&run](int32_t) { vesku::BivariateLikelihood(run); }, progress, userData,
+                                     status);
 }
 
 }  // extern "C"

@@ -172,7 +172,14 @@ bool BeginSegrPass(SegrRun& run) {
     return true;
 }
 
-void SegrLikelihood(SegrRun& run) {
+namespace {
+
+// The pass, integration and log-sum work of SegrLikelihood; `twoTraits` for the
+// bivariate likelihoods: the proband-masked pass shifts dat and tdat only
+// (trait 1) without mapping again, AMF counts no measured members (the
+// normalisation only under no ascertainment), and the convolutions carry the
+// second trait.
+void Likelihood(SegrRun& run, bool twoTraits) {
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
     const DataHalves halves;
@@ -191,7 +198,7 @@ void SegrLikelihood(SegrRun& run) {
         if (pass == 1) {
             rs.dat = halves.dat() + N;
             rs.tdat = halves.tdat() + N;
-            SetSegrParameters(run, -1);
+            if (!twoTraits) SetSegrParameters(run, -1);
         }
         total = run.normalisationSum;
 
@@ -211,7 +218,7 @@ void SegrLikelihood(SegrRun& run) {
             if (!cursor.Select(k)) return fail();
             double norm = common;
             int measured = 1;
-            if (pass == 1 && asc == kAscAmf) {
+            if (pass == 1 && asc == kAscAmf && !twoTraits) {
                 measured = 0;
                 for (int j = 0; j < cursor.pedigreeSize; ++j)
                     if (rs.dat[cursor.pedigreeStart + j] < rs.missingCode) ++measured;
@@ -239,5 +246,11 @@ void SegrLikelihood(SegrRun& run) {
     rs.currentLnL = twoPass ? first - total : total;
     if (!std::isfinite(rs.currentLnL)) fail();
 }
+
+}  // namespace
+
+void SegrLikelihood(SegrRun& run) { Likelihood(run, false); }
+
+void BivariateLikelihood(SegrRun& run) { Likelihood(run, true); }
 
 }  // namespace vesku

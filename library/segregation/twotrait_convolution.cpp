@@ -1,10 +1,209 @@
 // The two-trait forms of the pedigree convolution (bivariate and bi-cross-
-// sectional segregation, model codes 5 and 8) are not built yet: until they
-// are, such a pedigree cannot be computed and fails like any other.
+// sectional segregation, model codes 5 and 8).
+//
+// One locus (genotypic distribution 0 or 1): one major gene acts on both
+// traits. The pedigree is peeled as the one-trait convolution does, with a
+// family quadratic form over both traits' standardised residuals z (trait 1)
+// and u (trait 2): each counted member's own term z^2 + u^2 - 2 r z u (r the
+// correlation of a member's two values), the first trait's spouse,
+// parent-offspring and sib cross terms on z and the second trait's on u. A
+// counted member's density factors enter for each of its measured values.
+//
+// Failure: kConvolutionFailure for a quadratic form below -1e15, a family
+// total below 1e-17, a pedigree or record that does not fit the work tables,
+// or records that end without the final one (with "WRONG CONVOLUTION ...").
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "library/interface/message.h"
+#include "library/segregation/family_sums.h"
 #include "library/segregation/segr_model.h"
 
 namespace vesku {
 
-double TwoTraitConvolution(const SegrRun&, PedigreeCursor&) { return kConvolutionFailure; }
+namespace {
+
+// What one family member brings to the family sums, per genotype.
+struct TwoTraitTerms {
+    double z[3];       // first trait's residual term (0 when not measured)
+    double u[3];       // second trait's
+    double q[3];       // own term z^2 + u^2 - 2 r z u
+    double factor[3];  // genotype weight (non-pivot) x density factors (counted)
+};
+
+void ComputeTerms(const SegrRun& run, const PedigreeCursor& cursor, int member, bool isPivot, bool counted,
+                  TwoTraitTerms& out) {
+    const SegrModelState& segr = run.model;
+    const int idx = cursor.pedigreeStart + member - 1;
+    const float y = rs.dat[idx];
+    const float v = rs.dat2[idx];
+    const float x = rs.tdat[idx];
+    const float x2 = rs.tdat2 != nullptr ? rs.tdat2[idx] : 0.0f;
+    const int sex = rs.iProbStat[idx];
+    const bool m1 = y < rs.missingCode;
+    const bool m2 = v < rs.missingCode;
+    const double s1 = run.residualScale[static_cast<size_t>(idx)];
+    const double s2 = run.trait2ResidualScale[idx];
+    const double r = segr.crossTraitCorr;
+    for (int g = 0; g < 3; ++g) {
+        const double z = m1 ? (y - GenotypeMean(segr, g + 1, x, sex)) * segr.invSd[g] * s1 : 0.0;
+        const double u = m2 ? (v - Trait2GenotypeMean(segr, g + 1, x2, sex)) * segr.trait2InvSd[g] * s2 : 0.0;
+        out.z[g] = z;
+        out.u[g] = u;
+        out.q[g] = z * z + u * u - 2.0 * r * z * u;
+        double f = isPivot ? 1.0 : cursor.genotypeWeight[g][member - 1];
+        if (counted) {
+            if (m1) f *= segr.densityFactor[g];
+            if (m2) f *= segr.trait2DensityFactor[g];
+        }
+        out.factor[g] = f;
+    }
+}
+
+double Fail() { return kConvolutionFailure; }
+
+double WrongConvolution(const PedigreeCursor& cursor) {
+    char text[96];
+    std::snprintf(text, sizeof text, "WRONG CONVOLUTION: IS=%4d KST=%4d KSTM=%4d\n", static_cast<int>(cursor.IS),
+                  static_cast<int>(cursor.KST), static_cast<int>(cursor.KSTM));
+    ShowLibraryMessage(text);
+    return Fail();
+}
+
+double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
+    const SegrModelState& segr = run.model;
+    const int size = cursor.pedigreeSize;
+    if (size < 1 || size > kMaxPedigreeMembers || rs.dat2 == nullptr || run.trait2ResidualScale == nullptr)
+        return Fail();
+
+    const double spo = segr.spouseCorr, spo2 = segr.trait2SpouseCorr;
+    const double pof = segr.parentOffspringCorr, pof2 = segr.trait2ParentOffspringCorr;
+    const double sib = segr.sibCorr, sib2 = segr.trait2SibCorr;
+    const bool fullRange = rs.transmissionCode != 0;
+
+    TwoTraitTerms father, mother;
+    TwoTraitTerms child[kMaxChildren];
+    bool childCounted[kMaxChildren];
+    double w[kMaxChildren][3];
+    int gc[kMaxChildren];
+
+    double result = 0.0;
+    bool lastFinal = false;
+    while (cursor.KST < cursor.KSTM) {
+        const int32_t* rec = rs.ncv + cursor.KST;
+        const int count = rec[0];
+        const int m = count - 2;
+        if (m < 0 || m > kMaxChildren || cursor.KST + count + 2 > cursor.KSTM) return Fail();
+        const bool final = rec[1] < 0;
+        const int p = std::abs(rec[1]);
+        const int f = rec[2];
+        const int s = rec[3];
+        const int32_t* kids = rec + 4;
+        if (f < 1 || f > size || s < 1 || s > size) return Fail();
+        const int pivotRole = PivotRole(p, f, s);
+        int pivotChild = -1;
+        for (int j = 0; j < m; ++j) {
+            if (kids[j] < 1 || kids[j] > size) return Fail();
+            if (pivotRole == 2 && kids[j] == p && pivotChild < 0) pivotChild = j;
+        }
+        if (pivotRole == 2 && pivotChild < 0) return Fail();
+
+        const bool fCounted = pivotRole != 0 || final;
+        const bool sCounted = pivotRole != 1 || final;
+        ComputeTerms(run, cursor, f, pivotRole == 0, fCounted, father);
+        ComputeTerms(run, cursor, s, pivotRole == 1, sCounted, mother);
+        for (int j = 0; j < m; ++j) {
+            childCounted[j] = j != pivotChild || final;
+            ComputeTerms(run, cursor, kids[j], j == pivotChild, childCounted[j], child[j]);
+        }
+
+        double S[3] = {0.0, 0.0, 0.0};
+        for (const MatingType& mt : kMatingTypes) {
+            const int g1 = mt.g1;
+            const int g2 = mt.g2;
+            const int lo = fullRange ? 0 : mt.lo;
+            const int hi = fullRange ? 2 : mt.hi;
+            const double* tr = segr.transmission[g1][g2];
+            for (int j = 0; j < m; ++j) {
+                for (int g = lo; g <= hi; ++g) w[j][g] = tr[g] * child[j].factor[g];
+                gc[j] = lo;
+            }
+            const double mwDirect = segr.matingWeight[g1][g2];
+            const double mwSwapped = segr.matingWeight[g2][g1];
+            const double z1 = father.z[g1], z2 = mother.z[g2], u1 = father.u[g1], u2 = mother.u[g2];
+            const double z1s = father.z[g2], z2s = mother.z[g1], u1s = father.u[g2], u2s = mother.u[g1];
+            const double parentsDirect = father.factor[g1] * mother.factor[g2];
+            const double parentsSwapped = father.factor[g2] * mother.factor[g1];
+            const double ownDirect = (fCounted ? father.q[g1] : 0.0) + (sCounted ? mother.q[g2] : 0.0);
+            const double ownSwapped = (fCounted ? father.q[g2] : 0.0) + (sCounted ? mother.q[g1] : 0.0);
+            const bool swapped = g1 != g2;
+
+            for (;;) {
+                double P = 1.0;
+                double Sz = 0.0, Szz = 0.0, Su = 0.0, Suu = 0.0, Sq = 0.0;
+                for (int j = 0; j < m; ++j) {
+                    const int g = gc[j];
+                    P *= w[j][g];
+                    if (childCounted[j]) {
+                        const double zc = child[j].z[g];
+                        const double uc = child[j].u[g];
+                        Sz += zc;
+                        Szz += zc * zc;
+                        Su += uc;
+                        Suu += uc * uc;
+                        Sq += child[j].q[g];
+                    }
+                }
+                // Ordered pairs of counted children, each pair twice.
+                const double Qc = Sq - sib * (Sz * Sz - Szz) - sib2 * (Su * Su - Suu);
+                // A pivot child that is not counted here keeps its cross terms
+                // with its parents and sibs.
+                const bool pivotCross = pivotChild >= 0 && !final;
+                const double zp = pivotCross ? child[pivotChild].z[gc[pivotChild]] : 0.0;
+                const double up = pivotCross ? child[pivotChild].u[gc[pivotChild]] : 0.0;
+                const double common = Qc - 2.0 * sib * zp * Sz - 2.0 * sib2 * up * Su;
+
+                const double Q = common - 2.0 * spo * z1 * z2 - 2.0 * spo2 * u1 * u2 -
+                                 2.0 * pof * (z1 + z2) * (Sz + zp) - 2.0 * pof2 * (u1 + u2) * (Su + up) + ownDirect;
+                if (Q < -1e15) return Fail();
+                const double wDirect = mwDirect * P * parentsDirect;
+                const double t = wDirect != 0.0 ? std::exp(-Q) * wDirect : 0.0;
+                double ts = 0.0;
+                if (swapped) {
+                    const double Qs = common - 2.0 * spo * z1s * z2s - 2.0 * spo2 * u1s * u2s -
+                                      2.0 * pof * (z1s + z2s) * (Sz + zp) - 2.0 * pof2 * (u1s + u2s) * (Su + up) +
+                                      ownSwapped;
+                    if (Qs < -1e15) return Fail();
+                    const double wSwapped = mwSwapped * P * parentsSwapped;
+                    ts = wSwapped != 0.0 ? std::exp(-Qs) * wSwapped : 0.0;
+                }
+                AddToPivot(S, pivotRole, g1, g2, gc, pivotChild, t, ts);
+                if (!NextChildAssignment(gc, m, lo, hi)) break;
+            }
+        }
+
+        double total = 0.0;
+        for (int g = 0; g < 3; ++g) {
+            cursor.genotypeWeight[g][p - 1] *= S[g];
+            total += cursor.genotypeWeight[g][p - 1];
+        }
+        if (!(total >= 1e-17)) return Fail();
+        result += std::log(total);
+        const double inv = 1.0 / total;
+        for (int g = 0; g < 3; ++g) cursor.genotypeWeight[g][p - 1] *= inv;
+        cursor.KST += count + 2;
+        lastFinal = final;
+    }
+    if (!lastFinal) return WrongConvolution(cursor);
+    return result;
+}
+
+}  // namespace
+
+double TwoTraitConvolution(const SegrRun& run, PedigreeCursor& cursor) {
+    if (rs.genotypeDistribution >= 2) return TwoLocusConvolution(run, cursor);
+    return OneLocus(run, cursor);
+}
 
 }  // namespace vesku

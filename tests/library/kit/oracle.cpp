@@ -143,7 +143,17 @@ double LogWeight(const Pedigree& ped, const Model& model, const Correlation& cor
     double w = 1.0;
     for (int i = 0; i < n && w != 0.0; ++i) {
         const Member& mem = ped.members[i];
-        if (mem.father == 0)
+        // An MZ co-twin (same positive code as an earlier sib) has its twin's
+        // genotype and no transmission of its own.
+        int mzTwin = -1;
+        if (!model.twinCode.empty() && model.twinCode[i] > 0)
+            for (int j = 0; j < i && mzTwin < 0; ++j)
+                if (model.twinCode[j] == model.twinCode[i] && ped.members[j].father == mem.father &&
+                    ped.members[j].mother == mem.mother)
+                    mzTwin = j;
+        if (mzTwin >= 0)
+            w *= g[mzTwin] == g[i] ? 1.0 : 0.0;
+        else if (mem.father == 0)
             w *= model.freq[g[i]];
         else
             w *= model.trans[g[mem.father - 1]][g[mem.mother - 1]][g[i]];

@@ -58,6 +58,18 @@ Run::Run(std::vector<Pedigree> pedigrees, RunMode mode) : peds(std::move(pedigre
         upper[k] = prepared ? 1e9 : 1e6;
     }
     distribution[0] = 1.0f;  // no covariate: every value is 0
+    distribution2[0] = 1.0f;
+    dat2.assign(2 * static_cast<size_t>(w.N), kMissing);
+    tdat2.assign(2 * static_cast<size_t>(w.N), 0.0f);
+    {
+        size_t i = 0;
+        for (const Pedigree& ped : peds)
+            for (const Member& m : ped.members) {
+                dat2[i] = dat2[i + static_cast<size_t>(w.N)] = m.value2;
+                tdat2[i] = tdat2[i + static_cast<size_t>(w.N)] = m.covariate2;
+                ++i;
+            }
+    }
     out.assign(static_cast<size_t>(w.N), -7.0f);
     codes.assign(static_cast<size_t>(w.N), -7);
     std::fill(std::begin(corr), std::end(corr), -9999.0);
@@ -154,6 +166,27 @@ int Run::Predict(int mode) {
     model.modelOption3 = mode;
     Register(mode == 2 ? reinterpret_cast<float*>(codes.data()) : out.data());
     return SegPredict(w.P, w.N);
+}
+
+void Run::SetBivariate(double m1, double m2, double m3, double var) {
+    model.modelCode = 5;
+    const int o = vesku::kSlotTrait2;
+    values[o + vesku::kSlotMean1] = values[o + vesku::kSlotFemaleMean1] = m1;
+    values[o + vesku::kSlotMean2] = values[o + vesku::kSlotFemaleMean2] = m2;
+    values[o + vesku::kSlotMean3] = values[o + vesku::kSlotFemaleMean3] = m3;
+    values[o + vesku::kSlotVar1] = values[o + vesku::kSlotVar2] = values[o + vesku::kSlotVar3] = var;
+}
+
+int Run::Bivariate(int iterationLimit) {
+    Register(nullptr);
+    return ::Bivariate(w.P, w.N, dat2.data(), tdat2.data(), covariate2Min, covariate2Max, 0.0f, quadratic2,
+                       centring2, distribution2, 60, iterationLimit, 0, nullptr, nullptr, 0, &status, &lnL);
+}
+
+double Run::EvaluateBivariate() {
+    std::fill(std::begin(flags), std::end(flags), 0);
+    lnL = 12345.0;
+    return Bivariate() == 0 ? lnL : -1e18;
 }
 
 double Run::Convolve(int k, vesku::Convolution convolution) {

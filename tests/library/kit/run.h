@@ -93,6 +93,21 @@ struct Run : ParameterArrays {
     int Rank();
     int Predict(int mode);
 
+    // Bivariate runs: the second trait's values and covariates (two halves of
+    // N, as dat), taken from the members' second values when the run starts,
+    // and its covariate summary. SetBivariate makes the model code 5 and gives
+    // trait 2 Hardy-Weinberg-free means m1..m3 and variance var (sex effect and
+    // covariate off).
+    std::vector<float> dat2, tdat2;
+    float centring2[6] = {};
+    float distribution2[100] = {};
+    float covariate2Min = 0.0f, covariate2Max = 0.0f, quadratic2 = 0.0f;
+    void SetBivariate(double m1, double m2, double m3, double var);
+    int Bivariate(int iterationLimit = 400);
+    // The log-likelihood of Bivariate at the current values; -1e18 when the
+    // export does not return 0.
+    double EvaluateBivariate();
+
     // Prepared runs: the run's context (model, tables, cursor), as an export
     // owns it; select pedigree k, fill its genotype weights and run a
     // convolution; the pedigree normalisation of pedigree k.

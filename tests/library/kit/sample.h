@@ -27,6 +27,8 @@ struct Member {
     float covariate = 0.0f;
     int proband = 0;           // 0, 1, or 2 and above (masked in the second half)
     int genotype = -1;         // simulated genotype 0..2 (A1A1, A1A2, A2A2), -1 unknown
+    float value2 = kMissing;   // second trait (bivariate runs)
+    float covariate2 = 0.0f;
 };
 
 // A pedigree with its nuclear families in peeling order: each record is

@@ -1,0 +1,290 @@
+// Bivariate segregation: the two-trait likelihood of the Bivariate export
+// against the kit's brute-force sum over joint genotype assignments with the
+// multivariate normal density of both traits' measured values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kit/oracle.h"
+#include "kit/run.h"
+#include "kit/twotrait_oracle.h"
+#include "library/interface/runstate.h"
+#include "library/segregation/segr_model.h"
+
+namespace {
+
+using kit::kMissing;
+using kit::Pedigree;
+
+constexpr float x = kMissing;
+
+// Sets the second trait's values of a pedigree.
+Pedigree WithTrait2(Pedigree p, const std::vector<float>& v2, const std::vector<float>& cov2 = {}) {
+    for (size_t i = 0; i < p.members.size(); ++i) {
+        p.members[i].value2 = v2[i];
+        if (!cov2.empty()) p.members[i].covariate2 = cov2[i];
+    }
+    return p;
+}
+
+// The shapes: a nuclear family peeled to its father; three generations peeled
+// through a child; a man with two wives; each with values of either trait
+// missing somewhere.
+std::vector<Pedigree> Shapes() {
+    Pedigree nuclear = kit::NuclearFamily(3);
+    const float y1[5] = {0.2f, 1.9f, 0.9f, x, 1.2f};
+    for (int i = 0; i < 5; ++i) nuclear.members[i].value = y1[i];
+    nuclear = WithTrait2(nuclear, {1.1f, x, 0.4f, 2.2f, 1.5f}, {3, 5, 2, 1, 4});
+    Pedigree three = WithTrait2(kit::ThreeGenerations({x, 0.1f, 1.1f, 0.3f, 2.2f, 1.8f, 1.0f}),
+                                {0.5f, 1.4f, x, 0.9f, 1.7f, 2.5f, x}, {1, 2, 3, 4, 5, 6, 7});
+    Pedigree two = WithTrait2(kit::TwoMarriages({1.3f, 0.2f, 2.0f, x, 0.7f}), {x, 0.6f, 1.2f, 2.1f, 0.1f},
+                              {2, 2, 4, 6, 1});
+    return {nuclear, three, two};
+}
+
+struct OneLocusCase {
+    const char* name;
+    double corr[7];  // spouse, parent-offspring, sib of trait 1 and of trait 2, cross-trait
+    bool trait2SexCovariate;
+    double assort1, assort2;
+};
+
+// The library's run and the oracle's model for one case.
+void Configure(kit::Run& r, kit::TwoTraitModel& m, const OneLocusCase& c, const Pedigree& ped) {
+    const double p = 0.35;
+    const double mean1[3] = {0.0, 1.0, 2.0};
+    double mean2m[3] = {2.0, 1.2, 0.5}, mean2f[3] = {2.0, 1.2, 0.5};
+    double slope[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    float centring[3][2] = {};
+    r.SetModel(p, mean1[0], mean1[1], mean1[2], 0.8);
+    r.SetBivariate(mean2m[0], mean2m[1], mean2m[2], 1.3);
+    const int o = vesku::kSlotTrait2;
+    if (c.trait2SexCovariate) {
+        const double female[3] = {1.6, 1.0, 0.2};
+        const double s[2][3] = {{0.3, 0.1, -0.2}, {0.05, 0.4, 0.2}};
+        r.model.modelOption2 = 1;
+        r.model.modelOption3 = r.model.modelOption4 = 1;
+        for (int g = 0; g < 3; ++g) {
+            mean2f[g] = female[g];
+            r.values[o + vesku::kSlotFemaleMean1 + g] = female[g];
+            for (int sx = 0; sx < 2; ++sx) {
+                slope[sx][g] = s[sx][g];
+                r.values[o + vesku::kSlotSlopeMale1 + 3 * sx + g] = s[sx][g];
+                centring[g][sx] = static_cast<float>(2.5 + 0.5 * g - sx);
+                r.centring2[g * 2 + sx] = centring[g][sx];
+            }
+        }
+    }
+    const double* k = c.corr;
+    r.values[vesku::kSlotSpouse] = k[0];
+    r.values[vesku::kSlotParentOffspring] = k[1];
+    r.values[vesku::kSlotSib] = k[2];
+    r.values[o + vesku::kSlotSpouse] = k[3];
+    r.values[o + vesku::kSlotParentOffspring] = k[4];
+    r.values[o + vesku::kSlotSib] = k[5];
+    r.values[vesku::kSlotSelfCorrelation] = k[6];
+
+    m = kit::TwoTraitModel{};
+    m.freq[0] = p * p;
+    m.freq[1] = 2 * p * (1 - p);
+    m.freq[2] = (1 - p) * (1 - p);
+    m.Mendelian();
+    m.spouse1 = k[0], m.po1 = k[1], m.sib1 = k[2], m.spouse2 = k[3], m.po2 = k[4], m.sib2 = k[5], m.cross = k[6];
+    for (int g = 0; g < 3; ++g) {
+        m.sd1[g] = std::sqrt(0.8);
+        m.sd2[g] = std::sqrt(1.3);
+    }
+    m.mean1 = [mean1](int, int g) { return mean1[g]; };
+    m.mean2 = [ped, mean2m, mean2f, slope, centring](int i, int g) {
+        const kit::Member& mem = ped.members[static_cast<size_t>(i)];
+        const int sx = mem.sex == 2 ? 1 : 0;
+        const double base = sx == 1 ? mean2f[g] : mean2m[g];
+        return base + slope[sx][g] * (mem.covariate2 - centring[g][sx]);
+    };
+    for (const kit::Member& mem : ped.members) {
+        m.value1.push_back(mem.value);
+        m.value2.push_back(mem.value2);
+    }
+    if (c.assort1 != 0.0 || c.assort2 != 0.0) {
+        r.model.assortativeMating = 1;
+        r.model.modelOption1 = 1;
+        r.values[vesku::kSlotAssort] = c.assort1;
+        r.values[o + vesku::kSlotAssort] = c.assort2;
+        double w1[3][3], w2[3][3];
+        kit::AssortativeWeights(m.freq, mean1, mean1, c.assort1, w1);
+        kit::AssortativeWeights(m.freq, mean2m, mean2f, c.assort2, w2);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) m.mating[i][j] = w1[i][j] * w2[i][j];
+    }
+}
+
+double Oracle(const Pedigree& ped, const kit::TwoTraitModel& m, bool assortative) {
+    double lnL = kit::TwoTraitLogLikelihood(ped, m);
+    if (assortative) {
+        kit::TwoTraitModel none = m;
+        std::fill(none.value1.begin(), none.value1.end(), kMissing);
+        std::fill(none.value2.begin(), none.value2.end(), kMissing);
+        lnL -= kit::TwoTraitLogLikelihood(ped, none);
+    }
+    return lnL;
+}
+
+TEST(LibBivariateOneLocus, AgreesWithBruteForce) {
+    const OneLocusCase cases[] = {
+        {"independent", {0, 0, 0, 0, 0, 0, 0}, false, 0, 0},
+        {"correlated", {0.15, 0.2, 0.25, -0.1, 0.3, 0.1, 0.4}, false, 0, 0},
+        {"cross-trait only", {0, 0, 0, 0, 0, 0, -0.35}, false, 0, 0},
+        {"trait 2 sex and covariate", {0.1, 0.15, 0.2, 0.05, 0.1, 0.2, 0.3}, true, 0, 0},
+        {"assortative both traits", {0, 0.2, 0.1, 0, 0.1, 0.3, 0.2}, false, 0.3, -0.2},
+    };
+    const auto shapes = Shapes();
+    for (const OneLocusCase& c : cases) {
+        for (size_t s = 0; s < shapes.size(); ++s) {
+            SCOPED_TRACE(std::string(c.name) + ", shape " + std::to_string(s));
+            kit::Run r({shapes[s]});
+            kit::TwoTraitModel m;
+            Configure(r, m, c, shapes[s]);
+            const double expected = Oracle(shapes[s], m, c.assort1 != 0.0 || c.assort2 != 0.0);
+            const double got = r.EvaluateBivariate();
+            EXPECT_NEAR(got, expected, 1e-10 * std::fabs(expected));
+        }
+    }
+}
+
+// A sample of all three shapes gives the sum of the pedigrees' values.
+TEST(LibBivariateOneLocus, SampleIsSumOfPedigrees) {
+    const OneLocusCase c{"correlated", {0.15, 0.2, 0.25, -0.1, 0.3, 0.1, 0.4}, false, 0, 0};
+    const auto shapes = Shapes();
+    double expected = 0.0;
+    for (const Pedigree& ped : shapes) {
+        kit::Run one({ped});
+        kit::TwoTraitModel m;
+        Configure(one, m, c, ped);
+        expected += Oracle(ped, m, false);
+    }
+    kit::Run r(shapes);
+    kit::TwoTraitModel m;
+    Configure(r, m, c, shapes[0]);
+    EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-10 * std::fabs(expected));
+}
+
+// Two loci: a nuclear family of two or three children, with and without
+// residual correlations, over recombination fractions and disequilibria; the
+// library's table exponential limits the agreement to about 1e-5.
+struct TwoLocusCase {
+    double theta, dPrime;
+    double corr[7];
+};
+
+void ConfigureTwoLocus(kit::Run& r, kit::TwoTraitModel& m, const TwoLocusCase& c, const Pedigree& ped) {
+    const double p = 0.4, q = 0.3;
+    const double mean1[3] = {0.0, 1.0, 2.2}, mean2[3] = {1.5, 0.8, -0.4};
+    r.SetModel(p, mean1[0], mean1[1], mean1[2], 0.9);
+    r.SetBivariate(mean2[0], mean2[1], mean2[2], 1.2);
+    r.model.genotypeDistribution = 2;
+    r.values[vesku::kSlotP2] = q;
+    r.values[vesku::kSlotDisequilibrium] = c.dPrime;
+    r.values[vesku::kSlotRecombination] = c.theta;
+    const int o = vesku::kSlotTrait2;
+    const double* k = c.corr;
+    r.values[vesku::kSlotSpouse] = k[0];
+    r.values[vesku::kSlotParentOffspring] = k[1];
+    r.values[vesku::kSlotSib] = k[2];
+    r.values[o + vesku::kSlotSpouse] = k[3];
+    r.values[o + vesku::kSlotParentOffspring] = k[4];
+    r.values[o + vesku::kSlotSib] = k[5];
+    r.values[vesku::kSlotSelfCorrelation] = k[6];
+    m = kit::TwoTraitModel{};
+    m.twoLoci = true;
+    m.p = p, m.q = q, m.dPrime = c.dPrime, m.theta = c.theta;
+    m.spouse1 = k[0], m.po1 = k[1], m.sib1 = k[2], m.spouse2 = k[3], m.po2 = k[4], m.sib2 = k[5], m.cross = k[6];
+    for (int g = 0; g < 3; ++g) {
+        m.sd1[g] = std::sqrt(0.9);
+        m.sd2[g] = std::sqrt(1.2);
+    }
+    m.mean1 = [mean1](int, int g) { return mean1[g]; };
+    m.mean2 = [mean2](int, int g) { return mean2[g]; };
+    for (const kit::Member& mem : ped.members) {
+        m.value1.push_back(mem.value);
+        m.value2.push_back(mem.value2);
+    }
+}
+
+std::vector<Pedigree> TwoLocusFamilies() {
+    Pedigree two = kit::NuclearFamily(2);
+    const float y[4] = {0.4f, 1.8f, 2.3f, x};
+    const float v[4] = {1.2f, x, -0.1f, 0.9f};
+    for (int i = 0; i < 4; ++i) two.members[i].value = y[i], two.members[i].value2 = v[i];
+    Pedigree three = kit::NuclearFamily(3);
+    const float y3[5] = {1.1f, 0.2f, 2.0f, 0.7f, 1.5f};
+    const float v3[5] = {0.3f, 1.6f, x, 1.0f, -0.2f};
+    for (int i = 0; i < 5; ++i) three.members[i].value = y3[i], three.members[i].value2 = v3[i];
+    return {two, three};
+}
+
+TEST(LibBivariateTwoLocus, AgreesWithBruteForce) {
+    const double none[7] = {0, 0, 0, 0, 0, 0, 0};
+    const double some[7] = {0.1, 0.2, 0.15, 0.05, 0.25, 0.1, 0.3};
+    for (const Pedigree& ped : TwoLocusFamilies()) {
+        for (double theta : {0.0, 0.1, 0.5}) {
+            for (double dPrime : {-0.5, 0.0, 1.0}) {
+                for (const double* corr : {none, some}) {
+                    SCOPED_TRACE(std::to_string(ped.members.size()) + " members, theta " + std::to_string(theta) +
+                                 ", D' " + std::to_string(dPrime) + (corr == some ? ", correlated" : ""));
+                    TwoLocusCase c{theta, dPrime, {}};
+                    for (int i = 0; i < 7; ++i) c.corr[i] = corr[i];
+                    kit::Run r({ped});
+                    kit::TwoTraitModel m;
+                    ConfigureTwoLocus(r, m, c, ped);
+                    const double expected = kit::TwoTraitLogLikelihood(ped, m);
+                    EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-5 * std::fabs(expected));
+                }
+            }
+        }
+    }
+}
+
+// Unlinked loci in equilibrium without cross terms: the two traits are
+// independent one-trait segregation models.
+TEST(LibBivariateTwoLocus, UnlinkedIsSumOfOneTraitModels) {
+    for (const Pedigree& ped : TwoLocusFamilies()) {
+        const TwoLocusCase c{0.5, 0.0, {0.1, 0.2, 0.15, 0.05, 0.25, 0.1, 0.0}};
+        kit::Run r({ped});
+        kit::TwoTraitModel m;
+        ConfigureTwoLocus(r, m, c, ped);
+        kit::Model t1 = kit::Model::HardyWeinberg(0.4, 0.0, 1.0, 2.2, 0.9);
+        t1.spouse = 0.1, t1.parentOffspring = 0.2, t1.sib = 0.15;
+        kit::Model t2 = kit::Model::HardyWeinberg(0.3, 1.5, 0.8, -0.4, 1.2);
+        t2.spouse = 0.05, t2.parentOffspring = 0.25, t2.sib = 0.1;
+        std::vector<float> v2;
+        for (const kit::Member& mem : ped.members) v2.push_back(mem.value2);
+        const double expected = kit::LogLikelihood(ped, t1) + kit::LogLikelihood(ped, v2, t2);
+        EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-5 * std::fabs(expected));
+    }
+}
+
+// Ascertainment corrections that would drop the second trait are refused
+// before anything is computed.
+TEST(LibBivariateAscertainment, RefusedCorrectionsGiveTwo) {
+    struct Case {
+        int distribution, ascertainment, code;
+    } const cases[] = {{0, vesku::kAscPiModel, 2}, {0, vesku::kAscAmfPP, 2}, {1, vesku::kAscAmfPP1, 2},
+                       {2, vesku::kAscPiModel, 2}, {2, vesku::kAscAmfInt, 2}, {2, vesku::kAscAmfNet, 2},
+                       {2, vesku::kAscAmfPP, 2},   {2, vesku::kAscAmfPP1, 2}};
+    const OneLocusCase c{"independent", {0, 0, 0, 0, 0, 0, 0}, false, 0, 0};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.distribution * 10 + k.ascertainment);
+        const auto shapes = Shapes();
+        kit::Run r({shapes[0]});
+        kit::TwoTraitModel m;
+        Configure(r, m, c, shapes[0]);
+        r.model.genotypeDistribution = k.distribution;
+        r.model.ascertainment = k.ascertainment;
+        r.lnL = 777.0;
+        EXPECT_EQ(r.Bivariate(), k.code);
+        EXPECT_EQ(r.lnL, 777.0);
+    }
+}
+
+}  // namespace
