@@ -19,11 +19,18 @@ public:
     using Role = CImportSession::Role;
     using enum CImportSession::Role;
     static constexpr int kMaxColumns = CImportSession::kMaxColumns;
+    static constexpr const char* kPValueSeparator = "\r\n-------------------------------------\r\n";
     static constexpr const char* kCaption = kProgramCaption;
+    static constexpr const char* kMsgNoRelation = "Relation array was not created !";
+    // The role counters of the check hold the codes 0 to 9: at most 9 tests and NotUsed.
+    static constexpr int32_t kMaxTests = 9;
+    static constexpr const char* kMsgTooManyTests = "No more than 9 tests can be imported !";
 
     // Columns of the session: the first six take the six pedigree roles (the first two on
-    // a sample with traits), the rest are traits whose types are the parser's kinds;
-    // nothing skipped, no missing-value texts.
+    // a sample with traits; the first the Key in a key-trait import, role 0 in a
+    // marker-position import; the first k the tests of a P-value list of k tests, the
+    // others NotUsed), the rest are traits whose types are the parser's kinds; nothing
+    // skipped, no missing-value texts.
     static void Init(const CVesku1Doc& doc, CImportSession& session);
 
     // First data row (1-based), kept within 1 .. the number of lines; the trait types are
@@ -37,18 +44,26 @@ public:
     // empty text when the assignment can be imported.
     static std::string Validate(const CVesku1Doc& doc, const CImportSession& session);
 
-    // OK on a sample without individuals: the checks above, then the session builds the
-    // sample (rows, parents, pedigrees, work arrays, trait columns) and the document
-    // adopts it with its statistics. 0 when the sample was made and the import ended; 1
-    // after a message, with the document and the session as they were. -1, with nothing
-    // done after the checks, on a sample that already has individuals or for a key-trait,
-    // marker or P-value import: those relate rows to existing individuals, which this
-    // class does not.
+    // OK: the checks above, then
+    // - a sample without individuals: the session builds the sample (rows, parents,
+    //   pedigrees, work arrays, trait columns) and the document adopts it with its statistics;
+    // - a sample with individuals: the rows are related to individuals by their codes or
+    //   the key table, and the trait columns become new traits; or, with a Marker_ID column,
+    //   the rows' genotypes become new marker traits; the document takes them over in one
+    //   step; the error reports follow for text-coded and marker traits;
+    // - marker positions: the distances are checked and handed to the marker set;
+    // - a P-value list: the P-values are checked and evaluated against the joint
+    //   distribution, whose dialog then shows the report.
+    // 0 when the import ended; 1 after a message, with the document and the session as they
+    // were; -1, with nothing done after the checks, for a key-trait import into a sample
+    // without individuals.
     static int32_t Run(CVesku1Doc& doc, CImportSession& session);
 
     // Cancel: the import lines go, the individual count is the list's, the import ends.
     static void Cancel(CVesku1Doc& doc);
 
+    // "Test_%i" of test t (1-based) of a P-value list.
+    static std::string TestName(int32_t test);
     // Name of a role in the role list (mode 0, sample without traits).
     static std::string RoleName(int32_t role);
 };

@@ -8,7 +8,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,41 @@
 
 namespace orv {
 
+class CImportSession;
 class CVesku1Doc;
 class TraitChar;
+struct CTraitAddition;
+
+// What a P-value import needs of the joint distribution it is evaluated against (the
+// simulation side supplies it, with the report text its "Compute P-Value" dialog left).
+class CPValueImportContext {
+public:
+    virtual ~CPValueImportContext() = default;
+    // Text of formula index (0-based) of the distribution.
+    virtual std::string FormulaText(int32_t index) const = 0;
+    // Number of stored iterations.
+    virtual int32_t Iterations() const = 0;
+    // The observed P-values of n tests in test order; returns the symmetric count value and
+    // writes the asymmetric one into result[2] (both to be divided by Iterations()).
+    virtual int32_t ComputeJointP(int32_t n, const double* values, int32_t result[3]) = 0;
+    // Runs the "Compute P-Value" dialog with the text (after the import has ended).
+    virtual void ShowPValueDialog(const std::string& text) = 0;
+    std::string reportText;  // the report text kept between imports
+};
+
+// What a marker-position import hands to the marker set it was started from.
+class CMarkerMapImporter {
+public:
+    virtual ~CMarkerMapImporter() = default;
+    // Reads the session's rows from its first row on: chromosome, marker id and distance of
+    // each (0-based columns), checked before the call.
+    virtual void ImportMarkerMap(const CImportSession& session, int32_t chromosomeColumn, int32_t markerColumn,
+                                 int32_t distanceColumn) = 0;
+};
+
+// Asks for the file that takes the rows of markers beyond the trait limit: a path, or an
+// empty text when the user cancels.
+using OverflowFileDialog = std::function<std::string()>;
 
 class CImportSession {
 public:
@@ -76,6 +111,34 @@ public:
     // relation is null. Marker columns are completed to genotypes.
     static void FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
                                  const int32_t* relation, CVesku1Doc& sample);
+
+    // ---- Import into a sample that has individuals (import_existing.cpp)
+    // Index of the first data row among the lines (0-based), and the data rows.
+    int32_t FirstDataLine() const;
+    std::vector<std::string> DataRows() const;
+    // One entry per data row: the position in doc's individual list of the individual the
+    // row describes, or -1. secondColumn above -1: keyColumn and secondColumn are the
+    // pedigree and individual columns (exact codes); -1: keyColumn is the key column of the
+    // key table. Unmatched codes are put to the user (Yes goes on, skipping them); null when
+    // the user declines.
+    std::optional<std::vector<int32_t>> MatchImportKeys(const CVesku1Doc& doc, int32_t keyColumn,
+                                                        int32_t secondColumn) const;
+    // A new trait for every unskipped trait column (keys from doc's next key), its column
+    // planned in a free slot of doc's store and filled through relation. "" or the refusal of
+    // a full store, with nothing planned.
+    std::string ImportTraitValues(const CVesku1Doc& doc, const std::vector<int32_t>& relation,
+                                  CTraitAddition& out) const;
+    // Genotypes given one per row (key, marker name, genotype) become new marker traits of
+    // doc. Past the trait limit the user chooses a file for the rows of further markers
+    // (dialog) or drops them.
+    void ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyColumn, int32_t markerColumn,
+                               int32_t genotypeColumn, const OverflowFileDialog& dialog, CTraitAddition& out) const;
+
+    // Hand-over of P-value and marker-position imports; not owned, null when none.
+    CPValueImportContext* pValueContext = nullptr;
+    CMarkerMapImporter* markerMap = nullptr;
+    // The file dialog of the marker import's overflow rows; null: the rows are dropped.
+    OverflowFileDialog overflowDialog;
 
     // ---- What was read (import_reader.h)
     MyStrAction parser;                 // layout and kinds of the file's fields

@@ -8,6 +8,7 @@
 
 #include "sample/import_fields.h"
 #include "sample/import_session.h"
+#include "sample/trait_addition.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -26,21 +27,20 @@ void SplitGenotype(const std::string& name, std::string& a, std::string& b) {
     b = p == std::string::npos ? std::string() : TrimImportField(name.substr(p + 1));
 }
 
+// The free slots of a store, ascending.
 template <class T>
-int32_t FirstFreeSlot(const std::array<std::unique_ptr<T[]>, kMaxTraitColumns>& store) {
+std::vector<int32_t> FreeSlots(const std::array<std::unique_ptr<T[]>, kMaxTraitColumns>& store) {
+    std::vector<int32_t> out;
     for (int32_t s = 0; s < kMaxTraitColumns; ++s)
-        if (!store[static_cast<size_t>(s)]) return s;
-    return -1;
+        if (!store[static_cast<size_t>(s)]) out.push_back(s);
+    return out;
 }
 
 template <class T>
-int32_t NewColumn(std::array<std::unique_ptr<T[]>, kMaxTraitColumns>& store, int32_t length, T missing) {
-    const int32_t slot = FirstFreeSlot(store);
-    if (slot < 0) return -1;
-    auto column = std::make_unique<T[]>(static_cast<size_t>(length));
-    std::fill(column.get(), column.get() + length, missing);
-    store[static_cast<size_t>(slot)] = std::move(column);
-    return slot;
+std::unique_ptr<T[]> MissingColumn(int32_t length, T missing) {
+    auto column = std::make_unique<T[]>(static_cast<size_t>(std::max(length, 1)));
+    std::fill(column.get(), column.get() + std::max(length, 1), missing);
+    return column;
 }
 
 }  // namespace
@@ -69,7 +69,10 @@ bool CompleteGenotypeNames(TraitChar* trait) {
         }
     }
     if (allWellFormed) return true;
-    if (a.code && b.code && a.text.size() == 1 && b.text.size() == 1 && c.code && c.text.size() > 1) {
+    // C must be the pair A B itself (either order): any other text would be renamed to a
+    // genotype it never said.
+    if (a.code && b.code && a.text.size() == 1 && b.text.size() == 1 && c.code &&
+        (c.text == a.text + b.text || c.text == b.text + a.text)) {
         a.code->SetName(a.text + "/" + a.text);
         b.code->SetName(b.text + "/" + b.text);
         c.code->SetName(a.text + "/" + b.text);
@@ -115,45 +118,61 @@ void BuildMarkerLocus(TraitChar* trait) {
     }
 }
 
-void CImportSession::FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
-                                      const int32_t* relation, CVesku1Doc& sample) {
-    auto& traitList = sample.traitList;
-    auto firstNew = std::find_if(traitList.begin(), traitList.end(),
-                                 [](const std::unique_ptr<TraitChar>& t) { return t->m_nSlot == -1; });
-    if (firstNew == traitList.end()) return;
+std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::string>& rows, const int32_t* relation,
+                           int32_t individuals, int32_t length, const std::vector<TraitChar*>& traits,
+                           const IntColumnStore& pmas, const RealColumnStore& pxmas, const IntColumnStore& ptextmas,
+                           CTraitAddition& out) {
+    // Every column's slot first: a store without room refuses the import before anything
+    // is planned.
+    std::vector<int32_t> freeInt = FreeSlots(pmas), freeReal = FreeSlots(pxmas), freeText = FreeSlots(ptextmas);
+    size_t needInt = 0, needReal = 0, needText = 0;
+    for (const TraitChar* t : traits) {
+        if (t->m_nType == TraitChar::kInteger) ++needInt;
+        if (t->m_nType == TraitChar::kReal) ++needReal;
+        if (t->IsCoded()) ++needText;
+    }
+    if (needInt > freeInt.size()) return CVesku1Doc::kMsgNoIntColumn;
+    if (needReal > freeReal.size()) return CVesku1Doc::kMsgNoRealColumn;
+    if (needText > freeText.size()) return CVesku1Doc::kMsgNoTextColumn;
 
-    const int32_t individuals = sample.m_nIndividuals;
-    const int32_t length = individuals + 1;
     std::vector<TraitChar*> ints, reals, texts;
-    for (auto it = firstNew; it != traitList.end(); ++it) {
-        TraitChar* t = it->get();
+    std::vector<int32_t*> intData, textData;
+    std::vector<float*> realData;
+    for (TraitChar* t : traits) {
         switch (t->m_nType) {
             case TraitChar::kInteger:
-                t->m_nSlot = NewColumn(sample.pmas, length, kMissingInt);
-                if (t->m_nSlot >= 0) ints.push_back(t);
+                t->m_nSlot = freeInt[ints.size()];
+                out.intColumns.emplace_back(t->m_nSlot, MissingColumn(length, kMissingInt));
+                intData.push_back(out.intColumns.back().second.get());
+                ints.push_back(t);
                 break;
             case TraitChar::kReal:
-                t->m_nSlot = NewColumn(sample.pxmas, length, kMissingFloat);
-                if (t->m_nSlot >= 0) reals.push_back(t);
+                t->m_nSlot = freeReal[reals.size()];
+                out.realColumns.emplace_back(t->m_nSlot, MissingColumn(length, kMissingFloat));
+                realData.push_back(out.realColumns.back().second.get());
+                reals.push_back(t);
                 break;
             case TraitChar::kText:
             case TraitChar::kMarker:
-                t->m_nSlot = NewColumn(sample.ptextmas, length, int32_t{0});
-                if (t->m_nSlot >= 0) texts.push_back(t);
+                t->m_nSlot = freeText[texts.size()];
+                out.textColumns.emplace_back(t->m_nSlot, MissingColumn(length, int32_t{0}));
+                textData.push_back(out.textColumns.back().second.get());
+                texts.push_back(t);
                 break;
             default:
                 break;
         }
     }
-    sample.m_nIntColumns += static_cast<int32_t>(ints.size());
-    sample.m_nRealColumns += static_cast<int32_t>(reals.size());
-    sample.m_nTextColumns += static_cast<int32_t>(texts.size());
+    out.reportOrder = ints;
+    out.reportOrder.insert(out.reportOrder.end(), reals.begin(), reals.end());
+    out.reportOrder.insert(out.reportOrder.end(), texts.begin(), texts.end());
 
     const int32_t rowCount = static_cast<int32_t>(rows.size());
+    const int32_t bound = std::min(individuals, length);
     auto eachRow = [&](auto&& store) {
         for (int32_t k = 0; k < rowCount; ++k) {
             const int32_t target = relation ? relation[k] : k;
-            if (target < 0 || target >= individuals) continue;
+            if (target < 0 || target >= bound) continue;
             store(rows[static_cast<size_t>(k)], target);
         }
     };
@@ -161,27 +180,27 @@ void CImportSession::FillTraitColumns(const MyStrAction& parser, const std::vect
         return TrimImportField(parser.GetField(line, t->m_nGridColumn));
     };
     eachRow([&](const std::string& line, int32_t target) {
-        for (TraitChar* t : ints) {
-            const std::string f = field(line, t);
-            sample.pmas[static_cast<size_t>(t->m_nSlot)][target] = f == t->m_strMissing ? kMissingInt : ReadImportInt(f);
+        for (size_t i = 0; i < ints.size(); ++i) {
+            const std::string f = field(line, ints[i]);
+            intData[i][target] = f == ints[i]->m_strMissing ? kMissingInt : ReadImportInt(f);
         }
     });
     eachRow([&](const std::string& line, int32_t target) {
-        for (TraitChar* t : reals) {
-            const std::string f = field(line, t);
-            sample.pxmas[static_cast<size_t>(t->m_nSlot)][target] =
-                f == t->m_strMissing ? kMissingFloat : static_cast<float>(ReadImportReal(f));
+        for (size_t i = 0; i < reals.size(); ++i) {
+            const std::string f = field(line, reals[i]);
+            realData[i][target] = f == reals[i]->m_strMissing ? kMissingFloat : static_cast<float>(ReadImportReal(f));
         }
     });
     eachRow([&](const std::string& line, int32_t target) {
-        for (TraitChar* t : texts) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            TraitChar* t = texts[i];
             const std::string f = field(line, t);
             int32_t code = 0;
             if (f != t->m_strMissing) {
                 code = t->Phenotypes->GetCode(f);
                 if (code == 0) code = t->Phenotypes->AddMember(f);
             }
-            sample.ptextmas[static_cast<size_t>(t->m_nSlot)][target] = code;
+            textData[i][target] = code;
         }
     });
 
@@ -192,6 +211,45 @@ void CImportSession::FillTraitColumns(const MyStrAction& parser, const std::vect
         else
             t->SetType(TraitChar::kText);
     }
+    return std::string();
+}
+
+bool CTraitAddition::HasCodedTraits() const { return !textColumns.empty(); }
+
+void AdoptTraits(CVesku1Doc& doc, CTraitAddition& a) {
+    for (auto& [slot, column] : a.intColumns) doc.pmas[static_cast<size_t>(slot)] = std::move(column);
+    for (auto& [slot, column] : a.realColumns) doc.pxmas[static_cast<size_t>(slot)] = std::move(column);
+    for (auto& [slot, column] : a.textColumns) doc.ptextmas[static_cast<size_t>(slot)] = std::move(column);
+    doc.m_nIntColumns += static_cast<int32_t>(a.intColumns.size());
+    doc.m_nRealColumns += static_cast<int32_t>(a.realColumns.size());
+    doc.m_nTextColumns += static_cast<int32_t>(a.textColumns.size());
+    for (auto& t : a.traits) doc.traitList.push_back(std::move(t));
+    a.traits.clear();
+    a.intColumns.clear();
+    a.realColumns.clear();
+    a.textColumns.clear();
+    doc.m_nNextTraitKey = std::max(doc.m_nNextTraitKey, a.nextTraitKey);
+    doc.m_nDisplayedColumns = static_cast<int32_t>(doc.traitList.size());
+}
+
+void CImportSession::FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
+                                      const int32_t* relation, CVesku1Doc& sample) {
+    auto& traitList = sample.traitList;
+    auto firstNew = std::find_if(traitList.begin(), traitList.end(),
+                                 [](const std::unique_ptr<TraitChar>& t) { return t->m_nSlot == -1; });
+    std::vector<TraitChar*> traits;
+    for (auto it = firstNew; it != traitList.end(); ++it) traits.push_back(it->get());
+    if (traits.empty()) return;
+    CTraitAddition addition;
+    addition.nextTraitKey = sample.m_nNextTraitKey;
+    const int32_t individuals = sample.m_nIndividuals;
+    if (!FillNewColumns(parser, rows, relation, individuals, individuals + 1, traits, sample.pmas, sample.pxmas,
+                        sample.ptextmas, addition)
+             .empty()) {
+        for (TraitChar* t : traits) t->m_nSlot = -1;
+        return;
+    }
+    AdoptTraits(sample, addition);
 }
 
 }  // namespace orv

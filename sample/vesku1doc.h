@@ -22,6 +22,7 @@
 namespace orv {
 
 class CImportSession;
+struct CImportReportOptions;
 
 // What the document needs of a window opened on it (its own spreadsheet and frame, model
 // windows, graphs, tables). The windows implement it; the document owns none of them.
@@ -115,6 +116,25 @@ public:
     // their counts, the next trait key, the work arrays — in one step; fresh leaves with
     // what this document held (less a pedigree mask lent by an open model window).
     void AdoptSample(CVesku1Doc& fresh);
+
+    // ---- Marker traits and the error reports of an import (marker_trait.cpp, error_reports.cpp)
+    // The marker trait of that name with every ordered genotype of the alleles (names "1",
+    // "2", ... when none are given), its locus, and a column of missing codes: a marker of
+    // that name is reused (codes, locus and values replaced); a name held by a trait of
+    // another type gets a new marker. Null, after a message and with nothing changed, when
+    // the text-code store is full.
+    TraitChar* MakeMarkerTrait(int32_t alleleCount, const std::string& name,
+                               const std::vector<std::string>* alleleNames = nullptr);
+    // Checks the traits of an import and writes the Missing Values, Mendelian conflicts and
+    // Deleted Genotypes reports into the temporary folder; repairs marker columns when asked.
+    void WriteErrorReports(const std::vector<TraitChar*>& traits, const TraitChar* keyTrait,
+                           const CImportReportOptions& options);
+    // One line of a Mendelian conflicts report for the individual at row (empty when its
+    // genotype is missing); code receives the individual's code in either case.
+    std::string FormatConflictLine(int32_t row, std::string& code, const std::string& pedigree,
+                                   const std::string& relation, const TraitChar& marker,
+                                   const TraitChar* keyTrait) const;
+    TraitChar* m_pCurrentMarker = nullptr;  // the marker the error reports work on; not owned
 
     // ---- Members (public: views, trees, dialogs and commands read them directly)
     int32_t m_nDisplayedColumns = 0;   // trait columns the view shows

@@ -382,6 +382,13 @@ void ReleaseKernel() {
     g_pProgressCtrl = nullptr;
 }
 
+void ReleaseErrorLists() {
+    FreeBlock(g_pErrorFathers);
+    FreeBlock(g_pErrorMothers);
+    g_nErrorCount = 0;
+    s_errorCapacity = 0;
+}
+
 bool KernelIsEmpty() {
     return NuclearsCount == nullptr && NuclearGlobNumber == nullptr && NuclearInNcv == nullptr && Spouses == nullptr &&
            Members == nullptr && MembAsOffspring == nullptr && ExternAllele == nullptr && ExternAllele1 == nullptr &&

@@ -171,6 +171,8 @@ void FreeSavedFirstMarkerLists();
 // Everything: nuclear families, saved lists, error lists (count reset), marker inputs and
 // the published structure; the kernel is empty afterwards.
 void ReleaseKernel();
+// Frees the error lists of the last build and sets g_nErrorCount to 0 (read it first).
+void ReleaseErrorLists();
 // True when the kernel holds nothing (no owned array, input or error list).
 bool KernelIsEmpty();
 
