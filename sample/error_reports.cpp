@@ -256,7 +256,7 @@ void CVesku1Doc::WriteErrorReports(const std::vector<TraitChar*>& traits, const 
             const bool consistent = !prepared || BuildNuclearFamilies();
             const int32_t errors = prepared && g_pErrorFathers != nullptr ? g_nErrorCount : 0;
             fix.changed = false;
-            if (!consistent && errors > 0 && wa != nullptr && wa->ins != nullptr) {
+            if (!consistent && errors > 0 && wa != nullptr && wa->ins.size() >= 2) {
                 markerUsed.back() = 1;
                 std::set<int32_t> homozygous;
                 if (o.markerErrors == 2 && marker->Phenotypes) {
@@ -272,7 +272,8 @@ void CVesku1Doc::WriteErrorReports(const std::vector<TraitChar*>& traits, const 
                     block = "Mendelian conflicts\t\t" + Int(errors) + "\nRel\t" + (keyTrait ? "Key\t" : "") +
                             "Ped\tInd\tGenotype\n";
                 auto codeAt = [&](int32_t row) { return fix.column && row >= 0 && row < N ? fix.column[row] : 0; };
-                const int32_t pedigrees = std::min<int32_t>(static_cast<int32_t>(sampleList.size()), wa->ins[0]);
+                const int32_t pedigrees = std::min({static_cast<int32_t>(sampleList.size()), wa->ins[0],
+                                                     static_cast<int32_t>(wa->ins.size()) - 2});
                 int32_t e = 0;
                 for (int32_t p = 0; p < pedigrees && e < errors; ++p) {
                     const int32_t first = wa->ins[p + 1], end = wa->ins[p + 2];
