@@ -1,0 +1,145 @@
+// Marker genotypes imported one per row (key, marker name, genotype) into a sample with a
+// key table, and the rows of markers beyond the trait limit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/msgbox.h"
+#include "import_kit.h"
+
+namespace orv {
+namespace {
+
+using importtest::MakeKeyedFamilies;
+using importtest::ReadFile;
+using importtest::StartImport;
+using importtest::TmpPath;
+using importtest::Values;
+
+std::unique_ptr<CImportSession> MarkerImport(CVesku1Doc& doc, const std::string& rows) {
+    auto s = StartImport(doc, "Key\tMarker\tGenotype\n" + rows, doc.traitList[0].get());
+    s->roles = {CImportAssignment::kKey, CImportAssignment::kMarkerId, CImportAssignment::kGenotype};
+    return s;
+}
+
+TEST(MarkerImport, RowsOfOneMarkerPerRow) {
+    CVesku1Doc doc;
+    MakeKeyedFamilies(doc);
+    auto s = MarkerImport(doc,
+                          "id3\tD1\t1/2\n"
+                          "id4\tD1\t 2/2 \n"
+                          "nobody\tD1\t1/1\n"
+                          "id3\tD1\t1/1\n"
+                          "id5\tD2\t\n"
+                          "id6\tD2\tA\n"
+                          "id7\tD2\tAB\n"
+                          "id8\tID\t1/1\n");
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+    EXPECT_TRUE(boxes.Texts().empty());
+    ASSERT_EQ(doc.traitList.size(), 4u);
+    // A later row for one individual wins; an unknown key is skipped.
+    std::vector<std::string> d1(13, "");
+    d1[2] = "1/1";
+    d1[3] = "2/2";
+    EXPECT_EQ(Values(doc, "D1"), d1);
+    const TraitChar& m1 = *doc.traitList[1];
+    EXPECT_EQ(m1.m_nType, TraitChar::kMarker);
+    EXPECT_EQ(m1.m_nGridColumn, 2);
+    ASSERT_TRUE(m1.Loci);
+    EXPECT_EQ(m1.Loci->GetLocus(0)->m_alleles.m_codes.size(), 2u);
+    // An empty genotype is missing; A and AB complete to A/A and A/B.
+    std::vector<std::string> d2(13, "");
+    d2[5] = "A/A";
+    d2[6] = "A/B";
+    EXPECT_EQ(Values(doc, "D2"), d2);
+    EXPECT_EQ(doc.ptextmas[static_cast<size_t>(doc.traitList[2]->m_nSlot)][4], 0);
+    // A marker named as a trait of the sample gets a trait of its own.
+    EXPECT_EQ(doc.traitList[3]->m_strName, "ID");
+    EXPECT_EQ(doc.traitList[3]->m_nType, TraitChar::kMarker);
+    EXPECT_EQ(doc.traitList[0]->m_nType, TraitChar::kText);
+    EXPECT_EQ(doc.m_nTextColumns, 4);
+    EXPECT_EQ(s->keyMode, 0);
+    EXPECT_EQ(doc.m_pImport, nullptr);
+}
+
+// The sample holds 292 traits: the first new marker is the 293rd, the second asks.
+void FillTo292(CVesku1Doc& doc) {
+    while (doc.traitList.size() < 292) doc.traitList.push_back(std::make_unique<TraitChar>(doc.m_nNextTraitKey++));
+}
+
+const std::string kRows =
+    "id3\tN1\t1/2\n"
+    "id4\tN2\t2/2\n"
+    "id5\tN1\t1/1\n"
+    "id6\tN3\t3/3\n"
+    "id6\tN2\t1/2\n";
+
+TEST(MarkerImport, PastTheTraitLimitTheRestGoesToAFileOrIsDropped) {
+    const std::string folder = TmpPath("dir.v1");
+    std::filesystem::create_directories(folder);
+    CVesku1Doc doc;
+    MakeKeyedFamilies(doc);
+    FillTo292(doc);
+    auto s = MarkerImport(doc, kRows);
+    std::vector<std::string> answers = {"/nonexistent-orv-folder/out.dat", folder + "/genes.dat"};
+    int asked = 0;
+    s->overflowDialog = [&] { return asked < 2 ? answers[static_cast<size_t>(asked++)] : std::string(); };
+    MessageBoxRecorder boxes;
+    boxes.Answer(IDYES);
+    EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text,
+              "The number of traits is on the limit.\r\nDo youwant to save the rest of markers to additional file? ");
+    EXPECT_EQ(shown[0].caption, "Trait Number Limit");
+    EXPECT_EQ(shown[0].flags, unsigned(MB_YESNOCANCEL));
+    EXPECT_EQ(shown[1].text, "File /nonexistent-orv-folder/out.txt cannot be written !");
+    EXPECT_EQ(shown[1].caption, "vesku1");
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ReadFile(folder + "/genes.txt"), "id4\tN2\t2/2\nid6\tN3\t3/3\nid6\tN2\t1/2\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/genes.dat"));
+    ASSERT_EQ(doc.traitList.size(), 293u);
+    EXPECT_EQ(doc.traitList.back()->m_strName, "N1");
+    std::vector<std::string> n1(13, "");
+    n1[2] = "1/2";
+    n1[4] = "1/1";
+    EXPECT_EQ(Values(doc, "N1"), n1);
+
+    // No: the rows of further new markers are lost.
+    CVesku1Doc other;
+    MakeKeyedFamilies(other);
+    FillTo292(other);
+    auto t = MarkerImport(other, kRows);
+    MessageBoxRecorder again;
+    again.Answer(IDNO);
+    EXPECT_EQ(CImportAssignment::Run(other, *t), 0);
+    EXPECT_EQ(again.Texts().size(), 1u);
+    EXPECT_EQ(other.traitList.size(), 293u);
+    EXPECT_EQ(Values(other, "N1"), n1);
+}
+
+TEST(MarkerImport, ReplacingAnotherExistingFileIsAskedFirst) {
+    const std::string folder = TmpPath("ask");
+    std::filesystem::create_directories(folder);
+    importtest::WriteFixture("ask/genes.txt", "kept\n");
+    CVesku1Doc doc;
+    MakeKeyedFamilies(doc);
+    FillTo292(doc);
+    auto s = MarkerImport(doc, kRows);
+    int asked = 0;
+    s->overflowDialog = [&] { return asked++ == 0 ? folder + "/genes.dat" : std::string(); };
+    MessageBoxRecorder boxes;
+    boxes.Answer(IDYES);
+    boxes.Answer(IDNO);  // do not replace genes.txt; the dialog then cancels
+    EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+    EXPECT_EQ(boxes.Texts().at(1), "File " + folder + "/genes.txt already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(ReadFile(folder + "/genes.txt"), "kept\n");
+    EXPECT_EQ(asked, 2);
+}
+
+}  // namespace
+}  // namespace orv
