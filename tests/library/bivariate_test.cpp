@@ -264,6 +264,39 @@ TEST(LibBivariateTwoLocus, UnlinkedIsSumOfOneTraitModels) {
     }
 }
 
+// AMF acts on trait 1: the likelihood of the full data minus that of the data
+// with the probands' first values missing (second values kept), both forms.
+TEST(LibBivariateAscertainment, AmfMasksTraitOneOfProbands) {
+    const OneLocusCase one{"independent", {0, 0, 0, 0, 0, 0, 0}, false, 0, 0};
+    auto shapes = Shapes();
+    shapes[0].members[2].proband = 2;
+    shapes[1].members[5].proband = 2;
+    shapes[1].members[3].proband = 1;
+    for (size_t s = 0; s < shapes.size(); ++s) {
+        SCOPED_TRACE(s);
+        kit::Run r({shapes[s]});
+        kit::TwoTraitModel m;
+        Configure(r, m, one, shapes[s]);
+        r.model.ascertainment = vesku::kAscAmf;
+        kit::TwoTraitModel masked = m;
+        masked.value1 = kit::MaskedValues(shapes[s]);
+        const double expected = kit::TwoTraitLogLikelihood(shapes[s], m) - kit::TwoTraitLogLikelihood(shapes[s], masked);
+        EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-10 * std::fabs(expected));
+    }
+    const TwoLocusCase two{0.1, 0.5, {0, 0, 0, 0, 0, 0, 0}};
+    auto families = TwoLocusFamilies();
+    families[1].members[3].proband = 2;
+    kit::Run r({families[1]});
+    kit::TwoTraitModel m;
+    ConfigureTwoLocus(r, m, two, families[1]);
+    r.model.ascertainment = vesku::kAscAmf;
+    kit::TwoTraitModel masked = m;
+    masked.value1 = kit::MaskedValues(families[1]);
+    const double expected =
+        kit::TwoTraitLogLikelihood(families[1], m) - kit::TwoTraitLogLikelihood(families[1], masked);
+    EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-5 * std::fabs(expected) + 1e-5);
+}
+
 // Ascertainment corrections that would drop the second trait are refused
 // before anything is computed.
 TEST(LibBivariateAscertainment, RefusedCorrectionsGiveTwo) {

@@ -26,7 +26,7 @@ foreach(line ${_lines})
     endif()
 endforeach()
 foreach(req getBuf16 getOptpar getModel getCovpar getFilename_output getError SetMessageHandler
-            VarianceComponent VarianceCompErr PrincipalPhenotype VCBivariate VCBivarError Bivariate)
+            VarianceComponent VarianceCompErr PrincipalPhenotype VCBivariate VCBivarError Bivariate MarkerSegr MarkerSegrErr)
     list(FIND _defined ${req} _i)
     if(_i LESS 0)
         message(FATAL_ERROR "export missing: ${req}")
