@@ -91,6 +91,22 @@ CovariateStats NoCovariateStats() {
     return cs;
 }
 
+void MaskPairwise(std::span<float> trait, std::span<float> covariate) {
+    const size_t n = std::min(trait.size(), covariate.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (IsMissing(trait[i]))
+            covariate[i] = trait[i];
+        else if (IsMissing(covariate[i]))
+            trait[i] = covariate[i];
+    }
+}
+
+bool IsCovariateCandidate(std::span<const float> values) {
+    for (float v : values)
+        if (!IsMissing(v) && (v < 0.0f || v > 99.0f)) return false;
+    return true;
+}
+
 std::optional<std::string> RunRefusal(const std::string& traitName, const TraitStatistics& s) {
     if (s.n < 2) return "Insufficient measured individuals for trait " + traitName + "!";
     if (!(s.variance > 0.0f) || !std::isfinite(s.variance)) return "Zero variance for trait " + traitName + "!";

@@ -38,6 +38,14 @@ CovariateStats ComputeCovariateStats(std::span<const float> trait, std::span<con
 // The record written when the model has no covariate: class 0 holds everyone.
 CovariateStats NoCovariateStats();
 
+// Masks the trait and covariate vectors against each other over all their entries (both
+// halves of the 2N layout): a missing trait value makes the covariate missing, else a
+// missing covariate value makes the trait missing.
+void MaskPairwise(std::span<float> trait, std::span<float> covariate);
+// Whether an integer trait may be offered as a covariate: every measured value (below the
+// missing code) lies in 0 to 99.
+bool IsCovariateCandidate(std::span<const float> values);
+
 // Why a run on this trait is refused, or nothing: fewer than two measured values, or zero
 // variance, would make the standardisation and the defaults non-finite.
 std::optional<std::string> RunRefusal(const std::string& traitName, const TraitStatistics& stats);

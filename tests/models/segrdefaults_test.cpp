@@ -224,4 +224,26 @@ TEST(SegrModel, TraitStatisticsFollowTheMask) {
     EXPECT_EQ(both.min, 1);
 }
 
+// A person measured for only one of the two counts as missing for both, in both halves.
+TEST(SegrModel, PairwiseMasking) {
+    std::vector<float> trait{1, M, 3, 4, /* second half */ M, 2, 3, 4};
+    std::vector<float> cov{5, 6, M, 8, /* second half */ 5, 6, 7, M};
+    MaskPairwise(trait, cov);
+    EXPECT_EQ(trait, (std::vector<float>{1, M, M, 4, M, 2, 3, M}));
+    EXPECT_EQ(cov, (std::vector<float>{5, M, M, 8, M, 6, 7, M}));
+    // The statistics then leave out everyone with a missing covariate.
+    const CovariateStats cs = ComputeCovariateStats(std::span<const float>(trait).first(4),
+                                                    std::span<const float>(cov).first(4), std::vector<int32_t>{1, 1, 1, 2});
+    EXPECT_FLOAT_EQ(cs.mean, 6.5f);
+    EXPECT_FLOAT_EQ(cs.maleFraction, 0.5f);
+}
+
+TEST(SegrModel, CovariateCandidates) {
+    struct Case { std::vector<float> values; bool offered; };
+    const Case cases[] = {
+        {{0, 99, M}, true}, {{}, true}, {{-1, 5}, false}, {{100, 5}, false}, {{M, M}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsCovariateCandidate(c.values), c.offered);
+}
+
 }  // namespace
