@@ -108,6 +108,11 @@ void CGraphCanvas::mousePressEvent(QMouseEvent* event) {
 
 BEGIN_COMMAND_MAP(CChildGraph, CMDIChildWnd)
     ON_COMMAND(res::ID_CURVES_NEW, OnCurvesNew)
+    ON_COMMAND_RANGE(res::ID_APPROX_POLYNOMIAL, res::ID_APPROX_NORMAL, OnApproximation)
+    ON_COMMAND_RANGE(res::ID_APPROX_STOCHASTIC, res::ID_APPROX_STOCHASTIC, OnApproximation)
+    ON_COMMAND_RANGE(res::ID_APPROX_GROWTH, res::ID_APPROX_GROWTH, OnApproximation)
+    ON_COMMAND_RANGE(res::ID_EMPIRICAL_FIRST, res::ID_EMPIRICAL_LAST, OnApproximation)
+    ON_UPDATE_COMMAND_UI_RANGE(res::ID_EMPIRICAL_FIRST, res::ID_EMPIRICAL_LAST, OnUpdateEmpirical)
     ON_COMMAND(res::ID_VIEW_SELECTED_PEDIGREE, OnViewSelectedPedigree)
     ON_UPDATE_COMMAND_UI(res::ID_VIEW_SELECTED_PEDIGREE, OnUpdateViewSelectedPedigree)
 END_COMMAND_MAP()
@@ -218,6 +223,32 @@ void CChildGraph::OnCurvesNew() {
     if (doc == nullptr) return;
     if (auto* view = dynamic_cast<CVesku1View*>(doc->m_pView)) view->OnCurvesNew();
 }
+
+int CChildGraph::ApproximationType(uint32_t id) {
+    switch (id) {
+        case res::ID_APPROX_POLYNOMIAL: return 0;
+        case res::ID_APPROX_EXPONENT: return 1;
+        case res::ID_APPROX_LOGARITHM: return 2;
+        case res::ID_APPROX_LOGISTIC: return 3;
+        case res::ID_EMPIRICAL_FIRST: return 4;
+        case res::ID_EMPIRICAL_FIRST + 1: return 5;
+        case res::ID_EMPIRICAL_LAST: return 6;
+        case res::ID_APPROX_NORMAL: return 7;
+        case res::ID_APPROX_STOCHASTIC: return 8;
+        case res::ID_APPROX_GROWTH: return 9;
+        default: return -1;
+    }
+}
+
+void CChildGraph::OnApproximation(uint32_t id) {
+    const int newType = ApproximationType(id);
+    if (newType < 0) return;
+    plot.Approximate(newType);
+    UpdateHeader();
+    Repaint();
+}
+
+void CChildGraph::OnUpdateEmpirical(CCmdUI* pCmdUI) { pCmdUI->Enable(plot.mode != 2); }
 
 void CChildGraph::OnViewSelectedPedigree() {
     if (doc != nullptr) doc->OnViewSelectedPedigree();

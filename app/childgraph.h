@@ -72,6 +72,10 @@ public:
 
     // Commands.
     void OnCurvesNew();
+    // Approximation menu and the Empirical items: fit the command's curve type.
+    void OnApproximation(uint32_t id);
+    void OnUpdateEmpirical(CCmdUI* pCmdUI);
+    static int ApproximationType(uint32_t id);  // -1 for an id of no type
     void OnViewSelectedPedigree();
     void OnUpdateViewSelectedPedigree(CCmdUI* pCmdUI);
     bool OnHelpInfo() override;

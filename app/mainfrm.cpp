@@ -1,5 +1,7 @@
 #include "app/mainfrm.h"
 
+#include "app/childgraph.h"
+
 #include "app/strviev.h"
 
 #include <QImage>
@@ -117,7 +119,8 @@ bool IsHandledCommand(uint32_t id) {
     if (id == res::ID_FILE_CLOSE || id == res::ID_FILE_SAVE || id == res::ID_FILE_SAVE_AS) return true;
     const CommandMap* maps[] = {CVesku1App::GetThisCommandMap(), CMainFrame::GetThisCommandMap(),
                                 CChildFrame1::GetThisCommandMap(), CVesku1View::GetThisCommandMap(),
-                                CVesku1Doc::GetThisCommandMap(), CSTrViev::GetThisCommandMap()};
+                                CVesku1Doc::GetThisCommandMap(), CSTrViev::GetThisCommandMap(),
+                                CChildGraph::GetThisCommandMap()};
     for (const CommandMap* map : maps)
         for (const CommandMap* m = map; m != nullptr; m = m->base)
             for (const CommandMapEntry& e : m->entries)

@@ -141,6 +141,12 @@ std::vector<MenuItemDef> MainMenu() {
         MenuPopup("A&pproximation",
                   {
                       MenuCommand(ID_APPROX_POLYNOMIAL, "&Polynomial"),
+                      MenuCommand(ID_APPROX_EXPONENT, "&Exponent"),
+                      MenuCommand(ID_APPROX_LOGARITHM, "&Logaritm"),
+                      MenuCommand(ID_APPROX_LOGISTIC, "Lo&gistic"),
+                      MenuCommand(ID_APPROX_NORMAL, "&Normal"),
+                      MenuCommand(ID_APPROX_STOCHASTIC, "&Stochastic"),
+                      MenuCommand(ID_APPROX_GROWTH, "G&rowth"),
                       MenuSeparator(),
                       // the "Empirical" picture popup is appended by the main frame
                   }),

@@ -171,3 +171,45 @@ TEST_F(GraphApp, FewerThanTwoPointsOpenNoWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+using orv_apptest::Pump;
+
+TEST_F(GraphApp, ApproximationCommandsAndEmpiricalItemsReachTheFit) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(OpenExample(), nullptr);
+    Frame()->MDIGetActive()->showNormal();
+    NewCurve("Height", "Cholesterol");
+    orv::CChildGraph* graph = ActiveGraph();
+    ASSERT_NE(graph, nullptr);
+    struct Case { uint32_t id; int type; bool header; } cases[] = {
+        {orv::res::ID_APPROX_POLYNOMIAL, 0, true}, {orv::res::ID_APPROX_EXPONENT, 1, false},
+        {orv::res::ID_EMPIRICAL_FIRST, 4, false},  {orv::res::ID_EMPIRICAL_FIRST + 1, 5, false},
+        {orv::res::ID_APPROX_NORMAL, 7, false},    {orv::res::ID_APPROX_POLYNOMIAL, 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Frame()->QueryCommandUI(c.id).m_bEnabled) << c.id;
+        EXPECT_TRUE(Frame()->OnCommand(c.id)) << c.id;
+        EXPECT_EQ(graph->plot.type, c.type) << c.id;
+        EXPECT_EQ(graph->Header()->isVisibleTo(graph), c.header) << c.id;
+    }
+    EXPECT_EQ(graph->plot.caption, "Approximation: Polynomial on intervals (1)");
+    graph->plot.mode = 2;  // a subgroup graph has no Empirical items
+    EXPECT_FALSE(Frame()->QueryCommandUI(orv::res::ID_EMPIRICAL_FIRST).m_bEnabled);
+    graph->plot.mode = 0;
+}
+
+TEST_F(GraphApp, SelectedPedigreeTogglesTheModeFromAGraph) {
+    ASSERT_TRUE(Start());
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    NewCurve("Height", "Cholesterol");
+    ASSERT_NE(ActiveGraph(), nullptr);
+    EXPECT_EQ(doc->m_nSelectedPedigreeMode, 0);
+    EXPECT_TRUE(Frame()->OnCommand(orv::res::ID_VIEW_SELECTED_PEDIGREE));
+    EXPECT_EQ(doc->m_nSelectedPedigreeMode, 1);
+    EXPECT_EQ(Frame()->QueryCommandUI(orv::res::ID_VIEW_SELECTED_PEDIGREE).m_nCheck, 1);
+}
+
+}  // namespace
