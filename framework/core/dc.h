@@ -136,6 +136,9 @@ public:
 
     virtual int GetDeviceCaps(int index) const = 0;
     virtual bool IsPrinting() const { return false; }
+    // False for a context that only records (a metafile): it has no device of its own to
+    // measure text or report capabilities with, so callers estimate from a reference device.
+    virtual bool HasAttributeContext() const { return true; }
 
     // Saves the selected objects, colours and modes; RestoreDC(-1) restores the last save.
     virtual int SaveDC() = 0;
@@ -247,9 +250,11 @@ public:
     int BkMode() const { return m_state.bkMode; }
     CPoint Position() const { return m_state.pos; }
 
-private:
+protected:
     void Log(std::string name, std::vector<int> args, std::string text = std::string());
     std::vector<DcOp> m_ops;
+
+private:
     DcState m_state;
     std::vector<DcState> m_saved;
     int m_horzSize = 270, m_vertSize = 203, m_horzRes = 1024, m_vertRes = 768, m_dpiX = 96, m_dpiY = 96;

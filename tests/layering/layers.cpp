@@ -35,6 +35,7 @@ const std::vector<LayerRow>& Layers() {
         {"traits/", {"sample/", "stats/", "framework/core/", "archive/"}},
         {"optim/", {"sample/", "stats/", "framework/core/", "archive/", kLibraryInterface}},
         {"models/", {"optim/", "sample/", "stats/", "traits/", "archive/", "framework/core/", kLibraryInterface}},
+        {"serial/", {"framework/core/", "sample/", "stats/"}},
         {"res/", {"framework/ui/", "framework/core/"}, true},
         {"app/", {"library/", "framework/", "stats/", "archive/", "graphs/", "sample/", "traits/", "optim/",
                   "models/", "serial/", "simul/", "res/"},
