@@ -306,7 +306,9 @@ void ExpectReplayAgrees(const std::vector<std::vector<int>>& records, const std:
         }
     for (auto& [number, index] : map) {
         const int sex = sexOf.at(number);
-        if (sex == 1 || sex == 2) EXPECT_EQ(c.members[index].sex, sex) << "member " << number;
+        if (sex == 1 || sex == 2) {
+            EXPECT_EQ(c.members[index].sex, sex) << "member " << number;
+        }
     }
 }
 
