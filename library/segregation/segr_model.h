@@ -168,6 +168,41 @@ struct PedigreeCursor {
     bool FillGenotypeWeights(const SegrModelState& model);
 };
 
+// The nuclear-family record at a cursor, read and checked once for every peeling
+// routine: count, the final flag of a negative pivot, pivot p, parents f and s,
+// the m children, the pivot's role (0 first parent, 1 second, 2 a child) and,
+// for a child pivot, its place among the children.
+struct PeelRecord {
+    int count = 0, m = 0;
+    bool final = false;
+    int p = 0, f = 0, s = 0;
+    const int32_t* kids = nullptr;
+    int pivotRole = 0, pivotChild = -1;
+};
+
+// False for a malformed record: too many children, one reaching past the
+// pedigree's records, a member outside 1..size, or a child pivot missing from
+// the children. Nothing is indexed with a record before this check.
+inline bool ReadPeelRecord(const int32_t* ncv, const PedigreeCursor& cursor, int size, PeelRecord& r) {
+    const int32_t* rec = ncv + cursor.KST;
+    r.count = rec[0];
+    r.m = r.count - 2;
+    if (r.m < 0 || r.m > kMaxChildren || cursor.KST + r.count + 2 > cursor.KSTM) return false;
+    r.final = rec[1] < 0;
+    r.p = rec[1] < 0 ? -rec[1] : rec[1];
+    r.f = rec[2];
+    r.s = rec[3];
+    r.kids = rec + 4;
+    if (r.f < 1 || r.f > size || r.s < 1 || r.s > size) return false;
+    r.pivotRole = r.p == r.f ? 0 : (r.p == r.s ? 1 : 2);
+    r.pivotChild = -1;
+    for (int j = 0; j < r.m; ++j) {
+        if (r.kids[j] < 1 || r.kids[j] > size) return false;
+        if (r.pivotRole == 2 && r.kids[j] == r.p && r.pivotChild < 0) r.pivotChild = j;
+    }
+    return r.pivotRole != 2 || r.pivotChild >= 0;
+}
+
 // Rows of the residual stage's work matrices (two per member in the bivariate model).
 inline constexpr int kResidualRows = 60;
 

@@ -87,23 +87,12 @@ double TwoLocusConvolution(const SegrRun& run, PedigreeCursor& cursor) {
     double result = 0.0;
     bool lastFinal = false;
     while (cursor.KST < cursor.KSTM) {
-        const int32_t* rec = rs.ncv + cursor.KST;
-        const int count = rec[0];
-        const int m = count - 2;
-        if (m < 0 || m > kMaxChildren || cursor.KST + count + 2 > cursor.KSTM) return Fail();
-        const bool final = rec[1] < 0;
-        const int p = std::abs(rec[1]);
-        const int f = rec[2];
-        const int s = rec[3];
-        const int32_t* kids = rec + 4;
-        if (f < 1 || f > size || s < 1 || s > size || p < 1 || p > size) return Fail();
-        const int pivotRole = PivotRole(p, f, s);
-        int pivotChild = -1;
-        for (int j = 0; j < m; ++j) {
-            if (kids[j] < 1 || kids[j] > size) return Fail();
-            if (pivotRole == 2 && kids[j] == p && pivotChild < 0) pivotChild = j;
-        }
-        if (pivotRole == 2 && pivotChild < 0) return Fail();
+        PeelRecord fam;
+        if (!ReadPeelRecord(rs.ncv, cursor, size, fam)) return Fail();
+        const int count = fam.count, m = fam.m, p = fam.p, f = fam.f, s = fam.s;
+        const bool final = fam.final;
+        const int32_t* kids = fam.kids;
+        const int pivotRole = fam.pivotRole, pivotChild = fam.pivotChild;
         if (store->vectorOf[p - 1] < 0) {
             if (next == kMaxPedigreeMembers) return Fail();
             store->vectorOf[p - 1] = next;
