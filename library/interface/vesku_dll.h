@@ -219,6 +219,14 @@ VESKU_API int32_t VCBivarError(int32_t n, int32_t iterationLimit, int32_t mode,
                                double* lnL, int32_t* relativePairCounts,
                                RelativePair** relativePairLists, int32_t* twinCodes,
                                double* trait1Estimates, double* trait2Estimates);
+// TriangleModels writes its result rows of VESKU_TRIANGLE_COLUMNS floats into
+// resultRows: at most VESKU_TRIANGLE_ROWS_TWO_TRAITS rows with two traits and
+// VESKU_TRIANGLE_ROWS_THREE_TRAITS with three (the flag row included); the
+// caller's array has exactly that many rows, and the series never writes past
+// them.
+#define VESKU_TRIANGLE_COLUMNS 16
+#define VESKU_TRIANGLE_ROWS_TWO_TRAITS 17
+#define VESKU_TRIANGLE_ROWS_THREE_TRAITS 35
 VESKU_API int32_t TriangleModels(int32_t n, int32_t iterationLimit, int32_t mode,
                                  OptimProgressFn progress, void* userData, int32_t* status,
                                  double* lnL, int32_t* relativePairCounts,

@@ -178,6 +178,21 @@ struct QuasiBivar {
     double lambdaE[2] = {}, lambdaB[2] = {}, lambdaH[2] = {}, lambdaM[2] = {};
 };
 
+// The triangle series: the likelihoods' covariance tables and the third
+// trait, and work matrices for up to three trait blocks of 30 members.
+inline constexpr int kTriangleStride = 90;
+struct TriangleState {
+    int32_t pairUsesThirdTrait = 0;
+    const float* thirdTraitValues = nullptr;
+    // Within-trait values of blocks 1, 2, 3: spouses, parent and offspring,
+    // siblings, MZ-twin extra.
+    double within[3][4] = {};
+    double M[kTriangleStride * kTriangleStride] = {};
+    double L[kTriangleStride * kTriangleStride] = {};
+    double y[kTriangleStride] = {};
+    int32_t keep[kTriangleStride] = {};
+};
+
 // Everything a variance-component export owns for its call.
 struct VarCompRun {
     double sharing[kComponentCount] = {};  // sharingProportions
@@ -211,6 +226,7 @@ struct VarCompRun {
     QuasiRun quasi;
     LatentFields latent;
     QuasiBivar qbivar;
+    TriangleState triangle;
 };
 
 // A component divided by its sharing proportion; 0 when the proportion is not

@@ -1,5 +1,6 @@
 # Checks the dynamic symbol table of libvesku_dll.so: the six setters, the
-# message-handler setter and the variance-component exports are defined, and
+# message-handler setter and the variance-component exports (TriangleModels
+# included) are defined, and
 # every defined symbol is one of the library's exports.
 execute_process(COMMAND nm -D --defined-only ${LIB}
                 OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
@@ -26,7 +27,8 @@ foreach(line ${_lines})
     endif()
 endforeach()
 foreach(req getBuf16 getOptpar getModel getCovpar getFilename_output getError SetMessageHandler
-            VarianceComponent VarianceCompErr PrincipalPhenotype VCBivariate VCBivarError Bivariate MarkerSegr MarkerSegrErr)
+            VarianceComponent VarianceCompErr PrincipalPhenotype VCBivariate VCBivarError Bivariate MarkerSegr MarkerSegrErr
+            TriangleModels)
     list(FIND _defined ${req} _i)
     if(_i LESS 0)
         message(FATAL_ERROR "export missing: ${req}")
