@@ -8,6 +8,7 @@
 
 #include "app/childfrm.h"
 #include "app/enablerules.h"
+#include "app/launchers.h"
 #include "app/vesku1app.h"
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
@@ -309,6 +310,10 @@ void CSTrViev::ForwardToView(uint32_t id) {
 
 void CSTrViev::OnImport() {
     if (CVesku1View* view = SampleView()) view->DoImport();
+}
+
+void CSTrViev::OnSegregationConventional() {
+    if (CVesku1View* view = SampleView()) LaunchModelWindow(*view, ModelWindowClass::ChildButton, 0, LaunchSpec{});
 }
 
 void CSTrViev::OnTriangleMatrix() { ForwardToView(res::ID_TRIANGLE_MATRIX); }

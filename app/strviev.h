@@ -44,6 +44,8 @@ public:
     void OnUpdateTreeCommand(CCmdUI* pCmdUI);
     void OnImport();
     void OnTriangleMatrix();
+    // The tree's own Segregation/Conventional: a staged model is the one that opens.
+    void OnSegregationConventional();
 
     CVesku1View* SampleView() const;
     QTreeWidget* Tree() const { return m_tree; }

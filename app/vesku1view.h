@@ -24,6 +24,7 @@ class CSampleHeaderCtrl;
 class CPedigreeCanvasDlg;  // pedigree layout canvas (comes with the pedigree editor)
 class CCellEditDlg;        // grid cell editor
 class CNewCurveDlg;
+struct ArchivedVariant;    // an archived model variant (app/launchers.h)
 class TraitChar;
 
 class CVesku1View : public CView, public CSampleChildWindow {
@@ -97,6 +98,15 @@ public:
     // Lays the cell editor over the edited cell again (after a drag or a scroll).
     void MoveEditorOverCell(bool editedColumnShown = true);
     void InvalidateRect(const CRect& r);
+
+    // ---- Model windows
+    // Analysis/Segregation/Conventional: a plain launch starts from the defaults (the
+    // staged model is let go first). Runs when the segregation window exists.
+    void OnSegregationConventional();
+    // Opens the model window of an archived variant after staging its parameters,
+    // settings and pedigree selection; null when the type opens none.
+    QWidget* OpenArchivedModel(const ArchivedVariant& variant, const std::string& traitTitle,
+                               const std::string& secondTitle, int32_t analysisType, void* sourceModel);
 
     // ---- Enable rules of the view's commands
     void OnUpdateNeedsTrait(CCmdUI* pCmdUI) const;

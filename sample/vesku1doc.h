@@ -156,6 +156,7 @@ public:
     // ---- Windows of the sample and the run flags they test (not stored)
     CSampleChildWindow* m_pView = nullptr;   // the sample's spreadsheet; owner of its message boxes
     CSampleChildWindow* m_pFrame = nullptr;  // the sample window's frame
+    int32_t m_nModelWindows = 0;             // model windows opened; their titles count from it
     // 1 while a marker-set run or a linkage-disequilibrium computation works on the sample;
     // written by worker threads.
     std::atomic<int32_t> m_bSerialRunning{0};

@@ -1,0 +1,175 @@
+#include "app/launchers.h"
+
+#include <QMdiArea>
+#include <map>
+
+#include "app/mainfrm.h"
+#include "framework/core/msgbox.h"
+#include "framework/ui/mdichild.h"
+#include "framework/ui/mdiframe.h"
+#include "framework/ui/winapp.h"
+#include "sample/vesku1doc.h"
+
+namespace orv {
+
+int32_t g_bBivarWindowOpen = 0;
+int32_t g_bVCBivarWindowOpen = 0;
+int32_t g_bQVCBivarWindowOpen = 0;
+
+namespace {
+
+std::map<ModelWindowClass, ModelWindowFactory>& Factories() {
+    static std::map<ModelWindowClass, ModelWindowFactory> f;
+    return f;
+}
+
+CMDIFrameWnd* MainFrame() { return AfxGetApp() != nullptr ? AfxGetApp()->m_pMainWnd : nullptr; }
+
+CRect MainClientNineTenths() {
+    CMDIFrameWnd* main = MainFrame();
+    if (main == nullptr || main->MdiArea() == nullptr) return {};
+    return NineTenths(main->MdiArea()->width(), main->MdiArea()->height());
+}
+
+// Creates the window in rect; false (and the object freed) when it is not made.
+bool CreateModelWindow(IModelWindow* w, const std::string& title, const CRect& rect) {
+    CMDIFrameWnd* main = MainFrame();
+    CMDIChildWnd* frame = w != nullptr ? w->Frame() : nullptr;
+    if (main == nullptr || frame == nullptr || !frame->LoadFrame(main, nullptr)) {
+        if (frame != nullptr) frame->deleteLater();
+        return false;
+    }
+    ApplyModelWindowClass(frame);
+    frame->setWindowTitle(QString::fromStdString(title));
+    frame->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    w->OnCreated(rect);
+    return true;
+}
+
+void AppendAndCount(CVesku1Doc& doc, IModelWindow* w) {
+    doc.childWindows.push_back(w);
+    ++doc.m_nModelWindows;
+}
+
+void MoveTo(IModelWindow* w, CRect r, int grow) {
+    r.right += grow;
+    r.bottom += grow;
+    w->Frame()->setGeometry(r.left, r.top, r.Width(), r.Height());
+}
+
+}  // namespace
+
+void StageArchivedRow(const ParamDef& from, ParamDef& to) {
+    // The stored words 6 to 16, 18 to 25 and 27 of the 38-word record: the step, the bounds,
+    // the name, the auxiliary word, the defaults, the constraint code, the optimiser slot and
+    // the first, second and fourth reserved words. Position, link, estimate and value stay.
+    to.step = from.step;
+    to.upper = from.upper;
+    to.lower = from.lower;
+    to.longName = from.longName;
+    to.aux = from.aux;
+    to.defValue = from.defValue;
+    to.defStep = from.defStep;
+    to.defUpper = from.defUpper;
+    to.defLower = from.defLower;
+    to.constraintCode = from.constraintCode;
+    to.slot = from.slot;
+    to.reserved[0] = from.reserved[0];
+    to.reserved[1] = from.reserved[1];
+    to.reserved[3] = from.reserved[3];
+}
+
+void RegisterModelWindow(ModelWindowClass cls, ModelWindowFactory factory) { Factories()[cls] = std::move(factory); }
+bool HasModelWindow(ModelWindowClass cls) { return Factories().count(cls) != 0 && Factories()[cls]; }
+
+CRect NineTenths(int clientWidth, int clientHeight) {
+    return {0, 0, static_cast<int>(clientWidth * 0.9), static_cast<int>(clientHeight * 0.9)};
+}
+
+IModelWindow* LaunchModelWindow(CVesku1View& view, ModelWindowClass cls, int kind, const LaunchSpec& spec,
+                                void* sourceModel) {
+    CVesku1Doc* doc = view.GetDocument();
+    if (doc == nullptr || !HasModelWindow(cls)) return nullptr;
+    if (spec.oneWindowFlag != nullptr && *spec.oneWindowFlag == 1) {
+        MessageBox(spec.refusal != nullptr ? spec.refusal : "", std::string(), MB_OK);
+        return nullptr;
+    }
+    const CRect rect = MainClientNineTenths();
+    IModelWindow* w = Factories()[cls](ModelWindowArgs{&view, doc, kind, sourceModel});
+    if (!CreateModelWindow(w, spec.title, rect)) return nullptr;
+    AppendAndCount(*doc, w);
+    if (spec.moveToDialog) MoveTo(w, w->DialogRect(), 35);
+    w->Frame()->showMaximized();
+    if (spec.splitter) {
+        w->ShowSplitter();
+        w->Frame()->update();
+    }
+    return w;
+}
+
+// ---------------------------------------------------------------------------------------
+// The view's launchers
+
+void CVesku1View::OnSegregationConventional() {
+    m_staging.variantLoaded = 0;
+    LaunchModelWindow(*this, ModelWindowClass::ChildButton, 0, LaunchSpec{});
+}
+
+QWidget* CVesku1View::OpenArchivedModel(const ArchivedVariant& variant, const std::string& traitTitle,
+                                        const std::string& secondTitle, int32_t analysisType, void* sourceModel) {
+    CVesku1Doc* doc = GetDocument();
+    if (doc == nullptr) return nullptr;
+    // The staging area: flag, titles, settings and the estimates' words of rows 0 to 48.
+    m_staging.variantLoaded = 1;
+    m_staging.traitName = traitTitle;
+    m_staging.covariateName = secondTitle;
+    m_staging.settings = variant.settings;
+    for (size_t r = 0; r < variant.rows.size() && r < m_staging.params.size(); ++r)
+        StageArchivedRow(variant.rows[r], m_staging.params[r]);
+    // The variant's pedigree selection.
+    if (CWorkArrays* wa = doc->Work_Array.get()) {
+        wa->InitPedigreeMask(*doc);
+        const int32_t pedigrees = static_cast<int32_t>(std::min(wa->luk.size(), wa->m_maskCopy.size()));
+        for (int32_t p : variant.excludedPedigrees) {
+            if (p < 0 || p >= pedigrees) continue;  // not a pedigree of this sample
+            wa->luk[static_cast<size_t>(p)] = 1;
+            wa->m_maskCopy[static_cast<size_t>(p)] = 1;
+        }
+    }
+    const CRect rect = MainClientNineTenths();
+    auto make = [&](ModelWindowClass cls, int kind) -> IModelWindow* {
+        if (!HasModelWindow(cls)) return nullptr;
+        IModelWindow* w = Factories()[cls](ModelWindowArgs{this, doc, kind, sourceModel});
+        if (!CreateModelWindow(w, "I", rect)) return nullptr;
+        return w;
+    };
+    IModelWindow* w = nullptr;
+    if (analysisType <= 0) {
+        if ((w = make(ModelWindowClass::ChildButton, 0)) != nullptr) {
+            AppendAndCount(*doc, w);
+            w->Frame()->showMaximized();
+        }
+    } else if (analysisType == 2 || analysisType == 3) {
+        if ((w = make(ModelWindowClass::MarSegChild, analysisType == 2 ? 0 : 1)) != nullptr) {
+            w->CopyMarkerPairs(variant.markerPairs);
+            AppendAndCount(*doc, w);
+            w->Frame()->showMaximized();
+        }
+    } else if (analysisType == 12) {
+        if ((w = make(ModelWindowClass::MarSegChild, 4)) != nullptr) {
+            AppendAndCount(*doc, w);
+            MoveTo(w, w->DialogRect(), 50);
+            if (CMDIFrameWnd* main = MainFrame()) main->MdiArea()->setActiveSubWindow(w->Frame());
+            w->Frame()->showNormal();
+        }
+    } else if (analysisType == 9) {
+        if ((w = make(ModelWindowClass::MarSegChild, 3)) != nullptr) {
+            AppendAndCount(*doc, w);
+            w->Frame()->showMaximized();
+            w->LoadVariant();
+        }
+    }
+    return w != nullptr ? w->Frame() : nullptr;
+}
+
+}  // namespace orv
