@@ -60,6 +60,23 @@ void CParamTable::ResetParameters() {
     m_shown.clear();
 }
 
+namespace {
+
+// A row's value, step and limits with their defaults: what every exchange of rows
+// between the owner dialog and the panel carries.
+void CopyRowNumbers(const ParamRow& from, ParamRow& to) {
+    to.value = from.value;
+    to.step = from.step;
+    to.upper = from.upper;
+    to.lower = from.lower;
+    to.defValue = from.defValue;
+    to.defStep = from.defStep;
+    to.defUpper = from.defUpper;
+    to.defLower = from.defLower;
+}
+
+}  // namespace
+
 void CParamTable::LoadParameters() {
     if (m_pOwnerRows == nullptr) return;
     const int first = IsVarianceComponentCode(Code()) ? 50 : 0;
@@ -69,14 +86,7 @@ void CParamTable::LoadParameters() {
         p.link = o.link;
         p.estimate = o.estimate;
         p.aux = o.aux;
-        p.value = o.value;
-        p.step = o.step;
-        p.upper = o.upper;
-        p.lower = o.lower;
-        p.defValue = o.defValue;
-        p.defStep = o.defStep;
-        p.defUpper = o.defUpper;
-        p.defLower = o.defLower;
+        CopyRowNumbers(o, p);
         p.slot = o.slot;
         p.longName = o.longName;
         p.symbol = o.symbol;
@@ -121,14 +131,7 @@ void CParamTable::ReloadValues() {
     for (int r = 0; r < kParamRows; ++r) {
         const ParamRow& o = (*m_pOwnerRows)[r];
         ParamRow& p = m_rows[r];
-        p.value = o.value;
-        p.step = o.step;
-        p.upper = o.upper;
-        p.lower = o.lower;
-        p.defValue = o.defValue;
-        p.defStep = o.defStep;
-        p.defUpper = o.defUpper;
-        p.defLower = o.defLower;
+        CopyRowNumbers(o, p);
     }
 }
 
@@ -157,14 +160,7 @@ void CParamTable::RestoreConstraints() {
             ParamRow& p = m_rows[r];
             p.link = o.link;
             p.estimate = o.estimate;
-            p.value = o.value;
-            p.step = o.step;
-            p.upper = o.upper;
-            p.lower = o.lower;
-            p.defValue = o.defValue;
-            p.defStep = o.defStep;
-            p.defUpper = o.defUpper;
-            p.defLower = o.defLower;
+            CopyRowNumbers(o, p);
         }
     }
     for (int r : m_shown) {
