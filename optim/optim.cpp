@@ -105,13 +105,31 @@ void COptim::SetStatus(int32_t value) const {
     if (m_pStatus != nullptr) std::atomic_ref<int32_t>(*m_pStatus).store(value);
 }
 
-void COptim::SetParameters(ModelSettings settings) {
+namespace {
+
+// Copies a panel row's or definition's value, step and limits into one slot of the
+// four optimiser arrays.
+template <typename Row, typename Array>
+void LoadSlotNumbers(const Row& row, int s, Array& values, Array& steps, Array& upper, Array& lower) {
+    values[s] = row.value;
+    steps[s] = row.step;
+    upper[s] = row.upper;
+    lower[s] = row.lower;
+}
+
+}  // namespace
+
+void COptim::ClearSlotFlags() {
     for (int s = 0; s < kSlots60; ++s) {
         m_estimate[s] = 0;
         m_estimateCopy[s] = 0;
         m_links[s] = -1;
         m_marks[s] = ' ';
     }
+}
+
+void COptim::SetParameters(ModelSettings settings) {
+    ClearSlotFlags();
     const int32_t code = settings.Code();
 
     if (code == 9 || code == 14 || code == 15 || code == 18) {
@@ -122,10 +140,7 @@ void COptim::SetParameters(ModelSettings settings) {
             const int r = s + 50 + offset;
             if (r >= kParamRows) break;
             const ParamRow& row = panel->m_rows[r];
-            m_values60[s] = row.value;
-            m_steps60[s] = row.step;
-            m_upper60[s] = row.upper;
-            m_lower60[s] = row.lower;
+            LoadSlotNumbers(row, s, m_values60, m_steps60, m_upper60, m_lower60);
             m_estimate[s] = row.estimate;
             m_links[s] = row.link > 0 ? row.link - 50 : row.link;
             if (code == 15 && s >= 37 && s <= 43) m_estimate[s] = 0;
@@ -145,10 +160,7 @@ void COptim::SetParameters(ModelSettings settings) {
         if (panel != nullptr) {
             for (int s = 0; s < 20; ++s) {
                 const ParamRow& row = panel->m_rows[87 + s];
-                m_values[s] = row.value;
-                m_steps[s] = row.step;
-                m_upper[s] = row.upper;
-                m_lower[s] = row.lower;
+                LoadSlotNumbers(row, s, m_values, m_steps, m_upper, m_lower);
                 m_estimate[s] = row.estimate;
                 m_links[s] = row.link;
                 if (m_estimate[s] == 0) m_marks[s] = '*';
@@ -184,10 +196,7 @@ void COptim::SetParameters(ModelSettings settings) {
                 if (d.position <= -1) continue;
                 const int s = defs[r].slot + 30 * k;
                 if (s < 0 || s >= kSlots60) continue;
-                m_upper60[s] = d.upper;
-                m_lower60[s] = d.lower;
-                m_values60[s] = d.value;
-                m_steps60[s] = d.step;
+                LoadSlotNumbers(d, s, m_values60, m_steps60, m_upper60, m_lower60);
                 m_estimate[s] = d.estimate;
                 m_estimateCopy[s] = d.estimate;
                 if (code == kCodeBivariate || k == 0) {
@@ -200,10 +209,7 @@ void COptim::SetParameters(ModelSettings settings) {
         }
         if (code == kCodeBiCross) {
             const ParamDef& d = defs[49];
-            m_upper60[30] = d.upper;
-            m_lower60[30] = d.lower;
-            m_values60[30] = d.value;
-            m_steps60[30] = d.step;
+            LoadSlotNumbers(d, 30, m_values60, m_steps60, m_upper60, m_lower60);
             m_estimate[30] = d.estimate;
             m_links[30] = d.link;
         }
@@ -214,10 +220,7 @@ void COptim::SetParameters(ModelSettings settings) {
             if (d.position <= -1) continue;
             const int s = d.slot;
             if (s < 0 || s >= kSlots30) continue;
-            m_upper[s] = d.upper;
-            m_lower[s] = d.lower;
-            m_values[s] = d.value;
-            m_steps[s] = d.step;
+            LoadSlotNumbers(d, s, m_values, m_steps, m_upper, m_lower);
             m_estimate[s] = d.estimate;
             m_estimateCopy[s] = d.estimate;
             m_links[s] = linkedSlot(d.link, 0);
@@ -278,21 +281,13 @@ void COptim::SetParameters(ModelSettings settings) {
 }
 
 void COptim::SetVCParameters(ModelSettings settings) {
-    for (int s = 0; s < kSlots60; ++s) {
-        m_estimate[s] = 0;
-        m_estimateCopy[s] = 0;
-        m_links[s] = -1;
-        m_marks[s] = ' ';
-    }
+    ClearSlotFlags();
     const int32_t code = settings.Code();
     if ((code != 9 && code != 15) || m_pView == nullptr) return;
     for (int r = 50; r < kParamRows; ++r) {
         const ParamDef& d = m_pView->params[r];
         const int s = r - 50;
-        m_upper60[s] = d.upper;
-        m_lower60[s] = d.lower;
-        m_values60[s] = d.value;
-        m_steps60[s] = d.step;
+        LoadSlotNumbers(d, s, m_values60, m_steps60, m_upper60, m_lower60);
         m_estimate[s] = d.estimate;
         m_links[s] = d.link > 0 ? d.link - 50 : d.link;
         if (m_estimate[s] == 0) m_marks[s] = '*';

@@ -115,6 +115,8 @@ public:
     std::vector<double> m_correlations60; // 1830 entries
 
 private:
+    // Every slot held, unlinked and unmarked: where each parameter load starts.
+    void ClearSlotFlags();
     bool CopyArrays(CWorkArrays* work);
     // Run steps 1-6: the covariate values and the setters.
     bool RegisterRun(bool withOutputs, bool sixtySlots);
