@@ -240,11 +240,12 @@ bool BeginImport(CVesku1Doc& doc, CImportSession& session, const std::string& pa
             session.lines.clear();
             return false;
         }
+        // A column dragged to no width between others is no field: the fields are the
+        // columns with a width, in order, so none is shifted and the last is not lost.
         fields = 0;
-        for (int i = 0; i < kMaxLayoutFields; ++i) {
-            parser.widths[i] = std::max<int32_t>(layout.widths[i], 0);
-            if (parser.widths[i] > 0) ++fields;
-        }
+        for (int i = 0; i < kMaxLayoutFields; ++i) parser.widths[i] = 0;
+        for (int i = 0; i < kMaxLayoutFields; ++i)
+            if (layout.widths[i] > 0) parser.widths[fields++] = layout.widths[i];
         for (int i = 0; i < kMaxLayoutFields; ++i) parser.kinds[i] = parser.GetFieldKind(sample, i);
     }
     RaiseImportKinds(session, fields);

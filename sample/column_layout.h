@@ -1,0 +1,66 @@
+// The fixed-width layout of an import as the "Column Adjustment" dialog edits it, without
+// the window: up to 20 preview lines under a header of 30 columns whose widths are whole
+// characters of a fixed-pitch font. A dragged divider snaps to whole characters; a column
+// that grows takes its characters from the columns to its right (swallowing a neighbour
+// it passes), one that shrinks gives them to its right neighbour, so the line stays covered.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "sample/import_reader.h"
+
+namespace orv {
+
+class CFixedColumnsLayout {
+public:
+    static constexpr int kColumns = kMaxLayoutFields;  // header items
+    static constexpr int kPreviewLines = 20;
+    static constexpr int kHeaderHeight = 20;
+    static constexpr int kScrollSlack = 20;  // the scroll ranges reach this far past the text
+
+    // Letter of header item i: "A" .. "Z", then the four characters after "Z".
+    static std::string ColumnLetter(int i);
+
+    // Takes the preview lines, the sample row, the sample line's length and the first
+    // character widths from what the import hands the dialog.
+    void Fill(const FixedWidthLayout& layout);
+
+    // The sample line measured in the dialog's font is extentWidth x extentHeight pixels:
+    // the line height, the total width and the pixels per character ((width + 1) / length),
+    // the pixel widths, and the header rectangle (total width x 20) with the text below it.
+    void Measure(int extentWidth, int extentHeight);
+
+    // End of a drag of header item i at newWidth pixels: the width snaps to whole
+    // characters (a remainder above half a character rounds up), stops at the line's end,
+    // and the columns to the right give or take the difference.
+    void EndTrack(int item, int newWidth);
+
+    // Arrow scrolling: whether a step from pos is allowed (the client is clientWidth or
+    // clientHeight pixels; headerBottom is the header's bottom in client coordinates).
+    bool CanScrollLeft(int pos) const { return pos - charWidth >= 0; }
+    bool CanScrollRight(int pos, int clientWidth) const {
+        return pos + charWidth <= totalWidth - clientWidth + kScrollSlack;
+    }
+    bool CanScrollUp(int pos) const { return pos - lineHeight >= 0; }
+    bool CanScrollDown(int pos, int headerBottom, int clientHeight) const {
+        return pos + lineHeight <= kPreviewLines * lineHeight + headerBottom - clientHeight + kScrollSlack;
+    }
+    int VScrollMax() const { return kPreviewLines * lineHeight + kScrollSlack; }
+    int HScrollMax() const { return totalWidth; }
+
+    // The 30 character widths as the import takes them.
+    std::array<int32_t, kColumns> Widths() const { return charWidths; }
+
+    std::array<std::string, kPreviewLines> lines{};
+    std::array<int32_t, kColumns> pixelWidths{};
+    std::array<int32_t, kColumns> charWidths{};
+    int32_t lineLength = 0;
+    int32_t sampleRow = 0;
+    int32_t totalWidth = 0;
+    int32_t charWidth = 1;
+    int32_t lineHeight = 1;
+    int32_t textTop = kHeaderHeight;
+};
+
+}  // namespace orv
