@@ -12,19 +12,14 @@
 #include "optim/paramdraw.h"
 #include "optim/ui/paramtabledlg.h"
 #include "tests/common/qt_app.h"
+#include "tests/optim/settings_fixture.h"
 
 namespace {
 
 using namespace orv;
 using orv::ModelSettings;
 
-ModelSettings Settings(int code, std::initializer_list<std::pair<int, int>> words) {
-    ModelSettings s;
-    s.Clear(code);
-    for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14}) s.W(w) = 0;
-    for (auto [w, v] : words) s.W(w) = v;
-    return s;
-}
+using optimtest::Settings;
 
 // The segregation rows' symbols and numbers as a segregation dialog names them.
 void NameSegregationRows(CParamTable& t) {

@@ -6,19 +6,14 @@
 
 #include "optim/paramtable.h"
 #include "optim/staging.h"
+#include "tests/optim/settings_fixture.h"
 
 namespace {
 
 using namespace orv;
 using orv::ModelSettings;
 
-ModelSettings Settings(int code, std::initializer_list<std::pair<int, int>> words) {
-    ModelSettings s;
-    s.Clear(code);
-    for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14}) s.W(w) = 0;
-    for (auto [w, v] : words) s.W(w) = v;
-    return s;
-}
+using optimtest::Settings;
 
 std::vector<int> Range(int first, int last) {
     std::vector<int> v;
