@@ -120,11 +120,8 @@ void ComputeMemberTerms(Kind kind, const SegrRun& run, const PedigreeCursor& cur
 
 double Fail() { return kConvolutionFailure; }
 
-// The pivot's genotype sums S of one family when the quadratic form has no
-// cross terms: exp(-Q) is the product of each counted member's exp(-z^2), and
-// for each mating type the sum over every children's assignment of the
-// product of their weights is the product over the children of their summed
-// weights, the pivot child (when the pivot is a child) kept by genotype.
+// The separable family sums (no residual coefficients): each counted member's
+// own factor is exp(-z^2).
 void SumSeparable(const SegrModelState& segr, const MemberTerms& father, const MemberTerms& mother,
                   const MemberTerms* child, const bool* childCounted, int m, int pivotRole, int pivotChild,
                   bool fCounted, bool sCounted, bool fullRange, double* S) {
@@ -136,30 +133,7 @@ void SumSeparable(const SegrModelState& segr, const MemberTerms& father, const M
             cw[j][g] = childCounted[j] ? child[j].factor[g] * std::exp(-child[j].z[g] * child[j].z[g])
                                        : child[j].factor[g];
     }
-    for (const MatingType& mt : kMatingTypes) {
-        const int g1 = mt.g1;
-        const int g2 = mt.g2;
-        const int lo = fullRange ? 0 : mt.lo;
-        const int hi = fullRange ? 2 : mt.hi;
-        const double* tr = segr.transmission[g1][g2];
-        double children = 1.0;
-        for (int j = 0; j < m; ++j) {
-            if (j == pivotChild) continue;
-            double sum = 0.0;
-            for (int g = lo; g <= hi; ++g) sum += tr[g] * cw[j][g];
-            children *= sum;
-        }
-        const double direct = segr.matingWeight[g1][g2] * fw[g1] * mw[g2];
-        const double swapped = g1 != g2 ? segr.matingWeight[g2][g1] * fw[g2] * mw[g1] : 0.0;
-        if (pivotRole == 2) {
-            for (int g = lo; g <= hi; ++g) {
-                const double c = children * tr[g] * cw[pivotChild][g];
-                S[g] += direct * c + swapped * c;
-            }
-        } else {
-            AddToPivot(S, pivotRole, g1, g2, nullptr, -1, direct * children, swapped * children);
-        }
-    }
+    vesku::SumSeparable(segr.transmission, segr.matingWeight, fw, mw, cw, m, pivotRole, pivotChild, fullRange, S);
 }
 
 double Convolve(Kind kind, const SegrRun& run, PedigreeCursor& cursor) {

@@ -46,4 +46,40 @@ inline bool NextChildAssignment(int* gc, int m, int lo, int hi) {
     return true;
 }
 
+// The pivot's genotype sums S of one family whose quadratic form has no cross
+// terms between members: exp(-Q) is then the product of each counted member's
+// own factor, and for each mating type the sum over every children's
+// assignment of the product of their weights is the product over the children
+// of their summed weights, the pivot child (when the pivot is a child) kept by
+// genotype. fw, mw and cw[j] are the parents' and children's weights per
+// genotype with their own exp(-own term) already taken in when counted.
+inline void SumSeparable(const double (&transmission)[3][3][3], const double (&matingWeight)[3][3],
+                         const double* fw, const double* mw, const double (*cw)[3], int m, int pivotRole,
+                         int pivotChild, bool fullRange, double* S) {
+    for (const MatingType& mt : kMatingTypes) {
+        const int g1 = mt.g1;
+        const int g2 = mt.g2;
+        const int lo = fullRange ? 0 : mt.lo;
+        const int hi = fullRange ? 2 : mt.hi;
+        const double* tr = transmission[g1][g2];
+        double children = 1.0;
+        for (int j = 0; j < m; ++j) {
+            if (j == pivotChild) continue;
+            double sum = 0.0;
+            for (int g = lo; g <= hi; ++g) sum += tr[g] * cw[j][g];
+            children *= sum;
+        }
+        const double direct = matingWeight[g1][g2] * fw[g1] * mw[g2];
+        const double swapped = g1 != g2 ? matingWeight[g2][g1] * fw[g2] * mw[g1] : 0.0;
+        if (pivotRole == 2) {
+            for (int g = lo; g <= hi; ++g) {
+                const double c = children * tr[g] * cw[pivotChild][g];
+                S[g] += direct * c + swapped * c;
+            }
+        } else {
+            AddToPivot(S, pivotRole, g1, g2, nullptr, -1, direct * children, swapped * children);
+        }
+    }
+}
+
 }  // namespace vesku

@@ -81,6 +81,10 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
     const double pof = segr.parentOffspringCorr, pof2 = segr.trait2ParentOffspringCorr;
     const double sib = segr.sibCorr, sib2 = segr.trait2SibCorr;
     const bool fullRange = rs.transmissionCode != 0;
+    // Without family coefficients of either trait a member's own term q (with
+    // its cross-trait part) is all it brings to the quadratic form, so the
+    // children's assignments factor as in the one-trait convolution.
+    const bool separable = spo == 0.0 && pof == 0.0 && sib == 0.0 && spo2 == 0.0 && pof2 == 0.0 && sib2 == 0.0;
 
     TwoTraitTerms father, mother;
     TwoTraitTerms child[kMaxChildren];
@@ -108,67 +112,78 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
         }
 
         double S[3] = {0.0, 0.0, 0.0};
-        for (const MatingType& mt : kMatingTypes) {
-            const int g1 = mt.g1;
-            const int g2 = mt.g2;
-            const int lo = fullRange ? 0 : mt.lo;
-            const int hi = fullRange ? 2 : mt.hi;
-            const double* tr = segr.transmission[g1][g2];
-            for (int j = 0; j < m; ++j) {
-                for (int g = lo; g <= hi; ++g) w[j][g] = tr[g] * child[j].factor[g];
-                gc[j] = lo;
+        if (separable) {
+            double fw[3], mw[3], cw[kMaxChildren][3];
+            for (int g = 0; g < 3; ++g) {
+                fw[g] = fCounted ? father.factor[g] * std::exp(-father.q[g]) : father.factor[g];
+                mw[g] = sCounted ? mother.factor[g] * std::exp(-mother.q[g]) : mother.factor[g];
+                for (int j = 0; j < m; ++j)
+                    cw[j][g] = childCounted[j] ? child[j].factor[g] * std::exp(-child[j].q[g]) : child[j].factor[g];
             }
-            const double mwDirect = segr.matingWeight[g1][g2];
-            const double mwSwapped = segr.matingWeight[g2][g1];
-            const double z1 = father.z[g1], z2 = mother.z[g2], u1 = father.u[g1], u2 = mother.u[g2];
-            const double z1s = father.z[g2], z2s = mother.z[g1], u1s = father.u[g2], u2s = mother.u[g1];
-            const double parentsDirect = father.factor[g1] * mother.factor[g2];
-            const double parentsSwapped = father.factor[g2] * mother.factor[g1];
-            const double ownDirect = (fCounted ? father.q[g1] : 0.0) + (sCounted ? mother.q[g2] : 0.0);
-            const double ownSwapped = (fCounted ? father.q[g2] : 0.0) + (sCounted ? mother.q[g1] : 0.0);
-            const bool swapped = g1 != g2;
-
-            for (;;) {
-                double P = 1.0;
-                double Sz = 0.0, Szz = 0.0, Su = 0.0, Suu = 0.0, Sq = 0.0;
+            SumSeparable(segr.transmission, segr.matingWeight, fw, mw, cw, m, pivotRole, pivotChild, fullRange, S);
+        } else {
+            for (const MatingType& mt : kMatingTypes) {
+                const int g1 = mt.g1;
+                const int g2 = mt.g2;
+                const int lo = fullRange ? 0 : mt.lo;
+                const int hi = fullRange ? 2 : mt.hi;
+                const double* tr = segr.transmission[g1][g2];
                 for (int j = 0; j < m; ++j) {
-                    const int g = gc[j];
-                    P *= w[j][g];
-                    if (childCounted[j]) {
-                        const double zc = child[j].z[g];
-                        const double uc = child[j].u[g];
-                        Sz += zc;
-                        Szz += zc * zc;
-                        Su += uc;
-                        Suu += uc * uc;
-                        Sq += child[j].q[g];
-                    }
+                    for (int g = lo; g <= hi; ++g) w[j][g] = tr[g] * child[j].factor[g];
+                    gc[j] = lo;
                 }
-                // Ordered pairs of counted children, each pair twice.
-                const double Qc = Sq - sib * (Sz * Sz - Szz) - sib2 * (Su * Su - Suu);
-                // A pivot child that is not counted here keeps its cross terms
-                // with its parents and sibs.
-                const bool pivotCross = pivotChild >= 0 && !final;
-                const double zp = pivotCross ? child[pivotChild].z[gc[pivotChild]] : 0.0;
-                const double up = pivotCross ? child[pivotChild].u[gc[pivotChild]] : 0.0;
-                const double common = Qc - 2.0 * sib * zp * Sz - 2.0 * sib2 * up * Su;
+                const double mwDirect = segr.matingWeight[g1][g2];
+                const double mwSwapped = segr.matingWeight[g2][g1];
+                const double z1 = father.z[g1], z2 = mother.z[g2], u1 = father.u[g1], u2 = mother.u[g2];
+                const double z1s = father.z[g2], z2s = mother.z[g1], u1s = father.u[g2], u2s = mother.u[g1];
+                const double parentsDirect = father.factor[g1] * mother.factor[g2];
+                const double parentsSwapped = father.factor[g2] * mother.factor[g1];
+                const double ownDirect = (fCounted ? father.q[g1] : 0.0) + (sCounted ? mother.q[g2] : 0.0);
+                const double ownSwapped = (fCounted ? father.q[g2] : 0.0) + (sCounted ? mother.q[g1] : 0.0);
+                const bool swapped = g1 != g2;
 
-                const double Q = common - 2.0 * spo * z1 * z2 - 2.0 * spo2 * u1 * u2 -
-                                 2.0 * pof * (z1 + z2) * (Sz + zp) - 2.0 * pof2 * (u1 + u2) * (Su + up) + ownDirect;
-                if (Q < -1e15) return Fail();
-                const double wDirect = mwDirect * P * parentsDirect;
-                const double t = wDirect != 0.0 ? std::exp(-Q) * wDirect : 0.0;
-                double ts = 0.0;
-                if (swapped) {
-                    const double Qs = common - 2.0 * spo * z1s * z2s - 2.0 * spo2 * u1s * u2s -
-                                      2.0 * pof * (z1s + z2s) * (Sz + zp) - 2.0 * pof2 * (u1s + u2s) * (Su + up) +
-                                      ownSwapped;
-                    if (Qs < -1e15) return Fail();
-                    const double wSwapped = mwSwapped * P * parentsSwapped;
-                    ts = wSwapped != 0.0 ? std::exp(-Qs) * wSwapped : 0.0;
+                for (;;) {
+                    double P = 1.0;
+                    double Sz = 0.0, Szz = 0.0, Su = 0.0, Suu = 0.0, Sq = 0.0;
+                    for (int j = 0; j < m; ++j) {
+                        const int g = gc[j];
+                        P *= w[j][g];
+                        if (childCounted[j]) {
+                            const double zc = child[j].z[g];
+                            const double uc = child[j].u[g];
+                            Sz += zc;
+                            Szz += zc * zc;
+                            Su += uc;
+                            Suu += uc * uc;
+                            Sq += child[j].q[g];
+                        }
+                    }
+                    // Ordered pairs of counted children, each pair twice.
+                    const double Qc = Sq - sib * (Sz * Sz - Szz) - sib2 * (Su * Su - Suu);
+                    // A pivot child that is not counted here keeps its cross terms
+                    // with its parents and sibs.
+                    const bool pivotCross = pivotChild >= 0 && !final;
+                    const double zp = pivotCross ? child[pivotChild].z[gc[pivotChild]] : 0.0;
+                    const double up = pivotCross ? child[pivotChild].u[gc[pivotChild]] : 0.0;
+                    const double common = Qc - 2.0 * sib * zp * Sz - 2.0 * sib2 * up * Su;
+
+                    const double Q = common - 2.0 * spo * z1 * z2 - 2.0 * spo2 * u1 * u2 -
+                                     2.0 * pof * (z1 + z2) * (Sz + zp) - 2.0 * pof2 * (u1 + u2) * (Su + up) + ownDirect;
+                    if (Q < -1e15) return Fail();
+                    const double wDirect = mwDirect * P * parentsDirect;
+                    const double t = wDirect != 0.0 ? std::exp(-Q) * wDirect : 0.0;
+                    double ts = 0.0;
+                    if (swapped) {
+                        const double Qs = common - 2.0 * spo * z1s * z2s - 2.0 * spo2 * u1s * u2s -
+                                          2.0 * pof * (z1s + z2s) * (Sz + zp) - 2.0 * pof2 * (u1s + u2s) * (Su + up) +
+                                          ownSwapped;
+                        if (Qs < -1e15) return Fail();
+                        const double wSwapped = mwSwapped * P * parentsSwapped;
+                        ts = wSwapped != 0.0 ? std::exp(-Qs) * wSwapped : 0.0;
+                    }
+                    AddToPivot(S, pivotRole, g1, g2, gc, pivotChild, t, ts);
+                    if (!NextChildAssignment(gc, m, lo, hi)) break;
                 }
-                AddToPivot(S, pivotRole, g1, g2, gc, pivotChild, t, ts);
-                if (!NextChildAssignment(gc, m, lo, hi)) break;
             }
         }
 

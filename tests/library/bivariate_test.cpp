@@ -137,6 +137,9 @@ TEST(LibBivariateOneLocus, AgreesWithBruteForce) {
         {"cross-trait only", {0, 0, 0, 0, 0, 0, -0.35}, false, 0, 0},
         {"trait 2 sex and covariate", {0.1, 0.15, 0.2, 0.05, 0.1, 0.2, 0.3}, true, 0, 0},
         {"assortative both traits", {0, 0.2, 0.1, 0, 0.1, 0.3, 0.2}, false, 0.3, -0.2},
+        // Without family coefficients the children's sums factor (the short path).
+        {"no family terms, trait 2 sex and covariate", {0, 0, 0, 0, 0, 0, 0.3}, true, 0, 0},
+        {"no family terms, assortative both traits", {0, 0, 0, 0, 0, 0, -0.2}, false, 0.3, -0.2},
     };
     const auto shapes = Shapes();
     for (const OneLocusCase& c : cases) {
