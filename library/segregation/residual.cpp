@@ -199,7 +199,6 @@ int Bivariate(SegrRun& run, int evaluation) {
     double* const corrInverse = work.corrInverse.data();
     int* const rowMember = work.rowMember;
     int* const rowTrait = work.rowTrait;
-    (void)evaluation;
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
     double* scale2 = run.trait2ResidualScale != nullptr ? run.trait2ResidualScale : run.residualScale.data() + N;
@@ -237,7 +236,17 @@ int Bivariate(SegrRun& run, int evaluation) {
             }
         }
         if (m < 2) {
-            rs.luk[k] = 1;
+            if (evaluation >= 0) {
+                rs.luk[k] = 1;
+            } else {
+                // Kept in (negative flag): a single measured value has no
+                // correlated partner, so its own factor is the plain one.
+                for (int i = 0; i < n; ++i) {
+                    run.residualScale[start + i] = keep[i] ? std::sqrt(0.5) : 99.0;
+                    scale2[start + i] = keep[n + i] ? std::sqrt(0.5) : 99.0;
+                }
+                run.pedigreeNormalisation[k] = 0.0;
+            }
             continue;
         }
         Compress(work, 2 * n, keep);

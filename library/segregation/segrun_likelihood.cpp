@@ -176,7 +176,7 @@ namespace {
 
 // The pass, integration and log-sum work of SegrLikelihood; `twoTraits` for the
 // bivariate likelihoods: the proband-masked pass shifts dat and tdat only
-// (trait 1) without mapping again, AMF counts no measured members (the
+// (trait 1), AMF counts no measured members (the
 // normalisation only under no ascertainment), and the convolutions carry the
 // second trait.
 void Likelihood(SegrRun& run, bool twoTraits) {
@@ -198,7 +198,9 @@ void Likelihood(SegrRun& run, bool twoTraits) {
         if (pass == 1) {
             rs.dat = halves.dat() + N;
             rs.tdat = halves.tdat() + N;
-            if (!twoTraits) SetSegrParameters(run, -1);
+            // The masked data have their own residual correlation structure
+            // (fewer measured values); the flag keeps every pedigree in.
+            SetSegrParameters(run, -1);
         }
         total = run.normalisationSum;
 

@@ -324,3 +324,154 @@ TEST(LibBivariateAscertainment, RefusedCorrectionsGiveTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// AMF with residual correlations of both traits and across them: the
+// proband-masked pass is the likelihood of the masked data under its own
+// correlation structure.
+TEST(LibBivariateAscertainment, AmfWithCorrelations) {
+    const OneLocusCase c{"correlated", {0.15, 0.2, 0.25, -0.1, 0.3, 0.1, 0.4}, false, 0, 0};
+    auto shapes = Shapes();
+    shapes[0].members[2].proband = 2;
+    shapes[1].members[5].proband = 2;
+    shapes[1].members[3].proband = 1;
+    shapes[2].members[1].proband = 2;
+    for (size_t s = 0; s < shapes.size(); ++s) {
+        SCOPED_TRACE(s);
+        kit::Run r({shapes[s]});
+        kit::TwoTraitModel m;
+        Configure(r, m, c, shapes[s]);
+        r.model.ascertainment = vesku::kAscAmf;
+        kit::TwoTraitModel masked = m;
+        masked.value1 = kit::MaskedValues(shapes[s]);
+        const double expected =
+            kit::TwoTraitLogLikelihood(shapes[s], m) - kit::TwoTraitLogLikelihood(shapes[s], masked);
+        EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-10 * std::fabs(expected));
+    }
+}
+
+// Pedigrees for the integration corrections on trait 1: 0, 1, 2 and 3 members
+// without a first value and with a proband code below 2 (integrated over),
+// probands (2) and measured relatives (1) filling the three intervals; every
+// member has a second value but one.
+std::vector<Pedigree> IntegrationPedigrees() {
+    auto peds = kit::SmallPedigrees();
+    auto& p0 = peds[0].members;  // nothing integrated
+    p0[2].proband = 2;
+    p0[3].proband = 1;
+    p0[4].proband = 1;
+    auto& p2 = peds[2].members;  // the father
+    p2[0].value = x;
+    p2[1].proband = 1;
+    p2[2].proband = 2;
+    p2[3].value = 0.8f;
+    p2[3].proband = 1;
+    auto& p1 = peds[1].members;  // grandfather and the spouse who married in
+    p1[4].value = x;
+    p1[4].proband = 1;
+    p1[2].proband = 1;
+    p1[5].proband = 2;
+    auto& p3 = peds[3].members;  // three founders
+    p3[0].value = x;
+    p3[1].value = x;
+    p3[3].value = x;
+    p3[2].proband = 1;
+    p3[4].proband = 2;
+    p3[5].proband = 1;
+    int i = 0;
+    for (auto& p : peds)
+        for (auto& mem : p.members) mem.value2 = ++i == 6 ? x : static_cast<float>(0.3 * (i % 5) + 0.1 * (i % 3));
+    return peds;
+}
+
+// The integration corrections by direct summation over the points of the
+// members integrated over: the two-trait likelihood of the full and of the
+// proband-masked first values (second values kept) with the points filled in,
+// plus the log interval shares (AMF_Int) or the one-trait log density of the
+// points alone (AMF_Net); the pedigree's term is the log of the mean over the
+// combinations.
+double IntegrationOracle(const std::vector<Pedigree>& peds, int asc, const OneLocusCase& cs,
+                         const kit::Model& trait1) {
+    double lo = 1e300, hi = -1e300;
+    for (const auto& p : peds)
+        for (const auto& mem : p.members)
+            if (mem.proband == 1 && kit::Measured(mem.value)) {
+                lo = std::min(lo, static_cast<double>(mem.value));
+                hi = std::max(hi, static_cast<double>(mem.value));
+            }
+    double count[3] = {}, total[3] = {};
+    int n = 0;
+    for (const auto& p : peds)
+        for (const auto& mem : p.members)
+            if (mem.proband == 1 && kit::Measured(mem.value)) {
+                int k = 0;
+                while (k < 2 && mem.value > lo + (k + 1) * (hi - lo) / 3) ++k;
+                count[k] += 1;
+                total[k] += mem.value;
+                ++n;
+            }
+    double sum = 0.0;
+    for (const auto& p : peds) {
+        std::vector<size_t> M;
+        for (size_t j = 0; j < p.members.size(); ++j)
+            if (p.members[j].proband < 2 && !kit::Measured(p.members[j].value)) M.push_back(j);
+        const int c = M.empty() ? 1 : asc == vesku::kAscAmfInt ? 3 : (M.size() == 3 ? 5 : 10);
+        const int combos = static_cast<int>(std::pow(c, M.size()));
+        kit::Run scratch({p});
+        kit::TwoTraitModel m;
+        Configure(scratch, m, cs, p);
+        std::vector<double> terms;
+        for (int combo = 0; combo < combos; ++combo) {
+            std::vector<float> full = kit::Values(p), masked = kit::MaskedValues(p);
+            std::vector<float> alone(p.members.size(), kMissing);
+            double logShare = 0.0;
+            int rest = combo;
+            for (size_t j : M) {
+                const int idx = rest % c;
+                rest /= c;
+                const double point = asc == vesku::kAscAmfInt ? total[idx] / count[idx] : -3.0 + idx * 6.0 / (c - 1);
+                if (asc == vesku::kAscAmfInt) logShare += std::log(count[idx] / n);
+                full[j] = masked[j] = alone[j] = static_cast<float>(point);
+            }
+            kit::TwoTraitModel fm = m, mm = m;
+            fm.value1 = full;
+            mm.value1 = masked;
+            double v = kit::TwoTraitLogLikelihood(p, fm) - kit::TwoTraitLogLikelihood(p, mm);
+            if (!M.empty()) v += asc == vesku::kAscAmfInt ? logShare : kit::LogLikelihood(p, alone, trait1);
+            terms.push_back(v);
+        }
+        const double top = *std::max_element(terms.begin(), terms.end());
+        double s = 0.0;
+        for (double t : terms) s += std::exp(t - top);
+        sum += top + std::log(s) - std::log(static_cast<double>(combos));
+    }
+    return sum;
+}
+
+// AMF_Int and AMF_Net over 0 to 3 members integrated per pedigree, with a sex
+// effect and covariate on trait 2; AMF_Int also with assortative mating on
+// both traits (it cancels between the two convolutions of each point).
+TEST(LibBivariateAscertainment, IntegrationMatchesDirectSum) {
+    const OneLocusCase cases[] = {
+        {"no correlations", {0, 0, 0, 0, 0, 0, 0}, false, 0, 0},
+        {"trait 2 sex and covariate", {0, 0, 0, 0, 0, 0, 0}, true, 0, 0},
+        {"assortative both traits", {0, 0, 0, 0, 0, 0, 0}, false, 0.3, -0.2},
+    };
+    for (int asc : {vesku::kAscAmfInt, vesku::kAscAmfNet}) {
+        for (const OneLocusCase& c : cases) {
+            if (asc == vesku::kAscAmfNet && c.assort1 != 0.0) continue;
+            SCOPED_TRACE(std::string(c.name) + (asc == vesku::kAscAmfInt ? ", AMF_Int" : ", AMF_Net"));
+            const auto peds = IntegrationPedigrees();
+            kit::Run r(peds);
+            kit::TwoTraitModel m;
+            Configure(r, m, c, peds[0]);
+            r.model.ascertainment = asc;
+            const kit::Model trait1 = kit::Model::HardyWeinberg(0.35, 0.0, 1.0, 2.0, 0.8);
+            const double expected = IntegrationOracle(peds, asc, c, trait1);
+            EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-9 * std::fabs(expected));
+        }
+    }
+}
+
+}  // namespace
