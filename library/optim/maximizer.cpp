@@ -45,13 +45,13 @@ struct Reporter {
     }
 };
 
-// Evaluates with slot i moved, keeping the trial value of slot i: the
-// likelihood may rewrite entries of values (links, clamps); the trial slot
+// Evaluates with slot i of a block moved, keeping the trial value of slot i:
+// the likelihood may rewrite entries of values (links, clamps); the trial slot
 // gets its value back, the others keep what the likelihood wrote.
-double EvaluateTrial(const Likelihood& likelihood, int i) {
-    const double trial = rs.values[i];
+double EvaluateTrial(const Likelihood& likelihood, const SlotBlock& block, int i) {
+    const double trial = block.Arrays().values[i];
     const double L = EvaluateLikelihood(likelihood, 0);
-    rs.values[i] = trial;
+    block.Arrays().values[i] = trial;
     ++rs.evaluationCount;
     return L;
 }
@@ -97,91 +97,24 @@ int MaximizeLikelihood(int n, float contractionFactor, float tolerance, int iter
     reporter.Report(best, 0);
     if (std::fabs(best) >= kStartLimit) return 2;
 
-    int active = 0;
-    double base[kMaxSlots];
-    for (int i = 0; i < n; ++i) {
-        if (rs.estimateFlags[i] != 0) ++active;
-        base[i] = rs.values[i];
-    }
+    const SlotBlock block{0, n, nullptr};
+    PatternBase base[1];
+    for (int i = 0; i < n; ++i) base[0][i] = rs.values[i];
 
-    const double c = contractionFactor;
+    const float c = contractionFactor;
     bool contracted = false;
     int iteration = 0;
     for (;;) {
-        // Exploratory moves.
-        bool improved = false;
-        for (int i = 0; i < n; ++i) {
-            if (rs.estimateFlags[i] == 0) continue;
-            if (contracted) rs.steps[i] *= 0.5;
-            rs.values[i] -= rs.steps[i];
-            double L = EvaluateTrial(likelihood, i);
-            if (L > best) {
-                rs.steps[i] *= kStepGrowth;
-                best = L;
-                improved = true;
-                continue;
-            }
-            rs.values[i] += 2.0 * rs.steps[i];
-            rs.steps[i] *= kReversal;
-            L = EvaluateTrial(likelihood, i);
-            if (L > best) {
-                rs.steps[i] *= kStepGrowth;
-                best = L;
-                improved = true;
-            } else {
-                rs.values[i] += 2.0 * rs.steps[i];
-            }
-        }
-
+        const bool improved = ExploreSlots(&block, 1, likelihood, best, contracted);
         double L;
         if (!improved) {
             L = best;
             contracted = true;
         } else {
-            // Pattern move: extrapolate, bounded just inside the limits.
-            for (int i = 0; i < n; ++i) {
-                if (rs.estimateFlags[i] == 0) continue;
-                const double v = rs.values[i];
-                double next = 2.0 * v - base[i];
-                if (v - base[i] < 0 && rs.lowerLimits[i] >= next) next = rs.lowerLimits[i] + kBoundInset;
-                if (v - base[i] > 0 && rs.upperLimits[i] <= next) next = rs.upperLimits[i] - kBoundInset;
-                base[i] = v;
-                rs.values[i] = next;
-            }
-            int tries = kFirstTry;
-            for (;;) {
-                L = EvaluateLikelihood(likelihood, 0);
-                ++rs.evaluationCount;
-                if (L > best) {
-                    contracted = false;
-                    best = L;
-                    break;
-                }
-                ++tries;
-                for (int i = 0; i < n; ++i) {
-                    if (rs.estimateFlags[i] == 0) continue;
-                    rs.values[i] = (1.0 - c) * base[i] + c * rs.values[i];
-                }
-                if (tries < kLastTry) continue;
-                contracted = true;
-                for (int i = 0; i < n; ++i) {
-                    if (rs.estimateFlags[i] != 0) rs.values[i] = base[i];
-                }
-                L = EvaluateLikelihood(likelihood, 0);
-                ++rs.evaluationCount;
-                break;
-            }
+            L = PatternMove(&block, 1, base, c, likelihood, best, contracted);
         }
 
-        // Convergence of each active slot.
-        for (int i = 0; i < n; ++i) {
-            if (rs.estimateFlags[i] == 0) continue;
-            const double step = std::fabs(rs.steps[i]);
-            if (step <= std::fabs(static_cast<double>(tolerance) * rs.values[i]) || step <= kStepFloor) {
-                rs.estimateFlags[i] = 0;
-                --active;
-            }
-        }
+        const int active = RetireConvergedSlots(&block, 1, tolerance);
 
         ++iteration;
         if (active != 0 && iteration <= iterationLimit) {
@@ -197,6 +130,102 @@ int MaximizeLikelihood(int n, float contractionFactor, float tolerance, int iter
         reporter.Report(L, iteration);
         return 0;
     }
+}
+
+SlotArrays SlotBlock::Arrays() const {
+    if (fixed != nullptr) return *fixed;
+    return SlotArrays{rs.values, rs.steps, rs.lowerLimits, rs.upperLimits, rs.estimateFlags};
+}
+
+bool ExploreSlots(const SlotBlock* blocks, int blockCount, const Likelihood& likelihood, double& best,
+                  bool halveFirst) {
+    bool improved = false;
+    for (int b = 0; b < blockCount; ++b) {
+        const SlotBlock& block = blocks[b];
+        for (int i = block.begin; i < block.end; ++i) {
+            if (block.Arrays().flags[i] == 0) continue;
+            if (halveFirst) block.Arrays().steps[i] *= 0.5;
+            block.Arrays().values[i] -= block.Arrays().steps[i];
+            double L = EvaluateTrial(likelihood, block, i);
+            if (L > best) {
+                block.Arrays().steps[i] *= kStepGrowth;
+                best = L;
+                improved = true;
+                continue;
+            }
+            block.Arrays().values[i] += 2.0 * block.Arrays().steps[i];
+            block.Arrays().steps[i] *= kReversal;
+            L = EvaluateTrial(likelihood, block, i);
+            if (L > best) {
+                block.Arrays().steps[i] *= kStepGrowth;
+                best = L;
+                improved = true;
+            } else {
+                block.Arrays().values[i] += 2.0 * block.Arrays().steps[i];
+            }
+        }
+    }
+    return improved;
+}
+
+double PatternMove(const SlotBlock* blocks, int blockCount, PatternBase* base, float contractionFactor,
+                   const Likelihood& likelihood, double& best, bool& contracted) {
+    // Extrapolate, bounded just inside the limits.
+    for (int b = 0; b < blockCount; ++b) {
+        const SlotArrays a = blocks[b].Arrays();
+        for (int i = blocks[b].begin; i < blocks[b].end; ++i) {
+            if (a.flags[i] == 0) continue;
+            const double v = a.values[i];
+            double next = 2.0 * v - base[b][i];
+            if (v - base[b][i] < 0 && a.lower[i] >= next) next = a.lower[i] + kBoundInset;
+            if (v - base[b][i] > 0 && a.upper[i] <= next) next = a.upper[i] - kBoundInset;
+            base[b][i] = v;
+            a.values[i] = next;
+        }
+    }
+    const double c = contractionFactor;
+    int tries = kFirstTry;
+    for (;;) {
+        double L = EvaluateLikelihood(likelihood, 0);
+        ++rs.evaluationCount;
+        if (L > best) {
+            contracted = false;
+            best = L;
+            return L;
+        }
+        ++tries;
+        for (int b = 0; b < blockCount; ++b) {
+            const SlotArrays a = blocks[b].Arrays();
+            for (int i = blocks[b].begin; i < blocks[b].end; ++i)
+                if (a.flags[i] != 0) a.values[i] = (1.0 - c) * base[b][i] + c * a.values[i];
+        }
+        if (tries < kLastTry) continue;
+        contracted = true;
+        for (int b = 0; b < blockCount; ++b) {
+            const SlotArrays a = blocks[b].Arrays();
+            for (int i = blocks[b].begin; i < blocks[b].end; ++i)
+                if (a.flags[i] != 0) a.values[i] = base[b][i];
+        }
+        L = EvaluateLikelihood(likelihood, 0);
+        ++rs.evaluationCount;
+        return L;
+    }
+}
+
+int RetireConvergedSlots(const SlotBlock* blocks, int blockCount, float tolerance) {
+    int active = 0;
+    for (int b = 0; b < blockCount; ++b) {
+        const SlotArrays a = blocks[b].Arrays();
+        for (int i = blocks[b].begin; i < blocks[b].end; ++i) {
+            if (a.flags[i] == 0) continue;
+            const double step = std::fabs(a.steps[i]);
+            if (step <= std::fabs(static_cast<double>(tolerance) * a.values[i]) || step <= kStepFloor)
+                a.flags[i] = 0;
+            else
+                ++active;
+        }
+    }
+    return active;
 }
 
 }  // namespace vesku

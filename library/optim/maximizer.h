@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "library/interface/runstate.h"
 #include "library/interface/vesku_dll.h"
 
 namespace vesku {
@@ -36,5 +37,49 @@ double EvaluateLikelihood(LikelihoodFn likelihood, int32_t first);
 
 // A LikelihoodFn as a Likelihood.
 Likelihood Bind(LikelihoodFn likelihood);
+
+// ---------------------------------------------------------------------------
+// The pieces of the coordinate pattern search, shared by MaximizeLikelihood and
+// by searches that run single sweeps of it (the linkage run's re-estimation of
+// the segregation parameters between its own iterations).
+
+// Values, steps, limits and estimate flags of one parameter set.
+struct SlotArrays {
+    double* values = nullptr;
+    double* steps = nullptr;
+    double* lower = nullptr;
+    double* upper = nullptr;
+    int32_t* flags = nullptr;
+};
+
+// Slots begin..end-1 of one parameter set: the run state's set (fetched anew
+// at every access, since a likelihood may point the run state at other vectors
+// for a nested fit and back), or fixed arrays.
+struct SlotBlock {
+    int begin = 0;
+    int end = 0;
+    const SlotArrays* fixed = nullptr;  // null: the run state's parameter set
+    SlotArrays Arrays() const;
+};
+
+// Base points of the pattern move, one row per block (indexed by slot).
+using PatternBase = double[kMaxSlots];
+
+// Exploratory moves over every estimated slot of the blocks, in order: x - step,
+// then x + step with the step reversed and halved, else x restored; a success
+// (strictly above best) multiplies the step by 1.5 and raises best. halveFirst
+// halves each step before it is tried. True when some move succeeded.
+bool ExploreSlots(const SlotBlock* blocks, int blockCount, const Likelihood& likelihood, double& best,
+                  bool halveFirst);
+// Pattern move from base to 2x - base (kept 1e-10 inside a limit it would
+// reach; base := x), then up to nine contractions toward base while not better
+// than best; after the tenth every slot returns to base and is evaluated once.
+// Returns the last log-likelihood evaluated; `contracted` is true when the move
+// found nothing better.
+double PatternMove(const SlotBlock* blocks, int blockCount, PatternBase* base, float contractionFactor,
+                   const Likelihood& likelihood, double& best, bool& contracted);
+// Retires every estimated slot whose step is at most |tolerance x value| or
+// 1e-9 (its flag := 0); returns the number of slots still estimated.
+int RetireConvergedSlots(const SlotBlock* blocks, int blockCount, float tolerance);
 
 }  // namespace vesku

@@ -1,0 +1,493 @@
+// The two-locus pedigree convolutions of the trait run: the log-likelihood of
+// the cursor's pedigree at every grid point in one pass, peeled one nuclear
+// family at a time as the one-trait convolution peels it, with a weight per
+// phased two-locus state and point for each founder and pivot.
+//
+// Per record, per compatible parental marker pair, per ordered pair of the
+// parents' trait genotypes (the mating types with their direct and swapped
+// terms) and per assignment of the children's trait genotypes, the term
+//   mating weight x exp(-Q) x density factors of the counted members
+// (Q the family's quadratic form of residuals, as in the one-trait
+// convolution) multiplies, for every phase of the parents, the parents'
+// tables and each child's sum over its compatible marker genotypes and phases
+// of transmission x its table, and goes to the pivot's accumulator. With no
+// residual coefficient the children's sums factor (the same terms, grouped).
+//
+// Kind 3 sums a second, unlinked gene (the segregation model's) over all
+// members; kind 4 fixes each member's unlinked genotype beforehand. Their
+// residuals carry the linked gene's corrections.
+//
+// Failure: r[s] = kConvolutionFailure at a point whose family total falls
+// below 1e-17, and at every point for a quadratic form below -1e15, a record or
+// pedigree that does not fit the tables, or records without the final one
+// ("WRONG CONVOLUTION ...").
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "library/interface/message.h"
+#include "library/linkage/linkage.h"
+#include "library/segregation/family_sums.h"
+
+namespace vesku {
+
+namespace {
+
+constexpr int kTraitAlleles[4][2] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
+
+// What one member brings to a record: residual and density factor by unlinked
+// genotype a and linked genotype g, and its tables.
+struct MemberTerms {
+    double z[3][3];
+    double df[3][3];
+    double w[3][3];  // df x exp(-z^2), the separable weight (1 when not counted)
+    bool counted;
+};
+
+// Children's genotype range of a parental pair (Mendelian).
+constexpr int kLow[3][3] = {{0, 0, 1}, {0, 0, 1}, {1, 1, 2}};
+constexpr int kHigh[3][3] = {{0, 1, 1}, {1, 2, 2}, {1, 2, 2}};
+
+struct Family {
+    PeelRecord rec;
+    MemberTerms father, mother, kid[kMaxChildren];
+    const signed char* list[kMaxChildren];  // the children's offspring rows
+    const int32_t* pairRow;
+};
+
+class Convolver {
+public:
+    Convolver(LinkageRun& run, double* r) : m_run(run), m_grid(run.grid), m_r(r), m_cache(*run.cache) {
+        m_n = m_grid.pointCount;
+        m_G = run.genotypes;
+        m_stride = 4 * m_G * m_n;
+        m_kind = run.kind;
+        m_tableSets = m_kind == 3 ? 3 : 1;
+        const SegrModelState& segr = run.segr.model;
+        m_separable = segr.spouseCorr == 0.0 && segr.parentOffspringCorr == 0.0 && segr.sibCorr == 0.0;
+        m_fullRange = rs.transmissionCode != 0;
+    }
+
+    void Run(int32_t family);
+
+private:
+    LinkageRun& m_run;
+    LinkageGrid& m_grid;
+    double* m_r;
+    int m_n = 0, m_G = 0, m_stride = 0, m_kind = 0, m_tableSets = 1;
+    bool m_separable = false, m_fullRange = false;
+    double* m_acc[3] = {};
+    TransmissionCache& m_cache;
+
+    bool Failed() const {
+        for (int s = 0; s < m_n; ++s)
+            if (m_grid.pointFailed[s] == 0) return false;
+        return true;
+    }
+    void FailAll() {
+        for (int s = 0; s < m_n; ++s) {
+            m_r[s] = kConvolutionFailure;
+            m_grid.pointFailed[s] = 1;
+        }
+    }
+    // Member tables by unlinked genotype: one set except in kind 3.
+    double*& Table(int a, int member) const {
+        return m_run.memberTable[m_kind == 3 ? a : 0][static_cast<size_t>(member - 1)];
+    }
+    void Fill(double* table, double v) {
+        for (int i = 0; i < m_stride; ++i) table[i] = v;
+    }
+    bool Terms(int member, bool counted, int fixedA, MemberTerms& out) const;
+    void Transmissions(const int32_t* aKids, int j, const Family& fam, int mf, int mm);
+    bool AddFamily(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc);
+    void Tau(const PhasedGenotype& f, const PhasedGenotype& m, const PhasedGenotype& c, int orient, double* tau) const {
+        const int tp = m_grid.thetaPoints < m_n ? m_grid.thetaPoints : m_n;
+        for (int s = 0; s < tp; ++s)
+            tau[s] = GameteTransmission(f, m, c, orient, m_grid.fatherRecombination[s], m_grid.motherRecombination[s]);
+        for (int s = tp; s < m_n; ++s) tau[s] = tau[tp - 1];
+    }
+    PhasedGenotype Phased(int code, int mk) const {
+        return PhasedGenotype{kTraitAlleles[code][0], rs.markerGenotypeAlleles[2 * mk], kTraitAlleles[code][1],
+                              rs.markerGenotypeAlleles[2 * mk + 1]};
+    }
+    bool Homozygous(int mk) const { return rs.markerGenotypeAlleles[2 * mk] == rs.markerGenotypeAlleles[2 * mk + 1]; }
+    // Trait phase codes of linked genotype g with marker genotype mk.
+    int Codes(int g, int mk, int* codes) const {
+        if (g == 0) {
+            codes[0] = 0;
+            return 1;
+        }
+        if (g == 2) {
+            codes[0] = 1;
+            return 1;
+        }
+        codes[0] = 2;
+        if (Homozygous(mk)) return 1;
+        codes[1] = 3;
+        return 2;
+    }
+    int Unlinked(int member) const {
+        if (m_kind != 4) return 0;
+        const int32_t a = m_run.mostLikely.assignedGenotype[static_cast<size_t>(m_run.cursor().pedigreeStart + member - 1)];
+        return a >= 1 && a <= 3 ? a - 1 : -1;
+    }
+    double MatingWeight(int aF, int aM, int gF, int gM) const {
+        const SegrModelState& segr = m_run.segr.model;
+        return m_kind >= 3 ? segr.matingWeight[aF][aM] : segr.matingWeight[gF][gM];
+    }
+    double ChildFactor(int aF, int aM, int aC) const {
+        return m_kind >= 3 ? m_run.segr.model.transmission[aF][aM][aC] : 1.0;
+    }
+};
+
+bool Convolver::Terms(int member, bool counted, int fixedA, MemberTerms& out) const {
+    const SegrModelState& segr = m_run.segr.model;
+    const int idx = m_run.cursor().pedigreeStart + member - 1;
+    const float y = rs.dat[idx];
+    const float x = rs.tdat[idx];
+    const int sex = rs.iProbStat[idx];
+    const bool measured = y < rs.missingCode;
+    const double scale = m_run.segr.residualScale[static_cast<size_t>(idx)];
+    out.counted = counted;
+    for (int a = 0; a < 3; ++a) {
+        if (m_kind < 3 && a > 0) break;
+        if (m_kind == 4 && a != fixedA) continue;
+        const double mu = m_kind >= 3 ? GenotypeMean(segr, a + 1, x, sex) : 0.0;
+        for (int g = 0; g < 3; ++g) {
+            double z = 0.0, df = 1.0;
+            if (measured) {
+                if (m_kind < 3) {
+                    z = (y - GenotypeMean(segr, g + 1, x, sex)) * segr.invSd[g] * scale;
+                    df = segr.densityFactor[g];
+                } else {
+                    const double c = m_run.valueCorrection[a][g];
+                    z = rs.interactionMode == 2 ? (y - mu * (1.0 + c)) * segr.invSd[a] * scale
+                                                : ((y - mu) - c) * segr.invSd[a] * scale;
+                    df = segr.densityFactor[a];
+                }
+            }
+            out.z[a][g] = z;
+            out.df[a][g] = counted ? df : 1.0;
+            out.w[a][g] = counted ? df * std::exp(-z * z) : 1.0;
+        }
+    }
+    return true;
+}
+
+// The transmission caches of parental marker pair j for the children's
+// unlinked genotypes aKids (their tables).
+void Convolver::Transmissions(const int32_t* aKids, int j, const Family& fam, int mf, int mm) {
+    const int m = fam.rec.m;
+    double tau[kGridPoints];
+    for (int cf = 0; cf < 4; ++cf) {
+        if (cf == 3 && Homozygous(mf)) continue;
+        const PhasedGenotype pf = Phased(cf, mf);
+        for (int cm = 0; cm < 4; ++cm) {
+            if (cm == 3 && Homozygous(mm)) continue;
+            const PhasedGenotype pm = Phased(cm, mm);
+            for (int c = 0; c < m; ++c) {
+                const bool pivot = c == fam.rec.pivotChild;
+                const signed char* list = fam.list[c] + 4 * j;
+                const int kidMember = fam.rec.kids[c];
+                const double* table = Table(aKids[c], kidMember);
+                for (int gc = 0; gc < 3; ++gc) {
+                    double* T = m_cache.T[cf][cm][c][gc];
+                    if (pivot) m_cache.pivotCount[cf][cm][gc] = 0;
+                    else
+                        for (int s = 0; s < m_n; ++s) T[s] = 0.0;
+                    for (int k = 0; k < 4 && list[k] >= 0; ++k) {
+                        const int mk = list[k];
+                        int codes[2];
+                        const int nc = Codes(gc, mk, codes);
+                        for (int q = 0; q < nc; ++q) {
+                            const int code = codes[q];
+                            const int orient = (gc != 1 && Homozygous(mk)) ? 1 : 2;
+                            const int state = code * m_G + mk;
+                            if (pivot) {
+                                TransmissionCache::PivotState& ps = m_cache.pivotList[cf][cm][gc][m_cache.pivotCount[cf][cm][gc]++];
+                                ps.state = state;
+                                Tau(pf, pm, Phased(code, mk), orient, ps.tau);
+                            } else {
+                                Tau(pf, pm, Phased(code, mk), orient, tau);
+                                if (table != nullptr) {
+                                    const double* t = table + state * m_n;
+                                    for (int s = 0; s < m_n; ++s) T[s] += tau[s] * t[s];
+                                } else {
+                                    for (int s = 0; s < m_n; ++s) T[s] += tau[s];
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Adds one record's terms, for the parents' unlinked genotypes aF, aM and the
+// children's aKids, to the accumulator; false when the quadratic form is out
+// of range.
+bool Convolver::AddFamily(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc) {
+    const PeelRecord& rec = fam.rec;
+    const int m = rec.m;
+    const int pc = rec.pivotChild;
+    const SegrModelState& segr = m_run.segr.model;
+    const double spo = segr.spouseCorr, pof = segr.parentOffspringCorr, sib = segr.sibCorr;
+    const double* fTable = rec.pivotRole == 0 ? nullptr : Table(aF, rec.f);
+    const double* mTable = rec.pivotRole == 1 ? nullptr : Table(aM, rec.s);
+    double childFactor = 1.0;
+    for (int c = 0; c < m; ++c) childFactor *= ChildFactor(aF, aM, aKids[c]);
+    if (childFactor == 0.0) return true;
+
+    double V[kGridPoints];
+    int gc[kMaxChildren];
+    const int pairs = fam.pairRow[0];
+    for (int j = 0; j < pairs; ++j) {
+        const int mf = fam.pairRow[1 + 2 * j];
+        const int mm = fam.pairRow[2 + 2 * j];
+        Transmissions(aKids, j, fam, mf, mm);
+        for (int gF = 0; gF < 3; ++gF) {
+            for (int gM = 0; gM < 3; ++gM) {
+                const int lo = m_fullRange ? 0 : kLow[gF][gM];
+                const int hi = m_fullRange ? 2 : kHigh[gF][gM];
+                const double mw = MatingWeight(aF, aM, gF, gM) * childFactor;
+                if (mw == 0.0) continue;
+                int cfs[2], cms[2];
+                const int ncf = Codes(gF, mf, cfs);
+                const int ncm = Codes(gM, mm, cms);
+                // Adds V, the weight of one parental phase pair, to the pivot.
+                auto accumulate = [&](int cf, int cm, int gp, double weight) {
+                    if (rec.pivotRole == 0) {
+                        double* a = acc + (cf * m_G + mf) * m_n;
+                        for (int s = 0; s < m_n; ++s) a[s] += V[s];
+                    } else if (rec.pivotRole == 1) {
+                        double* a = acc + (cm * m_G + mm) * m_n;
+                        for (int s = 0; s < m_n; ++s) a[s] += V[s];
+                    } else {
+                        for (int q = 0; q < m_cache.pivotCount[cf][cm][gp]; ++q) {
+                            const TransmissionCache::PivotState& ps = m_cache.pivotList[cf][cm][gp][q];
+                            double* a = acc + ps.state * m_n;
+                            for (int s = 0; s < m_n; ++s) a[s] += weight * ps.tau[s] * V[s];
+                        }
+                    }
+                };
+                auto parentTables = [&](int cf, int cm) {
+                    if (fTable != nullptr) {
+                        const double* t = fTable + (cf * m_G + mf) * m_n;
+                        for (int s = 0; s < m_n; ++s) V[s] *= t[s];
+                    }
+                    if (mTable != nullptr) {
+                        const double* t = mTable + (cm * m_G + mm) * m_n;
+                        for (int s = 0; s < m_n; ++s) V[s] *= t[s];
+                    }
+                };
+
+                if (m_separable) {
+                    const double base = mw * fam.father.w[aF][gF] * fam.mother.w[aM][gM];
+                    if (base == 0.0) continue;
+                    for (int a = 0; a < ncf; ++a)
+                        for (int b = 0; b < ncm; ++b) {
+                            const int cf = cfs[a], cm = cms[b];
+                            for (int s = 0; s < m_n; ++s) V[s] = base;
+                            parentTables(cf, cm);
+                            for (int c = 0; c < m; ++c) {
+                                if (c == pc) continue;
+                                double U[kGridPoints] = {};
+                                for (int g = lo; g <= hi; ++g) {
+                                    const double wc = fam.kid[c].w[aKids[c]][g];
+                                    const double* T = m_cache.T[cf][cm][c][g];
+                                    for (int s = 0; s < m_n; ++s) U[s] += wc * T[s];
+                                }
+                                for (int s = 0; s < m_n; ++s) V[s] *= U[s];
+                            }
+                            if (rec.pivotRole != 2) {
+                                accumulate(cf, cm, 0, 1.0);
+                            } else {
+                                for (int g = lo; g <= hi; ++g) accumulate(cf, cm, g, fam.kid[pc].w[aKids[pc]][g]);
+                            }
+                        }
+                    continue;
+                }
+
+                const double z1 = fam.father.z[aF][gF], z2 = fam.mother.z[aM][gM];
+                const double own = (fam.father.counted ? z1 * z1 : 0.0) + (fam.mother.counted ? z2 * z2 : 0.0);
+                const double parentsDf = fam.father.df[aF][gF] * fam.mother.df[aM][gM];
+                for (int c = 0; c < m; ++c) gc[c] = lo;
+                for (;;) {
+                    double D = 1.0, Sz = 0.0, Szz = 0.0;
+                    for (int c = 0; c < m; ++c) {
+                        const MemberTerms& k = fam.kid[c];
+                        D *= k.df[aKids[c]][gc[c]];
+                        if (k.counted) {
+                            const double z = k.z[aKids[c]][gc[c]];
+                            Sz += z;
+                            Szz += z * z;
+                        }
+                    }
+                    const double Qc = Szz - sib * (Sz * Sz - Szz);
+                    const double zp = (pc >= 0 && !rec.final) ? fam.kid[pc].z[aKids[pc]][gc[pc]] : 0.0;
+                    const double Q = Qc - 2.0 * sib * zp * Sz - 2.0 * spo * z1 * z2 - 2.0 * pof * (z1 + z2) * (Sz + zp) + own;
+                    if (Q < -1e15) return false;
+                    const double t = mw * D * parentsDf;
+                    if (t != 0.0) {
+                        const double e = t * std::exp(-Q);
+                        for (int a = 0; a < ncf; ++a)
+                            for (int b = 0; b < ncm; ++b) {
+                                const int cf = cfs[a], cm = cms[b];
+                                for (int s = 0; s < m_n; ++s) V[s] = e;
+                                parentTables(cf, cm);
+                                for (int c = 0; c < m; ++c) {
+                                    if (c == pc) continue;
+                                    const double* T = m_cache.T[cf][cm][c][gc[c]];
+                                    for (int s = 0; s < m_n; ++s) V[s] *= T[s];
+                                }
+                                accumulate(cf, cm, pc >= 0 ? gc[pc] : 0, 1.0);
+                            }
+                    }
+                    if (!NextChildAssignment(gc, m, lo, hi)) break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void Convolver::Run(int32_t family) {
+    for (int s = 0; s < m_n; ++s) m_r[s] = 0.0;
+    PedigreeCursor& cursor = m_run.cursor();
+    const int size = cursor.pedigreeSize;
+    if (size < 1 || size > kMaxPedigreeMembers) {
+        FailAll();
+        return;
+    }
+    TablePool& pool = m_run.pool;
+    pool.next = 0;
+    for (int a = 0; a < m_tableSets; ++a) {
+        m_acc[a] = pool.Take();
+        if (m_acc[a] == nullptr) {
+            FailAll();
+            return;
+        }
+        for (int k = 1; k <= size; ++k) Table(a, k) = nullptr;
+    }
+    const SegrModelState& segr = m_run.segr.model;
+    const int start = cursor.pedigreeStart;
+    for (int k = 1; k <= size; ++k) {
+        if (rs.mmm[start + k - 1] <= 0) continue;
+        for (int a = 0; a < m_tableSets; ++a) {
+            double* t = pool.Take();
+            if (t == nullptr) {
+                FailAll();
+                return;
+            }
+            const double scale = m_kind == 3 ? segr.genotypeFreq[a] : 1.0;
+            for (int state = 0; state < 4 * m_G; ++state)
+                for (int s = 0; s < m_n; ++s) t[state * m_n + s] = scale * m_grid.founderStateProb[s][state];
+            Table(a, k) = t;
+        }
+    }
+
+    Family fam;
+    bool lastFinal = false;
+    while (cursor.KST < cursor.KSTM) {
+        PeelRecord& rec = fam.rec;
+        if (!ReadPeelRecord(rs.ncv, cursor, size, rec)) {
+            FailAll();
+            return;
+        }
+        const int p = rec.p;
+        if (Table(0, p) == nullptr) {
+            for (int a = 0; a < m_tableSets; ++a) {
+                double* t = pool.Take();
+                if (t == nullptr) {
+                    FailAll();
+                    return;
+                }
+                Fill(t, 1.0);
+                Table(a, p) = t;
+            }
+        }
+        const int aF = Unlinked(rec.f), aM = Unlinked(rec.s);
+        int32_t aKids[kMaxChildren] = {};
+        bool assigned = aF >= 0 && aM >= 0;
+        Terms(rec.f, rec.pivotRole != 0 || rec.final, aF, fam.father);
+        Terms(rec.s, rec.pivotRole != 1 || rec.final, aM, fam.mother);
+        for (int c = 0; c < rec.m; ++c) {
+            aKids[c] = Unlinked(rec.kids[c]);
+            assigned = assigned && aKids[c] >= 0;
+            Terms(rec.kids[c], c != rec.pivotChild || rec.final, aKids[c], fam.kid[c]);
+            fam.list[c] = reinterpret_cast<const signed char*>(rs.markerOffspringGenotypes[start + rec.kids[c]]);
+        }
+        if (!assigned) {  // kind 4: a member the assignment did not reach
+            FailAll();
+            return;
+        }
+        fam.pairRow = rs.markerParentPairs[family];
+        for (int a = 0; a < m_tableSets; ++a) Fill(m_acc[a], 0.0);
+
+        bool ok = true;
+        if (m_kind == 3) {
+            for (int a1 = 0; a1 < 3 && ok; ++a1)
+                for (int a2 = 0; a2 < 3 && ok; ++a2) {
+                    const int lo = m_fullRange ? 0 : kLow[a1][a2];
+                    const int hi = m_fullRange ? 2 : kHigh[a1][a2];
+                    int ak[kMaxChildren];
+                    for (int c = 0; c < rec.m; ++c) ak[c] = lo;
+                    for (;;) {
+                        for (int c = 0; c < rec.m; ++c) aKids[c] = ak[c];
+                        const int ap = rec.pivotRole == 0 ? a1 : (rec.pivotRole == 1 ? a2 : ak[rec.pivotChild]);
+                        ok = AddFamily(fam, a1, a2, aKids, m_acc[ap]);
+                        if (!ok || !NextChildAssignment(ak, rec.m, lo, hi)) break;
+                    }
+                }
+        } else {
+            ok = AddFamily(fam, aF, aM, aKids, m_acc[0]);
+        }
+        if (!ok) {
+            FailAll();
+            return;
+        }
+
+        double total[kGridPoints] = {};
+        for (int a = 0; a < m_tableSets; ++a) {
+            double* t = Table(a, p);
+            for (int i = 0; i < m_stride; ++i) t[i] *= m_acc[a][i];
+            for (int state = 0; state < 4 * m_G; ++state)
+                for (int s = 0; s < m_n; ++s) total[s] += t[state * m_n + s];
+        }
+        for (int s = 0; s < m_n; ++s) {
+            if (total[s] >= 1e-17) {
+                if (m_grid.pointFailed[s] == 0) {
+                    m_r[s] += std::log(total[s]);
+                    const double inv = 1.0 / total[s];
+                    for (int a = 0; a < m_tableSets; ++a) {
+                        double* t = Table(a, p);
+                        for (int state = 0; state < 4 * m_G; ++state) t[state * m_n + s] *= inv;
+                    }
+                }
+            } else {
+                m_r[s] = kConvolutionFailure;
+                m_grid.pointFailed[s] = 1;
+            }
+        }
+        cursor.KST += rec.count + 2;
+        ++family;
+        lastFinal = rec.final;
+        if (Failed()) return;
+    }
+    if (!lastFinal) {
+        char text[96];
+        std::snprintf(text, sizeof text, "WRONG CONVOLUTION: IS=%4d KST=%4d KSTM=%4d\n", static_cast<int>(cursor.IS),
+                      static_cast<int>(cursor.KST), static_cast<int>(cursor.KSTM));
+        ShowLibraryMessage(text);
+        FailAll();
+    }
+}
+
+}  // namespace
+
+void LinkageConvolution(LinkageRun& run, int32_t family, double* r) { Convolver(run, r).Run(family); }
+void TwoGeneConvolution(LinkageRun& run, int32_t family, double* r) { Convolver(run, r).Run(family); }
+void TwoGeneFixedConvolution(LinkageRun& run, int32_t family, double* r) { Convolver(run, r).Run(family); }
+
+}  // namespace vesku

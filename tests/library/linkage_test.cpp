@@ -1,0 +1,423 @@
+// Linkage of a trait's major gene with a marker (InitLinkage): the gamete
+// transmission against an enumeration of gametes, the founder probabilities of
+// a grid point against hand values, and the point log-likelihoods of the
+// export against the kit's two-locus brute force, on small pedigrees with
+// untyped members, for every linkage kind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "kit/linkage_kit.h"
+#include "kit/linkage_oracle.h"
+#include "kit/oracle.h"
+#include "kit/run.h"
+#include "library/interface/runstate.h"
+#include "library/linkage/linkage.h"
+#include "library/segregation/segr_model.h"
+
+namespace {
+
+using kit::Pedigree;
+using vesku::rs;
+
+constexpr float kMissing = kit::kMissing;
+
+// ---------------------------------------------------------------------------
+// Gametes.
+
+// Probability that a parent with ordered haplotypes (t1, m1), (t2, m2) passes
+// (t, m), by enumerating which haplotype gives the trait allele and whether the
+// marker allele comes from the other one.
+double Enumerated(const vesku::PhasedGenotype& p, int t, int m, double theta) {
+    double sum = 0.0;
+    for (int k = 0; k < 2; ++k)
+        for (int rec = 0; rec < 2; ++rec) {
+            const int tk = k == 0 ? p.t1 : p.t2;
+            const int from = (k ^ rec) == 0 ? p.m1 : p.m2;
+            if (tk == t && from == m) sum += 0.5 * (rec == 1 ? theta : 1.0 - theta);
+        }
+    return sum;
+}
+
+TEST(LibLinkageGametes, MatchEnumeration) {
+    std::vector<vesku::PhasedGenotype> phased;
+    for (int t1 = 0; t1 < 2; ++t1)
+        for (int m1 = 0; m1 < 3; ++m1)
+            for (int t2 = 0; t2 < 2; ++t2)
+                for (int m2 = 0; m2 < 3; ++m2) phased.push_back({t1, m1, t2, m2});
+    const double thetas[][2] = {{0.0, 0.0}, {0.1, 0.1}, {0.5, 0.5}, {0.05, 0.3}, {0.4, 0.0}};
+    for (const auto& th : thetas) {
+        for (const auto& f : phased)
+            for (const auto& m : phased)
+                for (const auto& c : phased) {
+                    // The child's unordered pair: both orientations when its
+                    // haplotypes differ.
+                    const bool same = c.t1 == c.t2 && c.m1 == c.m2;
+                    double expected = Enumerated(m, c.t1, c.m1, th[1]) * Enumerated(f, c.t2, c.m2, th[0]);
+                    if (!same) expected += Enumerated(m, c.t2, c.m2, th[1]) * Enumerated(f, c.t1, c.m1, th[0]);
+                    const double got = vesku::GameteTransmission(f, m, c, same ? 1 : 2, th[0], th[1]);
+                    ASSERT_NEAR(got, expected, 1e-15);
+                }
+    }
+    // One orientation alone: the child's first haplotype from the second parent.
+    const vesku::PhasedGenotype f{0, 0, 1, 1}, m{0, 2, 0, 2}, c{0, 2, 1, 0};
+    EXPECT_NEAR(vesku::GameteTransmission(f, m, c, 1, 0.2, 0.4), 1.0 * 0.5 * 0.2, 1e-15);
+}
+
+// ---------------------------------------------------------------------------
+// Grid points.
+
+struct PointFixture {
+    vesku::LinkageRun run;
+    double values[60] = {};
+    kit::MarkerLocus locus;
+    explicit PointFixture(int A) : locus(A) {
+        rs = vesku::RunState{};
+        rs.markerGenotypeAlleles = locus.table.data();
+        rs.markerAlleleCount = A;
+        rs.interactionMode = 1;
+        run.alleles = A;
+        run.genotypes = locus.Genotypes();
+        run.parameters = 11;
+        run.linkValues = values;
+    }
+    double Founder(int code, int a, int b) const {
+        return run.grid.founderStateProb[0][code * locus.Genotypes() + locus.Index(a, b)];
+    }
+};
+
+TEST(LibLinkagePoint, FounderProbabilities) {
+    PointFixture x(2);
+    x.run.linkedAlleleFreq = 0.3;
+    x.values[vesku::kLinkTheta] = 0.2;
+    x.values[vesku::kLinkAlleleFreq] = 0.6;
+    ASSERT_TRUE(vesku::BuildLinkagePoint(x.run, 0));
+    EXPECT_NEAR(x.Founder(0, 0, 0), 0.0324, 1e-15);  // A1A1 with marker 1/1
+    EXPECT_NEAR(x.Founder(2, 0, 1), 0.1008, 1e-15);  // A1 with allele 1, A2 with allele 2
+    EXPECT_DOUBLE_EQ(x.run.grid.fatherRecombination[0], 0.2);
+    double total = 0.0;
+    for (int s = 0; s < 4 * 3; ++s) total += x.run.grid.founderStateProb[0][s];
+    EXPECT_NEAR(total, 1.0, 1e-15);
+}
+
+TEST(LibLinkagePoint, DisequilibriumBoundaryAndExcessFrequency) {
+    // D' = 1 with (1 - p) q <= (1 - q) p: the haplotype (A2, allele 1) has
+    // frequency exactly 0, and the point stands.
+    PointFixture x(2);
+    rs.alleleDisequilibrium = 1;
+    x.run.linkedAlleleFreq = 0.6;
+    x.values[vesku::kLinkAlleleFreq] = 0.5;
+    x.values[vesku::kLinkDisequilibrium] = 1.0;
+    ASSERT_TRUE(vesku::BuildLinkagePoint(x.run, 0));
+    EXPECT_EQ(x.Founder(1, 0, 0), 0.0);  // A2A2 with allele 1 twice
+    EXPECT_NEAR(x.Founder(0, 0, 0), 0.5 * 0.5, 1e-15);  // f(A1, 1) = q
+
+    // Free allele frequencies summing past 1 by more than 1e-16 are refused.
+    PointFixture y(3);
+    y.run.linkedAlleleFreq = 0.5;
+    y.values[vesku::kLinkAlleleFreq] = 0.6;
+    y.values[vesku::kLinkAlleleFreq + 1] = 0.4;
+    EXPECT_TRUE(vesku::BuildLinkagePoint(y.run, 0));
+    y.values[vesku::kLinkAlleleFreq + 1] = 0.4 + 1e-14;
+    EXPECT_FALSE(vesku::BuildLinkagePoint(y.run, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Point log-likelihoods against the brute force.
+
+constexpr double kMeans[3] = {0.0, 1.0, 2.5};
+constexpr double kP = 0.4;
+constexpr double kVar = 0.8;
+
+struct PointCase {
+    const char* name;
+    std::vector<Pedigree> peds;
+    kit::MarkerTypes types;
+    int A = 2;
+    std::vector<double> q{0.6, 0.4};
+    int kind = 0;
+    double theta = 0.1;
+    double thetaFather = -1.0, thetaMother = -1.0;  // sex-specific when set
+    std::vector<double> dPrime{};                    // disequilibrium in the model when not empty
+    std::vector<kit::PairDeviation> deviations{};    // haplotype-pair deviations (L = 57) when not empty
+    double spouse = 0, po = 0, sib = 0, assort = 0;
+    // Two-gene kinds: linked-gene frequency, corrections (A1A1, A2A2) by
+    // unlinked genotype, interaction mode.
+    double v = 0.35;
+    double corr[3][2] = {{0.3, -0.2}, {0.1, 0.4}, {-0.3, 0.2}};
+    int interaction = 0;
+};
+
+// Slot of a haplotype pair: its place among the pairs (h1 < h2) of the ten
+// haplotypes numbered trait allele x 5 + marker allele.
+int DeviationSlot(const kit::PairDeviation& d) {
+    const int h1 = d.t1 * 5 + d.m1, h2 = d.t2 * 5 + d.m2;
+    int e = 0;
+    for (int a = 0; a < 9; ++a)
+        for (int b = a + 1; b < 10; ++b, ++e)
+            if (a == h1 && b == h2) return 11 + e;
+    return -1;
+}
+
+Pedigree WithValues(Pedigree p, const std::vector<float>& y) {
+    for (size_t i = 0; i < y.size(); ++i) p.members[i].value = y[i];
+    return p;
+}
+
+// The harness: the segregation model of the run, the marker's kernel arrays
+// and the linkage arrays, handed over as the program's optimiser does.
+struct LinkageHarness {
+    std::unique_ptr<kit::Run> run;
+    kit::MarkerLocus locus;
+    kit::KernelArrays arrays;
+    double lv[60] = {}, ls[60] = {}, lo[60] = {}, hi[60] = {};
+    int32_t lf[60] = {};
+    int L = 7;
+
+    LinkageHarness(const std::vector<Pedigree>& peds, const kit::MarkerTypes& types, int A, bool pruned = true)
+        : run(std::make_unique<kit::Run>(peds)), locus(A), arrays(kit::BuildKernelArrays(peds, types, locus, pruned)) {
+        run->SetModel(kP, kMeans[0], kMeans[1], kMeans[2], kVar);
+        run->model.modelOption1 = A;
+        for (int k = 0; k < 60; ++k) {
+            ls[k] = 0.05;
+            lo[k] = -1.0;
+            hi[k] = 1.0;
+        }
+        lo[0] = lo[1] = lo[2] = 0.0;
+        hi[0] = hi[1] = hi[2] = 0.5;
+        for (int k = 3; k < 7; ++k) lo[k] = 0.0;
+        lo[17] = 0.0;
+    }
+    int Call(int iterationLimit = 400, OptimProgressFn progress = nullptr, void* user = nullptr) {
+        run->Register(nullptr);
+        return InitLinkage(arrays.firstFamily.data(), nullptr, arrays.pairs.data(), nullptr, arrays.offspring.data(),
+                           locus.table.data(), lv, ls, lo, hi, lf, L, locus.Genotypes(), run->w.P, run->w.N, 30,
+                           iterationLimit, 1, progress, user, &run->status, &run->lnL);
+    }
+    // The log-likelihood at the current values, nothing estimated.
+    double Point() {
+        for (int32_t& f : lf) f = 0;
+        run->lnL = 12345.0;
+        const int code = Call();
+        return code == 0 ? run->lnL : -1e18;
+    }
+};
+
+void Configure(LinkageHarness& h, const PointCase& c) {
+    kit::Run& r = *h.run;
+    r.model.genotypeDistribution = c.kind;
+    r.values[vesku::kSlotSpouse] = c.spouse;
+    r.values[vesku::kSlotParentOffspring] = c.po;
+    r.values[vesku::kSlotSib] = c.sib;
+    if (c.assort != 0.0) {
+        r.model.assortativeMating = 1;
+        r.values[vesku::kSlotAssort] = c.assort;
+    }
+    h.lv[0] = c.theta;
+    if (c.thetaFather >= 0) {
+        r.model.modelOption2 = 1;
+        h.lv[1] = c.thetaFather;
+        h.lv[2] = c.thetaMother;
+    }
+    for (int i = 0; i + 1 < c.A; ++i) h.lv[3 + i] = c.q[static_cast<size_t>(i)];
+    h.L = 7;
+    r.model.modelOption3 = 1;
+    if (!c.dPrime.empty()) {
+        r.model.modelOption4 = 1;
+        h.L = 11;
+        for (size_t i = 0; i < c.dPrime.size(); ++i) h.lv[7 + i] = c.dPrime[i];
+    }
+    if (!c.deviations.empty()) {
+        r.model.modelOption3 = 0;
+        h.L = 57;
+        for (const auto& d : c.deviations) h.lv[DeviationSlot(d)] = d.w;
+    }
+    if (c.kind >= 3) {
+        r.model.modelOption3 = c.interaction;
+        h.L = c.dPrime.empty() ? 7 : 11;
+        for (int a = 0; a < 3; ++a) {
+            h.lv[11 + 2 * a] = c.corr[a][0];
+            h.lv[12 + 2 * a] = c.corr[a][1];
+        }
+        h.lv[17] = c.v;
+    }
+}
+
+// The brute force over the case's pedigrees, minus each pedigree's
+// assortative normalisation.
+double Oracle(const PointCase& c, const std::vector<std::vector<int>>& fixed = {}) {
+    const kit::MarkerLocus locus(c.A);
+    kit::Model seg = kit::Model::HardyWeinberg(kP, kMeans[0], kMeans[1], kMeans[2], kVar);
+    if (c.assort != 0.0) kit::SetAssortative(seg, c.assort);
+    kit::TwoLocusModel m;
+    m.locus = &locus;
+    m.thetaFather = c.thetaFather >= 0 ? c.thetaFather : c.theta;
+    m.thetaMother = c.thetaFather >= 0 ? c.thetaMother : c.theta;
+    m.spouse = c.spouse;
+    m.parentOffspring = c.po;
+    m.sib = c.sib;
+    const double sd = std::sqrt(kVar);
+    for (auto& row : m.sd)
+        for (double& x : row) x = sd;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m.mating[i][j] = seg.mating[i][j];
+    double p0 = kP;
+    std::vector<kit::PairDeviation> dev = c.deviations;
+    if (c.kind < 3) {
+        m.mean = [](int, int, int g) { return kMeans[g]; };
+    } else {
+        p0 = c.v;
+        dev.clear();
+        // The heterozygote's correction keeps the three averaging to 0 over the
+        // linked gene's genotype frequencies.
+        double corr[3][3];
+        for (int a = 0; a < 3; ++a) {
+            const double b = c.interaction == 0 ? c.corr[a][0] : c.corr[0][0];
+            const double e = c.interaction == 0 ? c.corr[a][1] : c.corr[0][1];
+            corr[a][0] = b;
+            corr[a][2] = e;
+            corr[a][1] = -(c.v * c.v * b + (1 - c.v) * (1 - c.v) * e) / (2 * c.v * (1 - c.v));
+        }
+        const int mode = c.interaction;
+        m.mean = [corr, mode](int, int a, int g) {
+            return mode == 2 ? kMeans[a] * (1 + corr[a][g]) : kMeans[a] + corr[a][g];
+        };
+        m.unlinked = c.kind == 3 ? 1 : 2;
+        for (int g = 0; g < 3; ++g) m.unlinkedFreq[g] = seg.freq[g];
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                for (int x = 0; x < 3; ++x) m.unlinkedTrans[a][b][x] = seg.trans[a][b][x];
+    }
+    double f[2][5];
+    kit::TraitMarkerHaplotypes(p0, c.q, c.dPrime, f);
+    kit::FounderPairs(f, dev, m.pair);
+    double total = 0.0;
+    for (size_t k = 0; k < c.peds.size(); ++k) {
+        if (c.kind == 4) m.fixedUnlinked = fixed[k];
+        total += kit::TwoLocusLogLikelihood(c.peds[k], c.types[k], m);
+        if (c.assort != 0.0) total -= kit::LogNormalisation(c.peds[k], seg);
+    }
+    return total;
+}
+
+Pedigree Nuclear() {
+    return WithValues(kit::NuclearFamily(3), {0.3f, 2.1f, 1.2f, 2.6f, 0.1f});
+}
+Pedigree Three() { return kit::ThreeGenerations({0.4f, 1.2f, 1.9f, 2.1f, 0.6f, 1.0f, 2.4f}); }
+Pedigree HalfSibs() { return kit::TwoMarriages({1.1f, 0.2f, 2.3f, 0.7f, 2.0f}); }
+Pedigree OneMeasured() {
+    return WithValues(kit::NuclearFamily(3), {kMissing, kMissing, 1.7f, kMissing, kMissing});
+}
+
+std::vector<PointCase> OneGeneCases() {
+    // Marker of three alleles: genotypes (0,0) 0, (0,1) 1, (1,1) 2, (0,2) 3, (1,2) 4, (2,2) 5.
+    const std::vector<double> q3{0.5, 0.3, 0.2};
+    std::vector<PointCase> cases;
+    auto add = [&](PointCase c) { cases.push_back(std::move(c)); };
+    add({.name = "nuclear, theta 0", .peds = {Nuclear()}, .types = {{1, 3, 1, 0, 4}}, .A = 3, .q = q3, .theta = 0.0});
+    add({.name = "nuclear, theta 0.05", .peds = {Nuclear()}, .types = {{1, 3, 1, 0, 4}}, .A = 3, .q = q3,
+         .theta = 0.05});
+    add({.name = "nuclear, theta 0.5", .peds = {Nuclear()}, .types = {{1, 3, 1, 0, 4}}, .A = 3, .q = q3,
+         .theta = 0.5});
+    add({.name = "untyped parents, theta 0.2", .peds = {Nuclear()}, .types = {{-1, -1, 1, 3, 4}}, .A = 3, .q = q3,
+         .theta = 0.2});
+    add({.name = "three generations, untyped founders", .peds = {Three()}, .types = {{-1, 1, 1, 2, -1, 1, 0}},
+         .theta = 0.2});
+    add({.name = "half-sibs", .peds = {HalfSibs()}, .types = {{1, 0, 2, 1, 1}}, .theta = 0.05});
+    add({.name = "one measured member", .peds = {OneMeasured()}, .types = {{1, 1, 0, 2, 1}}, .theta = 0.2});
+    add({.name = "sex-specific theta", .peds = {Three()}, .types = {{1, 1, 1, 2, 0, 1, 0}}, .thetaFather = 0.05,
+         .thetaMother = 0.3});
+    add({.name = "disequilibrium", .peds = {Nuclear(), HalfSibs()}, .types = {{1, 3, 1, 0, 4}, {1, 0, 2, 1, 1}},
+         .A = 3, .q = q3, .theta = 0.1, .dPrime = {0.6, -0.4}});
+    add({.name = "deviations", .peds = {Nuclear()}, .types = {{1, 0, 1, 0, 1}}, .theta = 0.1,
+         .deviations = {{0, 0, 1, 1, 0.1}, {0, 1, 1, 0, -0.2}, {0, 0, 0, 1, 0.05}}});
+    add({.name = "residual correlations", .peds = {Three()}, .types = {{1, 1, 1, 2, 0, 1, 0}}, .theta = 0.1,
+         .spouse = 0.1, .po = 0.2, .sib = 0.15});
+    add({.name = "assortative mating", .peds = {Nuclear(), HalfSibs()}, .types = {{1, 0, 1, 0, 1}, {1, 0, 2, 1, 1}},
+         .theta = 0.2, .assort = 0.3});
+    add({.name = "kind 2", .peds = {Nuclear()}, .types = {{1, 0, 1, 0, 1}}, .kind = 2, .theta = 0.05});
+    return cases;
+}
+
+TEST(LibLinkagePoints, OneGeneKindsAgreeWithBruteForce) {
+    for (const PointCase& c : OneGeneCases()) {
+        SCOPED_TRACE(c.name);
+        LinkageHarness h(c.peds, c.types, c.A);
+        Configure(h, c);
+        const double expected = Oracle(c);
+        const double got = h.Point();
+        EXPECT_NEAR(got, expected, 1e-9 * std::fabs(expected));
+    }
+}
+
+TEST(LibLinkagePoints, UnprunedListsGiveTheSame) {
+    for (const PointCase& c : OneGeneCases()) {
+        SCOPED_TRACE(c.name);
+        LinkageHarness pruned(c.peds, c.types, c.A, true);
+        Configure(pruned, c);
+        const double a = pruned.Point();
+        ASSERT_GT(a, -1e17);
+        LinkageHarness unpruned(c.peds, c.types, c.A, false);
+        Configure(unpruned, c);
+        EXPECT_NEAR(unpruned.Point(), a, 1e-10 * std::fabs(a));
+    }
+}
+
+TEST(LibLinkagePoints, UnlinkedMarkerAddsItsOwnProbability) {
+    // At theta 0.5 without disequilibrium the trait and the marker are
+    // independent: the segregation log-likelihood plus the marker's.
+    for (const PointCase& base : OneGeneCases()) {
+        if (!base.dPrime.empty() || !base.deviations.empty() || base.kind != 0) continue;
+        SCOPED_TRACE(base.name);
+        PointCase c = base;
+        c.theta = 0.5;
+        c.thetaFather = c.thetaMother = -1.0;
+        LinkageHarness h(c.peds, c.types, c.A);
+        Configure(h, c);
+        const kit::MarkerLocus locus(c.A);
+        double expected = 0.0;
+        for (size_t k = 0; k < c.peds.size(); ++k) {
+            kit::Model seg = kit::Correlated(c.peds[k], kP, kMeans, kVar, c.spouse, c.po, c.sib);
+            if (c.assort != 0.0) kit::SetAssortative(seg, c.assort);
+            expected += kit::LogLikelihood(c.peds[k], seg) + kit::MarkerLogProbability(c.peds[k], c.types[k], locus, c.q);
+            if (c.assort != 0.0) expected -= kit::LogNormalisation(c.peds[k], seg);
+        }
+        EXPECT_NEAR(h.Point(), expected, 1e-9 * std::fabs(expected));
+    }
+}
+
+TEST(LibLinkagePoints, TwoGeneKindsAgreeWithBruteForce) {
+    const Pedigree small = WithValues(kit::NuclearFamily(2), {0.5f, 2.4f, 1.3f, 2.9f});
+    const std::vector<float> y3{0.4f, 1.2f, 1.9f, 2.1f, 0.6f, 1.0f, 2.4f};
+    std::vector<PointCase> cases;
+    for (int interaction = 0; interaction < 3; ++interaction) {
+        PointCase c{.name = "kind 3", .peds = {small}, .types = {{1, 0, 1, 2}}, .kind = 3, .theta = 0.1};
+        c.interaction = interaction;
+        cases.push_back(c);
+    }
+    cases.push_back({.name = "kind 3, correlations, untyped father", .peds = {small}, .types = {{-1, 0, 1, 1}},
+                     .kind = 3, .theta = 0.05, .spouse = 0.1, .po = 0.2, .sib = 0.1});
+    cases.push_back({.name = "kind 3, disequilibrium", .peds = {small}, .types = {{1, 1, 0, 2}}, .kind = 3,
+                     .theta = 0.2, .dPrime = {0.5}});
+    cases.push_back({.name = "kind 4", .peds = {kit::ThreeGenerations(y3)}, .types = {{1, -1, 1, 2, 0, 1, 0}},
+                     .kind = 4, .theta = 0.1});
+    cases.push_back({.name = "kind 4, correlations, multiplied", .peds = {kit::ThreeGenerations(y3), small},
+                     .types = {{1, 1, 1, 2, 0, 1, 0}, {1, 0, 1, 2}}, .kind = 4, .theta = 0.2, .spouse = 0.1,
+                     .po = 0.15, .sib = 0.1, .interaction = 2});
+    for (const PointCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkageHarness h(c.peds, c.types, c.A);
+        Configure(h, c);
+        std::vector<std::vector<int>> fixed;
+        for (const Pedigree& ped : c.peds) {
+            const kit::Model seg = kit::Correlated(ped, kP, kMeans, kVar, c.spouse, c.po, c.sib);
+            fixed.push_back(kit::MostLikely(ped, seg).genotypes);
+        }
+        const double expected = Oracle(c, fixed);
+        EXPECT_NEAR(h.Point(), expected, 1e-9 * std::fabs(expected));
+    }
+}
+
+}  // namespace
