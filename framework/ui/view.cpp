@@ -11,6 +11,8 @@
 #include "framework/ui/dcqt.h"
 #include "framework/ui/mdichild.h"
 #include "framework/ui/multidoctemplate.h"
+#include "framework/ui/print.h"
+#include "framework/ui/winapp.h"
 #include "framework/ui/services.h"
 
 namespace orv {
@@ -124,6 +126,55 @@ void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
 void CView::OnUpdate(CViewBase*, intptr_t, CObject*) { Invalidate(); }
 
 void CView::OnDraw(CDC*) {}
+
+// ---------------------------------------------------------------------------------------
+// Printing
+
+bool CView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
+void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
+
+void CView::OnPrepareDC(CDC*, CPrintInfo* pInfo) {
+    if (pInfo != nullptr && pInfo->GetMaxPage() == CPrintInfo::kUnknownPage && pInfo->m_nCurPage != 1)
+        pInfo->m_bContinuePrinting = false;
+}
+
+void CView::OnPrint(CDC* pDC, CPrintInfo*) { OnDraw(pDC); }
+
+bool CView::DoPreparePrinting(CPrintInfo* pInfo) {
+    return pInfo != nullptr && GetPrintService().PreparePrinting(*pInfo, this);
+}
+
+void CView::RunPrintJob(CPrintInfo& info) {
+    if (!OnPreparePrinting(&info)) return;
+    GetPrintService().Print(*this, info, this);
+}
+
+void CView::OnFilePrint() {
+    CPrintInfo info;
+    // The shell's print commands print without asking, /pt on the printer it names.
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pCmdInfo != nullptr) {
+        info.m_bDirect = true;
+        if (app->m_pCmdInfo->m_nShellCommand == CCommandLineInfo::FilePrintTo)
+            info.m_strPrinterName = app->m_pCmdInfo->m_strPrinterName;
+    }
+    RunPrintJob(info);
+}
+
+void CView::OnFilePrintDirect() {
+    CPrintInfo info;
+    info.m_bDirect = true;
+    if (CWinApp* app = AfxGetApp();
+        app != nullptr && app->m_pCmdInfo != nullptr && app->m_pCmdInfo->m_nShellCommand == CCommandLineInfo::FilePrintTo)
+        info.m_strPrinterName = app->m_pCmdInfo->m_strPrinterName;
+    RunPrintJob(info);
+}
+
+void CView::OnFilePrintPreview() {
+    CPrintInfo info;
+    info.m_bPreview = true;
+    RunPrintJob(info);
+}
 
 void CView::OnActivateView(bool, CView*, CView*) {}
 

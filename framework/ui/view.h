@@ -12,6 +12,7 @@ namespace orv {
 
 class CView;
 class CMDIChildWnd;
+struct CPrintInfo;
 class CMultiDocTemplate;
 
 using ViewFactory = std::function<CView*()>;
@@ -68,6 +69,23 @@ public:
     void SetContentWidget(QWidget* content);
     QWidget* ContentWidget() const { return m_content; }
 
+    // ---- Printing: the four operations the page loop calls, and the class library's
+    // print (57607), print-direct (57608) and print-preview (57609) commands, which views
+    // put in their maps.
+    // Default: DoPreparePrinting, the print service's preparation (the print dialog).
+    virtual bool OnPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+    // Before each page; the default ends a job that set no last page after page 1.
+    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo);
+    // One page; the default draws the view.
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+    bool DoPreparePrinting(CPrintInfo* pInfo);
+    // A shell print (/p, /pt: the application's m_pCmdInfo set) prints directly.
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+
     CCmdTarget* GetDocumentCmdTarget() const override;
     bool OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* info) override;
 
@@ -97,6 +115,7 @@ private:
     void OnScrollAction(int bar, int action);
     void OnScrollCode(int bar, unsigned code, int pos);
     void DefaultScroll(int bar, unsigned code, int pos);
+    void RunPrintJob(CPrintInfo& info);
     QWidget* m_content = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "framework/ui/help.h"
 #include "framework/ui/mdichild.h"
 #include "framework/ui/mdiframe.h"
+#include "framework/ui/print.h"
 #include "framework/ui/view.h"
 #include "framework/ui/services.h"
 
@@ -153,6 +154,8 @@ void CWinApp::OnFileOpen() {
     if (path.empty()) return;
     OpenDocumentFile(path);
 }
+
+void CWinApp::OnFilePrintSetup() { GetPrintService().PrintSetup(m_pMainWnd); }
 
 void CWinApp::OnAppExit() {
     if (m_pMainWnd != nullptr) m_pMainWnd->close();

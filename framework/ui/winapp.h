@@ -68,6 +68,8 @@ public:
     void OnOpenRecentFile(uint32_t id);
     void OnUpdateRecentFileMenu(CCmdUI* ui);
     void OnHelpIndex() { WinHelp(0, HELP_CONTENTS); }
+    // File/Print Setup: the printer and page of the later print jobs.
+    void OnFilePrintSetup();
 
     CMDIFrameWnd* m_pMainWnd = nullptr;  // not owned (a top-level window)
     std::string m_pszAppName = "vesku1";

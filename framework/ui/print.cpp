@@ -1,0 +1,197 @@
+#include "framework/ui/print.h"
+
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <cmath>
+
+#include "framework/core/msgbox.h"
+#include "framework/ui/dcqt.h"
+#include "framework/ui/services.h"
+#include "framework/ui/view.h"
+
+namespace orv {
+
+namespace {
+QtPrintService* QtService() {
+    static QtPrintService s_service;
+    return &s_service;
+}
+IPrintService* g_service = nullptr;
+}  // namespace
+
+IPrintService& GetPrintService() { return g_service != nullptr ? *g_service : *QtService(); }
+void SetPrintService(IPrintService* service) { g_service = service; }
+
+void RunPageLoop(CView& view, CPrintInfo& info, CDC& dc, const std::function<void(bool first)>& startPage,
+                 const std::function<void()>& endPage) {
+    info.m_bContinuePrinting = true;
+    view.OnBeginPrinting(&dc, &info);
+    const unsigned from = std::max(info.GetFromPage(), info.GetMinPage());
+    const unsigned to = std::min(info.GetToPage(), info.GetMaxPage());
+    bool first = true;
+    for (unsigned page = from; page <= to && info.m_bContinuePrinting; ++page) {
+        info.m_nCurPage = page;
+        view.OnPrepareDC(&dc, &info);
+        if (!info.m_bContinuePrinting) break;
+        if (startPage) startPage(first);
+        first = false;
+        info.m_rectDraw = {0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)};
+        view.OnPrint(&dc, &info);
+        if (endPage) endPage();
+    }
+    view.OnEndPrinting(&dc, &info);
+}
+
+// ---------------------------------------------------------------------------------------
+// Qt form
+
+QtPrintService::QtPrintService() = default;
+QtPrintService::~QtPrintService() = default;
+
+QPrinter& QtPrintService::Printer() {
+    if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+bool QtPrintService::PreparePrinting(CPrintInfo& info, QWidget* parent) {
+    if (info.m_bPreview) return true;
+    if (info.m_bDirect) {
+        // The printer named on the command line, else the one in use, else the default.
+        if (!info.m_strPrinterName.empty()) {
+            const QPrinterInfo named = QPrinterInfo::printerInfo(ToQt(info.m_strPrinterName));
+            if (named.isNull()) {
+                MessageBox(kMsgNoPrinter);
+                return false;
+            }
+            Printer().setPrinterName(named.printerName());
+            return true;
+        }
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            MessageBox(kMsgNoPrinter);
+            return false;
+        }
+        if (Printer().printerName().isEmpty()) Printer().setPrinterName(QPrinterInfo::defaultPrinterName());
+        return true;
+    }
+    QPrintDialog dialog(&Printer(), parent);
+    const unsigned last = info.GetMaxPage() == CPrintInfo::kUnknownPage ? 9999 : info.GetMaxPage();
+    dialog.setMinMax(static_cast<int>(info.GetMinPage()), static_cast<int>(last));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (dialog.printRange() == QAbstractPrintDialog::PageRange)
+        info.SetPageRange(static_cast<unsigned>(dialog.fromPage()), static_cast<unsigned>(dialog.toPage()));
+    return true;
+}
+
+void QtPrintService::PrintOn(QPrinter& printer, CView& view, CPrintInfo& info) {
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    CQtDC dc(&printer, &painter);
+    dc.SetPrinting(true);
+    RunPageLoop(view, info, dc, [&printer](bool first) {
+        if (!first) printer.newPage();
+    });
+    painter.end();
+}
+
+void QtPrintService::Print(CView& view, CPrintInfo& info, QWidget* parent) {
+    if (!info.m_bPreview) {
+        PrintOn(Printer(), view, info);
+        return;
+    }
+    // The preview asks for the pages again whenever it redraws; each time is one job.
+    QPrintPreviewDialog preview(&Printer(), parent);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&view, &info](QPrinter* printer) {
+        CPrintInfo job = info;
+        PrintOn(*printer, view, job);
+    });
+    preview.exec();
+}
+
+void QtPrintService::PrintSetup(QWidget* parent) {
+    QPageSetupDialog dialog(&Printer(), parent);
+    dialog.exec();
+}
+
+// ---------------------------------------------------------------------------------------
+// Scripted form
+
+ScriptedPrintService::ScriptedPrintService() : m_previous(g_service) { SetPrintService(this); }
+ScriptedPrintService::~ScriptedPrintService() { SetPrintService(m_previous); }
+
+bool ScriptedPrintService::PreparePrinting(CPrintInfo& info, QWidget*) {
+    if (info.m_bPreview) return true;
+    if (info.m_bDirect) {
+        if (m_noPrinter) {
+            MessageBox(kMsgNoPrinter);
+            return false;
+        }
+        return true;
+    }
+    ++m_dialogsShown;
+    DialogAnswer answer{true, 0, 0};
+    if (!m_dialog.empty()) {
+        answer = m_dialog.front();
+        m_dialog.pop_front();
+    }
+    if (!answer.ok) return false;
+    if (answer.from != 0) info.SetPageRange(answer.from, answer.to);
+    return true;
+}
+
+void ScriptedPrintService::Print(CView& view, CPrintInfo& info, QWidget*) {
+    ScriptedPrintJob job;
+    job.preview = info.m_bPreview;
+    job.direct = info.m_bDirect;
+    job.printer = info.m_strPrinterName;
+    job.page = m_page;
+    const int dpiX = static_cast<int>(std::lround(m_page.horzRes * 25.4 / std::max(1, m_page.horzSize)));
+    const int dpiY = static_cast<int>(std::lround(m_page.vertRes * 25.4 / std::max(1, m_page.vertSize)));
+    if (!m_images) {
+        CRecordingDC dc;
+        dc.SetDeviceCaps(HORZRES, m_page.horzRes);
+        dc.SetDeviceCaps(VERTRES, m_page.vertRes);
+        dc.SetDeviceCaps(HORZSIZE, m_page.horzSize);
+        dc.SetDeviceCaps(VERTSIZE, m_page.vertSize);
+        dc.SetDeviceCaps(LOGPIXELSX, dpiX);
+        dc.SetDeviceCaps(LOGPIXELSY, dpiY);
+        dc.SetPrinting(true);
+        size_t start = 0;
+        RunPageLoop(
+            view, info, dc, [&](bool) { start = dc.Ops().size(); },
+            [&] { job.pages.emplace_back(dc.Ops().begin() + static_cast<long>(start), dc.Ops().end()); });
+    } else {
+        QImage image(std::max(1, m_page.horzRes), std::max(1, m_page.vertRes), QImage::Format_ARGB32_Premultiplied);
+        // Dots per metre that give the page's millimetres back.
+        image.setDotsPerMeterX(static_cast<int>(std::lround(m_page.horzRes * 1000.0 / std::max(1, m_page.horzSize))));
+        image.setDotsPerMeterY(static_cast<int>(std::lround(m_page.vertRes * 1000.0 / std::max(1, m_page.vertSize))));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        CQtDC dc(&image, &painter);
+        dc.SetPrinting(true);
+        RunPageLoop(view, info, dc, {}, [&] {
+            job.images.push_back(image.copy());
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(image.rect(), Qt::white);
+            painter.restore();
+        });
+        painter.end();
+    }
+    job.maxPage = info.GetMaxPage();
+    m_jobs.push_back(std::move(job));
+}
+
+void ScriptedPrintService::PrintSetup(QWidget*) {
+    ++m_setupsShown;
+    if (m_setup.empty()) return;
+    m_page = m_setup.front();
+    m_setup.pop_front();
+}
+
+}  // namespace orv
