@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstdio>
 
 #include "app/vesku1view.h"
 #include "archive/formatnumber.h"
@@ -12,6 +13,8 @@
 #include "framework/ui/dcqt.h"
 #include "framework/ui/help.h"
 #include "framework/ui/mdiframe.h"
+#include "graphs/ui/graphpropertiesdlg.h"
+#include "graphs/ui/polypowerdlg.h"
 #include "res/appres.h"
 #include "res/resource.h"
 
@@ -113,20 +116,35 @@ BEGIN_COMMAND_MAP(CChildGraph, CMDIChildWnd)
     ON_COMMAND_RANGE(res::ID_APPROX_GROWTH, res::ID_APPROX_GROWTH, OnApproximation)
     ON_COMMAND_RANGE(res::ID_EMPIRICAL_FIRST, res::ID_EMPIRICAL_LAST, OnApproximation)
     ON_UPDATE_COMMAND_UI_RANGE(res::ID_EMPIRICAL_FIRST, res::ID_EMPIRICAL_LAST, OnUpdateEmpirical)
+    ON_COMMAND(res::ID_ADD_CURVE, OnAddCurve)
+    ON_COMMAND(res::ID_EDIT_GRAPH, OnEditCurve)
+    ON_COMMAND(res::ID_EDIT_FIND, OnEditFind)
+    ON_UPDATE_COMMAND_UI(res::ID_EDIT_FIND, OnUpdateNeedsPickedPoint)
+    ON_COMMAND(res::ID_SHOW_PEDIGREE, OnMarkPedigree)
+    ON_UPDATE_COMMAND_UI(res::ID_SHOW_PEDIGREE, OnUpdateNeedsPickedPoint)
+    ON_COMMAND(res::ID_CURVES_LOAD, OnCurvesLoad)
+    ON_UPDATE_COMMAND_UI(res::ID_CURVES_LOAD, OnUpdateCurvesLoad)
     ON_COMMAND(res::ID_VIEW_SELECTED_PEDIGREE, OnViewSelectedPedigree)
     ON_UPDATE_COMMAND_UI(res::ID_VIEW_SELECTED_PEDIGREE, OnUpdateViewSelectedPedigree)
 END_COMMAND_MAP()
 
+std::function<int(CPolyPowerDlg&)> CChildGraph::s_runPolyPowerDlg = [](CPolyPowerDlg& dlg) { return dlg.DoModal(); };
+std::function<int(CGraphPropertiesDlg&)> CChildGraph::s_runPropertiesDlg = [](CGraphPropertiesDlg& dlg) {
+    return dlg.DoModal();
+};
+
 CChildGraph::~CChildGraph() { LeaveDocument(); }
 
-bool CChildGraph::Create(CMDIFrameWnd* mainFrame) {
+bool CChildGraph::Create(CMDIFrameWnd* mainFrame, const CGraphDat* storedFit) {
     if (doc == nullptr) return false;
+    if (storedFit != nullptr) plot.mode = 1;
     const GraphDocumentColumns columns = ReadGraphColumns(*doc, covar, trait, group);
     plot.Gather(columns.Columns(), plot.groupValue);
     if (plot.nPoints < 2) {
         MessageBox(kMsgTooFewPoints, std::string(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    if (storedFit != nullptr) plot.TakeStoredFit(*storedFit);
     setObjectName("CChildGraph");
     if (!LoadFrame(mainFrame, nullptr)) return false;
     if (mainFrame != nullptr) {
@@ -210,7 +228,26 @@ void CChildGraph::OnHeaderNotify(const HeaderNotify& n) {
         plot.EndDividerDrag(n.item, n.width);
         UpdateHeader();
         Repaint();
+    } else if (n.code == HDN_ITEMCLICK) {
+        OnHeaderItemClick(n.item);
     }
+}
+
+void CChildGraph::OnHeaderItemClick(int j) {
+    if (j < 0 || j >= kMaxCurveIntervals || (plot.type != 0 && plot.type != 9)) return;
+    CPolyPowerDlg dlg(this);
+    char caption[32];
+    std::snprintf(caption, sizeof caption, "Interval %i", j + 1);
+    dlg.caption = caption;
+    dlg.curveType = plot.type;
+    dlg.interval = j;
+    dlg.power = plot.powers[j];
+    if (s_runPolyPowerDlg(dlg) == IDOK)
+        plot.SetItemPower(j, dlg.power, dlg.optimize != 0);
+    else
+        plot.ApproximateOnIntervals(plot.type);  // the window refits after Cancel as well
+    UpdateHeader();
+    Repaint();
 }
 
 void CChildGraph::OnLButtonDown(int x, int y) {
@@ -249,6 +286,72 @@ void CChildGraph::OnApproximation(uint32_t id) {
 }
 
 void CChildGraph::OnUpdateEmpirical(CCmdUI* pCmdUI) { pCmdUI->Enable(plot.mode != 2); }
+
+void CChildGraph::OnAddCurve() {
+    if (doc == nullptr) return;
+    CGraphDatList& curves = doc->m_curves;
+    char name[32];
+    std::snprintf(name, sizeof name, " Curve%i", curves.lastId + 1);
+    CGraphDat* curve = curves.Add(name);
+    curve->name = plot.title;
+    curve->id = curves.lastId;
+    curve->traitKey = trait != nullptr ? trait->m_nNumber : 0;
+    curve->covarKey = covar != nullptr ? covar->m_nNumber : 0;
+    curve->groupKey = group != nullptr ? group->m_nNumber : -1;
+    plot.StoreFit(*curve);
+    doc->SetModifiedFlag(true);
+    doc->UpdateAllViews(nullptr);
+}
+
+void CChildGraph::OnEditCurve() {
+    CGraphPropertiesDlg dlg(this);
+    dlg.FillFrom(plot);
+    if (s_runPropertiesDlg(dlg) != IDOK) return;
+    dlg.WriteTo(plot);
+    const QSize area = m_canvas != nullptr ? m_canvas->size() : QSize();
+    OnSize(area.width(), area.height());
+}
+
+int CChildGraph::PedigreeOfRow(int r) const {
+    const CWorkArrays* wa = doc != nullptr ? doc->Work_Array.get() : nullptr;
+    if (wa == nullptr || wa->ins.empty()) return -1;
+    const int32_t pedigrees = std::min<int32_t>(wa->ins[0], static_cast<int32_t>(wa->ins.size()) - 1);
+    for (int32_t k = pedigrees - 1; k >= 0; --k)
+        if (wa->ins[static_cast<size_t>(k) + 1] <= r) return k;
+    return -1;
+}
+
+int CChildGraph::ShowPickedIndividual(bool markMode) {
+    if (doc == nullptr || plot.picked < 1 || plot.picked > plot.nPoints) return -2;
+    const int r = plot.rows[static_cast<size_t>(plot.picked)];
+    int pedigree = PedigreeOfRow(r);
+    if (markMode && pedigree < 0) pedigree = 0;
+    if (auto* view = dynamic_cast<CVesku1View*>(doc->m_pView)) {
+        view->m_nSelectedRow = r;
+        view->ScrollToPedigree(pedigree);
+        if (CMDIChildWnd* frame = view->GetParentFrame()) {
+            frame->show();
+            frame->MDIActivate();
+        }
+    }
+    return pedigree;
+}
+
+void CChildGraph::OnEditFind() { ShowPickedIndividual(false); }
+
+void CChildGraph::OnMarkPedigree() {
+    if (ShowPickedIndividual(true) == -2) return;
+    doc->m_nSelectedPedigreeMode = 0;
+    doc->OnViewSelectedPedigree();
+}
+
+void CChildGraph::OnUpdateNeedsPickedPoint(CCmdUI* pCmdUI) { pCmdUI->Enable(plot.picked >= 1); }
+
+void CChildGraph::OnCurvesLoad() {
+    if (doc != nullptr) LoadStoredCurve(*doc, this);
+}
+
+void CChildGraph::OnUpdateCurvesLoad(CCmdUI* pCmdUI) { pCmdUI->Enable(doc != nullptr && !doc->m_curves.list.empty()); }
 
 void CChildGraph::OnViewSelectedPedigree() {
     if (doc != nullptr) doc->OnViewSelectedPedigree();

@@ -4,6 +4,7 @@
 // once, at creation, and forwards painting, sizing, clicks and commands.
 #pragma once
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "framework/ui/headerctrl.h"
@@ -15,6 +16,9 @@ namespace orv {
 
 class CMDIFrameWnd;
 class CChildGraph;
+class CCurveSelectDlg;
+class CGraphPropertiesDlg;
+class CPolyPowerDlg;
 
 // The client area: paints the plot and takes the clicks.
 class CGraphCanvas : public QWidget {
@@ -54,7 +58,12 @@ public:
     // Gathers the points, makes the window (0.66 of the main frame's client area, title,
     // icon) and joins the document's window list. Refused, with a message and nothing
     // opened, when fewer than 2 points can be plotted; the caller then deletes the window.
-    bool Create(CMDIFrameWnd* mainFrame);
+    // With a stored curve the window shows its fit over the points gathered now (mode 1).
+    bool Create(CMDIFrameWnd* mainFrame, const CGraphDat* storedFit = nullptr);
+
+    // How the modal dialogs of the commands run (tests answer them without a screen).
+    static std::function<int(CPolyPowerDlg&)> s_runPolyPowerDlg;
+    static std::function<int(CGraphPropertiesDlg&)> s_runPropertiesDlg;
 
     // CSampleChildWindow
     bool IsGraphWindow() const override { return true; }
@@ -76,6 +85,21 @@ public:
     void OnApproximation(uint32_t id);
     void OnUpdateEmpirical(CCmdUI* pCmdUI);
     static int ApproximationType(uint32_t id);  // -1 for an id of no type
+    // Edit/Add Curve: the current fit becomes a new curve of the document.
+    void OnAddCurve();
+    // Edit/Edit Curve: the properties dialog; OK takes its values and lays the plot out.
+    void OnEditCurve();
+    // Edit/Find and Edit/Mark Pedigree: the picked point's individual in the sample window.
+    void OnEditFind();
+    void OnMarkPedigree();
+    void OnUpdateNeedsPickedPoint(CCmdUI* pCmdUI);
+    // The pedigree (from 0) whose rows hold document row r; -1 when none does.
+    int PedigreeOfRow(int r) const;
+    // View/Curves/Load.
+    void OnCurvesLoad();
+    void OnUpdateCurvesLoad(CCmdUI* pCmdUI);
+    // A click on interval item j: its power (and a search of its break point).
+    void OnHeaderItemClick(int j);
     void OnViewSelectedPedigree();
     void OnUpdateViewSelectedPedigree(CCmdUI* pCmdUI);
     bool OnHelpInfo() override;
@@ -85,11 +109,27 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Find's steps: the sample view's current row, scrolled to and selected, its frame
+    // activated. Returns the pedigree index used (-1 none) or -2 when no point is picked.
+    int ShowPickedIndividual(bool markMode);
     void LeaveDocument();
     CGraphCanvas* m_canvas = nullptr;
     CHeaderCtrl* m_header = nullptr;
     bool m_bInDocument = false;
 };
+
+// Opens a stored curve of the document in a new graph window (View/Curves/Load of the
+// sample and graph windows, and the navigator tree): the curve's traits found by their keys,
+// its names, group and fit, the points gathered from the current data. Refused with a
+// message, opening nothing, when the curve's trait, covariate or grouping trait is no
+// longer in the sample, or when fewer than 2 points can be plotted. Null when nothing opened.
+CChildGraph* OpenStoredCurve(CVesku1Doc& doc, const CGraphDat& curve, CMDIFrameWnd* mainFrame);
+// View/Curves/Load: the curve picker, then the chosen curve in a new window.
+void LoadStoredCurve(CVesku1Doc& doc, QWidget* parent);
+// How the picker runs (tests answer it without a screen).
+extern std::function<int(CCurveSelectDlg&)> g_runCurveSelectDlg;
+// The refusal of Load naming the trait that is gone.
+std::string CurveTraitGoneMessage(const std::string& traitName);
 
 // The columns of the graph's traits read from the document, ready for CGraphPlot::Gather.
 struct GraphDocumentColumns {

@@ -123,6 +123,9 @@ public:
     // while the sample has an integer or real trait.
     void OnCurvesNew();
     void OnUpdateCurvesNew(CCmdUI* pCmdUI) const;
+    // View/Curves/Load (32867): a stored curve in a new graph window; enabled with a curve.
+    void OnCurvesLoad();
+    void OnUpdateCurvesLoad(CCmdUI* pCmdUI) const;
     // How the new-curve dialog runs (tests replace it; the default runs it modally).
     static std::function<int(CNewCurveDlg& dlg)> s_runNewCurveDlg;
     // Commands that need a pedigree: enabled when the sample has one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "framework/core/missing.h"
 
@@ -122,6 +123,54 @@ int CGraphPlot::Gather(const GraphColumns& c, int groupValueIn) {
     }
     if (mode == 0 || mode == 2) nIntervals = 0;
     return n;
+}
+
+void CGraphPlot::StoreFit(CGraphDat& c) const {
+    c.traitName = traitName;
+    c.covarName = covarName;
+    c.groupName = groupName;
+    c.groupValue = groupValue;
+    c.groupValueName = groupValueName;
+    c.nIntervals = nIntervals;
+    c.xMin = xMin;
+    c.xMax = xMax;
+    c.yMin = yMin;
+    c.yMax = yMax;
+    c.nCoef = nCoef;
+    c.stats[2] = R;
+    c.stats[3] = R0;
+    c.stats[4] = lh;
+    std::copy(std::begin(breaks), std::end(breaks), c.breaks);
+    std::copy(std::begin(powers), std::end(powers), c.powers);
+    std::copy(std::begin(coef), std::end(coef), c.coef);
+    std::copy(std::begin(coefErr), std::end(coefErr), c.coefErr);
+    c.type = type;
+    c.caption = caption;
+    c.nOptBreaks = nOptBreaks;
+    for (int i = 0; i < 2; ++i) {
+        c.optBreak[i] = optBreak[i];
+        c.stats[i] = optBreakErr[i];
+    }
+}
+
+void CGraphPlot::TakeStoredFit(const CGraphDat& c) {
+    nIntervals = c.nIntervals;
+    nCoef = c.nCoef;
+    std::copy(std::begin(c.breaks), std::end(c.breaks), breaks);
+    std::copy(std::begin(c.powers), std::end(c.powers), powers);
+    std::copy(std::begin(c.coef), std::end(c.coef), coef);
+    std::copy(std::begin(c.coefErr), std::end(c.coefErr), coefErr);
+    type = c.type;
+    caption = c.caption;
+    nOptBreaks = c.nOptBreaks;
+    for (int i = 0; i < 2; ++i) {
+        optBreak[i] = c.optBreak[i];
+        optBreakErr[i] = c.stats[i];
+    }
+    R = c.stats[2];
+    R0 = c.stats[3];
+    lh = c.stats[4];
+    mode = 1;
 }
 
 int CGraphPlot::SeriesOf(int code) const {

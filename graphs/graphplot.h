@@ -92,6 +92,13 @@ public:
     // around a value that has no spread. Returns the number of points.
     int Gather(const GraphColumns& columns, int groupValue);
 
+    // Edit/Add Curve: the plot's names, group value, extents, fit and statistics into a
+    // stored curve; the caller sets its name, id and trait keys.
+    void StoreFit(CGraphDat& curve) const;
+    // A loaded curve (mode 1), after the points were gathered: the fit, its intervals and
+    // statistics are the stored ones, while the extents stay those of the current data.
+    void TakeStoredFit(const CGraphDat& curve);
+
     // Layout at creation (the intervals of a new or loaded curve) and on every resize.
     void LayoutCreate(int clientWidth, int clientHeight);
     void LayoutSize(int clientWidth, int clientHeight);

@@ -33,7 +33,7 @@ std::string LoadString(uint32_t id) {
         {ID_FILE_PRINT_PREVIEW, "Display full pages\nPrint Preview"},
         {ID_EDIT_CUT, "Cut the selection and put it on the Clipboard\nCut"},
         {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard\nCopy"},
-        {ID_EDIT_FIND, "Find the specified text\nFind"},
+        {ID_EDIT_FIND, "Find the selected individual\nFind"},
         {ID_EDIT_PASTE, "Insert Clipboard contents\nPaste"},
         {ID_EDIT_UNDO, "Undo the last action\nUndo"},
         {ID_WINDOW_NEW, "Open another window for the active document\nNew Window"},
@@ -53,6 +53,12 @@ std::string LoadString(uint32_t id) {
         {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
         {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
         {AFX_IDS_MDICHILD, "Activate this window"},
+        // The graph window's commands (Add Curve has none).
+        {ID_EDIT_GRAPH, "Edit graph properties\nEdit Graph"},
+        {ID_SHOW_PEDIGREE, "Show selected pedigree\nShow pedigree"},
+        {ID_CURVES_NEW, "Open new scatter plot window"},
+        {ID_CURVES_LOAD, "Load saved scatterplot with curve"},
+        {ID_VIEW_SELECTED_PEDIGREE, "Show selected pedigree on graphs"},
     };
     if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE16) return "Open this document";
     auto it = table.find(id);
@@ -136,7 +142,10 @@ std::vector<MenuItemDef> MainMenu() {
                       MenuPopup("&Edit Trait", {MenuCommand(ID_EDIT_TRAIT_ADJUSTED, "&Adjusted"),
                                                 MenuCommand(ID_EDIT_TRAIT_LIST_SELECTED, "&List of selected")}),
                       MenuSeparator(),
+                      MenuCommand(ID_ADD_CURVE, "Add C&urve"),
+                      MenuCommand(ID_EDIT_GRAPH, "Edit Cur&ve"),
                       MenuCommand(ID_EDIT_FIND, "&Find"),
+                      MenuCommand(ID_SHOW_PEDIGREE, "&Mark Pedigree"),
                   }),
         MenuPopup("A&pproximation",
                   {

@@ -31,6 +31,9 @@ const std::vector<LayerRow>& Layers() {
         {"stats/", {"framework/core/"}},
         {"archive/", {"framework/core/"}},
         {"graphs/", {"framework/core/", "stats/"}},
+        // The curve dialogs list the sample's curves and traits; the sample keeps the curve
+        // list, so only the windows' half of graphs may see the sample.
+        {"graphs/ui/", {"framework/", "stats/", "archive/", "graphs/", "sample/", "res/"}, true},
         {"sample/", {"framework/core/", "stats/", "archive/", "graphs/", kLibraryInterface, kFamilyRecord}},
         {"traits/", {"sample/", "stats/", "framework/core/", "archive/"}},
         {"optim/", {"sample/", "stats/", "framework/core/", "archive/", kLibraryInterface}},
