@@ -202,6 +202,16 @@ bool GenotypeTableValid(const int32_t* table, int A, int G);
 bool MarkerSampleValid(const int32_t* first, int32_t* const* pairs, char* const* offspring, int G,
                        int32_t* const* pairs2 = nullptr, char* const* offspring2 = nullptr, int G2 = 0);
 
+// Marker pair: the standardised disequilibria D' of slots 11 + 4s + t of `in`
+// as positions of the haplotype frequencies between their bounds in `out`, and
+// back (slots 0 to 10 copied); 0 when the frequencies cannot be valid. A
+// position whose bounds coincide is 0, and so is a D' whose Dmax is 0.
+int DisequilibriumToPositions(int A1, int A2, int L, double* out, const double* in);
+int PositionsToDisequilibrium(int A1, int A2, int L, const double* in, double* out);
+// The haplotype frequencies H[s][t] of the allele frequencies and positions
+// of a marker-pair parameter vector.
+void MarkerPairHaplotypeFrequencies(int A1, int A2, const double* x, double (&H)[5][5]);
+
 // A test hook: the n-th allocation of the next linkage export fails (0 none).
 void FailLinkageAllocationAfter(int n);
 // True when the next allocation is to fail (counts the hook down).

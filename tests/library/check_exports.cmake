@@ -28,7 +28,7 @@ foreach(line ${_lines})
 endforeach()
 foreach(req getBuf16 getOptpar getModel getCovpar getFilename_output getError SetMessageHandler
             VarianceComponent VarianceCompErr PrincipalPhenotype VCBivariate VCBivarError Bivariate MarkerSegr MarkerSegrErr
-            InitLinkage
+            InitLinkage MarkerLinkage
             TriangleModels)
     list(FIND _defined ${req} _i)
     if(_i LESS 0)

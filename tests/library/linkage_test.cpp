@@ -347,6 +347,7 @@ TEST(LibLinkagePoints, OneGeneKindsAgreeWithBruteForce) {
         LinkageHarness h(c.peds, c.types, c.A);
         Configure(h, c);
         const double expected = Oracle(c);
+        ASSERT_TRUE(std::isfinite(expected));
         const double got = h.Point();
         EXPECT_NEAR(got, expected, 1e-9 * std::fabs(expected));
     }
@@ -393,7 +394,7 @@ TEST(LibLinkagePoints, TwoGeneKindsAgreeWithBruteForce) {
     const std::vector<float> y3{0.4f, 1.2f, 1.9f, 2.1f, 0.6f, 1.0f, 2.4f};
     std::vector<PointCase> cases;
     for (int interaction = 0; interaction < 3; ++interaction) {
-        PointCase c{.name = "kind 3", .peds = {small}, .types = {{1, 0, 1, 2}}, .kind = 3, .theta = 0.1};
+        PointCase c{.name = "kind 3", .peds = {small}, .types = {{1, 0, 1, 0}}, .kind = 3, .theta = 0.1};
         c.interaction = interaction;
         cases.push_back(c);
     }
@@ -404,7 +405,7 @@ TEST(LibLinkagePoints, TwoGeneKindsAgreeWithBruteForce) {
     cases.push_back({.name = "kind 4", .peds = {kit::ThreeGenerations(y3)}, .types = {{1, -1, 1, 2, 0, 1, 0}},
                      .kind = 4, .theta = 0.1});
     cases.push_back({.name = "kind 4, correlations, multiplied", .peds = {kit::ThreeGenerations(y3), small},
-                     .types = {{1, 1, 1, 2, 0, 1, 0}, {1, 0, 1, 2}}, .kind = 4, .theta = 0.2, .spouse = 0.1,
+                     .types = {{1, 1, 1, 2, 0, 1, 0}, {1, 0, 1, 0}}, .kind = 4, .theta = 0.2, .spouse = 0.1,
                      .po = 0.15, .sib = 0.1, .interaction = 2});
     for (const PointCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,6 +417,7 @@ TEST(LibLinkagePoints, TwoGeneKindsAgreeWithBruteForce) {
             fixed.push_back(kit::MostLikely(ped, seg).genotypes);
         }
         const double expected = Oracle(c, fixed);
+        ASSERT_TRUE(std::isfinite(expected));
         EXPECT_NEAR(h.Point(), expected, 1e-9 * std::fabs(expected));
     }
 }
