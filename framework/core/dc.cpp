@@ -164,6 +164,8 @@ void CRecordingDC::DrawFrameControl(const CRect& r, unsigned type, unsigned stat
     Log("DrawFrameControl", {r.left, r.top, r.right, r.bottom, static_cast<int>(type), static_cast<int>(state)});
 }
 
+void CRecordingDC::DrawFocusRect(const CRect& r) { Log("DrawFocusRect", {r.left, r.top, r.right, r.bottom}); }
+
 void CRecordingDC::TextOut(int x, int y, const std::string& text) { Log("TextOut", {x, y}, text); }
 
 int CRecordingDC::DrawText(const std::string& text, CRect& r, unsigned format) {

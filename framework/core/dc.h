@@ -127,6 +127,9 @@ public:
     virtual void FrameRect(const CRect& r, const LogBrush& brush) = 0;
     virtual void SetPixel(int x, int y, COLORREF c) = 0;
     virtual void DrawFrameControl(const CRect& r, unsigned type, unsigned state) = 0;
+    // The dotted frame that marks the item with the keyboard focus; it inverts what lies
+    // under it, so drawing it twice takes it away.
+    virtual void DrawFocusRect(const CRect& r) = 0;
 
     virtual void TextOut(int x, int y, const std::string& text) = 0;  // text: stored bytes
     // Returns the height of the text drawn; with DT_CALCRECT only measures into r.
@@ -235,6 +238,7 @@ public:
     void FrameRect(const CRect& r, const LogBrush& brush) override;
     void SetPixel(int x, int y, COLORREF c) override;
     void DrawFrameControl(const CRect& r, unsigned type, unsigned state) override;
+    void DrawFocusRect(const CRect& r) override;
     void TextOut(int x, int y, const std::string& text) override;
     int DrawText(const std::string& text, CRect& r, unsigned format) override;
     CSize GetTextExtent(const std::string& text) const override;

@@ -105,6 +105,8 @@ bool PlayOps(CDC& dc, const std::vector<DcOp>& ops) {
             dc.SetPixel(a[0], a[1], Colour(a[2]));
         } else if (name == "DrawFrameControl" && n == 6) {
             dc.DrawFrameControl({a[0], a[1], a[2], a[3]}, static_cast<unsigned>(a[4]), static_cast<unsigned>(a[5]));
+        } else if (name == "DrawFocusRect" && n == 4) {
+            dc.DrawFocusRect({a[0], a[1], a[2], a[3]});
         } else if (name == "TextOut" && n == 2) {
             dc.TextOut(a[0], a[1], op.text);
         } else if (name == "DrawText" && n == 5) {

@@ -192,6 +192,24 @@ void CQtDC::DrawFrameControl(const CRect& r, unsigned type, unsigned state) {
     m_painter->restore();
 }
 
+void CQtDC::DrawFocusRect(const CRect& r) {
+    if (m_painter == nullptr || r.IsRectEmpty()) return;
+    // Every other pixel of the frame inverted, as the platform draws it.
+    m_painter->save();
+    m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    m_painter->setPen(QColor(255, 255, 255));
+    const int l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
+    for (int x = l; x <= rr; x += 2) {
+        m_painter->drawPoint(x, t);
+        if (b != t) m_painter->drawPoint(x, b);
+    }
+    for (int y = t + 1; y < b; y += 2) {
+        m_painter->drawPoint(l, y);
+        if (rr != l) m_painter->drawPoint(rr, y);
+    }
+    m_painter->restore();
+}
+
 void CQtDC::TextOut(int x, int y, const std::string& text) {
     if (m_painter == nullptr) return;
     QString s = ToQt(text);

@@ -50,6 +50,7 @@ public:
     void FrameRect(const CRect& r, const LogBrush& brush) override;
     void SetPixel(int x, int y, COLORREF c) override;
     void DrawFrameControl(const CRect& r, unsigned type, unsigned state) override;
+    void DrawFocusRect(const CRect& r) override;
     void TextOut(int x, int y, const std::string& text) override;
     int DrawText(const std::string& text, CRect& r, unsigned format) override;
     CSize GetTextExtent(const std::string& text) const override;

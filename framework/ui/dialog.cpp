@@ -151,8 +151,8 @@ QWidget* CDialog::AddControl(int id, QWidget* control, const CRect& r) {
     return control;
 }
 
-QLineEdit* CDialog::AddEdit(int id, const CRect& r) {
-    auto* e = new QLineEdit;
+QLineEdit* CDialog::AddEdit(int id, const CRect& r, QLineEdit* control) {
+    auto* e = control != nullptr ? control : new QLineEdit;
     AddControl(id, e, r);
     connect(e, &QLineEdit::textChanged, this, [this, id] { SendCommand(id, EN_CHANGE); });
     connect(e, &QLineEdit::editingFinished, this, [this, id] { SendCommand(id, EN_KILLFOCUS); });
@@ -192,8 +192,8 @@ QRadioButton* CDialog::AddRadio(int id, const QString& text, const CRect& r) {
     return AddClickable(this, id, new QRadioButton(text), r);
 }
 
-QComboBox* CDialog::AddCombo(int id, const CRect& r, bool editable) {
-    auto* c = new QComboBox;
+QComboBox* CDialog::AddCombo(int id, const CRect& r, bool editable, QComboBox* control) {
+    auto* c = control != nullptr ? control : new QComboBox;
     c->setEditable(editable);
     AddControl(id, c, r);
     connect(c, &QComboBox::activated, this, [this, id] { SendCommand(id, CBN_SELCHANGE); });

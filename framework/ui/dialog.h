@@ -53,12 +53,14 @@ public:
 
     // ---- Controls (positions in pixels of the client area)
     QWidget* AddControl(int id, QWidget* control, const CRect& r);
-    QLineEdit* AddEdit(int id, const CRect& r);
+    // AddEdit and AddCombo place the given control (a subclass with drawing or keys of its
+    // own) when there is one, else a plain one.
+    QLineEdit* AddEdit(int id, const CRect& r, QLineEdit* control = nullptr);
     QPushButton* AddButton(int id, const QString& text, const CRect& r, bool isDefault = false);
     QLabel* AddStatic(const QString& text, const CRect& r, int id = IDC_STATIC);
     QCheckBox* AddCheck(int id, const QString& text, const CRect& r);
     QRadioButton* AddRadio(int id, const QString& text, const CRect& r);
-    QComboBox* AddCombo(int id, const CRect& r, bool editable = false);
+    QComboBox* AddCombo(int id, const CRect& r, bool editable = false, QComboBox* control = nullptr);
     QListWidget* AddList(int id, const CRect& r);
     QGroupBox* AddGroup(const QString& text, const CRect& r);
     void SetClientSize(int cx, int cy);
