@@ -6,6 +6,7 @@
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
+#include "sample/import_assignment.h"
 #include "sample/import_session.h"
 #include "sample/vesku1doc.h"
 
@@ -55,11 +56,9 @@ void CChildFrame1::OnClose() {
             return;
         }
         if (doc->m_pImport != nullptr) {
-            // Closing during an import cancels the import; the window stays.
-            doc->m_pImport->lines.clear();
-            doc->m_pImport = nullptr;
-            doc->UpdateAllViews(nullptr);
-            // (the column-assignment panel, once it exists, is hidden here too)
+            // Closing during an import cancels the import and hides its panel; the window stays.
+            CImportAssignment::Cancel(*doc);
+            if (doc->m_pImportPanel != nullptr) doc->m_pImportPanel->HidePanel();
             return;
         }
     }

@@ -17,7 +17,9 @@
 #include "framework/ui/services.h"
 #include "framework/ui/winapp.h"
 #include "res/resource.h"
+#include "framework/ui/splitter.h"
 #include "sample/import_session.h"
+#include "sample/ui/importcolumnsdlg.h"
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
 
@@ -106,7 +108,22 @@ CSTrViev::CSTrViev() {
     });
 }
 
-CSTrViev::~CSTrViev() = default;
+CSTrViev::~CSTrViev() {
+    // The panel is the pane's child and goes with it; the document must not keep it.
+    if (m_pDoc != nullptr && m_pDoc->m_pImportPanel != nullptr && ImportPanel() != nullptr)
+        m_pDoc->m_pImportPanel = nullptr;
+}
+
+CImportColumnsDlg* CSTrViev::ImportPanel() const {
+    if (m_pDoc == nullptr) return nullptr;
+    auto* panel = dynamic_cast<CImportColumnsDlg*>(m_pDoc->m_pImportPanel);
+    return panel != nullptr && panel->parentWidget() == this ? panel : nullptr;
+}
+
+void CSTrViev::OnSize(unsigned type, int cx, int cy) {
+    CView::OnSize(type, cx, cy);
+    if (CImportColumnsDlg* panel = ImportPanel()) panel->setGeometry(rect());
+}
 
 ISampleCurves* CSTrViev::Curves() const { return m_pDoc != nullptr && s_curvesOf ? s_curvesOf(*m_pDoc) : nullptr; }
 ISampleTables* CSTrViev::Tables() const { return m_pDoc != nullptr && s_tablesOf ? s_tablesOf(*m_pDoc) : nullptr; }
@@ -122,8 +139,39 @@ void CSTrViev::OnInitialUpdate() {
 
 void CSTrViev::OnUpdate(CViewBase*, intptr_t, CObject*) {
     if (m_pDoc == nullptr) m_pDoc = dynamic_cast<CVesku1Doc*>(GetDocument());
-    // During an import the pane belongs to the import's column panel.
-    if (m_pDoc != nullptr && m_pDoc->m_pImport == nullptr) BuildTree();
+    if (m_pDoc == nullptr) return;
+    if (m_pDoc->m_pImport != nullptr) {
+        // During an import the pane belongs to the import's column panel.
+        CImportColumnsDlg* panel = ImportPanel();
+        if (panel == nullptr) {
+            panel = new CImportColumnsDlg(*m_pDoc);
+            m_pDoc->m_pImportPanel = panel;
+            panel->CreateAsChild(this, true);
+        }
+        panel->show();
+        panel->raise();
+        // The pane is made as wide as the panel.
+        if (CMDIChildWnd* frame = GetParentFrame())
+            if (auto* frame1 = dynamic_cast<CChildFrame1*>(frame); frame1 != nullptr && frame1->m_wndSplitter != nullptr) {
+                CSplitterWnd* splitter = frame1->m_wndSplitter;
+                const QList<int> sizes = splitter->sizes();
+                if (sizes.size() == 2) {
+                    const int total = sizes[0] + sizes[1];
+                    const int left = std::min(std::max(0, panel->width()), total);
+                    splitter->setSizes({left, total - left});
+                }
+            }
+        panel->setGeometry(rect());
+    } else {
+        if (CImportColumnsDlg* panel = ImportPanel()) {
+            // The import ended (the panel's own OK or Cancel may still be running): the
+            // panel goes once control is back in the event loop.
+            m_pDoc->m_pImportPanel = nullptr;
+            panel->hide();
+            panel->deleteLater();
+        }
+        BuildTree();
+    }
     Invalidate();
 }
 

@@ -16,6 +16,7 @@ namespace orv {
 
 class CVesku1Doc;
 class CVesku1View;
+class CImportColumnsDlg;
 
 class CSTrViev : public CView {
     Q_OBJECT
@@ -25,7 +26,13 @@ public:
     ~CSTrViev() override;
 
     void OnInitialUpdate() override;
+    // During an import the pane hosts the import's column panel (made once, laid over the
+    // whole pane, the frame's splitter widened to it); after the import the panel goes and
+    // the tree is brought up to date.
     void OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) override;
+    void OnSize(unsigned type, int cx, int cy) override;
+    // The import's column panel while an import is under way, else null.
+    CImportColumnsDlg* ImportPanel() const;
     // Brings the tree in line with the document.
     void BuildTree();
 

@@ -47,6 +47,8 @@ std::string Printf(const char* format, int value) {
 // The view's map, in the order of the sample window's commands; a row joins when its
 // handler exists. The class library's print entries come last.
 BEGIN_COMMAND_MAP(CVesku1View, CView)
+    ON_COMMAND(res::ID_SAMPLE_IMPORT, OnSampleImport)
+    ON_UPDATE_COMMAND_UI(res::ID_SAMPLE_IMPORT, OnUpdateImport)
     ON_COMMAND(res::ID_ADD_TRAIT_FORMULA, OnAddTraitFormula)
     ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FORMULA, OnUpdateNeedsPedigrees)
     ON_COMMAND(res::ID_CURVES_NEW, OnCurvesNew)
@@ -229,7 +231,7 @@ void CVesku1View::OnUpdate(CViewBase*, intptr_t, CObject*) {
 
     doc->m_nDisplayedColumns = traits;
     if (importMode) {
-        const int keyColumns = n == 0 ? 6 : (m_nImportKeyMode > 0 ? 1 : 2);
+        const int keyColumns = n == 0 ? 6 : (m_import.keyMode > 0 ? 1 : 2);
         doc->m_nDisplayedColumns = import->columnCount - keyColumns;
         SetScrollPos(SB_HORZ, m_nFirstColumn);
     }
@@ -242,7 +244,7 @@ void CVesku1View::OnUpdate(CViewBase*, intptr_t, CObject*) {
     if (n > 0 || importLines > 1) {
         m_strColTitle[0] = "No.";
         if (n > 0) {
-            if (m_nImportKeyMode == 0) {
+            if (m_import.keyMode == 0) {
                 m_strColTitle[1] = "Pedigree";
                 if (m_pLabelTrait != nullptr) m_strColTitle[1] += " - " + m_pLabelTrait->m_strName;
                 m_strColTitle[2] = "Individ";
@@ -264,9 +266,10 @@ void CVesku1View::OnUpdate(CViewBase*, intptr_t, CObject*) {
             for (int i = std::min(traits, kMaxGridColumns) + kFixedColumns; i <= lastItem; ++i)
                 SetHeaderItem(i, LetterTitle(i), m_nColWidth[i]);
         } else {
-            const int k = traits == 0 ? 7 : (m_nImportKeyMode == 0 ? 3 : (m_nImportKeyMode > 0 ? 2 : 1));
-            for (int i = k; i <= displayed + 6 && i <= lastItem; ++i) SetHeaderItem(i, m_strColTitle[i], widthOf(i));
-            for (int i = displayed + k; i <= lastItem; ++i) SetHeaderItem(i, " - ", widthOf(i));
+            // The raw columns carry the import's titles (the panel names them there).
+            const int columns = std::min({import->columnCount, lastItem, CImportSession::kMaxTitles - 1});
+            for (int i = 1; i <= columns; ++i) SetHeaderItem(i, import->titles[static_cast<size_t>(i)], widthOf(i));
+            for (int i = columns + 1; i <= lastItem; ++i) SetHeaderItem(i, " - ", widthOf(i));
         }
         const int headerRows = m_rcHeader.bottom / m_nRowHeight;
         if (n == 0)

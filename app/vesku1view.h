@@ -13,6 +13,8 @@
 #include "framework/ui/headerctrl.h"
 #include "framework/ui/mdi.h"
 #include "optim/staging.h"
+#include "sample/import_session.h"
+#include "sample/ui/importcolumnsdlg.h"
 #include "sample/vesku1doc.h"
 
 class QMenu;
@@ -27,7 +29,7 @@ class CNewCurveDlg;
 struct ArchivedVariant;    // an archived model variant (app/launchers.h)
 class TraitChar;
 
-class CVesku1View : public CView, public CSampleChildWindow {
+class CVesku1View : public CView, public CSampleChildWindow, public IImportSheet {
     Q_OBJECT
     DECLARE_COMMAND_MAP()
 public:
@@ -65,6 +67,16 @@ public:
     void ScrollToPedigree(int32_t pedigree);
     // Sample/Import for other windows (the navigator tree).
     void DoImport();
+    // Sample/Import: the options dialog (while the key mode is not negative), the file, the
+    // layout dialog of a fixed-width file; the sample then shows the import's raw columns
+    // and the navigator pane its column panel.
+    void OnSampleImport();
+
+    // IImportSheet: the panel's side of the header.
+    int32_t ImportRangeFirst() const override { return m_nImportColFirst; }
+    int32_t ImportRangeLast() const override { return m_nImportColLast; }
+    void ClearImportRange() override;
+    void ShowImportTitle(int32_t item) override;
     // Column 1's title from the label trait, and that column drawn again.
     void UpdatePedigreeColumnTitle();
     // The column menu (480) of a trait at a screen point. The items that do not apply to
@@ -169,11 +181,10 @@ public:
     int32_t m_nMarkedPedigree = -1;
     CPedigreeCanvasDlg* m_pPedigreeCanvas = nullptr;  // child window, hidden
     TraitChar* m_pLabelTrait = nullptr;
-    int32_t m_nImportKeyMode = 0;
-    std::vector<std::string> m_importKeyNames;  // key table: names
-    std::vector<int32_t> m_importKeyRows;       // key table: rows
-    int32_t m_nErrorLogOption = 0;
-    int32_t m_nMarkerErrorOption = 0;
+    // The import: its key mode and key table, options, first column and titles (set by
+    // the import command, or the key mode first by the starters of P-value and
+    // marker-position imports); the document shows it while the import is under way.
+    CImportSession m_import;
     int32_t m_nPrintMode = 0;
     std::array<std::string, kValueLabels> m_strValueLabels;
     CCellEditDlg* m_pCellEditor = nullptr;  // child window, hidden
@@ -188,8 +199,8 @@ protected:
     // The import panel's part of the header click and the double click (the panel comes
     // with the import windows): a column chosen (reload: its settings are read anew) and a
     // field's text offered as its column's missing-value mark.
-    virtual void OnImportColumnChosen(int column, bool reload) { (void)column; (void)reload; }
-    virtual void OnImportMissingValue(int column, const std::string& text) { (void)column; (void)text; }
+    virtual void OnImportColumnChosen(int column, bool reload);
+    virtual void OnImportMissingValue(int column, const std::string& text);
 
 private:
     void CloseCellEditor();

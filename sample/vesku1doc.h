@@ -35,6 +35,20 @@ public:
     virtual void Repaint() {}
 };
 
+// The column-assignment panel of an import, as the document knows it: the navigator pane
+// makes it while an import is under way, the spreadsheet's clicks choose its column, and
+// the frame's close hides it.
+class CImportPanelWindow {
+public:
+    virtual ~CImportPanelWindow() = default;
+    // A header click on spreadsheet column (1-based); reload: it becomes the panel's column.
+    virtual void ChooseColumn(int32_t column, bool reload) = 0;
+    // A double click on a field: the field's text, as the line holds it, becomes the
+    // missing-value mark of its column.
+    virtual void OfferMissingValue(int32_t column, const std::string& text) = 0;
+    virtual void HidePanel() = 0;
+};
+
 class CVesku1Doc : public CDocument {
 public:
     CVesku1Doc() = default;
@@ -112,6 +126,8 @@ public:
     // owned by whoever drives the import, which ends it (CImportAssignment::Run or Cancel)
     // before the session goes.
     CImportSession* m_pImport = nullptr;
+    // The panel of the import in progress; made and deleted by the navigator pane.
+    CImportPanelWindow* m_pImportPanel = nullptr;
     // Takes over the sample of fresh — individuals, pedigrees, traits, the three stores and
     // their counts, the next trait key, the work arrays — in one step; fresh leaves with
     // what this document held (less a pedigree mask lent by an open model window).

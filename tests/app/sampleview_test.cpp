@@ -117,15 +117,15 @@ TEST_F(AppSampleView, ImportModeTitles) {
     CVesku1View* view =
         OpenImport({"1\t1\t0\t0\t1\t1\t5\t2.5", "1\t2\t0\t0\t2\t1\t6\t3.5", "1\t2\t0\t0\t2\t1\t6\t3.5"}, 8);
     ASSERT_NE(view, nullptr);
-    for (int i = 1; i <= 8; ++i) view->m_strColTitle[i] = "F" + std::to_string(i);
+    for (int i = 1; i <= 8; ++i) m_imports.back().titles[i] = "F" + std::to_string(i);
     view->OnUpdate(nullptr, 0, nullptr);
     EXPECT_EQ(view->HeaderItemText(0), "No.");
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(view->HeaderItemText(i), "F" + std::to_string(i)) << i;
     for (int i = 9; i < view->HeaderItemCount(); ++i) ASSERT_EQ(view->HeaderItemText(i), " - ") << i;
     EXPECT_EQ(view->GetDocument()->m_nDisplayedColumns, 2);  // less the six key columns
 
-    // Traits added to an existing sample (rows keyed by pedigree and individual): the key
-    // columns keep their titles, the two import columns after them theirs, then " - ".
+    // Traits added to an existing sample (rows keyed by pedigree and individual): every
+    // import column shows the import's title, then " - ".
     orv::CImportSession& import = m_imports.emplace_back();
     CVesku1View* second = OpenSample([&](CVesku1Doc& doc) {
         orv::smptest::MakeTraitSample(doc);
@@ -134,8 +134,10 @@ TEST_F(AppSampleView, ImportModeTitles) {
         doc.m_pImport = &import;
     });
     ASSERT_NE(second, nullptr);
-    second->m_strColTitle[3] = "Weight";
-    second->m_strColTitle[4] = "Score";
+    import.titles[1] = "Pedigree";
+    import.titles[2] = "Individ";
+    import.titles[3] = "Weight";
+    import.titles[4] = "Score";
     second->OnUpdate(nullptr, 0, nullptr);
     EXPECT_EQ(second->HeaderItemText(1), "Pedigree");
     EXPECT_EQ(second->HeaderItemText(2), "Individ");

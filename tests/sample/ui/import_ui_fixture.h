@@ -1,0 +1,96 @@
+// The import windows on the program started offscreen: a sample window, the file dialog
+// scripted, modal dialogs driven by steps, and pictures written for a person to look at.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/childfrm.h"
+#include "app/strviev.h"
+#include "framework/ui/filedialogs.h"
+#include "sample/ui/importcolumnsdlg.h"
+#include "tests/app/app_fixture.h"
+#include "tests/common/modal_steps.h"
+
+namespace orv_importui {
+
+inline std::string SourcePath(const std::string& relative) {
+    const char* src = std::getenv("ORV_SOURCE_DIR");
+    return std::string(src != nullptr ? src : "../../..") + "/" + relative;
+}
+
+inline std::string TmpPath(const std::string& name) {
+    const char* tmp = std::getenv("TMP");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
+}
+
+inline std::string WriteFixture(const std::string& name, const std::string& bytes) {
+    const std::string path = TmpPath(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <class W>
+W* Control(QWidget* dlg, int id) {
+    return dlg->findChild<W*>(QString::number(id));
+}
+
+inline void Click(QWidget* dlg, int id) {
+    auto* b = Control<QAbstractButton>(dlg, id);
+    ASSERT_NE(b, nullptr) << id;
+    b->click();
+}
+
+// A picture of the widget under the build tree; true when it shows more than one colour.
+inline bool SavePicture(QWidget* w, const char* name) {
+    const QImage image = w->grab().toImage();
+#ifdef ORV_TEST_ARTIFACT_DIR
+    image.save(QString(ORV_TEST_ARTIFACT_DIR) + "/" + name);
+#endif
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (image.pixel(x, y) != first) return true;
+    return false;
+}
+
+class ImportApp : public orv_apptest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        m_files = std::make_unique<orv::ScriptedFileDialogs>();
+    }
+    void TearDown() override {
+        m_files.reset();
+        AppTest::TearDown();
+    }
+    // The program with its empty sample window.
+    orv::CVesku1View* StartEmpty() {
+        if (!Start()) return nullptr;
+        return ActiveView();
+    }
+    static orv::CImportColumnsDlg* Panel(orv::CVesku1View* view) {
+        return dynamic_cast<orv::CImportColumnsDlg*>(view->GetDocument()->m_pImportPanel);
+    }
+    static orv::CSTrViev* Tree(orv::CVesku1View* view) {
+        auto* frame = dynamic_cast<orv::CChildFrame1*>(view->GetParentFrame());
+        if (frame == nullptr || frame->m_wndSplitter == nullptr) return nullptr;
+        return dynamic_cast<orv::CSTrViev*>(frame->m_wndSplitter->GetPane(0, 0));
+    }
+    std::unique_ptr<orv::ScriptedFileDialogs> m_files;
+};
+
+}  // namespace orv_importui
