@@ -41,4 +41,36 @@ private:
 std::vector<Pedigree> SimulateNuclearFamilies(int families, const MajorGeneModel& model, uint64_t seed,
                                               int minChildren = 2, int maxChildren = 4);
 
+// Two traits. One locus: the genotype of `first` acts on both traits (trait 2
+// has its own means and variance). Two loci: `first` gives locus 1 (A1
+// frequency first.p) acting on trait 1, `second` locus 2 (B1 frequency
+// second.p) acting on trait 2; founders draw two haplotypes from the
+// haplotype frequencies with standardized disequilibrium dPrime, and a parent's
+// gamete is recombinant with probability theta. A member's two residuals
+// correlate with coefficient `cross` (members otherwise independent).
+struct TwoTraitSimulation {
+    MajorGeneModel first, second;
+    double cross = 0.0;
+    bool twoLoci = false;
+    double dPrime = 0.0, theta = 0.5;
+};
+
+// `families` nuclear families as SimulateNuclearFamilies, both traits measured
+// in every member; Member::genotype is the locus-1 genotype. With `locus2`
+// given, it gets every member's locus-2 genotype in sample order.
+std::vector<Pedigree> SimulateTwoTraitFamilies(int families, const TwoTraitSimulation& model, uint64_t seed,
+                                               int minChildren = 2, int maxChildren = 4,
+                                               std::vector<int>* locus2 = nullptr);
+
+// Nuclear families typed at the major gene (Member::genotype, every member),
+// the first two children of every third family MZ twins (one genotype) and of
+// the next DZ twins. The residuals of a family are normal with the correlation
+// matrix of the precision pattern: identity with -sib for sib pairs, -mz and -dz
+// for co-twins (no spouse or parent-offspring terms). twinCodes gets every
+// member's code in sample order: 0, a positive code shared by MZ co-twins, a
+// negative one by DZ co-twins.
+std::vector<Pedigree> SimulateTwinFamilies(int families, const MajorGeneModel& model, double sib, double mz,
+                                           double dz, uint64_t seed, std::vector<int>& twinCodes,
+                                           int minChildren = 2, int maxChildren = 4);
+
 }  // namespace kit
