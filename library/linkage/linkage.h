@@ -142,6 +142,12 @@ struct LinkageRun {
     PedigreeCursor& cursor() { return segr.cursor; }
 };
 
+// Sets a run up over the registered sample and marker tables: its settings,
+// every table sized once from the sample, the segregation run and, for kind 4,
+// the unlinked genotypes. False when storage cannot be had.
+bool OpenLinkageRun(LinkageRun& run, int kind, int genotypeCount, int L, double* values, double* steps,
+                    double* lowerLimits, double* upperLimits, int32_t* flags, int P, int N);
+
 // Turns point s of the grid into recombination fractions and founder state
 // probabilities; false when the point is rejected (a negative frequency).
 bool BuildLinkagePoint(LinkageRun& run, int s);
@@ -212,8 +218,9 @@ int PositionsToDisequilibrium(int A1, int A2, int L, const double* in, double* o
 // of a marker-pair parameter vector.
 void MarkerPairHaplotypeFrequencies(int A1, int A2, const double* x, double (&H)[5][5]);
 
-// A test hook: the n-th allocation of the next linkage export fails (0 none).
-void FailLinkageAllocationAfter(int n);
+// A test hook: the n-th allocation of the linkage exports from now on fails
+// (0 none); returns the count that was left (0 once the failure happened).
+int FailLinkageAllocationAfter(int n);
 // True when the next allocation is to fail (counts the hook down).
 bool LinkageAllocationFails();
 

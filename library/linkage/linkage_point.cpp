@@ -33,7 +33,11 @@ inline double ParentShare(int t1, int m1, int t2, int m2, int t, int m, double t
 
 }  // namespace
 
-void FailLinkageAllocationAfter(int n) { g_failAfter = n; }
+int FailLinkageAllocationAfter(int n) {
+    const int left = g_failAfter;
+    g_failAfter = n;
+    return left;
+}
 
 bool LinkageAllocationFails() {
     if (g_failAfter <= 0) return false;

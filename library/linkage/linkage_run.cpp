@@ -164,6 +164,29 @@ int LinkageSearch(LinkageRun& run, int iterationLimit, OptimProgressFn progress,
 
 }  // namespace
 
+bool OpenLinkageRun(LinkageRun& run, int kind, int genotypeCount, int L, double* values, double* steps,
+                    double* lowerLimits, double* upperLimits, int32_t* flags, int P, int N) {
+    run.kind = kind;
+    run.alleles = rs.markerAlleleCount;
+    run.genotypes = genotypeCount;
+    run.parameters = L;
+    run.gridParameters = kind >= 3 ? std::min(L, static_cast<int>(kLinkGridSlotsTwoGene)) : L;
+    run.linkValues = values;
+    run.linkSteps = steps;
+    run.linkLower = lowerLimits;
+    run.linkUpper = upperLimits;
+    run.linkFlags = flags;
+    if (kind >= 3) {
+        run.firstExtraSlot = kLinkCorrection;
+        run.lastExtraSlot = kLinkLinkedFreq;
+        for (int k = run.firstExtraSlot; k <= run.lastExtraSlot; ++k) run.extraFlags[k] = flags[k] == 1 ? 1 : 0;
+    }
+    if (!SizeTables(run, P, N)) return false;
+    if (LinkageAllocationFails() || !run.segr.Open(P, N)) return false;
+    if (kind == 4) MostLikelyGenotypes(run.segr, run.mostLikely, 0);
+    return true;
+}
+
 void LinkageSegrLikelihood(LinkageRun& run) {
     rs.currentLnL = kFailedLnL;
     if (SetSegrParameters(run.segr, 1) != 0) return;
@@ -261,24 +284,7 @@ int32_t InitLinkage(int32_t* NuclearGlobNumber, int32_t* /*NuclearInNcv*/, int32
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    run->kind = K;
-    run->alleles = rs.markerAlleleCount;
-    run->genotypes = genotypeCount;
-    run->parameters = L;
-    run->gridParameters = K >= 3 ? std::min(L, static_cast<int>(kLinkGridSlotsTwoGene)) : L;
-    run->linkValues = values;
-    run->linkSteps = steps;
-    run->linkLower = lowerLimits;
-    run->linkUpper = upperLimits;
-    run->linkFlags = flags;
-    if (K >= 3) {
-        run->firstExtraSlot = kLinkCorrection;
-        run->lastExtraSlot = kLinkLinkedFreq;
-        for (int k = run->firstExtraSlot; k <= run->lastExtraSlot; ++k) run->extraFlags[k] = flags[k] == 1 ? 1 : 0;
-    }
-    if (!SizeTables(*run, P, N)) return 1;
-    if (LinkageAllocationFails() || !run->segr.Open(P, N)) return 1;
-    if (K == 4) MostLikelyGenotypes(run->segr, run->mostLikely, 0);
+    if (!OpenLinkageRun(*run, K, genotypeCount, L, values, steps, lowerLimits, upperLimits, flags, P, N)) return 1;
     return LinkageSearch(*run, iterationLimit, progress, userData, status);
 }
 

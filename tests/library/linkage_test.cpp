@@ -423,3 +423,219 @@ TEST(LibLinkagePoints, TwoGeneKindsAgreeWithBruteForce) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The grid: transmissions reused beyond the leading points, and a point that
+// fails in one pedigree.
+
+TEST(LibLinkageGrid, ReusedTransmissionsAndFailedPoints) {
+    // Pedigree 0's founder 2 carries marker allele 1 twice; pedigree 1 has
+    // no allele 1 at all. A point where allele 1 has frequency 0 fails in
+    // pedigree 0 and stays failed while pedigree 1 is computed.
+    PointCase c{.name = "grid", .peds = {Nuclear(), HalfSibs()}, .types = {{1, 2, 1, 1, 2}, {0, 0, 0, 0, 0}},
+                .q = {0.6, 0.4}, .theta = 0.1, .spouse = 0.1, .po = 0.15, .sib = 0.1};
+    LinkageHarness h(c.peds, c.types, c.A);
+    Configure(h, c);
+    h.run->Register(nullptr);
+    rs.markerFirstFamily = h.arrays.firstFamily.data();
+    rs.markerParentPairs = h.arrays.pairs.data();
+    rs.markerOffspringGenotypes = h.arrays.offspring.data();
+    rs.markerGenotypeAlleles = h.locus.table.data();
+    auto run = std::make_unique<vesku::LinkageRun>();
+    ASSERT_TRUE(vesku::OpenLinkageRun(*run, 0, h.locus.Genotypes(), h.L, h.lv, h.ls, h.lo, h.hi, h.lf, h.run->w.P,
+                                      h.run->w.N));
+    ASSERT_EQ(vesku::SetSegrParameters(run->segr, 0), 0);
+    run->linkedAlleleFreq = kP;
+    vesku::LinkageGrid& grid = run->grid;
+    // Points 0 and 1 move theta; the others keep point 1's theta and move the
+    // allele frequency; point 7 gives allele 1 no frequency.
+    const int n = 20;
+    for (int s = 0; s < n; ++s) {
+        for (int k = 0; k < 60; ++k) grid.pointOffset[k][s] = 0.0;
+        grid.pointOffset[0][s] = s == 0 ? -0.1 : 0.2;
+        if (s >= 2) grid.pointOffset[3][s] = 0.01 * (s - 10);
+        if (s == 7) grid.pointOffset[3][s] = 0.4;
+        ASSERT_TRUE(vesku::BuildLinkagePoint(*run, s));
+    }
+    grid.pointCount = n;
+    grid.thetaPoints = 2;
+    vesku::LinkagePointLikelihoods(*run);
+    double reused[n];
+    for (int s = 0; s < n; ++s) reused[s] = grid.pointLnL[s];
+    grid.thetaPoints = n;
+    vesku::LinkagePointLikelihoods(*run);
+    for (int s = 0; s < n; ++s) EXPECT_NEAR(reused[s], grid.pointLnL[s], 1e-12 * std::fabs(grid.pointLnL[s]));
+    EXPECT_EQ(grid.pointLnL[7], -1e18);
+    EXPECT_EQ(grid.pointFailed[7], 1);
+    // Every other point as a point of its own.
+    for (int s : {0, 3, 12, 19}) {
+        PointCase one = c;
+        one.theta = c.theta + (s == 0 ? -0.1 : 0.2);
+        one.q = {0.6 + (s >= 2 ? 0.01 * (s - 10) : 0.0), 0.4 - (s >= 2 ? 0.01 * (s - 10) : 0.0)};
+        const double expected = Oracle(one);
+        EXPECT_NEAR(grid.pointLnL[s], expected, 1e-9 * std::fabs(expected)) << "point " << s;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Searches on a fixed-seed linked sample (theta 0.1).
+
+kit::LinkedSample LinkedSample(uint64_t seed) {
+    kit::LinkageSimulation sim;
+    sim.trait = kit::MajorGeneModel::Of(kP, kMeans[0], kMeans[1], kMeans[2], 0.4);
+    sim.q = {0.3, 0.3, 0.2, 0.2};
+    sim.theta = 0.1;
+    sim.untyped = 0.1;
+    sim.nuclearFamilies = 30;
+    sim.threeGenerations = 6;
+    sim.minChildren = 2;
+    sim.maxChildren = 4;
+    return kit::SimulateLinked(sim, seed);
+}
+
+struct SearchHarness : LinkageHarness {
+    explicit SearchHarness(const kit::LinkedSample& s, int kind = 0) : LinkageHarness(s.peds, s.types, 4) {
+        run->model.genotypeDistribution = kind;
+        run->model.modelOption3 = 1;
+        run->SetModel(kP, kMeans[0], kMeans[1], kMeans[2], 0.4);
+        L = 7;
+        lv[0] = 0.5;
+        lv[3] = lv[4] = 0.3;
+        lv[5] = 0.2;
+        ls[0] = 0.05;
+    }
+};
+
+TEST(LibLinkageSearch, ThetaAloneReachesTheProfileMaximum) {
+    const kit::LinkedSample sample = LinkedSample(11);
+    SearchHarness h(sample);
+    double profileMax = -1e300, atHalf = 0.0;
+    for (int i = 0; i <= 50; ++i) {
+        h.lv[0] = 0.01 * i;
+        const double v = h.Point();
+        ASSERT_GT(v, -1e17);
+        profileMax = std::max(profileMax, v);
+        if (i == 50) atHalf = v;
+    }
+    h.lv[0] = 0.3;
+    h.ls[0] = 0.05;
+    for (int32_t& f : h.lf) f = 0;
+    h.lf[0] = 1;
+    kit::ProgressRecorder rec;
+    ASSERT_EQ(h.Call(400, kit::ProgressRecorder::Callback, &rec), 0);
+    EXPECT_GE(h.run->lnL, profileMax - 1e-6);
+    EXPECT_GT(h.run->lnL, atHalf);
+    EXPECT_LT(h.lv[0], 0.25);
+    // Reports carry the iteration counter from 0 on.
+    const std::vector<int> codes = rec.Iterations();
+    ASSERT_FALSE(codes.empty());
+    for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], static_cast<int>(i));
+    // The log-likelihood left behind is the value at the values left behind.
+    const double final = h.run->lnL;
+    EXPECT_NEAR(h.Point(), final, 1e-9 * std::fabs(final));
+}
+
+TEST(LibLinkageSearch, OnlyKindTwoMovesTheSegregationSlots) {
+    const kit::LinkedSample sample = LinkedSample(12);
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        SearchHarness h(sample, kind);
+        h.run->Estimate({vesku::kSlotMean2, vesku::kSlotVar1});
+        double before[30];
+        std::copy(h.run->values, h.run->values + 30, before);
+        h.lv[0] = 0.3;
+        h.lf[0] = 1;
+        ASSERT_EQ(h.Call(3), 0);
+        const bool moved = h.run->values[vesku::kSlotMean2] != before[vesku::kSlotMean2] ||
+                           h.run->values[vesku::kSlotVar1] != before[vesku::kSlotVar1];
+        EXPECT_EQ(moved, kind == 2);
+        EXPECT_NE(h.lv[0], 0.3);
+    }
+}
+
+TEST(LibLinkageSearch, StatusWordStopsWithoutUserData) {
+    const kit::LinkedSample sample = LinkedSample(13);
+    SearchHarness h(sample, 2);
+    h.lv[0] = 0.3;
+    h.lf[0] = 1;
+    h.run->status = 1;
+    EXPECT_EQ(h.Call(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Refusals and allocation failures.
+
+TEST(LibLinkageRefusals, BadInputGivesTwoAndWritesNothing) {
+    const kit::LinkedSample sample = LinkedSample(14);
+    struct Bad {
+        const char* name;
+        std::function<void(SearchHarness&)> spoil;
+    };
+    const std::vector<Bad> cases = {
+        {"ascertainment AMF", [](SearchHarness& h) { h.run->model.ascertainment = 1; }},
+        {"ascertainment Pi model", [](SearchHarness& h) { h.run->model.ascertainment = 2; }},
+        {"kind 5", [](SearchHarness& h) { h.run->model.genotypeDistribution = 5; }},
+        {"L above 60", [](SearchHarness& h) { h.L = 61; }},
+        {"allele count off the genotype count", [](SearchHarness& h) { h.run->model.modelOption1 = 3; }},
+        {"six alleles", [](SearchHarness& h) {
+             h.run->model.modelOption1 = 6;
+             h.locus = kit::MarkerLocus(6);
+         }},
+        {"a genotype listed twice", [](SearchHarness& h) {
+             h.locus.table[2] = 0;
+             h.locus.table[3] = 0;
+         }},
+        {"a listed genotype beyond the table", [](SearchHarness& h) { h.arrays.pairRows[0][1] = 10; }},
+        {"an offspring genotype beyond the table", [](SearchHarness& h) {
+             for (auto& row : h.arrays.offspringRows)
+                 if (row[0] >= 0) {
+                     row[0] = 12;
+                     break;
+                 }
+         }},
+        {"a family of 16 children", [](SearchHarness& h) { h.run->w.ncv[static_cast<size_t>(h.run->w.icvl[1])] = 18; }},
+        {"no final record", [](SearchHarness& h) {
+             const size_t at = static_cast<size_t>(h.run->w.icvl[1]) + 1;
+             h.run->w.ncv[at] = -h.run->w.ncv[at];
+         }},
+    };
+    for (const Bad& b : cases) {
+        SCOPED_TRACE(b.name);
+        SearchHarness h(sample);
+        h.lf[0] = 1;
+        b.spoil(h);
+        double values[60];
+        std::copy(std::begin(h.lv), std::end(h.lv), values);
+        h.run->lnL = 12345.0;
+        EXPECT_EQ(h.Call(), 2);
+        EXPECT_EQ(h.run->lnL, 12345.0);
+        for (int k = 0; k < 60; ++k) EXPECT_EQ(h.lv[k], values[k]);
+    }
+}
+
+TEST(LibLinkageRefusals, AllocationFailureGivesOne) {
+    const kit::LinkedSample sample = LinkedSample(15);
+    for (int kind : {0, 3, 4}) {
+        SCOPED_TRACE(kind);
+        for (int n = 1;; ++n) {
+            SearchHarness h(sample, kind);
+            if (kind >= 3) {
+                h.lv[17] = 0.3;
+                h.L = 7;
+            }
+            h.lf[0] = 1;
+            vesku::FailLinkageAllocationAfter(n);
+            h.run->lnL = 12345.0;
+            const int code = h.Call(2);
+            const bool injected = vesku::FailLinkageAllocationAfter(0) == 0;
+            if (!injected) {
+                EXPECT_EQ(code, 0);
+                EXPECT_GT(n, 4);
+                break;
+            }
+            EXPECT_EQ(code, 1) << "allocation " << n;
+            EXPECT_EQ(h.run->lnL, 12345.0);
+            EXPECT_EQ(h.lv[0], 0.5);
+        }
+    }
+}

@@ -230,3 +230,140 @@ TEST(LibMarkerPairHaplotypes, DisequilibriumRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fixed-seed sample of two markers at recombination fraction 0.1.
+PairCase LinkedMarkers(uint64_t seed) {
+    kit::LinkageSimulation sim;
+    sim.q = {0.4, 0.35, 0.25};
+    sim.q2 = {0.3, 0.3, 0.4};
+    sim.theta = 0.5;
+    sim.theta2 = 0.1;
+    sim.untyped = 0.1;
+    sim.nuclearFamilies = 30;
+    sim.threeGenerations = 6;
+    const kit::LinkedSample s = kit::SimulateLinked(sim, seed);
+    PairCase c{.name = "linked markers", .peds = s.peds, .types1 = s.types, .types2 = s.types2};
+    c.p = sim.q;
+    c.q = sim.q2;
+    c.theta = 0.5;
+    return c;
+}
+
+TEST(LibMarkerPairSearch, ThetaAloneReachesTheProfileMaximum) {
+    const PairCase c = LinkedMarkers(21);
+    PairHarness h(c);
+    double profileMax = -1e300, atHalf = 0.0;
+    for (int i = 0; i <= 50; ++i) {
+        h.lv[0] = 0.01 * i;
+        const double v = h.Point();
+        ASSERT_GT(v, -1e17);
+        profileMax = std::max(profileMax, v);
+        if (i == 50) atHalf = v;
+    }
+    h.lv[0] = 0.4;
+    h.ls[0] = 0.05;  // the point evaluations halved the steps
+    for (int32_t& f : h.lf) f = 0;
+    h.lf[0] = 1;
+    kit::ProgressRecorder rec;
+    ASSERT_EQ(h.Call(400, kit::ProgressRecorder::Callback, &rec), 0);
+    EXPECT_GE(h.run->lnL, profileMax - 1e-6);
+    EXPECT_GT(h.run->lnL, atHalf);
+    const std::vector<int> codes = rec.Iterations();
+    ASSERT_GE(codes.size(), 2u);
+    for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], static_cast<int>(i));
+    const double final = h.run->lnL;
+    EXPECT_NEAR(h.Point(), final, 1e-9 * std::fabs(final));
+}
+
+TEST(LibMarkerPairSearch, StopsLeaveDisequilibriaInTheValues) {
+    PairCase c = LinkedMarkers(22);
+    c.dPrime = {{0.3, -0.2}, {0.1, 0.4}};
+    for (const bool withUser : {false, true}) {
+        SCOPED_TRACE(withUser);
+        PairHarness h(c);
+        h.lf[0] = h.lf[11] = h.lf[12] = 1;
+        kit::ProgressRecorder rec;
+        rec.stopAtReport = 1;
+        if (!withUser) h.run->status = 1;
+        EXPECT_EQ(h.Call(400, kit::ProgressRecorder::Callback, withUser ? &rec : nullptr), 1);
+        // What the caller reads are D' values: converted back they are the
+        // haplotype frequencies' own standardised disequilibria.
+        double pos[60], back[60];
+        rs.alleleDisequilibrium = 1;
+        ASSERT_EQ(vesku::DisequilibriumToPositions(3, 3, 27, pos, h.lv), 1);
+        vesku::PositionsToDisequilibrium(3, 3, 27, pos, back);
+        for (int k : {11, 12, 15, 16}) {
+            EXPECT_GE(h.lv[k], -1.0);
+            EXPECT_LE(h.lv[k], 1.0);
+            EXPECT_NEAR(back[k], h.lv[k], 1e-12);
+        }
+        if (!withUser) {
+            for (int k : {11, 12, 15, 16}) EXPECT_NEAR(h.lv[k], c.dPrime[(k - 11) / 4][(k - 11) % 4], 1e-12);
+        } else {
+            ASSERT_EQ(rec.reports.size(), 2u);
+            for (int k : {11, 12, 15, 16}) EXPECT_NEAR(h.lv[k], rec.reports.back().values[k], 1e-12);
+        }
+    }
+}
+
+TEST(LibMarkerPairRefusals, BadInputGivesTwoAndWritesNothing) {
+    const PairCase base = LinkedMarkers(23);
+    PairCase diseq = base;
+    diseq.dPrime = {{0.3, 0.0}, {0.0, 0.0}};
+    struct Bad {
+        const char* name;
+        const PairCase* c;
+        std::function<void(PairHarness&)> spoil;
+    };
+    const std::vector<Bad> cases = {
+        {"first marker of one allele", &base, [](PairHarness& h) { h.run->model.modelOption1 = 1; }},
+        {"second allele count off its genotypes", &base, [](PairHarness& h) { h.run->model.modelOption3 = 2; }},
+        {"disequilibrium with L = 11", &diseq, [](PairHarness& h) { h.L = 11; }},
+        {"L above 60", &base, [](PairHarness& h) { h.L = 61; }},
+        {"second marker's genotype beyond its table", &base, [](PairHarness& h) { h.arrays2.pairRows[0][2] = 6; }},
+        {"disequilibria without valid haplotypes", &diseq, [](PairHarness& h) {
+             h.lv[11] = 1.0;
+             h.lv[12] = 1.0;
+             h.lv[15] = 1.0;
+             h.lv[16] = 1.0;
+         }},
+    };
+    for (const Bad& b : cases) {
+        SCOPED_TRACE(b.name);
+        PairHarness h(*b.c);
+        h.lf[0] = 1;
+        b.spoil(h);
+        double values[60], lower[60];
+        std::copy(std::begin(h.lv), std::end(h.lv), values);
+        std::copy(std::begin(h.lo), std::end(h.lo), lower);
+        h.run->lnL = 12345.0;
+        EXPECT_EQ(h.Call(), 2);
+        EXPECT_EQ(h.run->lnL, 12345.0);
+        for (int k = 0; k < 60; ++k) {
+            EXPECT_EQ(h.lv[k], values[k]);
+            EXPECT_EQ(h.lo[k], lower[k]);
+        }
+    }
+}
+
+TEST(LibMarkerPairRefusals, AllocationFailureGivesOne) {
+    const PairCase c = LinkedMarkers(24);
+    for (int n = 1;; ++n) {
+        PairHarness h(c);
+        h.lf[0] = 1;
+        vesku::FailLinkageAllocationAfter(n);
+        h.run->lnL = 12345.0;
+        const int code = h.Call(2);
+        if (vesku::FailLinkageAllocationAfter(0) != 0) {
+            EXPECT_EQ(code, 0);
+            EXPECT_GT(n, 3);
+            break;
+        }
+        EXPECT_EQ(code, 1) << "allocation " << n;
+        EXPECT_EQ(h.run->lnL, 12345.0);
+    }
+}
+
+}  // namespace
