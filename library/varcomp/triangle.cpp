@@ -34,11 +34,21 @@ int DefaultFit(int n, int iterationLimit, LikelihoodFn likelihood, OptimProgress
 
 TriangleFitFn g_fit = DefaultFit;
 
+void DefaultWait() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+TriangleWaitFn g_wait = DefaultWait;
+
 }  // namespace
 
 TriangleFitFn SetTriangleFit(TriangleFitFn fit) {
     const TriangleFitFn previous = g_fit;
     g_fit = fit != nullptr ? fit : DefaultFit;
+    return previous;
+}
+
+TriangleWaitFn SetTriangleWait(TriangleWaitFn wait) {
+    const TriangleWaitFn previous = g_wait;
+    g_wait = wait != nullptr ? wait : DefaultWait;
     return previous;
 }
 
@@ -510,7 +520,7 @@ int Series::Trivariate() {
 
 int Series::Run() {
     for (int j = 0; j < 15; ++j) m_s[j] = rs.steps[j];
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    g_wait();
     if (int c = Stage1()) return c;
     if (int c = PairStage(2)) return c;
     if (m_T == 2) {

@@ -34,6 +34,11 @@ using TriangleFitFn = int (*)(int n, int iterationLimit, LikelihoodFn likelihood
 // Installs a fit (null restores the maximiser); returns the previous one.
 TriangleFitFn SetTriangleFit(TriangleFitFn fit);
 
+// The pause before the first fit (30 ms); replaceable so scripted series run
+// without it. Null restores the pause; returns the previous one.
+using TriangleWaitFn = void (*)();
+TriangleWaitFn SetTriangleWait(TriangleWaitFn wait);
+
 // Writes one result row: 16 floats cleared, values[0..count-1] at columns
 // offset.., the log-likelihood in column 15; returns row + 1.
 int WriteTriangleRow(int count, int row, int offset, float* rows, const double* lnL);

@@ -4,8 +4,10 @@
 // the series with a scripted maximiser and with the real one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "kit/varcomp_harness.h"
@@ -271,3 +273,299 @@ TEST(LibTriangleSeries, RealTwoTraitRun) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The trivariate derivation of the genetic correlation of traits 2 and 3
+// from the partial one: rho = 0 leaves rg_12 * rg_13; rho = 1 with
+// rg_12 = rg_13 = 0.6 gives 0.36 + 0.64 = 1.0 (values by hand).
+
+TEST(LibTriangleLikelihood, TrivariateDerivesRg23FromThePartialCorrelation) {
+    struct Case {
+        double pg, rg12, rg13, rg23;
+    };
+    const Case cases[] = {{0.0, 0.6, 0.6, 0.36}, {1.0, 0.6, 0.6, 1.0}, {0.0, 0.5, -0.4, -0.2}, {-1.0, 0.0, 0.0, -1.0}};
+    kit::VcSettings set;
+    set.modelCode = 18;
+    set.modelRows = 3;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pg);
+        SCOPED_TRACE(k.rg12);
+        Blocks b{{0.4, 0.3, 0.5}, {0.2, 0.25, 0.1}, {}, {}, {}};
+        b.rg[0][1] = b.rg[1][0] = k.rg12;
+        b.rg[0][2] = b.rg[2][0] = k.rg13;
+        b.rg[1][2] = b.rg[2][1] = k.rg23;
+        b.re[0][1] = b.re[1][0] = 0.2;
+        b.re[0][2] = b.re[2][0] = -0.1;
+        b.re[1][2] = b.re[2][1] = 0.15;
+        kit::VcRun r(TriangleSample(), set);
+        const int N = r.N();
+        const auto y = Traits(N, 3);
+        for (int i = 0; i < N; ++i) {
+            r.run.w.dat[i] = y[0][i];
+            r.run.w.tdat[i] = y[1][i];
+        }
+        // Shared-environment correlations 0 (slot 12 = 0 keeps rc_23 = 0).
+        const double v[15] = {b.a[0], b.c[0], b.a[1], b.c[1], k.rg12, 0.0, 0.2, b.a[2], b.c[2], k.rg13, 0.0, k.pg,
+                               0.0,    -0.1,   0.15};
+        for (int j = 0; j < 15; ++j) r.run.values[j] = v[j];
+        r.Register();
+        vesku::VarCompScope scope;
+        rs.relativePairCounts = r.Counts();
+        rs.relativePairLists = r.Lists();
+        rs.twinCodes = r.twins.data();
+        vesku::TriangleState& ts = scope.run().triangle;
+        for (int t = 0; t < 3; ++t) vesku::SetTriangleWithin(ts, t, b.a[t], b.c[t]);
+        ts.thirdTraitValues = y[2].data();
+        EXPECT_NEAR(vesku::TriangleLikelihood(scope.run(), 3), Oracle(r.vc, y, b, 3), 1e-9);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Three-trait series with a scripted maximiser: each fit takes the next
+// scripted code, log-likelihood and sign of its estimates, and the estimate
+// flags it was handed are kept for the checks.
+
+struct ScriptedFitResult {
+    int code = 0;
+    double lnL = 0.0;
+    double estimate = 0.3;  // every estimated slot
+};
+struct FitScript {
+    std::vector<ScriptedFitResult> fits;
+    size_t next = 0;
+    std::vector<std::array<int32_t, 15>> flags;  // the flags each fit was handed
+    bool singleTraitFullAtZero = false;          // a single trait's full fit at the top
+};
+FitScript* g_fitScript = nullptr;
+
+int FitFromScript(int n, int, LikelihoodFn, OptimProgressFn, void*, int32_t*) {
+    FitScript& s = *g_fitScript;
+    ScriptedFitResult f = s.next < s.fits.size() ? s.fits[s.next] : ScriptedFitResult{2, 0.0, 0.0};
+    if (s.singleTraitFullAtZero && n == 2 && rs.estimateFlags[0] && rs.estimateFlags[1]) f.lnL = -1e-3 * s.next;
+    ++s.next;
+    std::array<int32_t, 15> handed{};
+    for (int j = 0; j < 15; ++j) {
+        handed[j] = rs.estimateFlags[j];
+        if (rs.estimateFlags[j] != 0) rs.values[j] = f.estimate;
+    }
+    s.flags.push_back(handed);
+    *rs.lnLOut = f.lnL;
+    return f.code;
+}
+
+void NoWait() {}
+
+// Runs a series of `traits` traits over a scripted fit into `rows` (exactly
+// the size the caller hands over).
+int RunScriptedSeries(int traits, FitScript& script, std::vector<float>& rows) {
+    g_fitScript = &script;
+    const vesku::TriangleFitFn oldFit = vesku::SetTriangleFit(FitFromScript);
+    const vesku::TriangleWaitFn oldWait = vesku::SetTriangleWait(NoWait);
+    kit::VcSettings set;
+    set.modelCode = 18;
+    set.modelRows = traits;
+    kit::VcSample s;
+    s.Add(kit::NuclearOf(2));
+    kit::VcRun r(s, set);
+    r.traitMatrix.assign(static_cast<size_t>(traits) * r.N(), 0.5f);
+    r.Register();
+    const int code = TriangleModels(15, 100, 1, nullptr, nullptr, &r.run.status, &r.run.lnL, r.Counts(), r.Lists(),
+                                    r.twins.data(), rows.data());
+    vesku::SetTriangleFit(oldFit);
+    vesku::SetTriangleWait(oldWait);
+    g_fitScript = nullptr;
+    return code;
+}
+
+// A written row was cleared first, so it holds none of the -7 the array was
+// filled with.
+int WrittenRows(const std::vector<float>& rows) {
+    int n = 0;
+    while (n * 16 < static_cast<int>(rows.size()) && rows[n * 16 + 15] != -7.0f) ++n;
+    return n;
+}
+
+std::vector<ScriptedFitResult> Fits(std::initializer_list<double> lnL, double estimate = 0.3) {
+    std::vector<ScriptedFitResult> v;
+    for (double l : lnL) v.push_back({0, l, estimate});
+    return v;
+}
+void Append(std::vector<ScriptedFitResult>& to, const std::vector<ScriptedFitResult>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+TEST(LibTriangleSeries, ThreeTraitScenarios) {
+    // Each trait: both proportions significant (ac -100, c -103, a -103, none -110).
+    std::vector<ScriptedFitResult> stage1;
+    for (int k = 0; k < 3; ++k) Append(stage1, Fits({-100, -103, -103, -110}));
+    // A pair stage whose genetic and shared correlations both reject 0 and
+    // their boundary (each two rows), residual not significant: 7 rows.
+    const auto bothKept = Fits({-50, -60, -60, -60, -60, -50.5, -50.2});
+    // Both boundaries accepted (+1 kept), residual not significant, the joint
+    // test significant (final -52): 8 rows.
+    const auto bothBounded = Fits({-50, -60, -50.5, -60, -50.5, -50.5, -52, -50.1});
+
+    struct Case {
+        const char* name;
+        std::vector<ScriptedFitResult> fits;
+        int result;
+        int rows;
+        float header[5];       // row 0 columns 2 to 6
+        std::vector<int> flags;  // the flag row's 15 flags when the series completes
+        std::array<int32_t, 15> lastFitFlags{};  // checked when the series stops
+    };
+    std::vector<Case> cases;
+    {
+        // The largest series: stages 2 and 3 of 7 rows, stage 4 of 8 (both
+        // boundaries kept, the joint test makes the partial genetic one
+        // significant); 12 + 7 + 7 + 8 rows and the flag row: 35.
+        Case c{"ThirtyFiveRows", stage1, 0, 35, {19, 35, 15, 26, 14}, {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0}};
+        Append(c.fits, bothKept);
+        Append(c.fits, bothKept);
+        Append(c.fits, Fits({-50, -60, -50.5, -60, -50.5, -50.5, -52, -50.1}));
+        cases.push_back(c);
+    }
+    {
+        // Eight rows in both pair stages fix the genetic and shared
+        // correlations at +1, so the trivariate stage tests the residual
+        // correlation only (4 rows): 12 + 8 + 8 + 4 + 1 = 33, never 37.
+        Case c{"BoundariesInBothPairStages", stage1, 0, 33, {20, 33, 15, 28, 14},
+               {1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1}};
+        Append(c.fits, bothBounded);
+        Append(c.fits, bothBounded);
+        Append(c.fits, Fits({-50, -50.5, -52, -50.1}));
+        cases.push_back(c);
+    }
+    {
+        // Trait 3 without familial component: its four rows, then code 5,
+        // no header cells.
+        Case c{"TraitThreeWithoutFamilialComponent", {}, 5, 12, {0, 0, 0, 0, 0}, {}};
+        for (int k = 0; k < 2; ++k) Append(c.fits, Fits({-100, -103, -103, -110}));
+        Append(c.fits, Fits({-100, -100.5, -100.5, -101}));
+        cases.push_back(c);
+    }
+    {
+        // The full fit of pair (1,3) is not computable: code 2 after the
+        // rows of pair (1,2), whose header cells stay.
+        Case c{"PairOneThreeNotComputable", stage1, 2, 19, {19, 19, 7, 0, 0}, {}};
+        Append(c.fits, bothKept);
+        c.fits.push_back({2, 0.0, 0.3});
+        cases.push_back(c);
+    }
+    {
+        // Stage 3's failed joint test refits (a row of its own, unlike pair
+        // (1,2)); a stage-4 boundary fit that is not computable leaves the
+        // partial genetic correlation significant without a row, one that
+        // stops (code 1) records nothing and the next fit's stop ends the
+        // series.
+        Case c{"JointFailsAndBoundaryFailures", stage1, 1, 29, {19, 19, 7, 25, 14}, {}};
+        Append(c.fits, bothKept);
+        // Pair (1,3): no correlation by itself (zero fits not significant),
+        // the joint test fails (final -50.5): the final fit again (-50.7).
+        Append(c.fits, Fits({-50, -50.5, -50.5, -50.5, -50.5, -50.7}));
+        // Trivariate: full, zero of 11 significant, its boundary code 2;
+        // zero of 12 significant, its boundary code 1; zero of 14; final
+        // stops.
+        Append(c.fits, Fits({-50, -60}));
+        c.fits.push_back({2, 0.0, 0.3});
+        Append(c.fits, Fits({-60}));
+        c.fits.push_back({1, 0.0, 0.3});
+        Append(c.fits, Fits({-50.5}));
+        c.fits.push_back({1, 0.0, 0.3});
+        // The stopped final fit was handed the significant correlations,
+        // 11 among them (its boundary fit was not computable), not 12.
+        c.lastFitFlags = {0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FitScript script;
+        script.fits = c.fits;
+        std::vector<float> rows(35 * 16, -7.0f);
+        EXPECT_EQ(RunScriptedSeries(3, script, rows), c.result);
+        EXPECT_EQ(WrittenRows(rows), c.rows);
+        for (int col = 2; col <= 6; ++col) EXPECT_EQ(rows[col], c.header[col - 2]) << col;
+        if (c.result == 1) {
+            EXPECT_EQ(script.flags.back(), c.lastFitFlags);
+        }
+        if (c.result != 0) continue;
+        const float* flags = rows.data() + (c.rows - 1) * 16;
+        for (int j = 0; j < 15; ++j) EXPECT_EQ(flags[j], static_cast<float>(c.flags[j])) << j;
+        EXPECT_EQ(flags[15], 0.0f);
+    }
+
+    // The largest series in detail: what the fits of stage 4 were handed and
+    // what their rows hold.
+    FitScript script;
+    script.fits = cases[0].fits;
+    std::vector<float> rows(35 * 16, -7.0f);
+    ASSERT_EQ(RunScriptedSeries(3, script, rows), 0);
+    ASSERT_EQ(script.flags.size(), 34u);
+    // Stage 4's full fit (fit 26) estimates the pair (2,3) triple only.
+    const std::array<int32_t, 15> full = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1};
+    EXPECT_EQ(script.flags[26], full);
+    // Its final fits estimate every significant correlation of the three
+    // pairs; the refit after the joint test adds slot 11.
+    const std::array<int32_t, 15> final1 = {0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+    std::array<int32_t, 15> final2 = final1;
+    final2[11] = 1;
+    EXPECT_EQ(script.flags[32], final1);
+    EXPECT_EQ(script.flags[33], final2);
+    // The first final fit keeps both partial correlations at their accepted
+    // boundary +1 (not estimated) and the residual at 0.
+    const float* r32 = rows.data() + 32 * 16;
+    EXPECT_EQ(r32[11], 1.0f);
+    EXPECT_EQ(r32[12], 1.0f);
+    EXPECT_EQ(r32[14], 0.0f);
+    EXPECT_EQ(r32[15], -52.0f);
+    // Proportions carried from the single-trait rows into every later fit.
+    for (int col : {0, 1, 2, 3, 7, 8}) EXPECT_EQ(r32[col], 0.3f) << col;
+}
+
+// Whatever the fits return, a series writes no more rows than the array of
+// the stated size holds, counts them in its header and ends a complete
+// series with the flag row. The fits' outcomes are drawn at random (fixed
+// seed); each row is told apart by its log-likelihood.
+TEST(LibTriangleSeries, RowsStayWithinTheStatedSize) {
+    std::mt19937 gen(20261213);
+    for (int traits : {2, 3}) {
+        SCOPED_TRACE(traits);
+        const int capacity = traits == 2 ? 17 : 35;
+        int longest = 0, complete = 0;
+        for (int run = 0; run < 10000; ++run) {
+            FitScript script;
+            script.singleTraitFullAtZero = true;
+            for (int i = 0; i < 40; ++i) {
+                const int pick = static_cast<int>(gen() % 100);
+                ScriptedFitResult f;
+                f.code = pick < 1 ? 1 : (pick < 4 ? 2 : 0);
+                const double level[4] = {0.0, -1.5, -10.0, -10.0};
+                f.lnL = level[gen() % 4] - 1e-3 * i;
+                f.estimate = (gen() % 2 ? 0.3 : -0.3);
+                script.fits.push_back(f);
+            }
+            std::vector<float> rows(static_cast<size_t>(capacity) * 16, -7.0f);
+            const int code = RunScriptedSeries(traits, script, rows);
+            const int written = WrittenRows(rows);
+            int fitted = 0;
+            for (size_t i = 0; i < script.next; ++i) fitted += script.fits[i].code == 0;
+            int repeated = 0;
+            for (int row = 1; row < written; ++row)
+                repeated += std::equal(rows.begin() + row * 16, rows.begin() + row * 16 + 16,
+                                       rows.begin() + (row - 1) * 16);
+            ASSERT_LE(repeated, 1) << run;
+            ASSERT_EQ(written, fitted + repeated + (code == 0 ? 1 : 0)) << run;
+            if (code != 0) continue;
+            ++complete;
+            longest = std::max(longest, written);
+            ASSERT_EQ(rows[3], static_cast<float>(written)) << run;
+            for (int j = 0; j < 16; ++j) {
+                const float f = rows[(written - 1) * 16 + j];
+                ASSERT_TRUE(f == 0.0f || (f == 1.0f && j < (traits == 2 ? 7 : 15))) << run << " " << j;
+            }
+        }
+        // Enough complete series, some of them long, to mean something.
+        EXPECT_GT(complete, 1000);
+        EXPECT_GT(longest, capacity - 5);
+    }
+}
