@@ -12,6 +12,7 @@
 
 #include "kit/varcomp_harness.h"
 #include "library/interface/runstate.h"
+#include "library/optim/normalcdf.h"
 #include "library/varcomp/quasi_bivar.h"
 #include "library/varcomp/varcomp.h"
 
@@ -274,6 +275,130 @@ TEST(LibQuasiBivarExport, ShareAboveOneIsNotComputable) {
     d.r.run.values[8] = 0.3;
     EXPECT_EQ(d.Run(10, nullptr), 2);
     EXPECT_EQ(d.r.run.lnL, -1e18);
+}
+
+// In-law and distant relatives through the export, against the composite
+// likelihood built here: the loadings of each pair worked out from the
+// components and the converted starting shares (hand values below), every
+// latent factor enumerated. Three pedigrees of three generations, each with
+// a few measured members: two in-laws (no relation coded); a grandparent and
+// two first cousins (coefficients 0.25 and 0.125); a grandparent, his
+// daughter-in-law and her child (in-law, distant and parent and child), the
+// child without trait 2.
+TEST(LibQuasiBivarExport, InLawAndDistantPairsThroughTheExport) {
+    // Trait 1: additive 0.6, residual 0.5 (T 1.1); trait 2: additive 0.4,
+    // residual 0.8 (T 1.2). Starts r0 0.3, n0 0.5 give rho0 = 0.09 / 0.5 =
+    // 0.18; r4 -0.2, n4 0.4 give rho4 = -0.04 / 0.4 = -0.1.
+    // Shared additive: 0.18 * 0.6 = 0.108 and 0.5 * 0.4 = 0.2; own additive
+    // 0.492 and 0.2; shared residual 0.1 * 0.5 = 0.05 (loading negative) and
+    // 0.4 * 0.8 = 0.32.
+    const double T[2] = {1.1, 1.2}, A[2] = {0.6, 0.4}, Ash[2] = {0.108, 0.2}, Aown[2] = {0.492, 0.2};
+    const double Esh[2] = {0.05, 0.32};
+    const double lambdaE[2] = {-std::sqrt(0.05), std::sqrt(0.32)};
+    struct Loadings {
+        double alpha[2], omega[2], beta[2];
+    };
+    auto loadings = [&](int code) {
+        Loadings L{};
+        for (int t = 0; t < 2; ++t) {
+            if (code == 0) {  // in-laws: no common factor, each keeps T
+                L.beta[t] = T[t] - Esh[t];
+            } else if (code < 0) {
+                const double K = -code;
+                L.alpha[t] = std::sqrt(Aown[t] / K);
+                L.omega[t] = std::sqrt(Ash[t] / K);
+                L.beta[t] = T[t] - A[t] / K - Esh[t];
+            } else {  // parent and child
+                L.alpha[t] = std::sqrt(Aown[t] / 2);
+                L.omega[t] = std::sqrt(Ash[t] / 2);
+                L.beta[t] = T[t] - A[t] / 2 - Esh[t];
+            }
+        }
+        return L;
+    };
+    struct Member {
+        double y1, y2;  // deviations (expected minus observed) or liabilities' means
+        int s1, s2;     // -1 quantitative, 0/1 status, 100000000 missing
+    };
+    const double threshold2 = 0.3;
+    auto phenotype = [&](double x, int s, double v, double thr) {
+        if (s == 100000000) return 1.0;
+        const double sd = std::sqrt(v);
+        if (s == -1) return 0.3989423 / sd * std::exp(-x * x / v / 2);
+        const double P = vesku::NormalCdf((thr - x) / sd);
+        return s == 0 ? P : 1 - P;
+    };
+    auto pairLog = [&](const Member& a, const Member& b, int code) {
+        const Loadings L = loadings(code);
+        // Without a cross-trait loading (in-laws) the cross factor is not
+        // integrated; its weights would add 1e-9 to the sum's logarithm.
+        const bool cross = L.omega[1] > 0;
+        double total = 0;
+        for (int u1 = 0; u1 < 7; ++u1)
+            for (int u2 = 0; u2 < 7; ++u2)
+                for (int u3 = cross ? 0 : 3; u3 < (cross ? 7 : 4); ++u3)
+                    for (int ua = 0; ua < 7; ++ua)
+                        for (int ub = 0; ub < 7; ++ub) {
+                            const double z1 = 0.76 * (u1 - 3), z2 = 0.76 * (u2 - 3), z3 = 0.76 * (u3 - 3);
+                            const double za = 0.76 * (ua - 3), zb = 0.76 * (ub - 3);
+                            const double m1 = z1 * L.alpha[0] + z3 * L.omega[0];
+                            const double m2 = z2 * L.alpha[1] + z3 * L.omega[1];
+                            const double w = kW[u1] * kW[u2] * (cross ? kW[u3] : 1.0) * kW[ua] * kW[ub];
+                            total += w * phenotype(a.y1 - m1 - za * lambdaE[0], a.s1, L.beta[0], 0) *
+                                     phenotype(a.y2 - m2 - za * lambdaE[1], a.s2, L.beta[1], threshold2) *
+                                     phenotype(b.y1 - m1 - zb * lambdaE[0], b.s1, L.beta[0], 0) *
+                                     phenotype(b.y2 - m2 - zb * lambdaE[1], b.s2, L.beta[1], threshold2);
+                        }
+        return std::log(total);
+    };
+    kit::VcSample s;
+    for (int p = 0; p < 3; ++p) s.Add(kit::ThreeGenerationCousins());
+    const std::vector<int> measured[3] = {{4, 7}, {0, 5, 8}, {0, 4, 5}};
+    for (int affection2 : {0, 1}) {
+        SCOPED_TRACE(affection2);
+        BivarData d(s, affection2 ? 2 : 0);
+        const int N = d.r.N();
+        for (int i = 0; i < 2 * N; ++i) d.r.traitMatrix[i] = kMiss;
+        std::vector<Member> members(N);
+        for (int p = 0; p < 3; ++p)
+            for (int j : measured[p]) {
+                const int i = 10 * p + j;
+                const float o1 = static_cast<float>(0.9 * std::sin(1.7 * i)), o2 = static_cast<float>(std::cos(0.8 * i));
+                const float e1 = static_cast<float>(0.1 * p), e2 = static_cast<float>(-0.2 + 0.05 * j);
+                d.r.run.w.dat[i] = e1;
+                d.r.run.w.tdat[i] = e2;
+                d.r.traitMatrix[i] = o1;
+                const bool noTrait2 = p == 2 && j == 5;
+                d.r.traitMatrix[N + i] = noTrait2 ? kMiss : (affection2 ? (o2 > 0 ? 1.0f : 0.0f) : o2);
+                Member& m = members[i];
+                m.y1 = static_cast<double>(e1) - o1;
+                m.s1 = -1;
+                m.y2 = affection2 ? static_cast<double>(e2) : static_cast<double>(e2) - o2;
+                m.s2 = noTrait2 ? 100000000 : (affection2 ? (o2 > 0 ? 1 : 0) : -1);
+            }
+        d.e1[3] = 0.6;
+        d.e1[7] = 0.5;
+        d.e2[3] = 0.4;
+        d.e2[7] = 0.8;
+        d.e2[9] = 0.5;  // affected from 0.5 on
+        d.e2[44] = threshold2;
+        d.r.run.values[0] = 0.3;
+        d.r.run.values[8] = 0.5;
+        d.r.run.values[4] = -0.2;
+        d.r.run.values[12] = 0.4;
+        for (int k : {0, 4, 8, 12}) {
+            d.r.run.lower[k] = -1e6;
+            d.r.run.upper[k] = 1e6;
+        }
+        ASSERT_EQ(d.Run(0, nullptr), 0);
+        auto m = [&](int p, int j) { return members[10 * p + j]; };
+        const double inLaws = pairLog(m(0, 4), m(0, 7), 0);
+        const double cousins = (pairLog(m(1, 0), m(1, 5), -4) + pairLog(m(1, 0), m(1, 8), -4) +
+                                pairLog(m(1, 5), m(1, 8), -8)) / 2;
+        const double mixed = (pairLog(m(2, 0), m(2, 4), 0) + pairLog(m(2, 0), m(2, 5), -4) +
+                              pairLog(m(2, 4), m(2, 5), 2)) / 2;
+        EXPECT_NEAR(d.r.run.lnL, inLaws + cousins + mixed, 1e-11);
+    }
 }
 
 TEST(LibQuasiBivarExport, FitReachesTheMaximumAndAbsentComponentsStayZero) {
