@@ -2,8 +2,9 @@
 // people: 170 nuclear families of two to four children (every fourth with an
 // MZ pair, every fourth with a DZ pair) and 20 three-generation pedigrees.
 // One evaluation and one fit of code 15, one latent-factor evaluation (the
-// standard errors' likelihood), one evaluation and one fit of code 17 (with a
-// counter of nanoseconds per phenotype term), and a two-trait triangle series.
+// standard errors' likelihood), one evaluation of code 17 (with a counter of
+// nanoseconds per phenotype term) and one fit of it on about 100 people, and
+// a two-trait triangle series.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -115,10 +116,18 @@ BENCHMARK(BM_LatentFactorEvaluation)->Unit(benchmark::kMillisecond);
 struct BivarSample {
     std::vector<std::vector<float>> values;
     kit::VcSample sample;
-    BivarSample() : sample(kit::SimulateVcSample(170, 20, 505, TwoTraits(), 2, 0.0, &values)) {}
+    BivarSample(int families, int threeGenerations)
+        : sample(kit::SimulateVcSample(families, threeGenerations, 505, TwoTraits(), 2, 0.0, &values)) {}
 };
 const BivarSample& Bivar() {
-    static const BivarSample s;
+    static const BivarSample s(170, 20);
+    return s;
+}
+// About 100 people (17 nuclear families, 2 three-generation pedigrees): a
+// code-17 evaluation of the 1,000 takes seconds and a fit about 150 of them,
+// so the fit is timed on this sample (to convergence).
+const BivarSample& BivarSmall() {
+    static const BivarSample s(17, 2);
     return s;
 }
 
@@ -127,11 +136,11 @@ const BivarSample& Bivar() {
 struct Code17 {
     kit::VcRun r;
     std::vector<double> e1 = std::vector<double>(60, 0.0), e2 = std::vector<double>(60, 0.0);
-    Code17() : r(Bivar().sample, Settings()) {
+    explicit Code17(const BivarSample& b = Bivar()) : r(b.sample, Settings()) {
         const int N = r.N();
         r.traitMatrix.assign(2 * N, 0.0f);
         for (int t = 0; t < 2; ++t)
-            for (int i = 0; i < N; ++i) r.traitMatrix[t * N + i] = Bivar().values[t][i];
+            for (int i = 0; i < N; ++i) r.traitMatrix[t * N + i] = b.values[t][i];
         for (int k = 50; k < 57; ++k) e1[k] = e2[k] = 1.0;
         e1[3] = e2[3] = 0.5;
         e1[5] = e2[5] = 0.15;
@@ -192,12 +201,18 @@ void BM_Code17Evaluation(benchmark::State& state) {
 BENCHMARK(BM_Code17Evaluation)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_Code17Fit(benchmark::State& state) {
+    int evaluations = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Code17 c;
+        Code17 c(BivarSmall());
         state.ResumeTiming();
         benchmark::DoNotOptimize(c.Fit(400));
+        evaluations = rs.evaluationCount;
     }
+    state.counters["people"] = BivarSmall().sample.Size();
+    state.counters["evaluations"] = evaluations;
+    state.counters["ms_per_evaluation"] =
+        benchmark::Counter(evaluations * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Code17Fit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
