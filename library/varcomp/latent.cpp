@@ -515,19 +515,10 @@ double EvaluateErrorLikelihood(VarCompRun& run) {
         VcCovariateState(run);
     }
     if (!ComputeLatentFields(run.latent, c, run.sharing)) return kFailedLnL;
-    // The model defines only the pedigree unit; another unit is not computable.
-    if (rs.transmissionCode != kVcPedigrees) return kFailedLnL;
-    const int P = rs.ins[0];
-    const int N = rs.ins[P + 1];
-    double total = 0.0;
-    for (int p = 0; p < P; ++p) {
-        if (rs.luk[p] != 0) continue;
-        const double t = LatentFactorPeeling(run, p, N);
-        if (t <= kFailedLnL) return kFailedLnL;
-        total += t;
-    }
+    const std::optional<double> total = SumPedigreeTerms([&](int p, int N) { return LatentFactorPeeling(run, p, N); });
+    if (!total) return kFailedLnL;
     if (q.affection) LowerMeansByCentre(q);
-    return std::isfinite(total) ? total : kFailedLnL;
+    return FiniteOrFailed(*total);
 }
 
 }  // namespace
@@ -541,13 +532,6 @@ double LatentFactorPeeling(VarCompRun& run, int p, int /*N*/) {
     }
 }
 
-void QuasiVCErrorLikelihood(int32_t, int32_t, int32_t) {
-    if (rs.varComp == nullptr) {
-        rs.currentLnL = kFailedLnL;
-        return;
-    }
-    ValuesGuard guard;
-    rs.currentLnL = EvaluateErrorLikelihood(*rs.varComp);
-}
+void QuasiVCErrorLikelihood(int32_t, int32_t, int32_t) { StoreQuasiLnL(EvaluateErrorLikelihood); }
 
 }  // namespace vesku

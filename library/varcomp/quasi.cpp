@@ -96,8 +96,7 @@ double RelationPairLikelihood(const QuasiRun& q, double x1, double x2, int32_t s
         L += kQuadratureWeights[i] * PhenotypeLikelihood(q, x1 - u, s1, R, 0) *
              PhenotypeLikelihood(q, x2 - u, s2, R, 0);
     }
-    if (!(L >= kMinPairProbability) || !std::isfinite(L)) return kFailedLnL;
-    return std::log(L);
+    return LogPairProbability(L, kMinPairProbability);
 }
 
 double PrecisionPairLikelihood(const QuasiRun& q, double x1, double x2, int32_t s1, int32_t s2, double rho,
@@ -117,19 +116,20 @@ double PrecisionPairLikelihood(const QuasiRun& q, double x1, double x2, int32_t 
         L += kQuadratureWeights[i] * PhenotypeLikelihood(q, x1 - u * sd1, s1, R1, 0) *
              PhenotypeLikelihood(q, x2 - sign * u * sd2, s2, R2, 0);
     }
-    if (!(L >= kMinPairProbability) || !std::isfinite(L)) return kFailedLnL;
-    return std::log(L);
+    return LogPairProbability(L, kMinPairProbability);
 }
 
-bool BuildRelationCodes(VarCompRun& run, int p, int n, bool twinTerms) {
+int BuildRelationCodes(VarCompRun& run, int p, bool twinTerms) {
     QuasiRun& q = run.quasi;
     const int32_t start = rs.ins[p + 1];
+    const int n = rs.ins[p + 2] - start;
+    if (n < 0 || n > kQuasiMaxMembers) return -1;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) q.relationCodes[i][j] = 0;
     int32_t pos = rs.icvl[p + 1];
     do {
         const NuclearFamilyRecord rec{rs.ncv + pos};
-        if (!RecordInRange(rec, n)) return false;
+        if (!RecordInRange(rec, n)) return -1;
         const int a = rec.firstParent() - 1;
         const int b = rec.secondParent() - 1;
         q.relationCodes[a][b] = q.relationCodes[b][a] = 1;
@@ -154,27 +154,26 @@ bool BuildRelationCodes(VarCompRun& run, int p, int n, bool twinTerms) {
     } while (pos < rs.icvl[p + 2]);
     const int32_t pairs = rs.relativePairCounts != nullptr ? rs.relativePairCounts[p] : 0;
     const RelativePair* list = rs.relativePairLists != nullptr ? rs.relativePairLists[p] : nullptr;
-    if (pairs > 0 && list == nullptr) return false;
+    if (pairs > 0 && list == nullptr) return -1;
     for (int32_t k = 0; k < pairs; ++k) {
         const int m1 = list[k].member1;
         const int m2 = list[k].member2;
-        if (m1 < 0 || m1 >= n || m2 < 0 || m2 >= n) return false;
+        if (m1 < 0 || m1 >= n || m2 < 0 || m2 >= n) return -1;
         // A coefficient that is not positive names no relationship.
         if (!(list[k].coefficient > 0.0f)) continue;
         const int code = -static_cast<int>(1.0 / list[k].coefficient + 0.00001);
         q.relationCodes[m2][m1] = code;
         q.relationCodes[m1][m2] = code;
     }
-    return true;
+    return n;
 }
 
 double PairwisePedigreeLikelihood(VarCompRun& run, int p, int N) {
     (void)N;
     QuasiRun& q = run.quasi;
     const int32_t start = rs.ins[p + 1];
-    const int n = rs.ins[p + 2] - start;
-    if (n < 0 || n > kQuasiMaxMembers) return kFailedLnL;
-    if (!BuildRelationCodes(run, p, n, rs.twinTerms != 0)) return kFailedLnL;
+    const int n = BuildRelationCodes(run, p, rs.twinTerms != 0);
+    if (n < 0) return kFailedLnL;
     // Compaction to the measured members.
     double x[kQuasiMaxMembers];
     int m = 0;
@@ -314,31 +313,16 @@ double EvaluateQuasi(VarCompRun& run) {
     QuasiRun& q = run.quasi;
     if (PrepareQuasiEvaluation(run, !q.affection) != QuasiPrepare::kReady) return kFailedLnL;
     if (!RelationTables(run, q)) return kFailedLnL;
-    // The model defines only the pedigree unit; another unit is not computable.
-    if (rs.transmissionCode != kVcPedigrees) return kFailedLnL;
-    const int P = rs.ins[0];
-    const int N = rs.ins[P + 1];
-    double total = 0.0;
-    for (int p = 0; p < P; ++p) {
-        if (rs.luk[p] != 0) continue;
-        const double t = PairwisePedigreeLikelihood(run, p, N);
-        if (t <= kFailedLnL) return kFailedLnL;
-        total += t;
-    }
+    const std::optional<double> total =
+        SumPedigreeTerms([&](int p, int N) { return PairwisePedigreeLikelihood(run, p, N); });
+    if (!total) return kFailedLnL;
     if (q.affection) LowerMeansByCentre(q);
-    return std::isfinite(total) ? total : kFailedLnL;
+    return FiniteOrFailed(*total);
 }
 
 }  // namespace
 
-void QuasiVCLikelihood(int32_t, int32_t, int32_t) {
-    if (rs.varComp == nullptr) {
-        rs.currentLnL = kFailedLnL;
-        return;
-    }
-    ValuesGuard guard;
-    rs.currentLnL = EvaluateQuasi(*rs.varComp);
-}
+void QuasiVCLikelihood(int32_t, int32_t, int32_t) { StoreQuasiLnL(EvaluateQuasi); }
 
 bool BuildAffectionStatus(QuasiRun& q, bool affection) {
     const int N = rs.ins[rs.ins[0] + 1];

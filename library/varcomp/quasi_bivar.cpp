@@ -185,8 +185,7 @@ double PairDensityReduced(const VarCompRun& run, double y1a, double y1b, int32_t
     const MemberTerms a{run.quasi, y1a, y2a, s1a, s2a, beta[0], beta[1], b.lambdaE[0], b.lambdaE[1], points};
     const MemberTerms m{run.quasi, y1b, y2b, s1b, s2b, beta[0], beta[1], b.lambdaE[0], b.lambdaE[1], points};
     const double L = Integrate(f, F, a, m);
-    if (!(L >= kMinReducedProbability) || !std::isfinite(L)) return kFailedLnL;
-    return std::log(L);
+    return LogPairProbability(L, kMinReducedProbability);
 }
 
 double PairDensity(const VarCompRun& run, PairDensityKind kind, double y1a, double y1b, int32_t s1a, int32_t s1b,
@@ -209,16 +208,14 @@ double PairDensity(const VarCompRun& run, PairDensityKind kind, double y1a, doub
     const MemberTerms m{run.quasi, y1b, y2b, s1b, s2b, beta[0], beta[1], b.lambdaE[0], b.lambdaE[1],
                         kQuadraturePoints};
     const double L = Integrate(f, F, a, m);
-    if (!(L >= kMinProbability) || !std::isfinite(L)) return kFailedLnL;
-    return std::log(L);
+    return LogPairProbability(L, kMinProbability);
 }
 
 double VCPedigreeLikelihood(VarCompRun& run, int p, int N) {
     QuasiRun& q = run.quasi;
     const int32_t start = rs.ins[p + 1];
-    const int n = rs.ins[p + 2] - start;
-    if (n < 0 || n > kQuasiMaxMembers) return kFailedLnL;
-    if (!BuildRelationCodes(run, p, n, rs.twinTerms != 0)) return kFailedLnL;
+    const int n = BuildRelationCodes(run, p, rs.twinTerms != 0);
+    if (n < 0) return kFailedLnL;
     const float* obs1 = rs.traitMatrix;
     const float* obs2 = rs.traitMatrix + N;
     int m = 0;
@@ -350,21 +347,15 @@ double EvaluateQuasiBivar(VarCompRun& run) {
     for (int k = 0; k < kQbComponents; ++k)
         if (!(std::fabs(b.rho[k]) <= 1.0) || !(b.nu[k] <= 1.0)) return kFailedLnL;
     BivarRelationTables(b);
-    if (rs.transmissionCode != kVcPedigrees) return kFailedLnL;
-    const int P = rs.ins[0];
-    const int N = rs.ins[P + 1];
-    double total = 0.0;
-    for (int p = 0; p < P; ++p) {
-        if (p % kProgressEvery == 0 && rs.nestedProgressFn != nullptr) {
-            rs.nestedProgressFn(rs.nestedUserData, q.second, rs.steps, 0.0, kProgressIteration, rs.nestedStatusWord);
-            if (ReadStatus(rs.nestedStatusWord) == 1) return kFailedLnL;
-        }
-        if (rs.luk[p] != 0) continue;
-        const double t = VCPedigreeLikelihood(run, p, N);
-        if (t <= kFailedLnL) return kFailedLnL;
-        total += t;
-    }
-    return std::isfinite(total) ? total : kFailedLnL;
+    // Progress every 100 pedigrees, where a cancel fails the evaluation.
+    auto report = [&](int p) {
+        if (p % kProgressEvery != 0 || rs.nestedProgressFn == nullptr) return true;
+        rs.nestedProgressFn(rs.nestedUserData, q.second, rs.steps, 0.0, kProgressIteration, rs.nestedStatusWord);
+        return ReadStatus(rs.nestedStatusWord) != 1;
+    };
+    const std::optional<double> total =
+        SumPedigreeTerms([&](int p, int N) { return VCPedigreeLikelihood(run, p, N); }, report);
+    return total ? FiniteOrFailed(*total) : kFailedLnL;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // guard that gives the caller's value array back on every exit.
 #pragma once
 
+#include <cmath>
+#include <optional>
+
 #include "library/varcomp/varcomp.h"
 
 namespace vesku {
@@ -41,8 +44,56 @@ QuasiPrepare PrepareQuasiEvaluation(VarCompRun& run, bool remainderChecks);
 // Lowers the mean and intercept slots of the second vector by the liability
 // centre (affection-status mode, for the reports).
 void LowerMeansByCentre(QuasiRun& q);
-// The relation codes of pedigree p (n members) in run.quasi.relationCodes;
-// false when a record or a relative pair names a member outside the pedigree.
-bool BuildRelationCodes(VarCompRun& run, int p, int n, bool twinTerms);
+// The relation codes of pedigree p in run.quasi.relationCodes; returns its
+// number of members, or -1 when it has more than the table holds or a record
+// or a relative pair names a member outside it.
+int BuildRelationCodes(VarCompRun& run, int p, bool twinTerms);
+
+// The walk of the quasi callbacks over the sample: the sum over the included
+// pedigrees (luk 0) of term(p, N), N the number of individuals; nothing when
+// the sample unit is not pedigrees (the models define no other) or at the
+// first term of -1e18 or less. before(p) runs ahead of every pedigree,
+// excluded ones too; its false ends the walk with nothing.
+template <class Term, class Before>
+std::optional<double> SumPedigreeTerms(Term&& term, Before&& before) {
+    if (rs.transmissionCode != kVcPedigrees) return std::nullopt;
+    const int P = rs.ins[0];
+    const int N = rs.ins[P + 1];
+    double total = 0.0;
+    for (int p = 0; p < P; ++p) {
+        if (!before(p)) return std::nullopt;
+        if (rs.luk[p] != 0) continue;
+        const double t = term(p, N);
+        if (t <= kFailedLnL) return std::nullopt;
+        total += t;
+    }
+    return total;
+}
+template <class Term>
+std::optional<double> SumPedigreeTerms(Term&& term) {
+    return SumPedigreeTerms(term, [](int) { return true; });
+}
+
+// A log-likelihood that is not finite is not computable.
+inline double FiniteOrFailed(double lnL) { return std::isfinite(lnL) ? lnL : kFailedLnL; }
+
+// The logarithm of a pair's integrated probability; -1e18 below the floor or
+// when it is not finite.
+inline double LogPairProbability(double L, double floor) {
+    return L >= floor && std::isfinite(L) ? std::log(L) : kFailedLnL;
+}
+
+// A quasi callback's body: currentLnL := evaluate(run), -1e18 without a run;
+// the caller's value array is given back whatever the evaluation pointed
+// rs.values at.
+template <class Evaluate>
+void StoreQuasiLnL(Evaluate&& evaluate) {
+    if (rs.varComp == nullptr) {
+        rs.currentLnL = kFailedLnL;
+        return;
+    }
+    ValuesGuard guard;
+    rs.currentLnL = evaluate(*rs.varComp);
+}
 
 }  // namespace vesku
