@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "kit/varcomp_harness.h"
@@ -92,6 +93,33 @@ std::vector<std::vector<float>> Traits(int N, int k) {
     return y;
 }
 
+// The likelihood of k blocks at the slots v and the oracle's density of the
+// same sample with the blocks b (which spell out the correlations the slots
+// imply).
+std::pair<double, double> LikelihoodAndOracle(const Blocks& b, const double (&v)[15], int k) {
+    kit::VcSettings set;
+    set.modelCode = 18;
+    set.modelRows = 3;
+    kit::VcRun r(TriangleSample(), set);
+    const int N = r.N();
+    const auto y = Traits(N, k);
+    for (int i = 0; i < N; ++i) {
+        r.run.w.dat[i] = y[0][i];
+        r.run.w.tdat[i] = y[1][i];
+    }
+    for (int j = 0; j < 15; ++j) r.run.values[j] = v[j];
+    r.Register();
+    vesku::VarCompScope scope;
+    rs.relativePairCounts = r.Counts();
+    rs.relativePairLists = r.Lists();
+    rs.twinCodes = r.twins.data();
+    vesku::TriangleState& ts = scope.run().triangle;
+    for (int t = 0; t < 3; ++t) vesku::SetTriangleWithin(ts, t, b.a[t], b.c[t]);
+    ts.pairUsesThirdTrait = 0;
+    ts.thirdTraitValues = y[2].data();
+    return {vesku::TriangleLikelihood(scope.run(), k), Oracle(r.vc, y, b, k)};
+}
+
 TEST(LibTriangleLikelihood, BlocksEqualTheCholeskyDensity) {
     Blocks b{{0.4, 0.3, 0.5}, {0.2, 0.25, 0.1}, {}, {}, {}};
     b.rg[0][1] = b.rg[1][0] = 0.6;
@@ -104,30 +132,11 @@ TEST(LibTriangleLikelihood, BlocksEqualTheCholeskyDensity) {
     b.rg[1][2] = b.rg[2][1] = 0.6 * 0.6 + pg * (1 - 0.36);
     b.rc[1][2] = b.rc[2][1] = -0.3 * 0.4 + pc * std::sqrt((1 - 0.09) * (1 - 0.16));
     b.re[1][2] = b.re[2][1] = 0.15;
+    const double v[15] = {b.a[0], b.c[0], b.a[1], b.c[1], 0.6, -0.3, 0.2, b.a[2], b.c[2], 0.6, 0.4, pg, pc, -0.1, 0.15};
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE(k);
-        kit::VcSettings set;
-        set.modelCode = 18;
-        set.modelRows = 3;
-        kit::VcRun r(TriangleSample(), set);
-        const int N = r.N();
-        const auto y = Traits(N, k);
-        for (int i = 0; i < N; ++i) {
-            r.run.w.dat[i] = y[0][i];
-            r.run.w.tdat[i] = y[1][i];
-        }
-        const double v[15] = {b.a[0], b.c[0], b.a[1], b.c[1], 0.6, -0.3, 0.2, b.a[2], b.c[2], 0.6, 0.4, pg, pc, -0.1, 0.15};
-        for (int j = 0; j < 15; ++j) r.run.values[j] = v[j];
-        r.Register();
-        vesku::VarCompScope scope;
-        rs.relativePairCounts = r.Counts();
-        rs.relativePairLists = r.Lists();
-        rs.twinCodes = r.twins.data();
-        vesku::TriangleState& ts = scope.run().triangle;
-        for (int t = 0; t < 3; ++t) vesku::SetTriangleWithin(ts, t, b.a[t], b.c[t]);
-        ts.pairUsesThirdTrait = 0;
-        ts.thirdTraitValues = y[2].data();
-        EXPECT_NEAR(vesku::TriangleLikelihood(scope.run(), k), Oracle(r.vc, y, b, k), 1e-9);
+        const auto [lnL, oracle] = LikelihoodAndOracle(b, v, k);
+        EXPECT_NEAR(lnL, oracle, 1e-9);
     }
 }
 
@@ -272,8 +281,6 @@ TEST(LibTriangleSeries, RealTwoTraitRun) {
     EXPECT_EQ(flags[15], 0.0f);
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // The trivariate derivation of the genetic correlation of traits 2 and 3
 // from the partial one: rho = 0 leaves rg_12 * rg_13; rho = 1 with
@@ -284,9 +291,6 @@ TEST(LibTriangleLikelihood, TrivariateDerivesRg23FromThePartialCorrelation) {
         double pg, rg12, rg13, rg23;
     };
     const Case cases[] = {{0.0, 0.6, 0.6, 0.36}, {1.0, 0.6, 0.6, 1.0}, {0.0, 0.5, -0.4, -0.2}, {-1.0, 0.0, 0.0, -1.0}};
-    kit::VcSettings set;
-    set.modelCode = 18;
-    set.modelRows = 3;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.pg);
         SCOPED_TRACE(k.rg12);
@@ -297,26 +301,11 @@ TEST(LibTriangleLikelihood, TrivariateDerivesRg23FromThePartialCorrelation) {
         b.re[0][1] = b.re[1][0] = 0.2;
         b.re[0][2] = b.re[2][0] = -0.1;
         b.re[1][2] = b.re[2][1] = 0.15;
-        kit::VcRun r(TriangleSample(), set);
-        const int N = r.N();
-        const auto y = Traits(N, 3);
-        for (int i = 0; i < N; ++i) {
-            r.run.w.dat[i] = y[0][i];
-            r.run.w.tdat[i] = y[1][i];
-        }
         // Shared-environment correlations 0 (slot 12 = 0 keeps rc_23 = 0).
         const double v[15] = {b.a[0], b.c[0], b.a[1], b.c[1], k.rg12, 0.0, 0.2, b.a[2], b.c[2], k.rg13, 0.0, k.pg,
                                0.0,    -0.1,   0.15};
-        for (int j = 0; j < 15; ++j) r.run.values[j] = v[j];
-        r.Register();
-        vesku::VarCompScope scope;
-        rs.relativePairCounts = r.Counts();
-        rs.relativePairLists = r.Lists();
-        rs.twinCodes = r.twins.data();
-        vesku::TriangleState& ts = scope.run().triangle;
-        for (int t = 0; t < 3; ++t) vesku::SetTriangleWithin(ts, t, b.a[t], b.c[t]);
-        ts.thirdTraitValues = y[2].data();
-        EXPECT_NEAR(vesku::TriangleLikelihood(scope.run(), 3), Oracle(r.vc, y, b, 3), 1e-9);
+        const auto [lnL, oracle] = LikelihoodAndOracle(b, v, 3);
+        EXPECT_NEAR(lnL, oracle, 1e-9);
     }
 }
 
@@ -580,3 +569,5 @@ TEST(LibTriangleSeries, RowsStayWithinTheStatedSize) {
         EXPECT_GT(longest, capacity - 5);
     }
 }
+
+}  // namespace
