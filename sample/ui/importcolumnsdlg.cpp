@@ -14,6 +14,7 @@
 #include "sample/import_assignment.h"
 #include "sample/import_panel.h"
 #include "sample/import_session.h"
+#include "sample/ui/dialogfit.h"
 #include "sample/ui/helpfile.h"
 
 namespace orv {
@@ -31,6 +32,12 @@ END_COMMAND_MAP()
 
 CImportColumnsDlg::CImportColumnsDlg(CVesku1Doc& doc, QWidget* parent) : CDialog(IDD, parent), m_pDoc(&doc) {
     setWindowFlags(Qt::Widget);
+    // The panel covers the tree of its pane.
+    setAutoFillBackground(true);
+    // The face of the original panel is small; the fields need the room.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
 }
 
 CImportColumnsDlg::~CImportColumnsDlg() {
@@ -63,30 +70,33 @@ void CImportColumnsDlg::BuildDialog() {
     const CRect size = MapDialogRect({0, 0, 139, 190});
     SetClientSize(size.Width(), size.Height());
     auto at = [this](int x, int y, int cx, int cy) { return MapDialogRect({x, y, x + cx, y + cy}); };
-    AddGroup("COLUMNS", at(8, 2, 119, 92));
+    // The template's places, a little lower inside the group so that its title stays clear,
+    // and the labels of the two lines below it wider.
+    AddGroup("COLUMNS", at(8, 0, 119, 98));
     // No default button: Enter in an edit must not import.
-    AddButton(IDOK, "OK", at(31, 127, 30, 14), false);
-    AddButton(IDCANCEL, "Cancel", at(67, 127, 33, 14), false);
+    AddButton(IDOK, "OK", at(31, 131, 30, 14), false);
+    AddButton(IDCANCEL, "Cancel", at(67, 131, 33, 14), false);
     auto right = [](QLabel* l) { l->setAlignment(Qt::AlignRight | Qt::AlignVCenter); };
-    right(AddStatic("Column number ", at(2, 11, 59, 10)));
-    AddSpin(IDC_COLUMN, at(67, 9, 57, 12));
-    right(AddStatic("Assigned for ", at(2, 25, 59, 10)));
-    AddCombo(IDC_ROLE, at(67, 23, 57, 12));
-    right(AddStatic("Column name", at(2, 38, 59, 10)));
-    AddEdit(IDC_NAME, at(67, 36, 57, 13));
-    right(AddStatic("Missing Value", at(2, 52, 59, 10)));
-    AddEdit(IDC_MISSING, at(67, 50, 57, 13));
-    right(AddStatic("Trait Type", at(2, 66, 59, 10)));
-    AddCombo(IDC_TYPE, at(67, 65, 57, 12));
-    right(AddStatic("Miss Column", at(2, 83, 59, 10)));
-    AddCheck(IDC_SKIP, QString(), at(67, 83, 31, 10));
-    right(AddStatic("First String for Import", at(2, 97, 96, 10)));
-    AddSpin(IDC_FIRST_ROW, at(103, 96, 32, 12));
-    right(AddStatic("Take Names from the String", at(2, 111, 96, 10)));
-    AddSpin(IDC_NAMES_LINE, at(103, 111, 32, 12));
-    QLabel* hint = AddStatic("Correct properties for each column and press OK for import", at(8, 147, 119, 22));
+    right(AddStatic("Column number ", at(10, 15, 55, 10)));
+    AddSpin(IDC_COLUMN, at(67, 13, 57, 12));
+    right(AddStatic("Assigned for ", at(10, 29, 55, 10)));
+    AddCombo(IDC_ROLE, at(67, 27, 57, 12));
+    right(AddStatic("Column name", at(10, 42, 55, 10)));
+    AddEdit(IDC_NAME, at(67, 40, 57, 13));
+    right(AddStatic("Missing Value", at(10, 56, 55, 10)));
+    AddEdit(IDC_MISSING, at(67, 54, 57, 13));
+    right(AddStatic("Trait Type", at(10, 70, 55, 10)));
+    AddCombo(IDC_TYPE, at(67, 69, 57, 12));
+    right(AddStatic("Miss Column", at(10, 86, 55, 10)));
+    AddCheck(IDC_SKIP, QString(), at(67, 86, 31, 10));
+    right(AddStatic("First String for Import", at(0, 102, 104, 10)));
+    AddSpin(IDC_FIRST_ROW, at(106, 101, 30, 12));
+    right(AddStatic("Take Names from the String", at(0, 116, 104, 10)));
+    AddSpin(IDC_NAMES_LINE, at(106, 115, 30, 12));
+    QLabel* hint = AddStatic("Correct properties for each column and press OK for import", at(8, 150, 119, 22));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
+    FitControlsToText(this);
 }
 
 bool CImportColumnsDlg::OnInitDialog() {

@@ -7,6 +7,7 @@
 #include "framework/ui/help.h"
 #include "framework/ui/services.h"
 #include "framework/ui/winapp.h"
+#include "sample/ui/dialogfit.h"
 #include "sample/ui/helpfile.h"
 #include "sample/vesku1doc.h"
 
@@ -28,7 +29,11 @@ BEGIN_COMMAND_MAP(CTraitImportDlg, CDialog)
 END_COMMAND_MAP()
 
 CTraitImportDlg::CTraitImportDlg(const CVesku1Doc& doc, QWidget* parent)
-    : CDialog(IDD, parent), m_options(doc), m_hasIndividuals(!doc.indList.empty()) {}
+    : CDialog(IDD, parent), m_options(doc), m_hasIndividuals(!doc.indList.empty()) {
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+}
 
 void CTraitImportDlg::BuildDialog() {
     const CRect size = MapDialogRect({0, 0, 186, 102});
@@ -45,6 +50,7 @@ void CTraitImportDlg::BuildDialog() {
     AddRadio(IDC_DELETE_INDIVIDUALS, "Delete Conflicting Individuals", at(43, 58, 103, 8));
     AddButton(IDOK, "Import", at(26, 80, 50, 14), true);
     AddButton(IDCANCEL, "Cancel", at(93, 80, 50, 14));
+    FitControlsToText(this);
 }
 
 bool CTraitImportDlg::OnInitDialog() {

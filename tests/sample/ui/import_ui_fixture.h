@@ -22,6 +22,14 @@
 
 namespace orv_importui {
 
+using orv_apptest::Pump;
+
+// Events, then the deletions that windows asked for (the tests run no event loop of their own).
+inline void PumpDeletes() {
+    Pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 inline std::string SourcePath(const std::string& relative) {
     const char* src = std::getenv("ORV_SOURCE_DIR");
     return std::string(src != nullptr ? src : "../../..") + "/" + relative;
