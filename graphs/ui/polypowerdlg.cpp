@@ -22,12 +22,12 @@ END_COMMAND_MAP()
 CPolyPowerDlg::CPolyPowerDlg(QWidget* parent) : CDialog(IDD, parent) {}
 
 void CPolyPowerDlg::BuildDialog() {
-    const CRect client = MapDialogRect({0, 0, 114, 45});
+    const CRect client = MapDialogRect({0, 0, 150, 46});
     SetClientSize(client.Width(), client.Height());
-    AddStatic("Polynomial power", MapDialogRect({7, 9, 62, 19}));
-    QLineEdit* edit = AddEdit(IDC_POWER, MapDialogRect({62, 7, 84, 19}));
+    AddStatic("Polynomial power", MapDialogRect({7, 9, 76, 19}));
+    QLineEdit* edit = AddEdit(IDC_POWER, MapDialogRect({78, 7, 106, 19}));
     edit->installEventFilter(this);
-    const CRect spin = MapDialogRect({84, 7, 92, 19});
+    const CRect spin = MapDialogRect({106, 7, 114, 19});
     m_spin = new QScrollBar(Qt::Vertical);
     // Up raises the value, as the up arrow of an up-down control does.
     m_spin->setInvertedAppearance(true);
@@ -39,9 +39,9 @@ void CPolyPowerDlg::BuildDialog() {
         // The edit is the control's buddy: it shows the value.
         if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(IDC_POWER))) e->setText(QString::number(v));
     });
-    AddCheck(IDC_OPTIMIZE, "Optimize", MapDialogRect({7, 27, 54, 39}));
-    AddButton(IDOK, "OK", MapDialogRect({56, 26, 83, 40}), true);
-    AddButton(IDCANCEL, "Cancel", MapDialogRect({85, 26, 112, 40}));
+    AddCheck(IDC_OPTIMIZE, "Optimize", MapDialogRect({7, 28, 72, 40}));
+    AddButton(IDOK, "OK", MapDialogRect({78, 27, 110, 41}), true);
+    AddButton(IDCANCEL, "Cancel", MapDialogRect({113, 27, 145, 41}));
 }
 
 bool CPolyPowerDlg::OnInitDialog() {

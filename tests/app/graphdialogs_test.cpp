@@ -1,5 +1,6 @@
 // The graph window's dialogs without a screen: the curve picker in its three modes, the
 // polynomial-power dialog, and the graph properties dialog with its drawn combo boxes.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 
 namespace {
 
+using orv_apptest::Pump;
 using orv::CCurveSelectDlg;
 using orv::CGraphPropertiesDlg;
 using orv::CPolyPowerDlg;
@@ -366,6 +368,47 @@ TEST_F(GraphDialogs, DrawnCombosDrawSymbolsAndLines) {
     symbols.DrawItem(none, -1, r);
     lines.DrawItem(none, -1, r);
     EXPECT_TRUE(none.Ops().empty());
+}
+
+TEST_F(GraphDialogs, PicturesOfTheDialogs) {
+    // Written next to the test program for a person to look at.
+    ASSERT_TRUE(Start());
+    orv::CVesku1Doc* doc = OpenTraitSample();
+    ASSERT_NE(doc, nullptr);
+    AddTwoCurves(*doc);
+    const QString dir(ORV_TEST_ARTIFACT_DIR);
+    CCurveSelectDlg picker(doc);
+    picker.Create(nullptr, true);
+    Pump();
+    EXPECT_TRUE(picker.grab().save(dir + "/curve_select_dlg.png"));
+    doc->GetTrait(1)->m_nOriginKind = 2;
+    CCurveSelectDlg adjusted(doc, CCurveSelectDlg::kEditAdjusted);
+    adjusted.Create(nullptr, true);
+    Pump();
+    EXPECT_TRUE(adjusted.grab().save(dir + "/curve_select_dlg_edit.png"));
+    CPolyPowerDlg power;
+    power.caption = "Interval 2";
+    power.curveType = 9;
+    power.interval = 1;
+    power.power = 2;
+    power.Create(nullptr, true);
+    Pump();
+    EXPECT_TRUE(power.grab().save(dir + "/poly_power_dlg.png"));
+    CGraphPropertiesDlg properties;
+    properties.FillFrom(ThreeSeriesPlot());
+    properties.Create(nullptr, true);
+    properties.SetCurSel(CGraphPropertiesDlg::IDC_SERIES, 1);
+    properties.SendCommand(CGraphPropertiesDlg::IDC_SERIES, orv::CBN_SELCHANGE);
+    Pump();
+    EXPECT_TRUE(properties.grab().save(dir + "/graph_properties_dlg.png"));
+    // The colour list dropped down, as the user picks from it.
+    auto* colors = qobject_cast<QComboBox*>(properties.GetDlgItem(CGraphPropertiesDlg::IDC_COLOR));
+    colors->showPopup();
+    Pump();
+    if (QWidget* popup = colors->view()->window(); popup != nullptr && popup->isVisible()) {
+        EXPECT_TRUE(popup->grab().save(dir + "/graph_properties_colors.png"));
+    }
+    colors->hidePopup();
 }
 
 }  // namespace
