@@ -5,11 +5,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/vesku1view.h"
 #include "archive/formatnumber.h"
 #include "framework/core/msgbox.h"
+#include "framework/ui/clipboard.h"
 #include "framework/ui/dcqt.h"
 #include "framework/ui/help.h"
 #include "framework/ui/mdiframe.h"
@@ -116,6 +118,7 @@ BEGIN_COMMAND_MAP(CChildGraph, CMDIChildWnd)
     ON_COMMAND_RANGE(res::ID_APPROX_GROWTH, res::ID_APPROX_GROWTH, OnApproximation)
     ON_COMMAND_RANGE(res::ID_EMPIRICAL_FIRST, res::ID_EMPIRICAL_LAST, OnApproximation)
     ON_UPDATE_COMMAND_UI_RANGE(res::ID_EMPIRICAL_FIRST, res::ID_EMPIRICAL_LAST, OnUpdateEmpirical)
+    ON_COMMAND(res::ID_EDIT_COPY_PICTURE, OnEditCopy)
     ON_COMMAND(res::ID_ADD_CURVE, OnAddCurve)
     ON_COMMAND(res::ID_EDIT_GRAPH, OnEditCurve)
     ON_COMMAND(res::ID_EDIT_FIND, OnEditFind)
@@ -360,6 +363,24 @@ void CChildGraph::OnViewSelectedPedigree() {
 void CChildGraph::OnUpdateViewSelectedPedigree(CCmdUI* pCmdUI) {
     if (doc != nullptr) doc->OnUpdateViewSelectedPedigree(pCmdUI);
 }
+
+CRect CChildGraph::CopyFrame(const CDC& reference, int width, int height) {
+    // Hundredths of a millimetre per pixel at the screen's vertical resolution, kept
+    // exact: truncated to a whole number the frame came out a few percent smaller than the
+    // drawing, and the pasted picture lost its right and bottom edge with the statistics.
+    const double perPixel = reference.GetDeviceCaps(VERTSIZE) * 100.0 / std::max(reference.GetDeviceCaps(VERTRES), 1);
+    return CRect{0, 0, static_cast<int>(std::ceil(width * perPixel)), static_cast<int>(std::ceil(height * perPixel))};
+}
+
+CEnhMetaFile CChildGraph::RecordPlot() {
+    CQtDC reference(m_canvas, nullptr);
+    const QSize client = m_canvas != nullptr ? m_canvas->size() : QSize();
+    CMetaFileDC dc(&reference, CopyFrame(reference, client.width(), client.height()), kCopyDescription);
+    DrawInto(dc, false);
+    return dc.Close();
+}
+
+void CChildGraph::CopyToClipboard() { SetClipboardMetaFile(RecordPlot()); }
 
 bool CChildGraph::OnHelpInfo() {
     ShowHelp("vesku1.chm", kHelpContext);

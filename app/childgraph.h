@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/core/metafile.h"
 #include "framework/ui/headerctrl.h"
 #include "framework/ui/mdi.h"
 #include "graphs/graphplot.h"
@@ -42,6 +43,7 @@ public:
     static constexpr int kHeaderId = 1000;
     static constexpr uint32_t kIconId = 492;
     static constexpr int kHelpContext = 8;
+    static constexpr const char* kCopyDescription = "Structure";
     static constexpr const char* kMsgTooFewPoints =
         "Fewer than 2 individuals have both values: there is nothing to plot.";
 
@@ -103,6 +105,14 @@ public:
     void OnViewSelectedPedigree();
     void OnUpdateViewSelectedPedigree(CCmdUI* pCmdUI);
     bool OnHelpInfo() override;
+
+    // Edit/Copy: the plot recorded as a metafile described "Structure", framed in
+    // hundredths of a millimetre at the screen's vertical resolution, on the clipboard.
+    virtual void CopyToClipboard();
+    CEnhMetaFile RecordPlot();
+    // The frame of a copy of a client area of that size, in hundredths of a millimetre.
+    static CRect CopyFrame(const CDC& reference, int width, int height);
+    void OnEditCopy() { CopyToClipboard(); }
 
 protected:
     bool OnCreateClient(CCreateContext* context) override;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "framework/core/msgbox.h"
+#include "framework/ui/colorcombo.h"
 #include "framework/ui/dcqt.h"
 #include "framework/ui/help.h"
 #include "graphs/graphplot.h"
@@ -17,15 +18,6 @@
 namespace orv {
 
 namespace {
-
-// Swatches of the graph palette until the framework's colour combo takes their place.
-class CPaletteCombo : public COwnerDrawCombo {
-public:
-    using COwnerDrawCombo::COwnerDrawCombo;
-    void DrawItem(CDC& dc, int index, const CRect& r) const override {
-        if (index >= 0 && index < kGraphPaletteSize) dc.FillSolidRect(r, kGraphPalette[index]);
-    }
-};
 
 std::string Trimmed(const std::string& s) {
     const char* blanks = " \t\r\n";
@@ -61,11 +53,6 @@ BEGIN_COMMAND_MAP(CGraphPropertiesDlg, CDialog)
 END_COMMAND_MAP()
 
 CGraphPropertiesDlg::CGraphPropertiesDlg(QWidget* parent) : CDialog(IDD, parent) {}
-
-void CGraphPropertiesDlg::AddDrawnCombo(int id, const CRect& r, QComboBox* combo) {
-    AddControl(id, combo, r);
-    connect(combo, &QComboBox::activated, this, [this, id] { SendCommand(id, CBN_SELCHANGE); });
-}
 
 void CGraphPropertiesDlg::FillFrom(const CGraphPlot& p) {
     title = p.title;
@@ -155,11 +142,13 @@ void CGraphPropertiesDlg::BuildDialog() {
     AddStatic("Series", MapDialogRect({61, 112, 125, 121}));
     AddCombo(IDC_SERIES, MapDialogRect({61, 122, 125, 134}));
     AddStatic("Symbol", MapDialogRect({129, 112, 165, 121}));
-    AddDrawnCombo(IDC_SYMBOL, MapDialogRect({129, 122, 165, 134}), new CSymbolComboBox);
+    AddCombo(IDC_SYMBOL, MapDialogRect({129, 122, 165, 134}), false, new CSymbolComboBox);
     AddStatic("Color", MapDialogRect({169, 112, 211, 121}));
-    AddDrawnCombo(IDC_COLOR, MapDialogRect({169, 122, 211, 134}), new CPaletteCombo);
+    auto* colors = new CColorCombo;
+    colors->SetColorTable(kGraphPalette, kGraphPaletteSize);
+    AddCombo(IDC_COLOR, MapDialogRect({169, 122, 211, 134}), false, colors);
     AddStatic("Line", MapDialogRect({215, 112, 251, 121}));
-    AddDrawnCombo(IDC_LINE, MapDialogRect({215, 122, 251, 134}), new CLineComboBox);
+    AddCombo(IDC_LINE, MapDialogRect({215, 122, 251, 134}), false, new CLineComboBox);
     struct Items {
         int id, count;
     };

@@ -11,8 +11,6 @@
 #include "framework/core/dc.h"
 #include "framework/ui/dialog.h"
 
-class QComboBox;
-
 namespace orv {
 
 class CGraphPlot;
@@ -80,7 +78,6 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
-    void AddDrawnCombo(int id, const CRect& r, QComboBox* combo);
     int SelectedSeries() const;
     void ShowSeries();
     void StoreSelection(int id, std::vector<int>& values);

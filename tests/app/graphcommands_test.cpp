@@ -2,12 +2,18 @@
 // Edit/Edit Curve, View/Curves/Load from both windows (and its refusal of a curve whose
 // trait is gone), Edit/Find and Edit/Mark Pedigree, View/Selected Pedigree, the interval
 // header's power dialog, and when each is enabled.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cmath>
 
 #include "framework/core/dc.h"
+#include "framework/ui/clipboard.h"
+#include "framework/ui/dcqt.h"
 #include "graph_fixture.h"
 #include "sample/workarrays.h"
 
@@ -432,6 +438,56 @@ TEST_F(GraphCommands, EditCommandsAreEnabledAsTheWindowAllows) {
     for (const Case& c : cases) EXPECT_EQ(Frame()->QueryCommandUI(c.id).m_bEnabled, c.enabled) << c.id;
     ASSERT_TRUE(Frame()->OnCommand(orv::res::ID_ADD_CURVE));
     EXPECT_TRUE(Frame()->QueryCommandUI(orv::res::ID_CURVES_LOAD).m_bEnabled);
+}
+
+TEST_F(GraphCommands, CopyPutsThePlotOnTheClipboardAsAStructureMetafile) {
+    ASSERT_TRUE(Start());
+    orv::CVesku1Doc* doc = nullptr;
+    orv::CChildGraph* graph = HeightAgainstAge(doc);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->plot.Approximate(0));
+    EXPECT_TRUE(Frame()->QueryCommandUI(orv::res::ID_EDIT_COPY_PICTURE).m_bEnabled);
+    QGuiApplication::clipboard()->setText("before");
+    EXPECT_TRUE(Frame()->OnCommand(orv::res::ID_EDIT_COPY_PICTURE));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    for (const char* type : {orv::kMimePng, orv::kMimeSvg, orv::kMimeEmf}) EXPECT_TRUE(data->hasFormat(type)) << type;
+    EXPECT_FALSE(data->hasText());
+    // What another program pastes, for a person to look at.
+    QImage pasted;
+    ASSERT_TRUE(pasted.loadFromData(data->data(orv::kMimePng), "PNG"));
+    EXPECT_TRUE(pasted.save(QString(ORV_TEST_ARTIFACT_DIR) + "/graph_copy.png"));
+
+    // The recording: its description, its frame in hundredths of a millimetre, and the
+    // plot without the window's background.
+    const orv::CEnhMetaFile mf = graph->RecordPlot();
+    EXPECT_EQ(mf.description, "Structure");
+    orv::CQtDC screen(graph->Canvas(), nullptr);
+    const double perPixel = screen.GetDeviceCaps(orv::VERTSIZE) * 100.0 / screen.GetDeviceCaps(orv::VERTRES);
+    ASSERT_GT(perPixel, 0.0);
+    EXPECT_EQ(mf.frame.left, 0);
+    EXPECT_EQ(mf.frame.top, 0);
+    EXPECT_EQ(mf.frame.right, static_cast<int>(std::ceil(graph->Canvas()->width() * perPixel)));
+    EXPECT_EQ(mf.frame.bottom, static_cast<int>(std::ceil(graph->Canvas()->height() * perPixel)));
+    // A screen of 0.264 mm pixels: 26.4 hundredths each, not 26 (which lost 1.5 % of the picture).
+    orv::CRecordingDC reference;
+    reference.SetDeviceCaps(orv::VERTSIZE, 264);
+    reference.SetDeviceCaps(orv::VERTRES, 1000);
+    const orv::CRect frame = orv::CChildGraph::CopyFrame(reference, 500, 400);
+    EXPECT_EQ(frame.right, 13200);
+    EXPECT_EQ(frame.bottom, 10560);
+    orv::CRecordingDC plain;
+    graph->DrawInto(plain, false);
+    std::vector<std::string> recorded;
+    for (const orv::DcOp& op : mf.ops)
+        if (op.name == "TextOut" || op.name == "LineTo" || op.name == "Rectangle") recorded.push_back(op.ToString());
+    EXPECT_EQ(recorded, plain.OpStrings({"TextOut", "LineTo", "Rectangle"}));
+    ASSERT_FALSE(recorded.empty());
+    const orv::CGraphPlot& p = graph->plot;
+    EXPECT_EQ(plain.OpStrings({"Rectangle"})[0], "Rectangle(" + std::to_string(p.plotLeft) + "," +
+                                                    std::to_string(p.plotTop) + "," +
+                                                    std::to_string(p.plotLeft + p.plotWidth) + "," +
+                                                    std::to_string(p.plotTop + p.plotHeight) + ")");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "framework/core/dc.h"
+#include "framework/ui/colorcombo.h"
 #include "framework/ui/help.h"
 #include "graph_fixture.h"
 #include "graphs/graphplot.h"
@@ -338,8 +339,16 @@ TEST_F(GraphDialogs, FontDialogOpensAtHalfTheSizeAndKeepsItEvenAndPositive) {
 
 TEST_F(GraphDialogs, DrawnCombosDrawSymbolsAndLines) {
     orv_test::EnsureQtApp();
+    auto item = [](orv::CDC& dc, int index, unsigned state = 0) {
+        orv::DrawItemStruct dis;
+        dis.itemID = index;
+        dis.itemState = state;
+        dis.pDC = &dc;
+        dis.rcItem = orv::CRect{0, 0, 40, 10};
+        return dis;
+    };
     orv::CLineComboBox lines;
-    const orv::CRect r{0, 0, 40, 10};
+    EXPECT_TRUE(lines.IsOwnerDrawFixed());
     struct Case {
         int item;
         std::string pen;
@@ -349,7 +358,7 @@ TEST_F(GraphDialogs, DrawnCombosDrawSymbolsAndLines) {
     };
     for (const Case& c : cases) {
         orv::CRecordingDC dc;
-        lines.DrawItem(dc, c.item, r);
+        lines.DrawItem(item(dc, c.item));
         const auto ops = dc.OpStrings({"SelectPen", "MoveTo", "LineTo"});
         ASSERT_GE(ops.size(), 3u) << c.item;
         EXPECT_EQ(ops[0], c.pen) << c.item;
@@ -359,15 +368,32 @@ TEST_F(GraphDialogs, DrawnCombosDrawSymbolsAndLines) {
     // A symbol centred in its item: the square of item 2 around (20, 5).
     orv::CSymbolComboBox symbols;
     orv::CRecordingDC dc;
-    symbols.DrawItem(dc, 2, r);
-    const auto ops = dc.OpStrings({"Rectangle"});
-    ASSERT_EQ(ops.size(), 1u);
-    EXPECT_EQ(ops[0], "Rectangle(17,2,23,8)");
+    symbols.DrawItem(item(dc, 2));
+    EXPECT_EQ(dc.OpStrings({"Rectangle"}), std::vector<std::string>{"Rectangle(17,2,23,8)"});
+    // The focus frame only on the selected item of a focused combo.
+    for (unsigned state : {0u, unsigned(orv::ODS_SELECTED), unsigned(orv::ODS_SELECTED | orv::ODS_FOCUS)}) {
+        orv::CRecordingDC s, l;
+        symbols.DrawItem(item(s, 1, state));
+        lines.DrawItem(item(l, 1, state));
+        const bool focus = state == unsigned(orv::ODS_SELECTED | orv::ODS_FOCUS);
+        EXPECT_EQ(s.OpStrings({"DrawFocusRect"}).size(), focus ? 1u : 0u) << state;
+        EXPECT_EQ(l.OpStrings({"DrawFocusRect"}).size(), focus ? 1u : 0u) << state;
+    }
     // Nothing for no item.
     orv::CRecordingDC none;
-    symbols.DrawItem(none, -1, r);
-    lines.DrawItem(none, -1, r);
+    symbols.DrawItem(item(none, -1));
+    lines.DrawItem(item(none, -1));
     EXPECT_TRUE(none.Ops().empty());
+    // The colour combo of the dialog shows the graph palette.
+    CGraphPropertiesDlg dlg;
+    dlg.FillFrom(ThreeSeriesPlot());
+    dlg.Create(nullptr, false);
+    auto* colors = qobject_cast<orv::CColorCombo*>(dlg.GetDlgItem(CGraphPropertiesDlg::IDC_COLOR));
+    ASSERT_NE(colors, nullptr);
+    ASSERT_EQ(colors->GetColorTable().size(), 30u);
+    EXPECT_EQ(colors->GetColorTable()[20], orv::RGB(0, 255, 0));
+    EXPECT_NE(qobject_cast<orv::CSymbolComboBox*>(dlg.GetDlgItem(CGraphPropertiesDlg::IDC_SYMBOL)), nullptr);
+    EXPECT_NE(qobject_cast<orv::CLineComboBox*>(dlg.GetDlgItem(CGraphPropertiesDlg::IDC_LINE)), nullptr);
 }
 
 TEST_F(GraphDialogs, PicturesOfTheDialogs) {
