@@ -12,7 +12,10 @@
 #include "app/vesku1app.h"
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
+#include "framework/ui/clipboard.h"
+#include "framework/ui/dcqt.h"
 #include "framework/ui/mdichild.h"
+#include "framework/ui/print.h"
 #include "framework/ui/mdiframe.h"
 #include "framework/ui/services.h"
 #include "framework/ui/winapp.h"
@@ -84,6 +87,13 @@ const CommandMap* CSTrViev::GetThisCommandMap() {
         }
         rows.push_back(RuleRow(res::ID_FILE_SAVE));
         rows.push_back(RuleRow(res::ID_FILE_SAVE_AS));
+        // The tree's own picture commands: the pedigree-structure overview.
+        rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_EDIT_COPY_PICTURE, &CSTrViev::OnEditCopy));
+        rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_SAMPLE_PRINT, &CSTrViev::OnPrint32842));
+        rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_SAMPLE_PRINT_PREVIEW, &CSTrViev::OnPrintPreview32843));
+        rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_FILE_PRINT, &CSTrViev::OnFilePrint));
+        rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_FILE_PRINT_DIRECT, &CSTrViev::OnFilePrintDirect));
+        rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_FILE_PRINT_PREVIEW, &CSTrViev::OnFilePrintPreview));
         return map;
     }();
     return &s_map;
@@ -365,6 +375,52 @@ void CSTrViev::OnSegregationConventional() {
 }
 
 void CSTrViev::OnTriangleMatrix() { ForwardToView(res::ID_TRIANGLE_MATRIX); }
+
+// ---------------------------------------------------------------------------------------
+// The pedigree-structure overview
+
+void CSTrViev::OnPrint32842() { OnCmdMsg(res::ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr); }
+void CSTrViev::OnPrintPreview32843() { OnCmdMsg(res::ID_FILE_PRINT_PREVIEW, CN_COMMAND, nullptr, nullptr); }
+
+namespace {
+// Pixels and millimetres of a printer page (a side reporting none: 768 pixels over 162 mm).
+void PageOf(const CDC& dc, int& horzRes, int& vertRes, int& horzSize, int& vertSize) {
+    horzRes = dc.GetDeviceCaps(HORZRES), vertRes = dc.GetDeviceCaps(VERTRES);
+    horzSize = dc.GetDeviceCaps(HORZSIZE), vertSize = dc.GetDeviceCaps(VERTSIZE);
+    if (horzRes <= 0 || horzSize <= 0) horzRes = 768, horzSize = 162;
+    if (vertRes <= 0 || vertSize <= 0) vertRes = 768, vertSize = 162;
+}
+}  // namespace
+
+void CSTrViev::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
+    CVesku1View* view = SampleView();
+    if (m_pDoc == nullptr || view == nullptr || pDC == nullptr || m_pDoc->sampleList.empty()) return;
+    int HR, VR, HS, VS;
+    PageOf(*pDC, HR, VR, HS, VS);
+    m_structure.m_nStructRowHeight = 4 * VR / VS;
+    m_structure.m_nStructCellWidth = static_cast<int>(1.5 * (4 * HR / HS));
+    m_structure.Classify(*m_pDoc, *view->m_pPedigreeCanvas);
+    const int pages = m_structure.Paginate(VR - m_structure.m_nStructRowHeight, HR - 2 * m_structure.m_nStructCellWidth);
+    pInfo->SetMaxPage(static_cast<unsigned>(pages));
+}
+
+void CSTrViev::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
+    CVesku1View* view = SampleView();
+    if (m_pDoc == nullptr || view == nullptr || pDC == nullptr || m_pDoc->sampleList.empty()) return;
+    int HR, VR, HS, VS;
+    PageOf(*pDC, HR, VR, HS, VS);
+    m_structure.PrintPage(*pDC, static_cast<int>(pInfo->m_nCurPage), *m_pDoc, *view->m_pPedigreeCanvas,
+                          VR - m_structure.m_nStructRowHeight, HR - 2 * m_structure.m_nStructCellWidth);
+}
+
+void CSTrViev::OnEndPrinting(CDC*, CPrintInfo*) { m_structure.Free(); }
+
+void CSTrViev::OnEditCopy() {
+    CVesku1View* view = SampleView();
+    if (m_pDoc == nullptr || view == nullptr || m_pDoc->sampleList.empty()) return;
+    CClientDC screen(m_tree);
+    SetClipboardMetaFile(m_structure.Copy(screen, *m_pDoc, *view->m_pPedigreeCanvas));
+}
 
 void CSTrViev::OnUpdateTreeCommand(CCmdUI* ui) {
     if (m_pDoc == nullptr) return;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/navtree.h"
+#include "app/structureprint.h"
 #include "framework/ui/view.h"
 
 class QTreeWidget;
@@ -53,6 +54,16 @@ public:
     void OnTriangleMatrix();
     // The tree's own Segregation/Conventional: a staged model is the one that opens.
     void OnSegregationConventional();
+
+    // The pedigree-structure overview (app/structureprint.h): printed and previewed with the
+    // framework's page loop, copied to the clipboard as one picture.
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEditCopy();
+    void OnPrint32842();
+    void OnPrintPreview32843();
+    CStructureOverview m_structure;
 
     CVesku1View* SampleView() const;
     QTreeWidget* Tree() const { return m_tree; }

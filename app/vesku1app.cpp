@@ -30,6 +30,7 @@ BEGIN_COMMAND_MAP(CVesku1App, CWinApp)
     ON_COMMAND(res::ID_FILE_NEW, OnNewSample)
     ON_COMMAND(res::ID_FILE_OPEN, OnFileOpen)
     ON_COMMAND(res::ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(res::ID_FILE_PRINT_SETUP, OnFilePrintSetup)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_ANALYSIS, OnUpdateSerialAnalysis)
 END_COMMAND_MAP()
 // Serial/New/Simulation (32804) and Analysis/Serial Analysis (32941) join the map with the

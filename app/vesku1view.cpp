@@ -57,9 +57,18 @@ BEGIN_COMMAND_MAP(CVesku1View, CView)
     ON_UPDATE_COMMAND_UI(res::ID_CURVES_LOAD, OnUpdateCurvesLoad)
     ON_UPDATE_COMMAND_UI(res::ID_FILE_SAVE, OnUpdateFileSave)
     ON_UPDATE_COMMAND_UI(res::ID_FILE_SAVE_AS, OnUpdateFileSave)
+    ON_COMMAND(res::ID_SAVE_AS_METAFILE, OnSaveAsMetafile)
+    ON_UPDATE_COMMAND_UI(res::ID_SAVE_AS_METAFILE, OnUpdateSaveAsMetafile)
+    ON_COMMAND(res::ID_EDIT_COPY_PICTURE, OnEditCopy)
+    ON_UPDATE_COMMAND_UI(res::ID_EDIT_COPY_PICTURE, OnUpdateEditCopy)
+    ON_COMMAND(res::ID_SAMPLE_PRINT, OnPrint32842)
+    ON_COMMAND(res::ID_SAMPLE_PRINT_PREVIEW, OnPrintPreview32843)
+    ON_COMMAND(res::ID_FILE_PRINT, OnFilePrint)
+    ON_COMMAND(res::ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
+    ON_COMMAND(res::ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_COMMAND_MAP()
 
-CVesku1View::CVesku1View() {
+CVesku1View::CVesku1View() : m_pPedigreeCanvas(std::make_unique<CPedigreeCanvas>()) {
     setObjectName("CVesku1View");
     m_strColTitle.resize(kMaxGridColumns);
     m_nColWidth.assign(kMaxGridColumns, 0);
@@ -455,12 +464,30 @@ void CVesku1View::DrawSampleGrid(CDC* pDC, const CRect& client) {
                     pictureDoneFor = pedigree;
                     const int32_t first = pedigreeFirst(pedigree);
                     const int32_t last = pedigreeEnd(pedigree) - 1;
-                    const int32_t codeRow = last - first + 1 == 3 ? last : first;
+                    const bool threeRows = last - first + 1 == 3;
+                    const bool pictured = PreparePedigreePicture(pedigree);
+                    const int32_t codeRow = threeRows ? last : first;
                     pDC->TextOut(x, m_nRowsTop + codeRow * rowHeight, " " + ind.GetPedigreeCode());
                     const int bottom = m_nRowsTop + (last + 1) * rowHeight;
                     pDC->SelectPen(ownPen);
                     pDC->MoveTo(col0End, bottom);
                     pDC->LineTo(col1End, bottom);
+                    if (pictured) {
+                        // The picture over the pedigree's rows below its code (over all
+                        // three rows of a trio); the selected individual is grey.
+                        const int R = static_cast<int>(rowHeight * 1.5);
+                        const CRect area{x + 1, m_nRowsTop + (threeRows ? first : first + 1) * rowHeight, x + width,
+                                         bottom};
+                        const bool selectedInside = m_nSelectedRow >= first && m_nSelectedRow <= last &&
+                                                    static_cast<size_t>(m_nSelectedRow) < doc->indList.size();
+                        const std::string highlight =
+                            selectedInside ? doc->indList[static_cast<size_t>(m_nSelectedRow)]->GetIndividualCode()
+                                           : std::string();
+                        DrawPedigreePicture(area, *m_pPedigreeCanvas, *pDC,
+                                            static_cast<int>(R * (m_pLabelTrait != nullptr ? 3.0 : 1.0)), R,
+                                            static_cast<int>(R * 0.4), static_cast<int>(R * 0.2),
+                                            m_pLabelTrait != nullptr, m_strValueLabels, highlight, std::string());
+                    }
                 }
             } else {
                 std::string text;

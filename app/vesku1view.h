@@ -7,9 +7,13 @@
 #include <array>
 #include <functional>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "app/pedigreepicture.h"
+#include "framework/core/metafile.h"
 #include "framework/ui/headerctrl.h"
 #include "framework/ui/mdi.h"
 #include "optim/staging.h"
@@ -23,7 +27,6 @@ namespace orv {
 
 class CVesku1Doc;
 class CSampleHeaderCtrl;
-class CPedigreeCanvasDlg;  // pedigree layout canvas (comes with the pedigree editor)
 class CCellEditDlg;        // grid cell editor
 class CNewCurveDlg;
 struct ArchivedVariant;    // an archived model variant (app/launchers.h)
@@ -111,6 +114,32 @@ public:
     void MoveEditorOverCell(bool editedColumnShown = true);
     void InvalidateRect(const CRect& r);
 
+    // ---- Pedigree pictures, printing, metafiles and the clipboard (vesku1view_print.cpp)
+    // Lays pedigree (0-based) out in the view's canvas with the label trait's values; false
+    // when the picture cannot hold it (then only its code is shown).
+    bool PreparePedigreePicture(int32_t pedigree);
+    // Sample/Print and Sample/Print Preview: table mode, then the framework's print commands.
+    void OnPrint32842();
+    void OnPrintPreview32843();
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void BeginPedigreeListPrinting(CDC* pDC, CPrintInfo* pInfo);
+    void PrintPedigreeListPage(CDC* pDC, CPrintInfo* pInfo);
+    // Sample/Save As Metafile and Edit/Copy of the marked pedigree's picture.
+    void OnSaveAsMetafile();
+    void OnEditCopy();
+    void OnUpdateSaveAsMetafile(CCmdUI* pCmdUI) const;
+    void OnUpdateEditCopy(CCmdUI* pCmdUI) const;
+    // The marked pedigree's picture laid out for the screen context's units ("Structure").
+    CEnhMetaFile MakePedigreeMetafile(const CDC& screen);
+    // The families pedigree-list printing shows: the father's and the mother's 1-based row
+    // of each (the statistics kernel's inconsistent-family list); empty when the list is
+    // empty or its arrays are gone.
+    static std::vector<std::pair<int32_t, int32_t>> ListedFamilies();
+    // Column 1's title: "Pedigree", with " - " and the label trait's name when one is set.
+    std::string PedigreeColumnTitle() const;
+
     // ---- Model windows
     // Analysis/Segregation/Conventional: a plain launch starts from the defaults (the
     // staged model is let go first). Runs when the segregation window exists.
@@ -166,9 +195,16 @@ public:
     int32_t m_nCharWidth = 1;
     int32_t m_nRowHeight = 1;
     int32_t m_nLineWidth = 0;              // width of the horizontal grid lines
-    int32_t m_nPrintFontHeight = 0;        // printing: font height
-    int32_t m_nPrintRowUnit = 0;           // printing: row unit
-    std::vector<int32_t> m_printLayout;    // printing: page layout
+    int32_t m_nPrintRowHeight = 0;         // printing: device pixels in 5 mm of height
+    int32_t m_nPrintCellWidth = 0;         // printing: width of one picture cell
+    std::vector<int32_t> m_nPrintColumnWidth;  // No., Pedigree, Ind, then one per trait
+    // Page tables: first pedigree (list entry in list mode) and first row of each page
+    // down, first print column of each page across. They grow as the pages need.
+    std::vector<int32_t> m_nPageFirstPedigree;
+    std::vector<int32_t> m_nPageFirstRow;
+    std::vector<int32_t> m_nPageFirstColumn;
+    int32_t m_nPagesAcross = 1;
+    int32_t m_nPagesDown = 1;
     int32_t m_nRowsTop = 0;                // y of the top of row 0
     CSampleHeaderCtrl* m_wndHeader = nullptr;  // child window, id 1000
     CRect m_rcHeader;
@@ -179,7 +215,7 @@ public:
     int32_t m_nMarkedFirstRow = -1;
     int32_t m_nMarkedLastRow = -1;
     int32_t m_nMarkedPedigree = -1;
-    CPedigreeCanvasDlg* m_pPedigreeCanvas = nullptr;  // child window, hidden
+    std::unique_ptr<CPedigreeCanvas> m_pPedigreeCanvas;  // the layout of every picture
     TraitChar* m_pLabelTrait = nullptr;
     // The import: its key mode and key table, options, first column and titles (set by
     // the import command, or the key mode first by the starters of P-value and
