@@ -102,12 +102,18 @@ struct TablePool {
 // own trait genotype, and the pivot child's transmissions per state.
 struct TransmissionCache {
     double T[4][4][kMaxChildren][3][kGridPoints];
+    // Without residual coefficients: each child's sum over its trait
+    // genotypes of its separable weight times T.
+    double U[4][4][kMaxChildren][kGridPoints];
     struct PivotState {
         int state;
         double tau[kGridPoints];
     };
     PivotState pivotList[4][4][3][8];
     int pivotCount[4][4][3];
+    // Gamete distributions of the two parents by trait phase code and point:
+    // the probability of each haplotype (trait allele x 5 + marker allele).
+    double gamete[2][4][kGridPoints][10];
 };
 
 // The context of one InitLinkage call.

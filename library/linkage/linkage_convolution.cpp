@@ -98,13 +98,13 @@ private:
         for (int i = 0; i < m_stride; ++i) table[i] = v;
     }
     bool Terms(int member, bool counted, int fixedA, MemberTerms& out) const;
+    // NP: the number of points when known at compile time (one point), else 0.
+    template <int NP>
     void Transmissions(const int32_t* aKids, int j, const Family& fam, int mf, int mm);
-    bool AddFamily(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc);
-    void Tau(const PhasedGenotype& f, const PhasedGenotype& m, const PhasedGenotype& c, int orient, double* tau) const {
-        const int tp = m_grid.thetaPoints < m_n ? m_grid.thetaPoints : m_n;
-        for (int s = 0; s < tp; ++s)
-            tau[s] = GameteTransmission(f, m, c, orient, m_grid.fatherRecombination[s], m_grid.motherRecombination[s]);
-        for (int s = tp; s < m_n; ++s) tau[s] = tau[tp - 1];
+    template <int NP>
+    bool AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc);
+    bool AddFamily(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc) {
+        return m_n == 1 ? AddFamilyPoints<1>(fam, aF, aM, aKids, acc) : AddFamilyPoints<0>(fam, aF, aM, aKids, acc);
     }
     PhasedGenotype Phased(int code, int mk) const {
         return PhasedGenotype{kTraitAlleles[code][0], rs.markerGenotypeAlleles[2 * mk], kTraitAlleles[code][1],
@@ -176,48 +176,107 @@ bool Convolver::Terms(int member, bool counted, int fixedA, MemberTerms& out) co
 
 // The transmission caches of parental marker pair j for the children's
 // unlinked genotypes aKids (their tables).
+template <int NP>
 void Convolver::Transmissions(const int32_t* aKids, int j, const Family& fam, int mf, int mm) {
     const int m = fam.rec.m;
+    const int np = NP > 0 ? NP : m_n;
+    const int tp = NP > 0 ? NP : (m_grid.thetaPoints < np ? m_grid.thetaPoints : np);
+    // Each parent's gamete distribution by phase code: the trait allele of
+    // either haplotype with the marker allele of the same haplotype (1 - theta)
+    // or of the other (theta).
+    for (int parent = 0; parent < 2; ++parent) {
+        const int mk = parent == 0 ? mf : mm;
+        const double* theta = parent == 0 ? m_grid.fatherRecombination : m_grid.motherRecombination;
+        for (int code = 0; code < 4; ++code) {
+            if (code == 3 && Homozygous(mk)) continue;
+            const PhasedGenotype pg = Phased(code, mk);
+            for (int s = 0; s < tp; ++s) {
+                double* g = m_cache.gamete[parent][code][s];
+                for (int h = 0; h < 10; ++h) g[h] = 0.0;
+                const double keep = 0.5 * (1.0 - theta[s]), swap = 0.5 * theta[s];
+                g[pg.t1 * 5 + pg.m1] += keep;
+                g[pg.t1 * 5 + pg.m2] += swap;
+                g[pg.t2 * 5 + pg.m2] += keep;
+                g[pg.t2 * 5 + pg.m1] += swap;
+            }
+        }
+    }
+    // Each child's phased states under this pair, by trait genotype: its two
+    // haplotypes, whether it has one orientation only, and its state index.
+    struct ChildState {
+        int h1, h2, state;
+        bool one;
+    };
+    ChildState states[kMaxChildren][3][8];
+    int stateCount[kMaxChildren][3];
+    for (int c = 0; c < m; ++c) {
+        const signed char* list = fam.list[c] + 4 * j;
+        for (int gc = 0; gc < 3; ++gc) {
+            stateCount[c][gc] = 0;
+            for (int k = 0; k < 4 && list[k] >= 0; ++k) {
+                const int mk = list[k];
+                int codes[2];
+                const int nc = Codes(gc, mk, codes);
+                for (int q = 0; q < nc; ++q) {
+                    const PhasedGenotype pc = Phased(codes[q], mk);
+                    states[c][gc][stateCount[c][gc]++] =
+                        ChildState{pc.t1 * 5 + pc.m1, pc.t2 * 5 + pc.m2, codes[q] * m_G + mk, gc != 1 && Homozygous(mk)};
+                }
+            }
+        }
+    }
+    static constexpr int kGenotypeOfCode[4] = {0, 2, 1, 1};
     double tau[kGridPoints];
     for (int cf = 0; cf < 4; ++cf) {
         if (cf == 3 && Homozygous(mf)) continue;
-        const PhasedGenotype pf = Phased(cf, mf);
         for (int cm = 0; cm < 4; ++cm) {
             if (cm == 3 && Homozygous(mm)) continue;
-            const PhasedGenotype pm = Phased(cm, mm);
+            const int gF = kGenotypeOfCode[cf], gM = kGenotypeOfCode[cm];
+            const int lo = kLow[gF][gM], hi = kHigh[gF][gM];
             for (int c = 0; c < m; ++c) {
                 const bool pivot = c == fam.rec.pivotChild;
-                const signed char* list = fam.list[c] + 4 * j;
-                const int kidMember = fam.rec.kids[c];
-                const double* table = Table(aKids[c], kidMember);
+                const double* table = Table(aKids[c], fam.rec.kids[c]);
                 for (int gc = 0; gc < 3; ++gc) {
                     double* T = m_cache.T[cf][cm][c][gc];
-                    if (pivot) m_cache.pivotCount[cf][cm][gc] = 0;
+                    if (pivot)
+                        m_cache.pivotCount[cf][cm][gc] = 0;
                     else
-                        for (int s = 0; s < m_n; ++s) T[s] = 0.0;
-                    for (int k = 0; k < 4 && list[k] >= 0; ++k) {
-                        const int mk = list[k];
-                        int codes[2];
-                        const int nc = Codes(gc, mk, codes);
-                        for (int q = 0; q < nc; ++q) {
-                            const int code = codes[q];
-                            const int orient = (gc != 1 && Homozygous(mk)) ? 1 : 2;
-                            const int state = code * m_G + mk;
-                            if (pivot) {
-                                TransmissionCache::PivotState& ps = m_cache.pivotList[cf][cm][gc][m_cache.pivotCount[cf][cm][gc]++];
-                                ps.state = state;
-                                Tau(pf, pm, Phased(code, mk), orient, ps.tau);
-                            } else {
-                                Tau(pf, pm, Phased(code, mk), orient, tau);
-                                if (table != nullptr) {
-                                    const double* t = table + state * m_n;
-                                    for (int s = 0; s < m_n; ++s) T[s] += tau[s] * t[s];
-                                } else {
-                                    for (int s = 0; s < m_n; ++s) T[s] += tau[s];
-                                }
-                            }
+                        for (int s = 0; s < np; ++s) T[s] = 0.0;
+                    // A genotype that the parents' trait genotypes cannot give.
+                    if (gc < lo || gc > hi) continue;
+                    for (int q = 0; q < stateCount[c][gc]; ++q) {
+                        const ChildState& cs = states[c][gc][q];
+                        double* out = tau;
+                        if (pivot) {
+                            TransmissionCache::PivotState& ps =
+                                m_cache.pivotList[cf][cm][gc][m_cache.pivotCount[cf][cm][gc]++];
+                            ps.state = cs.state;
+                            out = ps.tau;
+                        }
+                        // Orientation 0: the first haplotype from the mother.
+                        for (int s = 0; s < tp; ++s) {
+                            const double* gf = m_cache.gamete[0][cf][s];
+                            const double* gm = m_cache.gamete[1][cm][s];
+                            out[s] = gm[cs.h1] * gf[cs.h2] + (cs.one ? 0.0 : gm[cs.h2] * gf[cs.h1]);
+                        }
+                        for (int s = tp; s < np; ++s) out[s] = out[tp - 1];
+                        if (pivot) continue;
+                        if (table != nullptr) {
+                            const double* t = table + cs.state * np;
+                            for (int s = 0; s < np; ++s) T[s] += tau[s] * t[s];
+                        } else {
+                            for (int s = 0; s < np; ++s) T[s] += tau[s];
                         }
                     }
+                }
+                if (m_separable && !pivot) {
+                    // The genotypes outside the parents' range have T = 0.
+                    double* U = m_cache.U[cf][cm][c];
+                    const double* w = fam.kid[c].w[aKids[c]];
+                    const double* T0 = m_cache.T[cf][cm][c][0];
+                    const double* T1 = m_cache.T[cf][cm][c][1];
+                    const double* T2 = m_cache.T[cf][cm][c][2];
+                    for (int s = 0; s < np; ++s) U[s] = w[0] * T0[s] + w[1] * T1[s] + w[2] * T2[s];
                 }
             }
         }
@@ -227,7 +286,9 @@ void Convolver::Transmissions(const int32_t* aKids, int j, const Family& fam, in
 // Adds one record's terms, for the parents' unlinked genotypes aF, aM and the
 // children's aKids, to the accumulator; false when the quadratic form is out
 // of range.
-bool Convolver::AddFamily(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc) {
+template <int NP>
+bool Convolver::AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc) {
+    const int np = NP > 0 ? NP : m_n;
     const PeelRecord& rec = fam.rec;
     const int m = rec.m;
     const int pc = rec.pivotChild;
@@ -245,7 +306,7 @@ bool Convolver::AddFamily(const Family& fam, int aF, int aM, const int32_t* aKid
     for (int j = 0; j < pairs; ++j) {
         const int mf = fam.pairRow[1 + 2 * j];
         const int mm = fam.pairRow[2 + 2 * j];
-        Transmissions(aKids, j, fam, mf, mm);
+        Transmissions<NP>(aKids, j, fam, mf, mm);
         for (int gF = 0; gF < 3; ++gF) {
             for (int gM = 0; gM < 3; ++gM) {
                 const int lo = m_fullRange ? 0 : kLow[gF][gM];
@@ -258,27 +319,27 @@ bool Convolver::AddFamily(const Family& fam, int aF, int aM, const int32_t* aKid
                 // Adds V, the weight of one parental phase pair, to the pivot.
                 auto accumulate = [&](int cf, int cm, int gp, double weight) {
                     if (rec.pivotRole == 0) {
-                        double* a = acc + (cf * m_G + mf) * m_n;
-                        for (int s = 0; s < m_n; ++s) a[s] += V[s];
+                        double* a = acc + (cf * m_G + mf) * np;
+                        for (int s = 0; s < np; ++s) a[s] += V[s];
                     } else if (rec.pivotRole == 1) {
-                        double* a = acc + (cm * m_G + mm) * m_n;
-                        for (int s = 0; s < m_n; ++s) a[s] += V[s];
+                        double* a = acc + (cm * m_G + mm) * np;
+                        for (int s = 0; s < np; ++s) a[s] += V[s];
                     } else {
                         for (int q = 0; q < m_cache.pivotCount[cf][cm][gp]; ++q) {
                             const TransmissionCache::PivotState& ps = m_cache.pivotList[cf][cm][gp][q];
-                            double* a = acc + ps.state * m_n;
-                            for (int s = 0; s < m_n; ++s) a[s] += weight * ps.tau[s] * V[s];
+                            double* a = acc + ps.state * np;
+                            for (int s = 0; s < np; ++s) a[s] += weight * ps.tau[s] * V[s];
                         }
                     }
                 };
                 auto parentTables = [&](int cf, int cm) {
                     if (fTable != nullptr) {
-                        const double* t = fTable + (cf * m_G + mf) * m_n;
-                        for (int s = 0; s < m_n; ++s) V[s] *= t[s];
+                        const double* t = fTable + (cf * m_G + mf) * np;
+                        for (int s = 0; s < np; ++s) V[s] *= t[s];
                     }
                     if (mTable != nullptr) {
-                        const double* t = mTable + (cm * m_G + mm) * m_n;
-                        for (int s = 0; s < m_n; ++s) V[s] *= t[s];
+                        const double* t = mTable + (cm * m_G + mm) * np;
+                        for (int s = 0; s < np; ++s) V[s] *= t[s];
                     }
                 };
 
@@ -288,17 +349,12 @@ bool Convolver::AddFamily(const Family& fam, int aF, int aM, const int32_t* aKid
                     for (int a = 0; a < ncf; ++a)
                         for (int b = 0; b < ncm; ++b) {
                             const int cf = cfs[a], cm = cms[b];
-                            for (int s = 0; s < m_n; ++s) V[s] = base;
+                            for (int s = 0; s < np; ++s) V[s] = base;
                             parentTables(cf, cm);
                             for (int c = 0; c < m; ++c) {
                                 if (c == pc) continue;
-                                double U[kGridPoints] = {};
-                                for (int g = lo; g <= hi; ++g) {
-                                    const double wc = fam.kid[c].w[aKids[c]][g];
-                                    const double* T = m_cache.T[cf][cm][c][g];
-                                    for (int s = 0; s < m_n; ++s) U[s] += wc * T[s];
-                                }
-                                for (int s = 0; s < m_n; ++s) V[s] *= U[s];
+                                const double* U = m_cache.U[cf][cm][c];
+                                for (int s = 0; s < np; ++s) V[s] *= U[s];
                             }
                             if (rec.pivotRole != 2) {
                                 accumulate(cf, cm, 0, 1.0);
@@ -334,12 +390,12 @@ bool Convolver::AddFamily(const Family& fam, int aF, int aM, const int32_t* aKid
                         for (int a = 0; a < ncf; ++a)
                             for (int b = 0; b < ncm; ++b) {
                                 const int cf = cfs[a], cm = cms[b];
-                                for (int s = 0; s < m_n; ++s) V[s] = e;
+                                for (int s = 0; s < np; ++s) V[s] = e;
                                 parentTables(cf, cm);
                                 for (int c = 0; c < m; ++c) {
                                     if (c == pc) continue;
                                     const double* T = m_cache.T[cf][cm][c][gc[c]];
-                                    for (int s = 0; s < m_n; ++s) V[s] *= T[s];
+                                    for (int s = 0; s < np; ++s) V[s] *= T[s];
                                 }
                                 accumulate(cf, cm, pc >= 0 ? gc[pc] : 0, 1.0);
                             }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kit/linkage_kit.h"
@@ -148,6 +149,7 @@ struct PointCase {
     double v = 0.35;
     double corr[3][2] = {{0.3, -0.2}, {0.1, 0.4}, {-0.3, 0.2}};
     int interaction = 0;
+    double var = kVar;  // residual variance
 };
 
 // Slot of a haplotype pair: its place among the pairs (h1 < h2) of the ten
@@ -208,6 +210,7 @@ struct LinkageHarness {
 void Configure(LinkageHarness& h, const PointCase& c) {
     kit::Run& r = *h.run;
     r.model.genotypeDistribution = c.kind;
+    r.values[vesku::kSlotVar1] = r.values[vesku::kSlotVar2] = r.values[vesku::kSlotVar3] = c.var;
     r.values[vesku::kSlotSpouse] = c.spouse;
     r.values[vesku::kSlotParentOffspring] = c.po;
     r.values[vesku::kSlotSib] = c.sib;
@@ -249,7 +252,7 @@ void Configure(LinkageHarness& h, const PointCase& c) {
 // assortative normalisation.
 double Oracle(const PointCase& c, const std::vector<std::vector<int>>& fixed = {}) {
     const kit::MarkerLocus locus(c.A);
-    kit::Model seg = kit::Model::HardyWeinberg(kP, kMeans[0], kMeans[1], kMeans[2], kVar);
+    kit::Model seg = kit::Model::HardyWeinberg(kP, kMeans[0], kMeans[1], kMeans[2], c.var);
     if (c.assort != 0.0) kit::SetAssortative(seg, c.assort);
     kit::TwoLocusModel m;
     m.locus = &locus;
@@ -258,7 +261,7 @@ double Oracle(const PointCase& c, const std::vector<std::vector<int>>& fixed = {
     m.spouse = c.spouse;
     m.parentOffspring = c.po;
     m.sib = c.sib;
-    const double sd = std::sqrt(kVar);
+    const double sd = std::sqrt(c.var);
     for (auto& row : m.sd)
         for (double& x : row) x = sd;
     for (int i = 0; i < 3; ++i)
@@ -338,6 +341,13 @@ std::vector<PointCase> OneGeneCases() {
     add({.name = "assortative mating", .peds = {Nuclear(), HalfSibs()}, .types = {{1, 0, 1, 0, 1}, {1, 0, 2, 1, 1}},
          .theta = 0.2, .assort = 0.3});
     add({.name = "kind 2", .peds = {Nuclear()}, .types = {{1, 0, 1, 0, 1}}, .kind = 2, .theta = 0.05});
+    // Values at their genotypes' means with a small variance: the densities
+    // exceed 1 and the pedigree's log-likelihood is positive, which is no
+    // failure.
+    PointCase sharp{.name = "positive log-likelihood", .peds = {WithValues(kit::NuclearFamily(2), {0.0f, 2.5f, 1.0f, 1.0f})},
+                    .types = {{0, 2, 1, 1}}, .theta = 0.1};
+    sharp.var = 0.0004;
+    add(sharp);
     return cases;
 }
 
@@ -348,6 +358,9 @@ TEST(LibLinkagePoints, OneGeneKindsAgreeWithBruteForce) {
         Configure(h, c);
         const double expected = Oracle(c);
         ASSERT_TRUE(std::isfinite(expected));
+        if (std::string(c.name) == "positive log-likelihood") {
+            EXPECT_GT(expected, 0.0);
+        }
         const double got = h.Point();
         EXPECT_NEAR(got, expected, 1e-9 * std::fabs(expected));
     }
@@ -380,7 +393,7 @@ TEST(LibLinkagePoints, UnlinkedMarkerAddsItsOwnProbability) {
         const kit::MarkerLocus locus(c.A);
         double expected = 0.0;
         for (size_t k = 0; k < c.peds.size(); ++k) {
-            kit::Model seg = kit::Correlated(c.peds[k], kP, kMeans, kVar, c.spouse, c.po, c.sib);
+            kit::Model seg = kit::Correlated(c.peds[k], kP, kMeans, c.var, c.spouse, c.po, c.sib);
             if (c.assort != 0.0) kit::SetAssortative(seg, c.assort);
             expected += kit::LogLikelihood(c.peds[k], seg) + kit::MarkerLogProbability(c.peds[k], c.types[k], locus, c.q);
             if (c.assort != 0.0) expected -= kit::LogNormalisation(c.peds[k], seg);
