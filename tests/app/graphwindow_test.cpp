@@ -4,6 +4,7 @@
 #include <QMdiArea>
 
 #include "graph_fixture.h"
+#include "res/appres.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ TEST_F(GraphWindow, WindowTakesTwoThirdsJoinsAndLeavesTheDocumentAndShowsAFit) {
     EXPECT_EQ(graph->width(), static_cast<int>(client.width() * 0.66));
     EXPECT_EQ(graph->height(), static_cast<int>(client.height() * 0.66));
     EXPECT_FALSE(graph->windowIcon().isNull());
+    // Icon 492, not another one of the program's.
+    EXPECT_EQ(graph->windowIcon().pixmap(16, 16).toImage(), orv::res::LoadIcon(492).pixmap(16, 16).toImage());
+    EXPECT_NE(graph->windowIcon().pixmap(16, 16).toImage(), orv::res::LoadIcon(493).pixmap(16, 16).toImage());
     EXPECT_EQ(doc->childWindows.size(), before + 1);
     EXPECT_TRUE(graph->IsGraphWindow());
     EXPECT_GT(graph->plot.nPoints, 2);
