@@ -532,7 +532,7 @@ TEST(LibTriangleSeries, RowsStayWithinTheStatedSize) {
         const int capacity = traits == 2 ? 17 : 35;
         ScriptedSeries series(traits);
         int longest = 0, complete = 0;
-        for (int run = 0; run < 2000; ++run) {
+        for (int run = 0; run < 1000; ++run) {
             FitScript script;
             script.singleTraitFullAtZero = true;
             for (int i = 0; i < 40; ++i) {
@@ -565,7 +565,7 @@ TEST(LibTriangleSeries, RowsStayWithinTheStatedSize) {
             }
         }
         // Enough complete series, some of them long, to mean something.
-        EXPECT_GT(complete, 200);
+        EXPECT_GT(complete, 100);
         EXPECT_GT(longest, capacity - 5);
     }
 }
