@@ -60,9 +60,12 @@ void MoveTo(IModelWindow* w, CRect r, int grow) {
 }  // namespace
 
 void StageArchivedRow(const ParamDef& from, ParamDef& to) {
-    // The stored words 6 to 16, 18 to 25 and 27 of the 38-word record: the step, the bounds,
-    // the name, the auxiliary word, the defaults, the constraint code, the optimiser slot and
-    // the first, second and fourth reserved words. Position, link, estimate and value stay.
+    // The stored words 6 to 16, 18 to 25 and 27 (the word layout is set out with ParamDef):
+    // value, step and bounds, long name, auxiliary word, the four defaults and reserved
+    // words 24, 25 and 27. Word 17 goes with word 16: the two halves of one default value
+    // are never taken from two different rows. Position, link, estimate flag, constraint
+    // code and optimiser slot stay.
+    to.value = from.value;
     to.step = from.step;
     to.upper = from.upper;
     to.lower = from.lower;
@@ -72,8 +75,6 @@ void StageArchivedRow(const ParamDef& from, ParamDef& to) {
     to.defStep = from.defStep;
     to.defUpper = from.defUpper;
     to.defLower = from.defLower;
-    to.constraintCode = from.constraintCode;
-    to.slot = from.slot;
     to.reserved[0] = from.reserved[0];
     to.reserved[1] = from.reserved[1];
     to.reserved[3] = from.reserved[3];

@@ -109,8 +109,11 @@ struct ParamRow {
 };
 
 // The sample view's staging row: what the panel stores for the optimiser and the archive.
-// Named fields; no file stores the raw words, the archive writes these fields in its own
-// layout. The eight reserved words are carried for the archive.
+// Named fields over the 38 32-bit words of the stored record, which the archive writes in
+// this order: words 0-1 unused, 2 position, 3 link, 4 estimate, 5 unused, 6-7 value,
+// 8-9 step, 10-11 upper, 12-13 lower, 14 long name, 15 aux, 16-17 defValue, 18-19 defStep,
+// 20-21 defUpper, 22-23 defLower, 24-29 reserved[0..5], 30 constraintCode, 31 slot,
+// 32-33 reserved[6..7], 34-37 unused.
 struct ParamDef {
     int32_t position = -1;
     int32_t link = -1;

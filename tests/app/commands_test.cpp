@@ -219,6 +219,7 @@ TEST_F(AppLaunchers, ArchivedModelStagesItsWordsAndTheSelection) {
         row.step = 1.5, row.upper = 2.5, row.lower = -2.5, row.aux = 7, row.defValue = 3.5, row.defStep = 4.5;
         row.defUpper = 5.5, row.defLower = 6.5, row.constraintCode = -2, row.slot = 8;
         row.reserved = {11, 12, 13, 14, 15, 16, 17, 18};
+        row.longName = "Mean";
     }
     v.settings.name = "variant";
     v.excludedPedigrees = {1, 7, -1};
@@ -232,14 +233,24 @@ TEST_F(AppLaunchers, ArchivedModelStagesItsWordsAndTheSelection) {
     EXPECT_EQ(s.settings.name, "variant");
     for (size_t r : {size_t{0}, size_t{48}}) {
         const orv::ParamDef& p = s.params[r];
-        EXPECT_EQ(p.position, -1);  // words 0 to 5 stay
-        EXPECT_EQ(p.estimate, 0);
-        EXPECT_EQ(p.value, 0.0);
+        // Words 6 to 16 (with 17, the other half of the default value), 18 to 25 and 27.
+        EXPECT_EQ(p.value, 9.5) << "the variant's parameters are where its window starts";
         EXPECT_EQ(p.step, 1.5);
+        EXPECT_EQ(p.upper, 2.5);
+        EXPECT_EQ(p.lower, -2.5);
+        EXPECT_STREQ(p.longName, "Mean");
+        EXPECT_EQ(p.aux, 7);
+        EXPECT_EQ(p.defValue, 3.5);
+        EXPECT_EQ(p.defStep, 4.5);
+        EXPECT_EQ(p.defUpper, 5.5);
         EXPECT_EQ(p.defLower, 6.5);
-        EXPECT_EQ(p.constraintCode, -2);
-        EXPECT_EQ(p.slot, 8);
-        EXPECT_EQ(p.reserved, (std::array<int32_t, 8>{11, 12, 0, 14, 0, 0, 0, 0}));
+        EXPECT_EQ(p.reserved, (std::array<int32_t, 8>{11, 12, 0, 14, 0, 0, 0, 0}));  // words 24, 25, 27
+        // Words 2 to 4, 30 and 31 stay.
+        EXPECT_EQ(p.position, -1);
+        EXPECT_EQ(p.link, -1);
+        EXPECT_EQ(p.estimate, 0);
+        EXPECT_EQ(p.constraintCode, 0);
+        EXPECT_EQ(p.slot, 0);
     }
     EXPECT_EQ(s.params[49].step, 0.0);  // rows past 48 untouched
     const orv::CWorkArrays& wa = *view->GetDocument()->Work_Array;
