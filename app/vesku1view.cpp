@@ -237,6 +237,12 @@ void CVesku1View::OnUpdate(CViewBase*, intptr_t, CObject*) {
     const size_t importLines = import != nullptr ? import->lines.size() : 0;
     const int traits = static_cast<int>(doc->traitList.size());
     const int32_t n = doc->m_nIndividuals;
+    // An import that ended leaves the sheet at the column its session says (the first).
+    if (m_bImportShown && !importMode) {
+        m_nFirstColumn = std::max(1, m_import.firstVisibleColumn);
+        SetScrollPos(SB_HORZ, m_nFirstColumn);
+    }
+    m_bImportShown = importMode;
 
     doc->m_nDisplayedColumns = traits;
     if (importMode) {

@@ -242,6 +242,7 @@ private:
     void CloseCellEditor();
     void OpenCellEditor(int column, int32_t row);
     int m_nWheelDelta = 0;
+    bool m_bImportShown = false;  // the last update showed an import's raw columns
     void SetHeaderItem(int i, const std::string& title, int width);
     void EnsureHeaderItems(int count);
     void DrawImportGrid(CDC* pDC, const CRect& client);

@@ -57,6 +57,8 @@ TEST_F(AppImport, TheExampleTableThroughTheWindowsSavesTheBundledSample) {
     panel->Spin(orv::CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
     panel->Spin(orv::CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
     EXPECT_EQ(view->HeaderItemText(7), "Height");
+    view->OnHScroll(orv::SB_LINERIGHT, 0);
+    EXPECT_EQ(view->m_nFirstColumn, 2);
     Click(panel, orv::IDOK);
     PumpDeletes();
     EXPECT_TRUE(m_boxes->Texts().empty());
@@ -64,6 +66,7 @@ TEST_F(AppImport, TheExampleTableThroughTheWindowsSavesTheBundledSample) {
     EXPECT_EQ(doc->m_pImportPanel, nullptr);
     EXPECT_TRUE(panel.isNull());  // the panel is gone after the import
     EXPECT_EQ(doc->m_nIndividuals, 324);
+    EXPECT_EQ(view->m_nFirstColumn, 1);  // the sheet starts at its first column again
     const orv::NavNode* pedigrees = tree->m_model.TopNode(orv::kNavPedigrees);
     ASSERT_NE(pedigrees, nullptr);
     EXPECT_EQ(pedigrees->children.size(), 40u);
@@ -130,7 +133,11 @@ TEST_F(AppImport, ClosingTheWindowMidImportCancelsAndKeepsTheWindow) {
     orv::CVesku1Doc* doc = view->GetDocument();
     m_files->Answer(SourcePath("examples/example.txt"));
     orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
-    view->DoImport();
+    // Started from the navigator's Sample/Import this time.
+    orv::CSTrViev* tree = Tree(view);
+    ASSERT_NE(tree, nullptr);
+    tree->OnCmdMsg(orv::res::ID_SAMPLE_IMPORT, orv::CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(steps.Done(), 1u);
     QPointer<orv::CImportColumnsDlg> panel = Panel(view);
     ASSERT_NE(panel, nullptr);
     QPointer<QWidget> frame = view->GetParentFrame();
@@ -143,6 +150,11 @@ TEST_F(AppImport, ClosingTheWindowMidImportCancelsAndKeepsTheWindow) {
     EXPECT_TRUE(panel.isNull() || !panel->isVisible());
     EXPECT_EQ(doc->m_nIndividuals, 0);
     EXPECT_TRUE(m_boxes->Texts().empty());
+    // The tree is back; a second close closes the window.
+    EXPECT_TRUE(tree->Tree()->isVisible());
+    frame->close();
+    PumpDeletes();
+    EXPECT_TRUE(frame.isNull() || !frame->isVisible());
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ protected:
         orv::HeaderNotify n;
         n.code = orv::HDN_ITEMCLICK;
         n.item = item;
-        n.flags = shift ? orv::MK_SHIFT : 0;
+        n.flags = shift ? static_cast<unsigned>(orv::MK_SHIFT) : 0u;
         view->OnNotify(n);
     }
     static constexpr const char* kTable =
@@ -71,6 +71,15 @@ TEST_F(ImportPanel, ListsAndRangesOfANewSamplesImport) {
     EXPECT_EQ(panel->TypeList()->currentIndex(), 2);
     EXPECT_FALSE(Control<QLineEdit>(panel, CImportColumnsDlg::IDC_NAME)->isReadOnly());
     EXPECT_EQ(Control<QLineEdit>(panel, CImportColumnsDlg::IDC_NAME)->text(), "Trait 1");
+
+    // A name typed is the column's title in the header, cut to the header's 99 characters.
+    auto* name = Control<QLineEdit>(panel, CImportColumnsDlg::IDC_NAME);
+    name->setText("Stature");
+    EXPECT_EQ(view->m_import.titles[7], "Stature");
+    EXPECT_EQ(view->HeaderItemText(7), "Stature");
+    name->setText(QString(150, 'n'));
+    EXPECT_EQ(view->m_import.titles[7], std::string(99, 'n'));
+    EXPECT_EQ(view->HeaderItemText(7), std::string(99, 'n'));
 
     // The names line names the columns; the header shows them.
     panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
