@@ -2,6 +2,7 @@
 // panel in the navigator pane, OK; a fixed-width file through the layout dialog; closing
 // the window in the middle of an import.
 #include <QPointer>
+#include <QTreeWidget>
 
 #include "archive/opentextfiles.h"
 #include "import_ui_fixture.h"
