@@ -153,6 +153,11 @@ void CSTrViev::OnUpdate(CViewBase*, intptr_t, CObject*) {
     if (m_pDoc->m_pImport != nullptr) {
         // During an import the pane belongs to the import's column panel.
         CImportColumnsDlg* panel = ImportPanel();
+        // One panel a sample: another window's pane may already host it.
+        if (panel == nullptr && m_pDoc->m_pImportPanel != nullptr) {
+            Invalidate();
+            return;
+        }
         if (panel == nullptr) {
             panel = new CImportColumnsDlg(*m_pDoc);
             m_pDoc->m_pImportPanel = panel;

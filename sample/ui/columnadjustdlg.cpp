@@ -148,8 +148,18 @@ void CFixedColumnsDlg::paintEvent(QPaintEvent* event) {
     p.setPen(Qt::black);
     const QFontMetrics fm(p.font());
     const int lh = m_layout.lineHeight;
-    for (int r = 0; r < CFixedColumnsLayout::kPreviewLines; ++r)
-        p.drawText(m_rcHeader.left, m_layout.textTop + r * lh + fm.ascent(), ToQt(m_layout.lines[static_cast<size_t>(r)]));
+    // One cell a character, so that the text stays under its columns even where the
+    // font's advance is not a whole number of pixels.
+    const int cw = m_layout.charWidth;
+    for (int r = 0; r < CFixedColumnsLayout::kPreviewLines; ++r) {
+        const QString line = ToQt(m_layout.lines[static_cast<size_t>(r)]);
+        const int baseline = m_layout.textTop + r * lh + fm.ascent();
+        for (int i = 0; i < line.size(); ++i) {
+            const int x = m_rcHeader.left + i * cw;
+            if (x > view.right) break;
+            if (x + cw >= 0) p.drawText(x, baseline, QString(line[i]));
+        }
+    }
     int x = m_rcHeader.left + m_layout.pixelWidths[0] - 1;
     for (int k = 0; k < CFixedColumnsLayout::kColumns; ++k) {
         p.drawLine(x, m_rcHeader.bottom, x, m_rcHeader.bottom + CFixedColumnsLayout::kPreviewLines * lh);
