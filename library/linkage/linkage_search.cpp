@@ -201,7 +201,12 @@ int RunGridSearch(GridSearch& g) {
             if (r < 0) return 1;
             count += r;
         }
-        if (count == 0 || iteration >= g.iterationLimit) return 0;
+        if (count == 0 || iteration >= g.iterationLimit) {
+            // The caller reads the log-likelihood of the values it gets back:
+            // the last report may predate the last move.
+            if (rs.lnLOut != nullptr) *rs.lnLOut = best;
+            return 0;
+        }
     }
 }
 

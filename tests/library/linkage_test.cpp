@@ -543,9 +543,17 @@ TEST(LibLinkageSearch, ThetaAloneReachesTheProfileMaximum) {
     const std::vector<int> codes = rec.Iterations();
     ASSERT_FALSE(codes.empty());
     for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], static_cast<int>(i));
-    // The log-likelihood left behind is the value at the values left behind.
+    // The log-likelihood left behind is the value at the values left behind,
+    // also when the iteration limit ends the search right after a move.
     const double final = h.run->lnL;
     EXPECT_NEAR(h.Point(), final, 1e-9 * std::fabs(final));
+    h.lv[0] = 0.5;
+    h.ls[0] = 0.05;
+    h.lf[0] = 1;
+    ASSERT_EQ(h.Call(1), 0);
+    EXPECT_LT(h.lv[0], 0.5);
+    const double afterOne = h.run->lnL;
+    EXPECT_NEAR(h.Point(), afterOne, 1e-9 * std::fabs(afterOne));
 }
 
 TEST(LibLinkageSearch, OnlyKindTwoMovesTheSegregationSlots) {
