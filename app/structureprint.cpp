@@ -1,5 +1,6 @@
 #include "app/structureprint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -100,7 +101,7 @@ void CStructureOverview::WidenRows(int rowWidth) {
     for (size_t i = 0; i < m_pnLargeWidth.size(); ++i) {
         const int bw = m_pnLargeWidth[i] * C;
         if (x > 0 && x + bw > rowWidth) {
-            const int grow = (rowWidth - x) / static_cast<int>(i - rowStart) / C;
+            const int grow = std::max(0, rowWidth - x) / static_cast<int>(i - rowStart) / C;
             for (size_t j = rowStart; j < i; ++j) m_pnLargeWidth[j] += grow;
             rowStart = i;
             x = 0;
@@ -125,7 +126,7 @@ int CStructureOverview::Paginate(int usableHeight, int usableWidth) {
     for (size_t i = 0; i < m_pnLargeWidth.size(); ++i) {
         const int bw = m_pnLargeWidth[i] * C;
         if (x > 0 && x + bw > usableWidth) {
-            const int grow = (usableWidth - x) / static_cast<int>(i - rowStart) / C;
+            const int grow = std::max(0, usableWidth - x) / static_cast<int>(i - rowStart) / C;
             for (size_t j = rowStart; j < i; ++j) m_pnLargeWidth[j] += grow;
             x = 0;
         }

@@ -6,6 +6,7 @@
 #include "app/strviev.h"
 #include "framework/ui/print.h"
 #include "sheet_fixture.h"
+#include "res/resource.h"
 #include "stats/kernel.h"
 
 namespace orv_apptest {
@@ -79,10 +80,8 @@ protected:
         });
     }
     static orv::CSTrViev* TreeOf(orv::CVesku1View* view) {
-        QWidget* frame = view->window();
-        for (QWidget* w = view; w != nullptr; w = w->parentWidget())
-            if (qobject_cast<QMdiSubWindow*>(w) != nullptr || w->inherits("orv::CMDIChildWnd")) frame = w;
-        return frame->findChild<orv::CSTrViev*>();
+        auto* frame = dynamic_cast<QWidget*>(view->GetParentFrame());
+        return frame != nullptr ? frame->findChild<orv::CSTrViev*>() : nullptr;
     }
 };
 
