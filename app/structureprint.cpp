@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/pedigreepicture.h"
+#include "serial/pedigree_picture.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pedigreepicture.h"
+#include "serial/pedigree_picture.h"
 #include "framework/core/metafile.h"
 #include "framework/ui/headerctrl.h"
 #include "framework/ui/mdi.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/pedigreepicture.h"
+#include "serial/pedigree_picture.h"
 #include "sample/vesku1doc.h"
 
 namespace {

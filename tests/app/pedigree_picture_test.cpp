@@ -2,7 +2,7 @@
 // worked out by hand from the cell sizes (cell 27, symbol half-size 10, node radius 5).
 #include <gtest/gtest.h>
 
-#include "app/pedigreepicture.h"
+#include "serial/pedigree_picture.h"
 #include "pictures_fixture.h"
 
 namespace {

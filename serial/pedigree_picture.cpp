@@ -1,4 +1,4 @@
-#include "app/pedigreepicture.h"
+#include "serial/pedigree_picture.h"
 
 #include <algorithm>
 
