@@ -323,6 +323,7 @@ struct FitScript {
     std::vector<ScriptedFitResult> fits;
     size_t next = 0;
     std::vector<std::array<int32_t, 15>> flags;  // the flags each fit was handed
+    std::vector<std::array<double, 15>> values;  // and the values
     bool singleTraitFullAtZero = false;          // a single trait's full fit at the top
 };
 FitScript* g_fitScript = nullptr;
@@ -333,11 +334,14 @@ int FitFromScript(int n, int, LikelihoodFn, OptimProgressFn, void*, int32_t*) {
     if (s.singleTraitFullAtZero && n == 2 && rs.estimateFlags[0] && rs.estimateFlags[1]) f.lnL = -1e-3 * s.next;
     ++s.next;
     std::array<int32_t, 15> handed{};
+    std::array<double, 15> start{};
     for (int j = 0; j < 15; ++j) {
         handed[j] = rs.estimateFlags[j];
+        start[j] = rs.values[j];
         if (rs.estimateFlags[j] != 0) rs.values[j] = f.estimate;
     }
     s.flags.push_back(handed);
+    s.values.push_back(start);
     *rs.lnLOut = f.lnL;
     return f.code;
 }
@@ -348,7 +352,7 @@ void NoWait() {}
 // array of exactly the size the caller hands over.
 struct ScriptedSeries {
     kit::VcRun r;
-    explicit ScriptedSeries(int traits) : r(OneFamily(), Settings(traits)) {
+    explicit ScriptedSeries(int traits, int mpPriority = 0) : r(OneFamily(), Settings(traits, mpPriority)) {
         r.traitMatrix.assign(static_cast<size_t>(traits) * r.N(), 0.5f);
     }
     static kit::VcSample OneFamily() {
@@ -356,10 +360,11 @@ struct ScriptedSeries {
         s.Add(kit::NuclearOf(2));
         return s;
     }
-    static kit::VcSettings Settings(int traits) {
+    static kit::VcSettings Settings(int traits, int mpPriority) {
         kit::VcSettings set;
         set.modelCode = 18;
         set.modelRows = traits;
+        set.sexEffect = mpPriority;  // word 12
         return set;
     }
     int Run(FitScript& script, std::vector<float>& rows) {
@@ -519,6 +524,74 @@ TEST(LibTriangleSeries, ThreeTraitScenarios) {
     EXPECT_EQ(r32[15], -52.0f);
     // Proportions carried from the single-trait rows into every later fit.
     for (int col : {0, 1, 2, 3, 7, 8}) EXPECT_EQ(r32[col], 0.3f) << col;
+}
+
+// What a trait carries into the pair stage: both proportions from the fit
+// with both free; the additive one alone from the fit with the shared one
+// fixed at 0; the shared one alone from the fit with the additive one fixed
+// at 0; when only the joint test succeeds, the proportion "MP Priority"
+// names. Each single-trait fit of trait 1 leaves its own estimate (0.11 both
+// free, 0.22 additive fixed, 0.33 shared fixed), so the pair stage's full
+// fit (row 8) shows which fit a value came from; whether the genetic and
+// shared correlations are estimated follows.
+TEST(LibTriangleSeries, CarriedProportionsAndPriority) {
+    struct Case {
+        const char* name;
+        int mpPriority;
+        std::array<double, 4> lnL;  // trait 1: both free, additive fixed, shared fixed, both fixed
+        float a, c;                 // carried into row 8
+    };
+    const Case cases[] = {
+        {"Both", 0, {-100, -103, -103, -110}, 0.11f, 0.11f},
+        {"AdditiveOnly", 0, {-100, -103, -100.5, -110}, 0.33f, 0.0f},
+        {"SharedOnly", 0, {-100, -100.5, -103, -110}, 0.0f, 0.22f},
+        {"JointAdditivePriority", 0, {-100, -100.5, -100.5, -104}, 0.33f, 0.0f},
+        {"JointSharedPriority", 1, {-100, -100.5, -100.5, -104}, 0.0f, 0.22f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FitScript script;
+        const double estimate[4] = {0.11, 0.22, 0.33, 0.44};
+        for (int j = 0; j < 4; ++j) script.fits.push_back({0, c.lnL[j], estimate[j]});
+        for (double l : {-100.0, -103.0, -103.0, -110.0}) script.fits.push_back({0, l, 0.55});
+        script.fits.push_back({0, -50.0, 0.3});  // the pair stage's full fit; the next is not computable
+        std::vector<float> rows(17 * 16, -7.0f);
+        EXPECT_EQ(ScriptedSeries(2, c.mpPriority).Run(script, rows), 2);
+        ASSERT_EQ(WrittenRows(rows), 9);
+        const float* full = rows.data() + 8 * 16;
+        EXPECT_EQ(full[0], c.a);
+        EXPECT_EQ(full[1], c.c);
+        EXPECT_EQ(full[2], 0.55f);
+        EXPECT_EQ(full[3], 0.55f);
+        const std::array<int32_t, 15>& handed = script.flags[8];
+        EXPECT_EQ(handed[4], c.a != 0.0f ? 1 : 0);  // genetic correlation
+        EXPECT_EQ(handed[5], c.c != 0.0f ? 1 : 0);  // shared-environment correlation
+        EXPECT_EQ(handed[6], 1);
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(handed[j], 0) << j;
+    }
+}
+
+// A genetic correlation estimated below 0 is tested against -1; when that
+// boundary is not rejected the final fit keeps it at -1, unestimated.
+TEST(LibTriangleSeries, NegativeEstimateIsTestedAgainstMinusOne) {
+    FitScript script;
+    for (int k = 0; k < 2; ++k)
+        for (double l : {-100.0, -103.0, -103.0, -110.0}) script.fits.push_back({0, l, 0.3});
+    // Full fit (estimates -0.3), zero of g significant, boundary accepted,
+    // zero of s and of e not significant, final, joint test not significant.
+    for (double l : {-50.0, -60.0, -50.5, -50.5, -50.5, -50.4}) script.fits.push_back({0, l, -0.3});
+    std::vector<float> rows(17 * 16, -7.0f);
+    ASSERT_EQ(ScriptedSeries(2).Run(script, rows), 0);
+    ASSERT_EQ(script.values.size(), 14u);
+    EXPECT_EQ(script.values[10][4], -1.0);  // the boundary fit
+    EXPECT_EQ(script.flags[10][4], 0);
+    EXPECT_EQ(script.values[13][4], -1.0);  // the final fit
+    EXPECT_EQ(script.flags[13][4], 0);
+    // Rows: 8 + full, zero, boundary, zero, zero, final written twice, flags.
+    ASSERT_EQ(WrittenRows(rows), 16);
+    EXPECT_EQ(rows[13 * 16 + 4], -1.0f);
+    EXPECT_TRUE(std::equal(rows.begin() + 13 * 16, rows.begin() + 14 * 16, rows.begin() + 14 * 16));
+    EXPECT_EQ(rows[15 * 16 + 4], 0.0f);  // not significant
 }
 
 // Whatever the fits return, a series writes no more rows than the array of
