@@ -481,6 +481,9 @@ double Peeler::Run() {
     }
     double total = 0.0;
     int32_t pos = rs.icvl[m_p + 1];
+    // The peeling runs over the nuclear families; a pedigree without one
+    // cannot be peeled (and its first record would lie outside it).
+    if (pos >= rs.icvl[m_p + 2]) return kFailedLnL;
     do {
         const NuclearFamilyRecord rec{rs.ncv + pos};
         if (!RecordInRange(rec, m_n)) return kFailedLnL;

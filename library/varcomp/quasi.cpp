@@ -126,8 +126,10 @@ int BuildRelationCodes(VarCompRun& run, int p, bool twinTerms) {
     if (n < 0 || n > kQuasiMaxMembers) return -1;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) q.relationCodes[i][j] = 0;
-    int32_t pos = rs.icvl[p + 1];
-    do {
+    // A pedigree without nuclear-family records (its record range is empty)
+    // relates none of its members; its first "record" would be the next
+    // pedigree's, or lie past the end.
+    for (int32_t pos = rs.icvl[p + 1]; pos < rs.icvl[p + 2];) {
         const NuclearFamilyRecord rec{rs.ncv + pos};
         if (!RecordInRange(rec, n)) return -1;
         const int a = rec.firstParent() - 1;
@@ -151,7 +153,7 @@ int BuildRelationCodes(VarCompRun& run, int p, bool twinTerms) {
             }
         }
         pos += rec.length();
-    } while (pos < rs.icvl[p + 2]);
+    }
     const int32_t pairs = rs.relativePairCounts != nullptr ? rs.relativePairCounts[p] : 0;
     const RelativePair* list = rs.relativePairLists != nullptr ? rs.relativePairLists[p] : nullptr;
     if (pairs > 0 && list == nullptr) return -1;

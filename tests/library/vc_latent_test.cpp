@@ -224,6 +224,24 @@ TEST(LibLatentFactor, ZeroComponentsGiveIndependentNormals) {
     EXPECT_NEAR(LibraryLatent(r, m), expected, 1e-10 * std::fabs(expected));
 }
 
+// The peeling runs over nuclear families: a pedigree without one (four
+// founders) is not computable, rather than peeled with the next pedigree's
+// record (whose members 1 to 4 would fit it).
+TEST(LibLatentFactor, PedigreeWithoutNuclearFamilyIsNotComputable) {
+    kit::VcSettings set;
+    set.modelCode = 15;
+    kit::VcSample s;
+    kit::Pedigree founders;
+    for (int sex : {1, 2, 1, 2}) founders.members.push_back(kit::MemberOf(0, 0, sex, 0.0f));
+    s.Add(founders);
+    s.Add(kit::NuclearOf(2));
+    kit::VcRun r(s, set);
+    const float y[8] = {1.2f, 0.4f, 0.8f, 0.5f, -1.1f, 0.3f, 0.2f, -0.4f};
+    for (int i = 0; i < 8; ++i) r.SetTrait(i, y[i]);
+    const Model m{{0.3, 0.05, 0.1, 0.08, 0.4, 0.06}, false, 0, 0.25};
+    EXPECT_EQ(LibraryLatent(r, m), -1e18);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -353,14 +353,18 @@ TEST(LibQuasiBivarExport, InLawAndDistantPairsThroughTheExport) {
     };
     kit::VcSample s;
     for (int p = 0; p < 3; ++p) s.Add(kit::ThreeGenerationCousins());
-    const std::vector<int> measured[3] = {{4, 7}, {0, 5, 8}, {0, 4, 5}};
+    // Last, two founders without a nuclear-family record: unrelated.
+    kit::Pedigree founders;
+    founders.members = {kit::MemberOf(0, 0, 1, 0.0f), kit::MemberOf(0, 0, 2, 0.0f)};
+    s.Add(founders);
+    const std::vector<int> measured[4] = {{4, 7}, {0, 5, 8}, {0, 4, 5}, {0, 1}};
     for (int affection2 : {0, 1}) {
         SCOPED_TRACE(affection2);
         BivarData d(s, affection2 ? 2 : 0);
         const int N = d.r.N();
         for (int i = 0; i < 2 * N; ++i) d.r.traitMatrix[i] = kMiss;
         std::vector<Member> members(N);
-        for (int p = 0; p < 3; ++p)
+        for (int p = 0; p < 4; ++p)
             for (int j : measured[p]) {
                 const int i = 10 * p + j;
                 const float o1 = static_cast<float>(0.9 * std::sin(1.7 * i)), o2 = static_cast<float>(std::cos(0.8 * i));
@@ -397,7 +401,8 @@ TEST(LibQuasiBivarExport, InLawAndDistantPairsThroughTheExport) {
                                 pairLog(m(1, 5), m(1, 8), -8)) / 2;
         const double mixed = (pairLog(m(2, 0), m(2, 4), 0) + pairLog(m(2, 0), m(2, 5), -4) +
                               pairLog(m(2, 4), m(2, 5), 2)) / 2;
-        EXPECT_NEAR(d.r.run.lnL, inLaws + cousins + mixed, 1e-11);
+        const double unrecorded = pairLog(m(3, 0), m(3, 1), 0);
+        EXPECT_NEAR(d.r.run.lnL, inLaws + cousins + mixed + unrecorded, 1e-11);
     }
 }
 
