@@ -55,6 +55,11 @@ struct PhasedGenotype {
     int32_t t1 = 0, m1 = 0, t2 = 0, m2 = 0;
 };
 
+// The phased genotype of trait genotype g (1 A1A1, 2 A1A2, 3 A2A2; the
+// heterozygote's phase 0 puts A1 with the marker genotype's first allele,
+// phase 1 with its second) and marker genotype mk of the registered table.
+void SetPhasedGenotype(int g, int mk, int phase, PhasedGenotype& record);
+
 // Probability that the parents' phased genotypes transmit the child's: for
 // orientation 0 the child's first haplotype comes from the second parent and
 // its second from the first parent, orientation 1 swaps them; summed over the

@@ -33,8 +33,6 @@ namespace vesku {
 
 namespace {
 
-constexpr int kTraitAlleles[4][2] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
-
 // What one member brings to a record: residual and density factor by unlinked
 // genotype a and linked genotype g, and its tables.
 struct MemberTerms {
@@ -106,9 +104,12 @@ private:
     bool AddFamily(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc) {
         return m_n == 1 ? AddFamilyPoints<1>(fam, aF, aM, aKids, acc) : AddFamilyPoints<0>(fam, aF, aM, aKids, acc);
     }
-    PhasedGenotype Phased(int code, int mk) const {
-        return PhasedGenotype{kTraitAlleles[code][0], rs.markerGenotypeAlleles[2 * mk], kTraitAlleles[code][1],
-                              rs.markerGenotypeAlleles[2 * mk + 1]};
+    // The phased genotype of trait phase code `code` with marker genotype mk.
+    static PhasedGenotype Phased(int code, int mk) {
+        static constexpr int kGenotype[4] = {1, 3, 2, 2};
+        PhasedGenotype record;
+        SetPhasedGenotype(kGenotype[code], mk, code == 3 ? 1 : 0, record);
+        return record;
     }
     bool Homozygous(int mk) const { return rs.markerGenotypeAlleles[2 * mk] == rs.markerGenotypeAlleles[2 * mk + 1]; }
     // Trait phase codes of linked genotype g with marker genotype mk.

@@ -58,6 +58,13 @@ bool TablePool::Allocate(int tableCount, int size) {
     return true;
 }
 
+void SetPhasedGenotype(int g, int mk, int phase, PhasedGenotype& record) {
+    record.t1 = g == 1 ? 0 : (g == 3 ? 1 : (phase == 0 ? 0 : 1));
+    record.t2 = g == 1 ? 0 : (g == 3 ? 1 : (phase == 0 ? 1 : 0));
+    record.m1 = rs.markerGenotypeAlleles[2 * mk];
+    record.m2 = rs.markerGenotypeAlleles[2 * mk + 1];
+}
+
 double GameteTransmission(const PhasedGenotype& first, const PhasedGenotype& second, const PhasedGenotype& child,
                           int orientations, double firstTheta, double secondTheta) {
     double sum = 0.0;

@@ -36,6 +36,7 @@ struct MarkerPairRun {
     // Entry of (g1, g2, phase) in a table, and the table's size.
     int entry[kMaxMarkerGenotypes][kMaxMarkerGenotypes][2] = {};
     int entries = 0;
+    int blockStart[5] = {};  // first entry of each block, then the size
     PhasedGenotype phased[2][kMaxMarkerGenotypes][kMaxMarkerGenotypes];
     bool heterozygous1[kMaxMarkerGenotypes] = {}, heterozygous2[kMaxMarkerGenotypes] = {};
     // Founder tables, one per point; member tables of the current pedigree
@@ -51,6 +52,31 @@ struct MarkerPairRun {
     double displayValues[kLinkSlots] = {};
     double* Founder(int s) { return founder.data() + static_cast<size_t>(s) * entries; }
 };
+
+// Operations on one genotype-pair table of `entries` doubles (its four blocks
+// laid out one after the other).
+inline double& MarkerPairTableEntry(const MarkerPairRun& run, double* table, int g1, int g2, int phase) {
+    return table[run.entry[g1][g2][phase]];
+}
+inline void CopyMarkerPairTable(const MarkerPairRun& run, double* destination, const double* source) {
+    std::copy(source, source + run.entries, destination);
+}
+inline void FillMarkerPairTable(const MarkerPairRun& run, double* table, double v) {
+    std::fill(table, table + run.entries, v);
+}
+inline void MultiplyMarkerPairTable(const MarkerPairRun& run, double* a, const double* b) {
+    for (int e = 0; e < run.entries; ++e) a[e] *= b[e];
+}
+inline void ScaleMarkerPairTable(const MarkerPairRun& run, double* table, double x) {
+    for (int e = 0; e < run.entries; ++e) table[e] *= x;
+}
+// The sum of the entries, block 3 first, then blocks 2, 1 and 0.
+inline double SumMarkerPairTable(const MarkerPairRun& run, const double* table) {
+    double sum = 0.0;
+    for (int b = 3; b >= 0; --b)
+        for (int e = run.blockStart[b]; e < run.blockStart[b + 1]; ++e) sum += table[e];
+    return sum;
+}
 
 // Haplotype frequencies H[s][t] from the allele frequencies p, q (consumed as
 // remaining masses) and the positions y[s][t] of the free haplotypes.
@@ -191,10 +217,10 @@ bool BuildMarkerPairPoint(MarkerPairRun& run, int s) {
         for (int g2 = 0; g2 < run.G2; ++g2) {
             const int a2 = run.alleles2[2 * g2], b2 = run.alleles2[2 * g2 + 1];
             if (a1 == b1 && a2 == b2) {
-                table[run.entry[g1][g2][0]] = H[a1][a2] * H[a1][a2];
+                MarkerPairTableEntry(run, table, g1, g2, 0) = H[a1][a2] * H[a1][a2];
             } else {
-                table[run.entry[g1][g2][0]] = 2.0 * H[a1][a2] * H[b1][b2];
-                table[run.entry[g1][g2][1]] = 2.0 * H[a1][b2] * H[b1][a2];
+                MarkerPairTableEntry(run, table, g1, g2, 0) = 2.0 * H[a1][a2] * H[b1][b2];
+                MarkerPairTableEntry(run, table, g1, g2, 1) = 2.0 * H[a1][b2] * H[b1][a2];
             }
         }
     }
@@ -236,13 +262,13 @@ void MarkerPairConvolution(MarkerPairRun& run, PedigreeCursor& cursor, int32_t f
             for (int s = 0; s < n; ++s) {
                 double* ts = t + static_cast<size_t>(s) * E;
                 if (founder(p))
-                    std::copy(run.Founder(s), run.Founder(s) + E, ts);
+                    CopyMarkerPairTable(run, ts, run.Founder(s));
                 else
-                    std::fill(ts, ts + E, 1.0);
+                    FillMarkerPairTable(run, ts, 1.0);
             }
             run.memberTables[static_cast<size_t>(p - 1)] = t;
         }
-        std::fill(acc, acc + static_cast<size_t>(n) * E, 0.0);
+        for (int s = 0; s < n; ++s) FillMarkerPairTable(run, acc + static_cast<size_t>(s) * E, 0.0);
 
         // The weight of a parent in state e at point s.
         auto parentWeight = [&](int member, int e, int s) {
@@ -321,17 +347,12 @@ void MarkerPairConvolution(MarkerPairRun& run, PedigreeCursor& cursor, int32_t f
         bool all = true;
         for (int s = 0; s < n; ++s) {
             double* ts = pt + static_cast<size_t>(s) * E;
-            const double* as = acc + static_cast<size_t>(s) * E;
-            double total = 0.0;
-            for (int e = 0; e < E; ++e) {
-                ts[e] *= as[e];
-                total += ts[e];
-            }
+            MultiplyMarkerPairTable(run, ts, acc + static_cast<size_t>(s) * E);
+            const double total = SumMarkerPairTable(run, ts);
             if (total >= 1e-17) {
                 if (grid.pointFailed[s] == 0) {
                     r[s] += std::log(total);
-                    const double inv = 1.0 / total;
-                    for (int e = 0; e < E; ++e) ts[e] *= inv;
+                    ScaleMarkerPairTable(run, ts, 1.0 / total);
                 }
             } else {
                 r[s] = kConvolutionFailure;
@@ -383,6 +404,16 @@ void MarkerPairPointLikelihoods(MarkerPairRun& run, PedigreeCursor& cursor) {
     for (int s = 0; s < n; ++s) grid.pointLnL[s] = grid.pointFailed[s] == 0 ? sum[s] : kFailedLnL;
 }
 
+// The phased record of genotypes g1 (first marker, alleles a1, b1) and g2
+// (second marker, a2, b2): haplotypes (a1, a2), (b1, b2) in phase 0 and
+// (b1, a2), (a1, b2) in phase 1; the first-locus entries hold the first
+// marker's alleles.
+void SetMarkerPairGenotype(const MarkerPairRun& run, int g1, int g2, int phase, PhasedGenotype& record) {
+    const int a1 = run.alleles1[2 * g1], b1 = run.alleles1[2 * g1 + 1];
+    const int a2 = run.alleles2[2 * g2], b2 = run.alleles2[2 * g2 + 1];
+    record = phase == 0 ? PhasedGenotype{a1, a2, b1, b2} : PhasedGenotype{b1, a2, a1, b2};
+}
+
 // Numbers the genotype pairs' entries block by block and fills the phased
 // records; false when a marker has fewer than two alleles.
 bool SetUpTables(MarkerPairRun& run) {
@@ -402,6 +433,11 @@ bool SetUpTables(MarkerPairRun& run) {
     const int H2 = het;
     const int b0 = 0, b1 = run.A1 * run.A2, b2 = b1 + run.A1 * H2, b3 = b2 + H1 * run.A2;
     run.entries = b3 + 2 * H1 * H2;
+    run.blockStart[0] = b0;
+    run.blockStart[1] = b1;
+    run.blockStart[2] = b2;
+    run.blockStart[3] = b3;
+    run.blockStart[4] = run.entries;
     for (int g1 = 0; g1 < run.G1; ++g1)
         for (int g2 = 0; g2 < run.G2; ++g2) {
             const int c1 = cls1[g1], c2 = cls2[g2];
@@ -418,12 +454,54 @@ bool SetUpTables(MarkerPairRun& run) {
             }
             run.entry[g1][g2][0] = e0;
             run.entry[g1][g2][1] = e1;
-            const int a1 = run.alleles1[2 * g1], x1 = run.alleles1[2 * g1 + 1];
-            const int a2 = run.alleles2[2 * g2], x2 = run.alleles2[2 * g2 + 1];
-            run.phased[0][g1][g2] = PhasedGenotype{a1, a2, x1, x2};
-            run.phased[1][g1][g2] = PhasedGenotype{x1, a2, a1, x2};
+            SetMarkerPairGenotype(run, g1, g2, 0, run.phased[0][g1][g2]);
+            SetMarkerPairGenotype(run, g1, g2, 1, run.phased[1][g1][g2]);
         }
     return true;
+}
+
+// The grid search over the marker pair's slots: the disequilibria are
+// searched as positions (the lower limits of their slots become 0), and the
+// caller's values hold D' again on every return once the conversion is made.
+int MarkerLinkageSearch(MarkerPairRun& r, int iterationLimit, OptimProgressFn progress, void* userData,
+                        int32_t* status) {
+    PedigreeCursor cursor;
+    rs.evaluationCount = 0;
+    for (int k = 0; k < kLinkSlots; ++k) r.displayValues[k] = r.linkValues[k];
+    if (DisequilibriumToPositions(r.A1, r.A2, r.L, r.linkValues, r.displayValues) == 0) return 2;
+    for (int k = kLinkPairPosition; k < r.L; ++k) r.linkLower[k] = 0.0;
+    struct RestoreDisequilibrium {
+        MarkerPairRun& r;
+        bool active;
+        ~RestoreDisequilibrium() {
+            if (!active) return;
+            PositionsToDisequilibrium(r.A1, r.A2, r.L, r.linkValues, r.displayValues);
+            for (int k = kLinkPairPosition; k < r.L; ++k) r.linkValues[k] = r.displayValues[k];
+        }
+    } restore{r, rs.alleleDisequilibrium == 1};
+
+    GridSearch g;
+    g.grid = &r.grid;
+    g.values = r.linkValues;
+    g.steps = r.linkSteps;
+    g.lower = r.linkLower;
+    g.upper = r.linkUpper;
+    g.flags = r.linkFlags;
+    g.L = r.L;
+    g.markerPair = true;
+    g.lineLength = 5.0;
+    g.iterationLimit = iterationLimit;
+    g.status = status;
+    g.build = [&r](int s) { return BuildMarkerPairPoint(r, s); };
+    g.evaluate = [&r, &cursor] { MarkerPairPointLikelihoods(r, cursor); };
+    g.report = [&](double best, int code) {
+        if (rs.lnLOut != nullptr) *rs.lnLOut = best;
+        if (userData != nullptr && progress != nullptr) {
+            PositionsToDisequilibrium(r.A1, r.A2, r.L, r.linkValues, r.displayValues);
+            progress(userData, r.displayValues, r.linkSteps, best, code, status);
+        }
+    };
+    return RunGridSearch(g);
 }
 
 template <class T>
@@ -513,46 +591,7 @@ int32_t MarkerLinkage(int32_t* NuclearGlobNumber, int32_t* /*NuclearInNcv*/, int
     if (!Allocate<double*>(r.memberTables, static_cast<size_t>(std::max(sizes.maxPedigreeSize, 1)), nullptr)) return 1;
     if (!r.pool.Allocate(widest + 1, kGridPoints * r.entries)) return 1;
 
-    PedigreeCursor cursor;
-    rs.evaluationCount = 0;
-    for (int k = 0; k < kLinkSlots; ++k) r.displayValues[k] = values[k];
-    // Positions take the place of the disequilibria from here on; the caller's
-    // values hold D' again on every return.
-    const bool diseq = rs.alleleDisequilibrium == 1;
-    if (DisequilibriumToPositions(r.A1, r.A2, r.L, values, r.displayValues) == 0) return 2;
-    for (int k = kLinkPairPosition; k < L; ++k) lowerLimits[k] = 0.0;
-    struct RestoreDisequilibrium {
-        MarkerPairRun& r;
-        bool active;
-        ~RestoreDisequilibrium() {
-            if (!active) return;
-            PositionsToDisequilibrium(r.A1, r.A2, r.L, r.linkValues, r.displayValues);
-            for (int k = kLinkPairPosition; k < r.L; ++k) r.linkValues[k] = r.displayValues[k];
-        }
-    } restore{r, diseq};
-
-    GridSearch g;
-    g.grid = &r.grid;
-    g.values = values;
-    g.steps = steps;
-    g.lower = lowerLimits;
-    g.upper = upperLimits;
-    g.flags = flags;
-    g.L = L;
-    g.markerPair = true;
-    g.lineLength = 5.0;
-    g.iterationLimit = iterationLimit;
-    g.status = status;
-    g.build = [&r](int s) { return BuildMarkerPairPoint(r, s); };
-    g.evaluate = [&r, &cursor] { MarkerPairPointLikelihoods(r, cursor); };
-    g.report = [&](double best, int code) {
-        if (rs.lnLOut != nullptr) *rs.lnLOut = best;
-        if (userData != nullptr && progress != nullptr) {
-            PositionsToDisequilibrium(r.A1, r.A2, r.L, r.linkValues, r.displayValues);
-            progress(userData, r.displayValues, steps, best, code, status);
-        }
-    };
-    return RunGridSearch(g);
+    return MarkerLinkageSearch(r, iterationLimit, progress, userData, status);
 }
 
 }  // extern "C"
