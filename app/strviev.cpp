@@ -120,8 +120,10 @@ CSTrViev::CSTrViev() {
 
 CSTrViev::~CSTrViev() {
     // The panel is the pane's child and goes with it; the document must not keep it.
-    if (m_pDoc != nullptr && m_pDoc->m_pImportPanel != nullptr && ImportPanel() != nullptr)
+    if (CImportColumnsDlg* panel = ImportPanel()) {
         m_pDoc->m_pImportPanel = nullptr;
+        panel->m_pDoc = nullptr;
+    }
 }
 
 CImportColumnsDlg* CSTrViev::ImportPanel() const {
