@@ -11,38 +11,15 @@
 
 #include "app/vesku1view.h"
 #include "framework/core/dc.h"
+#include "models/ui/modelwindow.h"
 
 namespace orv {
 
-class CMDIChildWnd;
-
-// What the launch needs of a model window.
-class IModelWindow : public CSampleChildWindow {
-public:
-    virtual CMDIChildWnd* Frame() = 0;
-    // The rectangle its dialog recorded from its client area when it was made.
-    virtual CRect DialogRect() const { return {}; }
-    virtual void ShowSplitter() {}
-    // Told the rectangle it was created in (before it is maximised).
-    virtual void OnCreated(const CRect& rect) { (void)rect; }
-    // Archived variants: the marker block of 50 integer pairs, and a variance-component
-    // variant for its dialog.
-    virtual void CopyMarkerPairs(const std::array<int32_t, 100>& pairs) { (void)pairs; }
-    virtual void LoadVariant() {}
-};
-
-// The model-window classes and what they are given.
-enum class ModelWindowClass { ChildButton, MarSegChild, LinkChild, BivarFrame, VCBivarFrame };
-struct ModelWindowArgs {
-    CVesku1View* view = nullptr;
-    CVesku1Doc* doc = nullptr;
-    int kind = 0;                 // the kind number, or the quasi flag of VCBivarFrame
-    void* sourceModel = nullptr;  // the serial analysis's model a window keeps, or null
-};
-using ModelWindowFactory = std::function<IModelWindow*(const ModelWindowArgs&)>;
 // Registered factories by class (the window classes register theirs; null removes one).
 void RegisterModelWindow(ModelWindowClass cls, ModelWindowFactory factory);
 bool HasModelWindow(ModelWindowClass cls);
+// Registers the model-window classes that exist (at start-up).
+void RegisterModelWindows();
 
 // One-window flags of the bivariate frames (1 while one exists; the frames set them).
 extern int32_t g_bBivarWindowOpen;

@@ -1,6 +1,7 @@
 #include "app/mainfrm.h"
 
 #include "app/childgraph.h"
+#include "models/ui/childbutton.h"
 
 #include "app/strviev.h"
 
@@ -120,7 +121,7 @@ bool IsHandledCommand(uint32_t id) {
     const CommandMap* maps[] = {CVesku1App::GetThisCommandMap(), CMainFrame::GetThisCommandMap(),
                                 CChildFrame1::GetThisCommandMap(), CVesku1View::GetThisCommandMap(),
                                 CVesku1Doc::GetThisCommandMap(), CSTrViev::GetThisCommandMap(),
-                                CChildGraph::GetThisCommandMap()};
+                                CChildGraph::GetThisCommandMap(), CChildButton::GetThisCommandMap()};
     for (const CommandMap* map : maps)
         for (const CommandMap* m = map; m != nullptr; m = m->base)
             for (const CommandMapEntry& e : m->entries)

@@ -81,6 +81,12 @@ const CommandMap* CSTrViev::GetThisCommandMap() {
             rows.push_back(RuleRow(id));
         }
         rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_EDIT_DELETE, &CSTrViev::OnEditDelete));
+        // The tree's own launcher keeps a staged model (the spreadsheet's lets it go).
+        if (ViewHandles(res::ID_SEGREGATION_CONVENTIONAL)) {
+            rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_SEGREGATION_CONVENTIONAL,
+                                                              &CSTrViev::OnSegregationConventional));
+            rows.push_back(RuleRow(res::ID_SEGREGATION_CONVENTIONAL));
+        }
         if (ViewHandles(res::ID_TRIANGLE_MATRIX)) {
             rows.push_back(CommandMapEntry::Command<CSTrViev>(res::ID_TRIANGLE_MATRIX, &CSTrViev::OnTriangleMatrix));
             rows.push_back(RuleRow(res::ID_TRIANGLE_MATRIX));

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/childfrm.h"
+#include "app/launchers.h"
 #include "app/mainfrm.h"
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
@@ -68,6 +69,9 @@ bool CVesku1App::InitInstance() {
     // Every window that sets no icon of its own (document windows, dialogs, the help
     // window) shows the program's.
     QApplication::setWindowIcon(res::LoadIcon(res::IDR_MAINFRAME));
+
+    // The model windows the Analysis menu opens.
+    RegisterModelWindows();
 
     // 4. Run flags.
     m_bMaximizing = 0;

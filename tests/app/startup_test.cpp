@@ -197,9 +197,9 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
     for (uint32_t id : {orv::res::ID_FILE_NEW, orv::res::ID_FILE_OPEN, orv::res::ID_FILE_SAVE,
                         orv::res::ID_APP_ABOUT, orv::res::ID_HELP_TOPICS, orv::res::ID_WINDOW_CASCADE})
         EXPECT_NE(Frame()->FindCommandAction(id), nullptr) << id;
-    // Not built yet: no dead entries.
-    QMenu* analysis = Popup(Frame(), "Analysis");
-    EXPECT_EQ(analysis, nullptr);
+    // Not built yet: no dead entries. The Analysis menu holds what is built.
+    EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SEGREGATION_CONVENTIONAL), nullptr);
+    EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_TDT), nullptr);
     EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_SERIAL_NEW_SIMULATION), nullptr);
     EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_TRAIT_MODEL), nullptr);
     // The same filter reduces a table: separators never lead, trail or double.

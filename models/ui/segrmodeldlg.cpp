@@ -1,0 +1,285 @@
+#include "models/ui/segrmodeldlg.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "framework/ui/help.h"
+#include "models/ui/pedigreeselectdlg.h"
+#include "optim/staging.h"
+#include "optim/ui/paramtabledlg.h"
+
+namespace orv {
+
+using namespace segr_ids;
+
+std::function<int(CPedigreeSelectDlg& dlg)> CSegrModelDlg::s_runPedigreeDlg;
+
+BEGIN_COMMAND_MAP(CSegrModelDlg, CDialog)
+    ON_CBN_SELCHANGE(kTrait, OnTraitCmd)
+    ON_CBN_SELCHANGE(kCovariate, OnCovariateCmd)
+    ON_CBN_SELCHANGE(kAscertainment, OnAscertainmentCmd)
+    ON_CBN_SELCHANGE(kGenotypes, OnGenotypesCmd)
+    ON_CBN_SELCHANGE(kAssortative, OnAssortativeCmd)
+    ON_CBN_SELCHANGE(kSexEffect, OnSexEffectCmd)
+    ON_CBN_SELCHANGE(kMaleDependence, OnMaleCmd)
+    ON_CBN_SELCHANGE(kFemaleDependence, OnFemaleCmd)
+    ON_CBN_SELCHANGE(kTransmission, OnTransmissionCmd)
+    ON_CBN_SELCHANGE(kMarker, OnMarkerCmd)
+    ON_CBN_SELCHANGE(kStartModel, OnStartModelCmd)
+    ON_BN_CLICKED(kFactorize, OnFactorizeCmd)
+    ON_BN_CLICKED(kPedigreeList, OnPedigreeListCmd)
+    ON_BN_CLICKED(kDefaults, OnDefaultsCmd)
+    ON_BN_CLICKED(kRun, OnRunCmd)
+    ON_BN_CLICKED(kCancel, OnStopCmd)
+    ON_BN_CLICKED(kSave, OnSaveCmd)
+END_COMMAND_MAP()
+
+CSegrModelDlg::CSegrModelDlg(QWidget* parent) : CDialog(kTemplateId, parent) {
+    setObjectName("CSegrModelDlg");
+    m_pControls = this;
+    m_pPanelDlg = new CParamTableDlg(this);
+    m_pPanelDlg->hide();
+}
+
+CSegrModelDlg::~CSegrModelDlg() {
+    OnDestroy();
+    // The panel goes before the logic it calls back into.
+    delete m_pPanelDlg;
+    m_pPanelDlg = nullptr;
+    m_pPanel = nullptr;
+}
+
+bool CSegrModelDlg::CreateModeless(QWidget* parent) { return CreateAsChild(parent, true); }
+
+void CSegrModelDlg::BuildDialog() {
+    SetClientSize(kDesignWidth, kDesignHeight);
+    // Traits.
+    AddGroup("TRAITS :", CRect{8, 4, 300, 128})->setObjectName("1270");
+    AddStatic("Analyzed trait", CRect{16, 26, 112, 46});
+    AddCombo(kTrait, CRect{116, 22, 292, 46});
+    AddStatic("Covariate", CRect{16, 60, 112, 80});
+    AddCombo(kCovariate, CRect{116, 56, 292, 80});
+    AddStatic("Marker", CRect{16, 94, 112, 114});
+    AddCombo(kMarker, CRect{116, 90, 196, 114});
+    AddButton(kFactorize, "Factorize Marker", CRect{200, 90, 292, 114});
+    // Model formulation.
+    AddGroup("MODEL FORMULATION :", CRect{308, 4, 792, 128})->setObjectName("1175");
+    AddStatic("Ascertainment Correction", CRect{316, 24, 466, 44});
+    AddCombo(kAscertainment, CRect{466, 22, 560, 44});
+    AddStatic("Genotypic Distribution", CRect{316, 50, 466, 70});
+    AddCombo(kGenotypes, CRect{466, 48, 560, 70});
+    AddStatic("Assortative Mating", CRect{316, 76, 466, 96});
+    AddCombo(kAssortative, CRect{466, 74, 560, 96});
+    AddStatic("Sex Effect on Genotypic Values", CRect{316, 102, 466, 122});
+    AddCombo(kSexEffect, CRect{466, 100, 560, 122});
+    AddStatic("Transmission Probabilities", CRect{570, 24, 686, 44});
+    AddCombo(kTransmission, CRect{686, 22, 784, 44});
+    AddStatic("Type of Age (Covariate) Dependence ", CRect{570, 50, 784, 70});
+    AddStatic("Male", CRect{570, 76, 620, 96});
+    AddCombo(kMaleDependence, CRect{620, 74, 784, 96});
+    AddStatic("Female", CRect{570, 102, 620, 122});
+    AddCombo(kFemaleDependence, CRect{620, 100, 784, 122});
+    // Pedigree data.
+    AddGroup("PEDIGREE DATA :", CRect{8, 132, 792, 202})->setObjectName("1292");
+    AddButton(kPedigreeList, "  List of pedigrees", CRect{16, 152, 150, 180});
+    AddStatic("Pedigrees ", CRect{164, 150, 300, 170});
+    AddStatic("Excluded", CRect{300, 150, 356, 170});
+    AddEdit(kMaskedPedigrees, CRect{356, 148, 406, 170})->setReadOnly(true);
+    AddStatic("Analized", CRect{414, 150, 470, 170});
+    AddEdit(kIncludedPedigrees, CRect{470, 148, 520, 170})->setReadOnly(true);
+    AddStatic("Observed individuals", CRect{164, 176, 300, 196});
+    AddStatic("Excluded", CRect{300, 176, 356, 196});
+    AddEdit(kMaskedIndividuals, CRect{356, 174, 406, 196})->setReadOnly(true);
+    AddStatic("Analized", CRect{414, 176, 470, 196});
+    AddEdit(kIncludedIndividuals, CRect{470, 174, 520, 196})->setReadOnly(true);
+    AddButton(kDefaults, "Default Parameters", CRect{540, 146, 784, 170});
+    AddButton(kRun, "Run", CRect{540, 174, 620, 198});
+    AddButton(kCancel, "Cancel", CRect{622, 174, 702, 198});
+    AddButton(kSave, "Save", CRect{704, 174, 784, 198});
+    // The panel's frame and the line under it.
+    auto* frame = new QLabel(this);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    AddControl(kPanelFrame, frame, CRect{8, 206, 792, 514});
+    AddStatic("LH =", CRect{16, 526, 56, 546}, kLnLLabel);
+    AddEdit(kLnL, CRect{58, 524, 220, 546})->setReadOnly(true);
+    AddStatic(" Iterations =", CRect{230, 526, 310, 546}, kIterationLabel);
+    AddEdit(kIteration, CRect{312, 524, 372, 546})->setReadOnly(true);
+    AddStatic("Take Initial Values from", CRect{400, 526, 560, 546}, kStartModelLabel);
+    AddCombo(kStartModel, CRect{560, 524, 784, 546});
+    AddStatic("MODEL  NAME", CRect{560, 150, 640, 170}, kModelNameLabel);
+    AddEdit(kModelName, CRect{640, 148, 784, 170});
+}
+
+bool CSegrModelDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_rcTemplate = CRect{0, 0, kDesignWidth, kDesignHeight};
+    setMinimumSize(kDesignWidth, kDesignHeight);
+    AttachPanel(m_pPanelDlg);
+    InitModel();
+    // The panel's area, in screen coordinates, for the view.
+    if (m_pView != nullptr) {
+        const QRect list = GetDlgItem(kPedigreeList)->geometry();
+        const QPoint tl = mapToGlobal(QPoint(list.left() - 10, list.bottom() + 1 + 5));
+        const QPoint br = mapToGlobal(QPoint(width() - 10, height()));
+        m_pView->panelRect = CRect{tl.x(), tl.y(), br.x(), br.y()};
+        const QPoint corner = mapToGlobal(QPoint(0, 0));
+        m_pView->panelPoint = CPoint{corner.x(), corner.y()};
+    }
+    LayOutToSize(width(), height());
+    return true;
+}
+
+void CSegrModelDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, kModelName, m_strModelName); }
+
+bool CSegrModelDlg::OnHelpInfo() {
+    if (m_onHelp) {
+        m_onHelp();
+    } else {
+        ShowHelp("vesku1.chm", kHelpContext);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The panel
+
+void CSegrModelDlg::CreatePanelWindow() {
+    if (m_pPanelDlg == nullptr) return;
+    if (!m_bPanelWindow) {
+        m_pPanelDlg->CreatePanel(this);
+        m_bPanelWindow = true;
+    }
+    m_bPanelMade = true;
+    const QRect f = GetDlgItem(kPanelFrame)->geometry().adjusted(2, 2, -2, -2);
+    m_pPanelDlg->setGeometry(f);
+    m_pPanelDlg->setVisible(m_bNoPanel == 0);
+}
+
+bool CSegrModelDlg::PanelWindowExists() const { return m_bPanelWindow; }
+
+void CSegrModelDlg::RepaintPanel() {
+    if (m_pPanelDlg != nullptr) m_pPanelDlg->Repaint();
+}
+
+void CSegrModelDlg::RepaintDialog() { update(); }
+
+void CSegrModelDlg::RunPedigreeSelection() {
+    CPedigreeSelectDlg dlg;
+    dlg.m_pView = m_pView;
+    dlg.m_pDoc = m_pDoc;
+    dlg.m_pOwner = this;
+    dlg.m_nMode = 0;
+    if (s_runPedigreeDlg) {
+        s_runPedigreeDlg(dlg);
+    } else {
+        dlg.DoModal();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout: the panel's frame follows a window larger than the design; a smaller one scrolls
+// (the window's scroll area) with the design size kept.
+
+void CSegrModelDlg::resizeEvent(QResizeEvent* e) {
+    CDialog::resizeEvent(e);
+    LayOutToSize(e->size().width(), e->size().height());
+}
+
+void CSegrModelDlg::LayOutToSize(int width, int height) {
+    QWidget* frame = GetDlgItem(kPanelFrame);
+    QWidget* iteration = GetDlgItem(kIteration);
+    if (frame == nullptr || iteration == nullptr) return;
+    const int right = width > m_rcTemplate.Width() ? width - 12 : m_rcTemplate.right - 12;
+    const int bottomLine = height > m_rcTemplate.Height() ? height - 20 : m_rcTemplate.bottom - 20;
+    for (int id : {kLnLLabel, kIterationLabel, kStartModelLabel, kStartModel, kLnL, kIteration}) {
+        QWidget* w = GetDlgItem(id);
+        if (w == nullptr) continue;
+        QRect r = w->geometry();
+        r.moveBottom(bottomLine - 1);
+        w->setGeometry(r);
+    }
+    QRect f = frame->geometry();
+    f.setRight(right - 1);
+    f.setBottom(iteration->geometry().top() - 13 - 1);
+    frame->setGeometry(f);
+    if (m_bPanelWindow && m_pPanelDlg != nullptr) m_pPanelDlg->setGeometry(f.adjusted(2, 2, -2, -2));
+}
+
+// ---------------------------------------------------------------------------------------
+// Controls
+
+namespace {
+
+QComboBox* Combo(const CDialog* d, int id) { return qobject_cast<QComboBox*>(d->GetDlgItem(id)); }
+
+}  // namespace
+
+void CSegrModelDlg::ResetContent(int id) {
+    if (QComboBox* c = Combo(this, id)) c->clear();
+}
+
+int CSegrModelDlg::AddItem(int id, const std::string& text, intptr_t data) {
+    QComboBox* c = Combo(this, id);
+    if (c == nullptr) return -1;
+    const bool blocked = c->blockSignals(true);
+    c->addItem(QString::fromStdString(text), QVariant::fromValue<qlonglong>(data));
+    c->setCurrentIndex(c->count() == 1 ? -1 : c->currentIndex());
+    c->blockSignals(blocked);
+    return c->count() - 1;
+}
+
+int CSegrModelDlg::ItemCount(int id) const {
+    QComboBox* c = Combo(this, id);
+    return c != nullptr ? c->count() : 0;
+}
+
+std::string CSegrModelDlg::ItemText(int id, int index) const {
+    QComboBox* c = Combo(this, id);
+    return c != nullptr && index >= 0 && index < c->count() ? c->itemText(index).toStdString() : std::string();
+}
+
+intptr_t CSegrModelDlg::ItemData(int id, int index) const {
+    QComboBox* c = Combo(this, id);
+    return c != nullptr && index >= 0 && index < c->count() ? static_cast<intptr_t>(c->itemData(index).toLongLong())
+                                                            : 0;
+}
+
+int CSegrModelDlg::GetSel(int id) const { return GetCurSel(id); }
+
+void CSegrModelDlg::SetSel(int id, int index) {
+    QComboBox* c = Combo(this, id);
+    if (c == nullptr) return;
+    const bool blocked = c->blockSignals(true);
+    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+    c->blockSignals(blocked);
+}
+
+void CSegrModelDlg::Enable(int id, bool enable) { EnableDlgItem(id, enable); }
+
+bool CSegrModelDlg::IsEnabled(int id) const {
+    QWidget* w = GetDlgItem(id);
+    return w == nullptr || w->isEnabled();
+}
+
+void CSegrModelDlg::Show(int id, bool show) {
+    if (QWidget* w = GetDlgItem(id)) w->setVisible(show);
+}
+
+bool CSegrModelDlg::IsShown(int id) const {
+    QWidget* w = GetDlgItem(id);
+    return w == nullptr || !w->isHidden();
+}
+
+void CSegrModelDlg::SetText(int id, const std::string& text) { SetDlgItemText(id, text); }
+std::string CSegrModelDlg::GetText(int id) const { return GetDlgItemText(id); }
+
+void CSegrModelDlg::Choose(int comboId, int index) {
+    SetSel(comboId, index);
+    SendCommand(comboId, CBN_SELCHANGE);
+}
+
+}  // namespace orv

@@ -1,0 +1,96 @@
+// The segregation model dialog (template 130): the controls of the model's traits, options
+// and pedigree data, the Run, Cancel and Save buttons and the parameter panel in frame 1112.
+// A modeless child of its model window; the logic is CSegrModel's.
+#pragma once
+#include <QDialog>
+#include <functional>
+
+#include "framework/ui/dialog.h"
+#include "models/segrmodel.h"
+
+namespace orv {
+
+class CParamTableDlg;
+class CPedigreeSelectDlg;
+
+class CSegrModelDlg : public CDialog, public CSegrModel, public ISegrControls {
+    Q_OBJECT
+    DECLARE_COMMAND_MAP()
+public:
+    static constexpr int kDesignWidth = 800;
+    static constexpr int kDesignHeight = 560;
+    static constexpr uint32_t kHelpContext = 11;
+
+    explicit CSegrModelDlg(QWidget* parent = nullptr);
+    ~CSegrModelDlg() override;
+
+    // CSegrModel
+    bool CreateModeless(QWidget* parent) override;
+    void CreatePanelWindow() override;
+    bool PanelWindowExists() const override;
+    void RepaintPanel() override;
+    void RepaintDialog() override;
+    void RunPedigreeSelection() override;
+
+    CParamTableDlg* Panel() const { return m_pPanelDlg; }
+    // The window that hosts the dialog answers its help (context 11 for the segregation
+    // window); set by the window.
+    std::function<void()> m_onHelp;
+    // How the pedigree selection runs (tests replace it; the default runs it modally).
+    static std::function<int(CPedigreeSelectDlg& dlg)> s_runPedigreeDlg;
+
+    // ISegrControls over the dialog's controls
+    void ResetContent(int id) override;
+    int AddItem(int id, const std::string& text, intptr_t data) override;
+    int ItemCount(int id) const override;
+    std::string ItemText(int id, int index) const override;
+    intptr_t ItemData(int id, int index) const override;
+    int GetSel(int id) const override;
+    void SetSel(int id, int index) override;
+    void Enable(int id, bool enable) override;
+    bool IsEnabled(int id) const override;
+    void Show(int id, bool show) override;
+    bool IsShown(int id) const override;
+    void SetText(int id, const std::string& text) override;
+    std::string GetText(int id) const override;
+
+    // Presses a button or picks a combo item as the user would (tests and the window).
+    void Choose(int comboId, int index);
+
+    void OnOK() override {}      // Enter does not end a modeless model dialog
+    void OnCancel() override {}  // nor does Escape
+    bool OnHelpInfo() override;
+
+protected:
+    void BuildDialog() override;
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Command-map entries (the handlers are the logic's).
+    void OnTraitCmd() { OnTraitChanged(); }
+    void OnCovariateCmd() { OnCovariateChanged(); }
+    void OnAscertainmentCmd() { OnAscertainmentChanged(); }
+    void OnGenotypesCmd() { OnGenotypeDistributionChanged(); }
+    void OnAssortativeCmd() { OnAssortativeMatingChanged(); }
+    void OnSexEffectCmd() { OnSexEffectChanged(); }
+    void OnMaleCmd() { OnMaleDependenceChanged(); }
+    void OnFemaleCmd() { OnFemaleDependenceChanged(); }
+    void OnTransmissionCmd() { OnTransmissionChanged(); }
+    void OnMarkerCmd() { OnMarkerChanged(); }
+    void OnStartModelCmd() { OnStartModelChanged(); }
+    void OnFactorizeCmd() { OnFactorizeMarker(); }
+    void OnPedigreeListCmd() { OnPedigreeList(); }
+    void OnDefaultsCmd() { OnDefaultParameters(); }
+    void OnRunCmd() { OnRun(); }
+    void OnStopCmd() { OnStopRun(); }
+    void OnSaveCmd() { OnSave(); }
+    void LayOutToSize(int width, int height);
+
+    CParamTableDlg* m_pPanelDlg = nullptr;  // child window; deleted with the dialog
+    bool m_bPanelWindow = false;
+    CRect m_rcTemplate;
+};
+
+}  // namespace orv

@@ -1,0 +1,71 @@
+// The segregation window opened by the launch sequence on a sample of the shell's tests:
+// helpers to find the window and its dialog, press its buttons and wait for a run's end.
+#pragma once
+#include <QFileInfo>
+#include <cstdlib>
+#include <string>
+
+#include "app/launchers.h"
+#include "app_fixture.h"
+#include "framework/ui/services.h"
+#include "models/ui/childbutton.h"
+#include "models/ui/segrmodeldlg.h"
+#include "optim/runprotocol.h"
+#include "optim/ui/paramtabledlg.h"
+#include "res/resource.h"
+
+namespace orv_apptest {
+
+class SegrTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        // The worker's reports reach the windows on this thread, as in the program.
+        static orv::QtUiDispatcher* dispatcher = new orv::QtUiDispatcher();
+        orv::SetUiDispatcher(dispatcher);
+        ASSERT_TRUE(Start());
+    }
+    void TearDown() override {
+        // A run still going ends before the windows do.
+        orv_test::PumpUntil([] { return orv::g_bOptimBusy.load() == 0; }, 20000);
+        Pump();
+        AppTest::TearDown();
+        orv::SetUiDispatcher(nullptr);
+    }
+    orv::CVesku1Doc* OpenExample() {
+        const char* src = std::getenv("ORV_SOURCE_DIR");
+        std::string path = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
+        if (!QFileInfo::exists(QString::fromStdString(path))) path = "examples/example.smp";
+        return dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
+    }
+    static orv::CVesku1View* ViewOf(orv::CVesku1Doc* doc) {
+        return doc != nullptr ? dynamic_cast<orv::CVesku1View*>(doc->m_pView) : nullptr;
+    }
+    // Command 32782 sent as the menu does to a target; the newest segregation window.
+    orv::CChildButton* Launch(orv::CCmdTarget& target, orv::CVesku1Doc* doc) {
+        target.OnCmdMsg(orv::res::ID_SEGREGATION_CONVENTIONAL, orv::CN_COMMAND, nullptr, nullptr);
+        Pump();
+        return Newest(doc);
+    }
+    static orv::CChildButton* Newest(orv::CVesku1Doc* doc) {
+        if (doc == nullptr || doc->childWindows.empty()) return nullptr;
+        return dynamic_cast<orv::CChildButton*>(doc->childWindows.back());
+    }
+    // Waits for the end of the run (its message).
+    bool WaitForEnd(int timeoutMs = 60000) {
+        return orv_test::PumpUntil(
+            [this] {
+                for (const std::string& t : m_boxes->Texts())
+                    if (t == orv::CSegrModel::kMsgFinished || t == orv::CSegrModel::kMsgFailed) return true;
+                return false;
+            },
+            timeoutMs);
+    }
+    int CountBox(const std::string& text) const {
+        int n = 0;
+        for (const std::string& t : m_boxes->Texts()) n += t == text ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace orv_apptest
