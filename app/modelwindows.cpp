@@ -3,6 +3,7 @@
 // launch sequence itself.
 #include "app/launchers.h"
 #include "models/ui/childbutton.h"
+#include "models/ui/marsegchild.h"
 
 namespace orv {
 
@@ -19,6 +20,16 @@ void RegisterModelWindows() {
             if (auto* view = doc != nullptr ? dynamic_cast<CVesku1View*>(doc->m_pView) : nullptr)
                 LaunchModelWindow(*view, ModelWindowClass::ChildButton, 0, LaunchSpec{});
         };
+        return w;
+    });
+    // The host of the other model dialogs; a kind opens once its dialog is registered.
+    RegisterModelWindow(ModelWindowClass::MarSegChild, [](const ModelWindowArgs& a) -> IModelWindow* {
+        auto* w = new CMarSegChild();
+        w->m_pView = a.view;
+        w->m_pStaging = a.view != nullptr ? &a.view->m_staging : nullptr;
+        w->m_pDoc = a.doc;
+        w->m_nKind = a.kind;
+        w->m_pComputeModel = static_cast<CComputeModel*>(a.sourceModel);
         return w;
     });
 }

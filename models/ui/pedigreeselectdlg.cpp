@@ -24,7 +24,10 @@ void CPedigreeSelectDlg::BuildDialog() {
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setAllColumnsShowFocus(true);
     // Grid lines between the cells.
-    m_list->setStyleSheet("QTreeWidget::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
+    m_list->setStyleSheet(
+        "QTreeWidget::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"
+        "QTreeWidget::item:selected { background: #3070c0; color: white; }");
+    m_list->header()->setStretchLastSection(false);
     AddControl(kListId, m_list, CRect{10, 10, 450, 310});
     AddButton(kOkId, "OK", CRect{250, 322, 340, 348}, true);
     AddButton(2, "Cancel", CRect{350, 322, 440, 348});
@@ -53,7 +56,8 @@ bool CPedigreeSelectDlg::OnInitDialog() {
     QStringList labels;
     for (const std::string& c : columns) labels << QString::fromStdString(c);
     m_list->setHeaderLabels(labels);
-    const int w = s.ColumnWidth(m_list->viewport()->width());
+    // The list's client width (its frame off), as the list has it before it is first shown.
+    const int w = s.ColumnWidth(m_list->width() - 2 * m_list->frameWidth());
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         m_list->setColumnWidth(c, w);
         m_list->headerItem()->setTextAlignment(c, Qt::AlignCenter);

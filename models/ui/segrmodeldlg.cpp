@@ -16,7 +16,7 @@ namespace orv {
 
 using namespace segr_ids;
 
-std::function<int(CPedigreeSelectDlg& dlg)> CSegrModelDlg::s_runPedigreeDlg;
+std::function<void(CPedigreeSelectDlg& dlg)> CSegrModelDlg::s_runPedigreeDlg;
 
 BEGIN_COMMAND_MAP(CSegrModelDlg, CDialog)
     ON_CBN_SELCHANGE(kTrait, OnTraitCmd)
@@ -64,27 +64,27 @@ void CSegrModelDlg::BuildDialog() {
     AddStatic("Covariate", CRect{16, 60, 112, 80});
     AddCombo(kCovariate, CRect{116, 56, 292, 80});
     AddStatic("Marker", CRect{16, 94, 112, 114});
-    AddCombo(kMarker, CRect{116, 90, 196, 114});
-    AddButton(kFactorize, "Factorize Marker", CRect{200, 90, 292, 114});
+    AddCombo(kMarker, CRect{116, 90, 176, 114});
+    AddButton(kFactorize, "Factorize Marker", CRect{180, 90, 292, 114});
     // Model formulation.
-    AddGroup("MODEL FORMULATION :", CRect{308, 4, 792, 128})->setObjectName("1175");
-    AddStatic("Ascertainment Correction", CRect{316, 24, 466, 44});
-    AddCombo(kAscertainment, CRect{466, 22, 560, 44});
-    AddStatic("Genotypic Distribution", CRect{316, 50, 466, 70});
-    AddCombo(kGenotypes, CRect{466, 48, 560, 70});
-    AddStatic("Assortative Mating", CRect{316, 76, 466, 96});
-    AddCombo(kAssortative, CRect{466, 74, 560, 96});
-    AddStatic("Sex Effect on Genotypic Values", CRect{316, 102, 466, 122});
-    AddCombo(kSexEffect, CRect{466, 100, 560, 122});
-    AddStatic("Transmission Probabilities", CRect{570, 24, 686, 44});
-    AddCombo(kTransmission, CRect{686, 22, 784, 44});
-    AddStatic("Type of Age (Covariate) Dependence ", CRect{570, 50, 784, 70});
-    AddStatic("Male", CRect{570, 76, 620, 96});
-    AddCombo(kMaleDependence, CRect{620, 74, 784, 96});
-    AddStatic("Female", CRect{570, 102, 620, 122});
-    AddCombo(kFemaleDependence, CRect{620, 100, 784, 122});
+    AddGroup("MODEL FORMULATION :", CRect{308, 4, 912, 128})->setObjectName("1175");
+    AddStatic("Ascertainment Correction", CRect{316, 24, 506, 44});
+    AddCombo(kAscertainment, CRect{506, 22, 638, 44});
+    AddStatic("Genotypic Distribution", CRect{316, 50, 506, 70});
+    AddCombo(kGenotypes, CRect{506, 48, 638, 70});
+    AddStatic("Assortative Mating", CRect{316, 76, 506, 96});
+    AddCombo(kAssortative, CRect{506, 74, 638, 96});
+    AddStatic("Sex Effect on Genotypic Values", CRect{316, 102, 506, 122});
+    AddCombo(kSexEffect, CRect{506, 100, 638, 122});
+    AddStatic("Transmission Probabilities", CRect{646, 24, 804, 44});
+    AddCombo(kTransmission, CRect{804, 22, 904, 44});
+    AddStatic("Type of Age (Covariate) Dependence ", CRect{646, 50, 904, 70});
+    AddStatic("Male", CRect{646, 76, 700, 96});
+    AddCombo(kMaleDependence, CRect{700, 74, 904, 96});
+    AddStatic("Female", CRect{646, 102, 700, 122});
+    AddCombo(kFemaleDependence, CRect{700, 100, 904, 122});
     // Pedigree data.
-    AddGroup("PEDIGREE DATA :", CRect{8, 132, 792, 202})->setObjectName("1292");
+    AddGroup("PEDIGREE DATA :", CRect{8, 132, 912, 202})->setObjectName("1292");
     AddButton(kPedigreeList, "  List of pedigrees", CRect{16, 152, 150, 180});
     AddStatic("Pedigrees ", CRect{164, 150, 300, 170});
     AddStatic("Excluded", CRect{300, 150, 356, 170});
@@ -96,22 +96,22 @@ void CSegrModelDlg::BuildDialog() {
     AddEdit(kMaskedIndividuals, CRect{356, 174, 406, 196})->setReadOnly(true);
     AddStatic("Analized", CRect{414, 176, 470, 196});
     AddEdit(kIncludedIndividuals, CRect{470, 174, 520, 196})->setReadOnly(true);
-    AddButton(kDefaults, "Default Parameters", CRect{540, 146, 784, 170});
-    AddButton(kRun, "Run", CRect{540, 174, 620, 198});
-    AddButton(kCancel, "Cancel", CRect{622, 174, 702, 198});
-    AddButton(kSave, "Save", CRect{704, 174, 784, 198});
+    AddButton(kDefaults, "Default Parameters", CRect{600, 146, 904, 170});
+    AddButton(kRun, "Run", CRect{600, 174, 700, 198});
+    AddButton(kCancel, "Cancel", CRect{702, 174, 802, 198});
+    AddButton(kSave, "Save", CRect{804, 174, 904, 198});
     // The panel's frame and the line under it.
     auto* frame = new QLabel(this);
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-    AddControl(kPanelFrame, frame, CRect{8, 206, 792, 514});
+    AddControl(kPanelFrame, frame, CRect{8, 206, 912, 514});
     AddStatic("LH =", CRect{16, 526, 56, 546}, kLnLLabel);
     AddEdit(kLnL, CRect{58, 524, 220, 546})->setReadOnly(true);
     AddStatic(" Iterations =", CRect{230, 526, 310, 546}, kIterationLabel);
     AddEdit(kIteration, CRect{312, 524, 372, 546})->setReadOnly(true);
-    AddStatic("Take Initial Values from", CRect{400, 526, 560, 546}, kStartModelLabel);
-    AddCombo(kStartModel, CRect{560, 524, 784, 546});
-    AddStatic("MODEL  NAME", CRect{560, 150, 640, 170}, kModelNameLabel);
-    AddEdit(kModelName, CRect{640, 148, 784, 170});
+    AddStatic("Take Initial Values from", CRect{520, 526, 680, 546}, kStartModelLabel);
+    AddCombo(kStartModel, CRect{680, 524, 904, 546});
+    AddStatic("MODEL  NAME", CRect{600, 150, 700, 170}, kModelNameLabel);
+    AddEdit(kModelName, CRect{700, 148, 904, 170});
 }
 
 bool CSegrModelDlg::OnInitDialog() {

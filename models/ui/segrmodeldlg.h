@@ -17,7 +17,7 @@ class CSegrModelDlg : public CDialog, public CSegrModel, public ISegrControls {
     Q_OBJECT
     DECLARE_COMMAND_MAP()
 public:
-    static constexpr int kDesignWidth = 800;
+    static constexpr int kDesignWidth = 920;
     static constexpr int kDesignHeight = 560;
     static constexpr uint32_t kHelpContext = 11;
 
@@ -37,7 +37,7 @@ public:
     // window); set by the window.
     std::function<void()> m_onHelp;
     // How the pedigree selection runs (tests replace it; the default runs it modally).
-    static std::function<int(CPedigreeSelectDlg& dlg)> s_runPedigreeDlg;
+    static std::function<void(CPedigreeSelectDlg& dlg)> s_runPedigreeDlg;
 
     // ISegrControls over the dialog's controls
     void ResetContent(int id) override;

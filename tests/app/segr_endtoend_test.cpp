@@ -176,6 +176,12 @@ TEST_F(SegrEndToEnd, RunMatchesTheLibrarysOwnMaximisation) {
             << "row " << r;
     }
     EXPECT_EQ(dlg->GetText(orv::segr_ids::kLnL), orv::FormatNumber(panel->m_lnL));
+
+    // The window after the run, for a person to look at.
+    w->showNormal();
+    w->resize(960, 680);
+    Pump();
+    EXPECT_TRUE(w->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("segregation_window.png")));
 }
 
 TEST_F(SegrEndToEnd, CancelAtTheFirstProgressEndsWithTheErrorOnce) {
