@@ -117,9 +117,7 @@ void SetCovariate(int slopeSlot, int breakSlot, const int32_t type[2], double sl
 
 // Mating weights exp(c (m_i - w_j)^2) of assortative mating on genotype means;
 // false when the denominator is below 1e-10 or a weight exceeds 100000.
-bool SetMatingWeights(const SegrModelState& segr, double assort, const double* male, const double* female,
-                      double out[3][3]) {
-    const double* f = segr.genotypeFreq;
+bool SetMatingWeights(const double* f, double assort, const double* male, const double* female, double out[3][3]) {
     double m1 = 0, m2 = 0, w1 = 0, w2 = 0;
     for (int g = 0; g < 3; ++g) {
         m1 += f[g] * male[g];
@@ -392,7 +390,8 @@ int MapCommon(SegrRun& run, bool marker) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) segr.matingWeight[i][j] = 1.0;
     if (rs.assortativeMating != 0 &&
-        !SetMatingWeights(segr, segr.assortCoef, v + kSlotMean1, v + kSlotFemaleMean1, segr.matingWeight))
+        !SetMatingWeights(segr.genotypeFreq, segr.assortCoef, v + kSlotMean1, v + kSlotFemaleMean1,
+                          segr.matingWeight))
         return 1;
 
     if (twoTraits) {
@@ -412,11 +411,19 @@ int MapCommon(SegrRun& run, bool marker) {
         segr.crossTraitCorr = v[kSlotSelfCorrelation];
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) segr.trait2MatingWeight[i][j] = 1.0;
-        if (rs.modelOption1 != 0 && !SetMatingWeights(segr, segr.trait2AssortCoef, v + kSlotTrait2 + kSlotMean1,
+        // Under two loci the second trait's genotypes are those of locus 2,
+        // whose genotype frequencies come from its own allele frequency.
+        const double q = v[kSlotP2];
+        const double locus2Freq[3] = {q * q, 2.0 * q * (1.0 - q), (1.0 - q) * (1.0 - q)};
+        const double* freq2 = rs.genotypeDistribution >= 2 ? locus2Freq : segr.genotypeFreq;
+        if (rs.modelOption1 != 0 && !SetMatingWeights(freq2, segr.trait2AssortCoef, v + kSlotTrait2 + kSlotMean1,
                                                       v + kSlotTrait2 + kSlotFemaleMean1, segr.trait2MatingWeight))
             return 1;
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) segr.matingWeight[i][j] *= segr.trait2MatingWeight[i][j];
+            for (int j = 0; j < 3; ++j) {
+                segr.trait1MatingWeight[i][j] = segr.matingWeight[i][j];
+                segr.matingWeight[i][j] *= segr.trait2MatingWeight[i][j];
+            }
     }
 
     if (!marker && !SetTransmission(segr)) return 1;

@@ -136,8 +136,12 @@ struct SegrModelState {
     double intervalMean[kIntervalCount] = {};
     double intervalShare[kIntervalCount] = {};
 
-    // Mating weights [first parent genotype][second parent genotype].
+    // Mating weights [first parent genotype][second parent genotype]; in the
+    // two-trait models the product of both traits' weights. The two-locus form
+    // reads the first trait's own weights by locus-1 genotypes and the second
+    // trait's by locus-2 genotypes.
     double matingWeight[3][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    double trait1MatingWeight[3][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     // Probability of a child's genotype given its parents': transmission[a][b][c],
     // a first parent, b second parent, c child. Mendelian unless the
     // transmission code rebuilds it.
@@ -318,6 +322,10 @@ double NonAscertainmentConvolution(const SegrRun& run, PedigreeCursor& cursor);
 double TwoTraitConvolution(const SegrRun& run, PedigreeCursor& cursor);
 // Its two-locus form (genotypic distribution 2; needs run.twoLocus).
 double TwoLocusConvolution(const SegrRun& run, PedigreeCursor& cursor);
+// The two-locus pedigree's total weight without trait values (its
+// assortative-mating normalisation); -1.0 when it cannot be computed or is at
+// most 1e-17.
+double TwoLocusNormalisation(const SegrRun& run, PedigreeCursor& cursor);
 // The marker segregation model's convolution: parental pairs and children's
 // genotypes from the registered marker tables, from the cursor's first marker
 // family on (advanced by one per record), with MZ and DZ twins.

@@ -226,7 +226,8 @@ void Likelihood(SegrRun& run, bool twoTraits) {
                     if (rs.dat[cursor.pedigreeStart + j] < rs.missingCode) ++measured;
             }
             if (rs.assortativeMating != 0 && (asc == kAscNone || (asc == kAscAmf && measured == 0))) {
-                const double v = PeelPedigree(run.model, cursor);
+                const double v = twoTraits && rs.genotypeDistribution >= 2 ? TwoLocusNormalisation(run, cursor)
+                                                                              : PeelPedigree(run.model, cursor);
                 if (!(v > 1e-18)) return fail();
                 norm = std::log(v);
             }

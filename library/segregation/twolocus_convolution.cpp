@@ -35,9 +35,8 @@ struct Residuals {
     bool m1, m2;
 };
 
-}  // namespace
-
-double TwoLocusConvolution(const SegrRun& run, PedigreeCursor& cursor) {
+// The convolution; `traitless` treats every value as missing.
+double Convolve(const SegrRun& run, PedigreeCursor& cursor, bool traitless) {
     const SegrModelState& segr = run.model;
     TwoLocusStore* store = run.twoLocus.get();
     const int size = cursor.pedigreeSize;
@@ -64,8 +63,8 @@ double TwoLocusConvolution(const SegrRun& run, PedigreeCursor& cursor) {
     auto residuals = [&](int member, Residuals& out) {
         const int idx = start + member - 1;
         const float y = rs.dat[idx], v = rs.dat2[idx];
-        out.m1 = y < rs.missingCode;
-        out.m2 = v < rs.missingCode;
+        out.m1 = !traitless && y < rs.missingCode;
+        out.m2 = !traitless && v < rs.missingCode;
         const int sex = rs.iProbStat[idx];
         const double s1 = run.residualScale[static_cast<size_t>(idx)], s2 = run.trait2ResidualScale[idx];
         for (int g = 0; g < 3; ++g) {
@@ -128,7 +127,9 @@ double TwoLocusConvolution(const SegrRun& run, PedigreeCursor& cursor) {
                         const double h2 = f2 * (sr.m2 ? segr.trait2DensityFactor[bs] : 1.0);
                         const double H = (fCounted ? h1 : 1.0) * (sCounted ? h2 : 1.0);
                         const double qpar = (fCounted ? q1 : 0.0) + (sCounted ? q2 : 0.0);
-                        const double mw = segr.matingWeight[af][as];
+                        // Each trait's assortative weights go with the genotypes
+                        // of the locus acting on it.
+                        const double mw = segr.trait1MatingWeight[af][as] * segr.trait2MatingWeight[bf][bs];
                         const bool fPhased = af == 1 && bf == 1, sPhased = as == 1 && bs == 1;
                         for (int pf = 0; pf < (fPhased ? 2 : 1); ++pf) {
                             const int k1 = Index(af, bf, pf);
@@ -234,6 +235,17 @@ double TwoLocusConvolution(const SegrRun& run, PedigreeCursor& cursor) {
         return Fail();
     }
     return result;
+}
+
+}  // namespace
+
+double TwoLocusConvolution(const SegrRun& run, PedigreeCursor& cursor) { return Convolve(run, cursor, false); }
+
+double TwoLocusNormalisation(const SegrRun& run, PedigreeCursor& cursor) {
+    const double l = Convolve(run, cursor, true);
+    if (IsConvolutionFailure(l)) return -1.0;
+    const double total = std::exp(l);
+    return total > 1e-17 ? total : -1.0;
 }
 
 }  // namespace vesku

@@ -112,10 +112,8 @@ void Configure(kit::Run& r, kit::TwoTraitModel& m, const OneLocusCase& c, const 
         r.values[vesku::kSlotAssort] = c.assort1;
         r.values[o + vesku::kSlotAssort] = c.assort2;
         double w1[3][3], w2[3][3];
-        kit::AssortativeWeights(m.freq, mean1, mean1, c.assort1, w1);
-        kit::AssortativeWeights(m.freq, mean2m, mean2f, c.assort2, w2);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) m.mating[i][j] = w1[i][j] * w2[i][j];
+        kit::AssortativeWeights(m.freq, mean1, mean1, c.assort1, m.mating);
+        kit::AssortativeWeights(m.freq, mean2m, mean2f, c.assort2, m.mating2);
     }
 }
 
@@ -244,6 +242,40 @@ TEST(LibBivariateTwoLocus, AgreesWithBruteForce) {
                     EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-5 * std::fabs(expected));
                 }
             }
+        }
+    }
+}
+
+// Assortative mating on both traits under two loci: each trait's weights go
+// with the genotypes of the locus acting on it (trait 2's with locus 2, whose
+// genotype frequencies come from q), and a pedigree is divided by its total
+// two-locus weight without trait values.
+TEST(LibBivariateTwoLocus, AssortativeMatingPairsEachTraitWithItsLocus) {
+    const double none[7] = {0, 0, 0, 0, 0, 0, 0};
+    const double some[7] = {0.1, 0.2, 0.15, 0.05, 0.25, 0.1, 0.3};
+    for (const Pedigree& ped : TwoLocusFamilies()) {
+        for (const double* corr : {none, some}) {
+            SCOPED_TRACE(std::to_string(ped.members.size()) + " members" + (corr == some ? ", correlated" : ""));
+            TwoLocusCase c{0.1, 0.5, {}};
+            for (int i = 0; i < 7; ++i) c.corr[i] = corr[i];
+            kit::Run r({ped});
+            kit::TwoTraitModel m;
+            ConfigureTwoLocus(r, m, c, ped);
+            r.model.assortativeMating = 1;
+            r.model.modelOption1 = 1;
+            r.values[vesku::kSlotAssort] = 0.3;
+            r.values[vesku::kSlotTrait2 + vesku::kSlotAssort] = -0.25;
+            const double p = 0.4, q = 0.3;
+            const double f1[3] = {p * p, 2 * p * (1 - p), (1 - p) * (1 - p)};
+            const double f2[3] = {q * q, 2 * q * (1 - q), (1 - q) * (1 - q)};
+            const double mean1[3] = {0.0, 1.0, 2.2}, mean2[3] = {1.5, 0.8, -0.4};
+            kit::AssortativeWeights(f1, mean1, mean1, 0.3, m.mating);
+            kit::AssortativeWeights(f2, mean2, mean2, -0.25, m.mating2);
+            kit::TwoTraitModel bare = m;
+            std::fill(bare.value1.begin(), bare.value1.end(), kMissing);
+            std::fill(bare.value2.begin(), bare.value2.end(), kMissing);
+            const double expected = kit::TwoTraitLogLikelihood(ped, m) - kit::TwoTraitLogLikelihood(ped, bare);
+            EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-5 * std::fabs(expected));
         }
     }
 }

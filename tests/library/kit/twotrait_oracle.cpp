@@ -181,7 +181,9 @@ double TwoTraitLogLikelihood(const Pedigree& ped, const TwoTraitModel& m) {
             else
                 w *= t.trans[(g[mem.father - 1] * t.states + g[mem.mother - 1]) * t.states + g[i]];
         }
-        for (const auto& c : couples) w *= m.mating[t.locus1[g[c.first]]][t.locus1[g[c.second]]];
+        for (const auto& c : couples)
+            w *= m.mating[t.locus1[g[c.first]]][t.locus1[g[c.second]]] *
+                 m.mating2[t.locus2[g[c.first]]][t.locus2[g[c.second]]];
         if (w > 0.0) {
             double logW = std::log(w) - 0.5 * std::log(det);
             for (int a = 0; a < r; ++a) {

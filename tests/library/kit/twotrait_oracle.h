@@ -28,6 +28,10 @@ struct TwoTraitModel {
     double freq[3] = {0.25, 0.5, 0.25};
     double trans[3][3][3] = {};
     double mating[3][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    // Mating weights of each trait: `mating` by the genotypes acting on trait 1
+    // (the one locus, or locus 1), `mating2` by those acting on trait 2 (the
+    // one locus, or locus 2).
+    double mating2[3][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     // Two loci.
     double p = 0.5, q = 0.5, dPrime = 0.0, theta = 0.5;
     // Genotype means of member i (0-based) for locus genotype g, per trait.
