@@ -18,7 +18,11 @@ QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 
 QFont ToQFont(const LogFont& lf, const QPaintDevice* device) {
     QFont f(QString::fromStdString(lf.faceName));
-    f.setStyleHint(lf.faceName.find("Times") != std::string::npos ? QFont::Serif : QFont::SansSerif);
+    // A face that is not installed falls back by its kind: "Courier New" to a monospace
+    // font, "Times New Roman" to a serif one, the rest ("Arial", "MS Sans Serif") to sans.
+    const bool typewriter = lf.faceName.find("Courier") != std::string::npos;
+    const bool serif = lf.faceName.find("Times") != std::string::npos;
+    f.setStyleHint(typewriter ? QFont::TypeWriter : serif ? QFont::Serif : QFont::SansSerif);
     f.setWeight(static_cast<QFont::Weight>(std::clamp(lf.weight == 0 ? FW_NORMAL : lf.weight, 1, 1000)));
     f.setItalic(lf.italic);
     f.setUnderline(lf.underline);
