@@ -20,7 +20,6 @@ using orv::segr_ids::kCancel;
 using orv::segr_ids::kRun;
 using orv::segr_ids::kSave;
 
-class SegrEndToEnd : public SegrTest {};
 
 // The library's parameter set of the panel's rows as they stand: each shown segregation row
 // fills its slot; a held row is marked fixed.

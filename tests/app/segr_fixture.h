@@ -68,4 +68,8 @@ protected:
     }
 };
 
+// The suites whose cases are spread over several files share their fixture classes.
+class SegrEndToEnd : public SegrTest {};
+class SegrWindow : public SegrTest {};
+
 }  // namespace orv_apptest

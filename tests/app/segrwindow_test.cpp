@@ -11,7 +11,6 @@ namespace {
 using namespace orv_apptest;
 using orv::segr_ids::kRun;
 
-class SegrWindow : public SegrTest {};
 
 TEST_F(SegrWindow, TitlesCountEveryWindowEverOpened) {
     orv::CVesku1Doc* doc = OpenExample();
