@@ -75,6 +75,14 @@ void CPedigreeCanvas::AddChild(int family, int child) {
     ++fam.childCount;
 }
 
+bool CPedigreeCanvas::CellIsFree(int gen, int col) const {
+    for (int i = 0; i < memberCount; ++i)
+        if (members[i].gen == gen && members[i].col == col) return false;
+    for (int f = 0; f < familyCount; ++f)
+        if (families[f].gen == gen && families[f].col == col) return false;
+    return true;
+}
+
 void CPedigreeCanvas::ShiftRight(int gen, int col, int n) {
     for (int i = 0; i < memberCount; ++i)
         if (members[i].gen == gen && members[i].col >= col) members[i].col += n;
@@ -130,9 +138,18 @@ bool CPedigreeCanvas::AddOffspring(int family) {
     const CanvasFamily& fam = families[family];
     const int gen = fam.gen + 1;
     int col = fam.col;
-    for (int c = fam.firstChild, guard = 0; c >= 0 && guard < kRecords; c = members[c].nextSib, ++guard)
+    int first = -1;
+    for (int c = fam.firstChild, guard = 0; c >= 0 && guard < kRecords; c = members[c].nextSib, ++guard) {
         col = std::max(col, members[c].col + 1);
-    ShiftRight(gen, col, 1);
+        first = first < 0 ? members[c].col : std::min(first, members[c].col);
+    }
+    // The sibship grows to the left while the cell before its first child is free, so that
+    // it stays under its parents; otherwise right of its last child.
+    if (first >= 1 && CellIsFree(gen, first - 1)) {
+        col = first - 1;
+    } else {
+        ShiftRight(gen, col, 1);
+    }
     AddChild(family, NewMember(1, col, gen));
     SelectFamily(family);
     AfterEdit();

@@ -8,7 +8,10 @@
 // children lie one generation below. Within the generation that receives new cells, every
 // cell at or right of the insertion column moves right (so the order of a generation never
 // changes and nodes stay between their spouses). The tie-breaks:
-// - a new child goes right of the family's last child, at least under the family node;
+// - a new child goes left of the family's first child when that cell is free, else right of
+//   its last child (at least under the family node): so a couple's children fill the three
+//   columns under father, node and mother first (three children span columns 0..2, four
+//   0..3), which the structure overview's family types rely on;
 // - a new spouse goes beside the member on the side of its sex: a wife to the right
 //   (node, then wife), a husband to the left (husband, then node); their son goes under the
 //   new node;
@@ -87,6 +90,7 @@ private:
     void AddChild(int family, int child);
     // Moves every cell of generation gen at or right of col right by n.
     void ShiftRight(int gen, int col, int n);
+    bool CellIsFree(int gen, int col) const;
     // A column at or right of col in generation gen that is inside no marriage there.
     int OutsideMarriages(int gen, int col) const;
     void CloseEmptyColumns();

@@ -139,14 +139,18 @@ protected:
 TEST_F(AppStructurePrint, TypeTable) {
     struct Case {
         std::vector<int> children;
-        int type;  // -1: large
+        int type;   // -1: large
+        int width;  // block width in cells
     };
     const Case cases[] = {
-        {{1}, 12}, {{2}, 13}, {{1, 1}, 9}, {{1, 2}, 10}, {{2, 1}, 10}, {{2, 2}, 11},
-        {{0}, -1}, {{3}, -1}, {{1, 0}, -1},  // a sex code other than 1 or 2: large, no type
+        {{1}, 12, 4}, {{2}, 13, 4}, {{1, 1}, 9, 4}, {{1, 2}, 10, 4}, {{2, 1}, 10, 4}, {{2, 2}, 11, 4},
+        {{1, 1, 1}, 5, 4}, {{1, 2, 2}, 7, 4}, {{2, 2, 2}, 8, 4},                  // three children: 4 cells
+        {{1, 1, 1, 1}, 0, 5}, {{2, 1, 2, 1}, 2, 5}, {{2, 2, 2, 2}, 4, 5},         // four: 5 cells
+        {{1, 1, 1, 1, 1}, -1, 6},                                                 // five: large
+        {{0}, -1, 4}, {{3}, -1, 4}, {{1, 0}, -1, 4}, {{1, 1, 7}, -1, 4},  // a sex other than 1 or 2: large
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(::testing::PrintToString(c.children));
         CVesku1Doc doc;
         AddNuclear(doc, "F", c.children);
         orv::smptest::BuildStructure(doc);
@@ -158,7 +162,10 @@ TEST_F(AppStructurePrint, TypeTable) {
             if (overview.m_nTypeCount[static_cast<size_t>(t)] == 1) typed = t;
         EXPECT_EQ(typed, c.type);
         EXPECT_EQ(overview.m_nLargeCount, c.type < 0 ? 1 : 0);
-        if (c.type >= 0) EXPECT_EQ(overview.m_nTypeWidth[static_cast<size_t>(c.type)], 4);
+        if (c.type >= 0)
+            EXPECT_EQ(overview.m_nTypeWidth[static_cast<size_t>(c.type)], c.width);
+        else
+            EXPECT_EQ(overview.m_pnLargeWidth[0], c.width);
     }
 }
 
@@ -218,17 +225,17 @@ TEST_F(AppStructurePrint, OneTrioPrintedAndCopied) {
 
 TEST_F(AppStructurePrint, LargeOnesTallestThenMostMembersThenInOrder) {
     CVesku1Doc doc;
-    AddNuclear(doc, "N3a", {1, 1, 1});    // p0: 5 members, one generation of children
-    AddThreeGenerations(doc, "G");        // p1: taller
-    AddNuclear(doc, "N4", {1, 1, 1, 1});  // p2: 6 members
-    AddNuclear(doc, "N3b", {2, 1, 2});    // p3: 5 members
+    AddNuclear(doc, "N5a", {1, 1, 1, 1, 1});     // p0: 7 members, one generation of children
+    AddThreeGenerations(doc, "G");               // p1: taller
+    AddNuclear(doc, "N6", {1, 1, 1, 1, 1, 1});   // p2: 8 members
+    AddNuclear(doc, "N5b", {2, 1, 2, 1, 2});     // p3: 7 members
     orv::smptest::BuildStructure(doc);
     CPedigreeCanvas canvas;
     CStructureOverview overview;
     overview.Classify(doc, canvas);
     EXPECT_EQ(overview.m_pnLargePedigree, (std::vector<int32_t>{1, 2, 0, 3}));
     EXPECT_EQ(overview.m_pnLargeHeight, (std::vector<int32_t>{7, 5, 5, 5}));
-    EXPECT_EQ(overview.m_pnLargeMembers, (std::vector<int32_t>{5, 6, 5, 5}));
+    EXPECT_EQ(overview.m_pnLargeMembers, (std::vector<int32_t>{5, 8, 7, 7}));
 }
 
 TEST_F(AppStructurePrint, RowsWidenButTheLast) {
@@ -258,7 +265,7 @@ TEST_F(AppStructurePrint, OverTwentyPages) {
     // Pages 40 mm high and 20 mm wide: one block per row and one row per page.
     printer.SetPage({4960, 400, 20, 40});
     CVesku1View* view = OpenBuilt([](CVesku1Doc& d) {
-        for (int i = 0; i < 25; ++i) AddNuclear(d, "L" + std::to_string(i + 1), {1, 1, 1});
+        for (int i = 0; i < 25; ++i) AddNuclear(d, "L" + std::to_string(i + 1), {1, 1, 1, 1, 1});
     });
     ASSERT_NE(view, nullptr);
     CSTrViev* tree = TreeOf(view);

@@ -161,11 +161,11 @@ TEST_F(AppSheetPrint, ListModeSideBySideStackedAndTwoFamiliesOfOnePedigree) {
     EXPECT_EQ(Count(OpsNamed(page, {"SelectBrush"}), "SelectBrush(0,0,0)"), 3);
     EXPECT_EQ(Count(texts, "45"), 1);  // b1's age in the second picture of B
 
-    // A family of six children is 8 cells wide: 3.4 x 8 x 177 > 4606, stacked; its block
-    // is two pictures of t + t / 2 = 4 + 2 = 6 rows.
+    // A family of seven children spans columns 0..6, 8 cells with the margin: 3.4 x 8 x 177
+    // > 4606, stacked; its block is two pictures of t + t / 2 = 4 + 2 = 6 rows.
     CVesku1View* wide = OpenBuilt([](CVesku1Doc& d) {
-        AddNuclear(d, "W", std::vector<int>(6, 1));
-        orv::smptest::AddTrait<int32_t>(d, 1, TraitChar::kInteger, "Age", {40, 38, 9, 8, 7, 6, 5, 4}, kMissingInt);
+        AddNuclear(d, "W", std::vector<int>(7, 1));
+        orv::smptest::AddTrait<int32_t>(d, 1, TraitChar::kInteger, "Age", {40, 38, 9, 8, 7, 6, 5, 4, 3}, kMissingInt);
     });
     ASSERT_NE(wide, nullptr);
     ListedFamilies wideList({{1, 2}});
