@@ -74,7 +74,7 @@ bool CChildFrame1::OnHelpInfo() {
         else if (doc->m_nIndividuals > 0)
             context = 1;
     }
-    ShowHelp(g_strProgramDir + "vesku1.chm", context);
+    ShowHelp(g_strProgramDir + kHelpFile, context);
     return true;
 }
 

@@ -383,7 +383,7 @@ CEnhMetaFile CChildGraph::RecordPlot() {
 void CChildGraph::CopyToClipboard() { SetClipboardMetaFile(RecordPlot()); }
 
 bool CChildGraph::OnHelpInfo() {
-    ShowHelp("vesku1.chm", kHelpContext);
+    ShowHelp(kHelpFile, kHelpContext);
     return true;
 }
 

@@ -280,6 +280,6 @@ void CMainFrame::OnHelpGen() { ShowHelp("Doz.HLP", 0, true); }
 
 void CMainFrame::OnUpdateHelpGen(CCmdUI*) {}
 
-void CMainFrame::OnHelpTopics() { ShowHelp(g_strProgramDir + "vesku1.chm", 45); }
+void CMainFrame::OnHelpTopics() { ShowHelp(g_strProgramDir + kHelpFile, 45); }
 
 }  // namespace orv

@@ -161,7 +161,7 @@ void CNewCurveDlg::OnOK() {
 }
 
 bool CNewCurveDlg::OnHelpInfo() {
-    ShowHelp("vesku1.chm", kHelpNewCurve);
+    ShowHelp(kHelpFile, kHelpNewCurve);
     return true;
 }
 

@@ -98,7 +98,7 @@ bool CVesku1App::InitInstance() {
     g_strStartupDir = std::filesystem::current_path(ec).string();
     const QString programDir = QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath()
                                                                        : QDir::currentPath();
-    m_pszHelpFilePath = QDir(programDir).filePath("vesku1.chm").toStdString();
+    m_pszHelpFilePath = QDir(programDir).filePath(kHelpFile).toStdString();
     g_strProgramDir = m_pszHelpFilePath.substr(0, m_pszHelpFilePath.rfind('/') + 1);
 
     // 8. A line of words without switches is one path, blanks and all.

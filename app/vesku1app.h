@@ -10,6 +10,7 @@
 
 #include "framework/ui/dialog.h"
 #include "framework/ui/imagelist.h"
+#include "framework/ui/services.h"
 #include "framework/ui/winapp.h"
 #include "optim/runprotocol.h"
 
@@ -59,7 +60,7 @@ public:
     // The maximisation flag of the model dialogs' runs (held by the run protocol).
     std::atomic<int32_t>& m_bMaximizing = g_bMaximizing;
 
-    static constexpr const char* kRegistryKey = "Local AppWizard-Generated Applications";
+    static constexpr const char* kRegistryKey = kProfileOrganisation;
     static constexpr const char* kMsgNoDiallelicMarkers = "There are no dialelic markers in the sample !";
     // Platform id handed to the outside-program runs: the Windows NT family's, whose
     // command interpreter conventions the generated batch files follow.

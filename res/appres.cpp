@@ -7,6 +7,7 @@
 #include <map>
 
 #include "res/resource.h"
+#include "framework/core/msgbox.h"
 
 namespace orv::res {
 
@@ -20,7 +21,7 @@ std::string LoadString(uint32_t id) {
         {IDR_SAMPLE_TYPE, "ORV\n\nSample\nORV Files(*.smp)\n.smp\nORV.Document\nORV Document"},
         {IDR_SIMULATION_TYPE, "ORV\n\nSimulation\nORV SimulFiles(*.sim)\n.sim\nORV.SimulationDoc\nORV Simulation"},
         {IDR_MARKERSET_TYPE, "ORV\n\nMarkerSet\nORV SetFiles(*.set)\n.set\nORV.MarkerSetDoc\nORV MarkerSet"},
-        {AFX_IDS_APP_TITLE, "vesku1"},
+        {AFX_IDS_APP_TITLE, ::orv::kAppTitle},
         {AFX_IDS_IDLEMESSAGE, "Ready"},
         // Status-bar prompts of the class library's own commands (prompt, then tool tip).
         {ID_FILE_NEW, "Create a new document\nNew"},

@@ -158,23 +158,26 @@ void ComputeRelativePairs(const PedigreeStructure& s, size_t nPedigrees, SampleS
                 if (di + dj == 1) continue;                          // parent-offspring
                 if (di == 1 && dj == 1 && shared == 2) continue;    // full sibs
                 RelativePair p{};
+                RelativeGenerations g;
                 if (dj > di) {
                     p.member1 = j;
                     p.member2 = i;
-                    p.distance1 = static_cast<int8_t>(dj);
-                    p.distance2 = static_cast<int8_t>(di);
+                    g.distance1 = dj;
+                    g.distance2 = di;
                 } else {
                     p.member1 = i;
                     p.member2 = j;
-                    p.distance1 = static_cast<int8_t>(di);
-                    p.distance2 = static_cast<int8_t>(dj);
+                    g.distance1 = di;
+                    g.distance2 = dj;
                 }
-                p.shared = static_cast<int8_t>(shared);
-                p.reserved = 0;
+                g.shared = shared;
+                p.kind = PackGenerations(g);
+                // The counts as the record keeps them (a byte each).
+                g = Generations(p);
                 float coef = 1.0f;
-                for (int h = 0; h < p.distance1 + p.distance2; ++h) coef *= 0.5f;
+                for (int h = 0; h < g.distance1 + g.distance2; ++h) coef *= 0.5f;
                 p.coefficient = coef * static_cast<float>(shared);
-                if (p.distance1 > out.largestDistance) out.largestDistance = p.distance1;
+                if (g.distance1 > out.largestDistance) out.largestDistance = g.distance1;
                 found.push_back(p);
             }
         }
@@ -247,7 +250,8 @@ std::vector<RelativeKind> EnumerateRelativeKinds(int32_t I) {
     return kinds;
 }
 
-bool RelativeKindCell(const RelativePair& p, int32_t I, RelativeKind::Table& table, int32_t& row, int32_t& column) {
+bool RelativeKindCell(const RelativePair& pair, int32_t I, RelativeKind::Table& table, int32_t& row, int32_t& column) {
+    const RelativeGenerations p = Generations(pair);
     if (p.distance1 < 1 || p.distance1 > I || p.distance2 < 0 || p.distance2 > I) return false;
     column = p.distance1 - 1;
     row = p.distance2 == 0 ? 0 : p.distance2 - 1;

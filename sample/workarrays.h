@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,20 +20,35 @@ namespace orv {
 
 class CVesku1Doc;
 
-// Two relatives of one pedigree beyond parent-offspring and full sibs (16 bytes).
-struct RelativePair {
-    int32_t member1;     // 0-based within the pedigree; the one farther from the common ancestors
-    int32_t member2;     // 0-based within the pedigree
-    int8_t distance1;    // generations from member1 up to the common ancestors (>= 1)
-    int8_t distance2;    // generations from member2 up to them (0: member2 is the ancestor)
-    int8_t shared;       // common ancestors: 1 or 2
-    uint8_t reserved;
-    float coefficient;   // shared * 2^-(distance1 + distance2)
+// Two relatives of one pedigree beyond parent-offspring and full sibs: the library's
+// 16-byte record. member1 (0-based within the pedigree) is the one farther from the
+// common ancestors; coefficient = shared * 2^-(distance1 + distance2). Its kind word packs
+// the generation counts, one byte each in this order in memory: distance1, distance2,
+// shared, then a zero byte.
+using RelativePair = ::RelativePair;
+
+struct RelativeGenerations {
+    int32_t distance1 = 0;  // generations from member1 up to the common ancestors (>= 1)
+    int32_t distance2 = 0;  // generations from member2 up to them (0: member2 is the ancestor)
+    int32_t shared = 0;     // common ancestors: 1 or 2
 };
-static_assert(sizeof(RelativePair) == 16);
-static_assert(offsetof(RelativePair, distance1) == 8);
-static_assert(offsetof(RelativePair, shared) == 10);
-static_assert(offsetof(RelativePair, coefficient) == 12);
+
+// Each count is kept as a signed byte.
+inline int32_t PackGenerations(const RelativeGenerations& g) {
+    const int8_t bytes[4] = {static_cast<int8_t>(g.distance1), static_cast<int8_t>(g.distance2),
+                             static_cast<int8_t>(g.shared), 0};
+    int32_t kind;
+    std::memcpy(&kind, bytes, sizeof kind);
+    return kind;
+}
+
+inline RelativeGenerations UnpackGenerations(int32_t kind) {
+    int8_t bytes[4];
+    std::memcpy(bytes, &kind, sizeof kind);
+    return {bytes[0], bytes[1], bytes[2]};
+}
+
+inline RelativeGenerations Generations(const RelativePair& p) { return UnpackGenerations(p.kind); }
 
 // Covariate centring values and frequencies of a model run: the record the library reads.
 using CovariateStats = ::CovariateStats;

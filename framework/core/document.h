@@ -95,6 +95,7 @@ public:
 
     // Messages of the class library's file handling (shown with the application's title).
     static constexpr const char* kMsgFailedToOpen = "Failed to open document.";
+    static constexpr const char* kMsgFailedToCreateEmpty = "Failed to create empty document.";
     static constexpr const char* kMsgFailedToSave = "Failed to save document.";
     static constexpr const char* kMsgInvalidFormat = "Unexpected file format.";
     static constexpr const char* kMsgAskToSave = "Save changes to %1?";

@@ -10,6 +10,9 @@
 
 namespace orv {
 
+// The program's help file: the name its windows ask for help in.
+inline constexpr const char* kHelpFile = "vesku1.chm";
+
 struct HelpRequest {
     std::string file;      // "vesku1.chm", "Doz.HLP"
     uint32_t context = 0;  // help context id; 0 for the contents

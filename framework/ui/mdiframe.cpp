@@ -612,7 +612,7 @@ void CMDIFrameWnd::OnWindowNew() {
     if (doc == nullptr || t == nullptr) return;
     CMDIChildWnd* frame = t->CreateNewFrame(doc, MDIGetActive());
     if (frame == nullptr) {
-        MessageBox("Failed to create empty document.", std::string(), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(CDocument::kMsgFailedToCreateEmpty, std::string(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     t->InitialUpdateFrame(frame, doc, true);

@@ -48,12 +48,12 @@ void CMultiDocTemplate::InitialUpdateFrame(CMDIChildWnd* frame, CDocument* doc, 
 CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, bool makeVisible) {
     CDocument* doc = NewDocument();
     if (doc == nullptr) {
-        MessageBox("Failed to create empty document.", std::string(), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(CDocument::kMsgFailedToCreateEmpty, std::string(), MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
     CMDIChildWnd* frame = CreateNewFrame(doc, nullptr);
     if (frame == nullptr) {
-        MessageBox("Failed to create empty document.", std::string(), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(CDocument::kMsgFailedToCreateEmpty, std::string(), MB_OK | MB_ICONEXCLAMATION);
         CloseOwnedDocument(doc);
         return nullptr;
     }

@@ -69,7 +69,7 @@ private:
 };
 
 inline constexpr const char* kProfileOrganisation = "Local AppWizard-Generated Applications";
-inline constexpr const char* kProfileApplication = "vesku1";
+inline constexpr const char* kProfileApplication = kAppTitle;
 
 // Installs the Qt dispatcher and the Qt message box and sets LC_NUMERIC back to "C"
 // (call right after the QApplication is made).

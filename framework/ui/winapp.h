@@ -10,7 +10,9 @@
 #include "framework/core/cmdline.h"
 #include "framework/core/cmdtarget.h"
 #include "framework/core/doctemplate.h"
+#include "framework/core/msgbox.h"
 #include "framework/core/recentfiles.h"
+#include "framework/ui/help.h"
 #include "framework/ui/multidoctemplate.h"
 
 namespace orv {
@@ -72,8 +74,8 @@ public:
     void OnFilePrintSetup();
 
     CMDIFrameWnd* m_pMainWnd = nullptr;  // not owned (a top-level window)
-    std::string m_pszAppName = "vesku1";
-    std::string m_pszHelpFilePath = "vesku1.chm";
+    std::string m_pszAppName = kAppTitle;
+    std::string m_pszHelpFilePath = kHelpFile;
     std::string m_lpCmdLine;               // the raw command line
     std::string m_pszRegistryKey;
     // The command line of a shell print (/p, /pt) while its print command runs, else null.

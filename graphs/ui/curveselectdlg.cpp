@@ -134,7 +134,7 @@ void CCurveSelectDlg::OnSelendokTraits() {
 }
 
 bool CCurveSelectDlg::OnHelpInfo() {
-    ShowHelp("vesku1.chm", mode == kLoad ? kHelpLoad : kHelpAdjusted);
+    ShowHelp(kHelpFile, mode == kLoad ? kHelpLoad : kHelpAdjusted);
     return true;
 }
 

@@ -246,7 +246,7 @@ void CGraphPropertiesDlg::OnOK() {
 }
 
 bool CGraphPropertiesDlg::OnHelpInfo() {
-    ShowHelp("vesku1.chm", kHelpContext);
+    ShowHelp(kHelpFile, kHelpContext);
     return true;
 }
 

@@ -20,7 +20,7 @@ std::string ImportHelpFile() {
         const size_t slash = path.rfind('/');
         if (slash != std::string::npos) dir = path.substr(0, slash + 1);
     }
-    return dir + "vesku1.chm";
+    return dir + kHelpFile;
 }
 
 BEGIN_COMMAND_MAP(CTraitImportDlg, CDialog)

@@ -6,6 +6,8 @@
 // go through the work arrays or the peeling.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,13 +30,12 @@
 #include "tests/sample/smp_fixture.h"
 
 // The document's relative-pair lists go to the library's variance-component exports as they
-// are: the library's record must lie over the sample's byte for byte (its packed kind word
-// over the sample's two distances, the shared count and the reserved byte).
-static_assert(sizeof(::RelativePair) == sizeof(orv::RelativePair));
-static_assert(offsetof(::RelativePair, member1) == offsetof(orv::RelativePair, member1));
-static_assert(offsetof(::RelativePair, member2) == offsetof(orv::RelativePair, member2));
-static_assert(offsetof(::RelativePair, kind) == offsetof(orv::RelativePair, distance1));
-static_assert(offsetof(::RelativePair, coefficient) == offsetof(orv::RelativePair, coefficient));
+// are: the sample fills the library's own record, whose packed kind word holds the two
+// distances, the shared count and a zero byte.
+static_assert(std::is_same_v<orv::RelativePair, ::RelativePair>);
+static_assert(sizeof(::RelativePair) == 16);
+static_assert(offsetof(::RelativePair, kind) == 8);
+static_assert(offsetof(::RelativePair, coefficient) == 12);
 
 namespace {
 

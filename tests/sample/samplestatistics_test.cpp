@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstddef>
 #include <random>
@@ -61,7 +63,8 @@ std::vector<Expected> Records(const orv::CRelativePairs& pairs, size_t k) {
     std::vector<Expected> out;
     for (int32_t r = 0; r < pairs.Count(k); ++r) {
         const RelativePair& p = pairs.List(k)[r];
-        out.push_back({p.member1, p.member2, p.distance1, p.distance2, p.shared, p.coefficient});
+        const orv::RelativeGenerations g = orv::Generations(p);
+        out.push_back({p.member1, p.member2, g.distance1, g.distance2, g.shared, p.coefficient});
     }
     return out;
 }
@@ -82,11 +85,23 @@ void ExpectRecords(const std::vector<Expected>& got, const std::vector<Expected>
 TEST(SampleStatistics, RelativePairRecordIsTheSixteenByteLayoutTheLibraryReads) {
     static_assert(offsetof(RelativePair, member1) == 0);
     static_assert(offsetof(RelativePair, member2) == 4);
-    static_assert(offsetof(RelativePair, distance1) == 8);
-    static_assert(offsetof(RelativePair, distance2) == 9);
-    static_assert(offsetof(RelativePair, shared) == 10);
+    static_assert(offsetof(RelativePair, kind) == 8);
     static_assert(offsetof(RelativePair, coefficient) == 12);
     static_assert(sizeof(RelativePair) == 16);
+    // The generation counts are the bytes 8 (distance1), 9 (distance2) and 10 (shared) of
+    // the record, whatever the machine's byte order; byte 11 is zero.
+    RelativePair p{};
+    p.kind = orv::PackGenerations({3, 1, 2});
+    unsigned char bytes[sizeof p];
+    std::memcpy(bytes, &p, sizeof p);
+    EXPECT_EQ(bytes[8], 3);
+    EXPECT_EQ(bytes[9], 1);
+    EXPECT_EQ(bytes[10], 2);
+    EXPECT_EQ(bytes[11], 0);
+    const orv::RelativeGenerations g = orv::Generations(p);
+    EXPECT_EQ(g.distance1, 3);
+    EXPECT_EQ(g.distance2, 1);
+    EXPECT_EQ(g.shared, 2);
 }
 
 // Pairs of the kinds of relatives, members given 0-based, worked out by hand from the
