@@ -243,29 +243,24 @@ double Convolve(Kind kind, const SegrRun& run, PedigreeCursor& cursor) {
             }
         }
 
-        double total = 0.0;
-        for (int g = 0; g < 3; ++g) {
-            cursor.genotypeWeight[g][p - 1] *= S[g];
-            total += cursor.genotypeWeight[g][p - 1];
-        }
-        if (!(total >= minTotal)) return Fail();
-        result += std::log(total);
-        const double inv = 1.0 / total;
-        for (int g = 0; g < 3; ++g) cursor.genotypeWeight[g][p - 1] *= inv;
+        if (!TakeFamilyTotal(3, [&](int g) -> double& { return cursor.genotypeWeight[g][p - 1]; }, S, minTotal, result))
+            return Fail();
         cursor.KST += count + 2;
         lastFinal = final;
     }
-    if (!lastFinal) {
-        char text[96];
-        std::snprintf(text, sizeof text, "WRONG CONVOLUTION: IS=%4d KST=%4d KSTM=%4d\n", static_cast<int>(cursor.IS),
-                      static_cast<int>(cursor.KST), static_cast<int>(cursor.KSTM));
-        ShowLibraryMessage(text);
-        return Fail();
-    }
+    if (!lastFinal) return WrongConvolution(cursor);
     return result;
 }
 
 }  // namespace
+
+double WrongConvolution(const PedigreeCursor& cursor) {
+    char text[96];
+    std::snprintf(text, sizeof text, "WRONG CONVOLUTION: IS=%4d KST=%4d KSTM=%4d\n", static_cast<int>(cursor.IS),
+                  static_cast<int>(cursor.KST), static_cast<int>(cursor.KSTM));
+    ShowLibraryMessage(text);
+    return kConvolutionFailure;
+}
 
 double PedigreeConvolution(const SegrRun& run, PedigreeCursor& cursor) {
     if (rs.modelCode == 5 || rs.modelCode == 8) return TwoTraitConvolution(run, cursor);

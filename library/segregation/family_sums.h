@@ -3,6 +3,8 @@
 // the pivot's share of one assignment's weight.
 #pragma once
 
+#include <cmath>
+
 namespace vesku {
 
 // Mating types: first parent, second parent, lowest and highest child genotype.
@@ -43,6 +45,24 @@ inline bool NextChildAssignment(int* gc, int m, int lo, int hi) {
     while (j < m && gc[j] == hi) gc[j++] = lo;
     if (j == m) return false;
     ++gc[j];
+    return true;
+}
+
+// The end of one record: the pivot's n weights (weight(k) a reference to the
+// k-th) are multiplied by the family sums S, the logarithm of their total is
+// added to result and they are rescaled to sum 1. False when the total is
+// below minTotal (the convolution then fails).
+template <class Weight>
+bool TakeFamilyTotal(int n, Weight&& weight, const double* S, double minTotal, double& result) {
+    double total = 0.0;
+    for (int k = 0; k < n; ++k) {
+        weight(k) *= S[k];
+        total += weight(k);
+    }
+    if (!(total >= minTotal)) return false;
+    result += std::log(total);
+    const double inv = 1.0 / total;
+    for (int k = 0; k < n; ++k) weight(k) *= inv;
     return true;
 }
 

@@ -8,10 +8,8 @@
 // Record walk, pivot rules, residuals, weights, rescaling and failures are
 // those of the one-trait convolution.
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
-#include "library/interface/message.h"
 #include "library/segregation/family_sums.h"
 #include "library/segregation/segr_model.h"
 
@@ -165,26 +163,13 @@ double MarkerConvolution(const SegrRun& run, PedigreeCursor& cursor, int32_t& ma
             }
         }
 
-        double total = 0.0;
-        for (int g = 0; g < 3; ++g) {
-            cursor.genotypeWeight[g][p - 1] *= S[g];
-            total += cursor.genotypeWeight[g][p - 1];
-        }
-        if (!(total >= 1e-17)) return Fail();
-        result += std::log(total);
-        const double inv = 1.0 / total;
-        for (int g = 0; g < 3; ++g) cursor.genotypeWeight[g][p - 1] *= inv;
+        if (!TakeFamilyTotal(3, [&](int g) -> double& { return cursor.genotypeWeight[g][p - 1]; }, S, 1e-17, result))
+            return Fail();
         cursor.KST += count + 2;
         ++markerFamily;
         lastFinal = final;
     }
-    if (!lastFinal) {
-        char text[96];
-        std::snprintf(text, sizeof text, "WRONG CONVOLUTION: IS=%4d KST=%4d KSTM=%4d\n", static_cast<int>(cursor.IS),
-                      static_cast<int>(cursor.KST), static_cast<int>(cursor.KSTM));
-        ShowLibraryMessage(text);
-        return Fail();
-    }
+    if (!lastFinal) return WrongConvolution(cursor);
     return result;
 }
 

@@ -318,6 +318,9 @@ double SubstitutedConvolution(const SegrRun& run, PedigreeCursor& cursor);
 double IntegrationConvolution(const SegrRun& run, PedigreeCursor& cursor);
 double PiModelConvolution(const SegrRun& run, PedigreeCursor& cursor);
 double NonAscertainmentConvolution(const SegrRun& run, PedigreeCursor& cursor);
+// Records of the cursor's pedigree that end without the final one: shows
+// "WRONG CONVOLUTION: IS=... KST=... KSTM=..." and gives the failure value.
+double WrongConvolution(const PedigreeCursor& cursor);
 // The two-trait forms of PedigreeConvolution (model codes 5 and 8).
 double TwoTraitConvolution(const SegrRun& run, PedigreeCursor& cursor);
 // Its two-locus form (genotypic distribution 2; needs run.twoLocus).

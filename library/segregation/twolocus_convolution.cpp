@@ -10,10 +10,8 @@
 // A parent or child whose phase matters (a double heterozygote) transmits
 // through the haplotype records; otherwise the loci transmit independently.
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
-#include "library/interface/message.h"
 #include "library/segregation/family_sums.h"
 #include "library/segregation/segr_model.h"
 
@@ -215,25 +213,11 @@ double Convolve(const SegrRun& run, PedigreeCursor& cursor, bool traitless) {
         }
 
         double* wp = store->pool[store->vectorOf[p - 1]];
-        double total = 0.0;
-        for (int k = 0; k < 10; ++k) {
-            wp[k] *= R[k];
-            total += wp[k];
-        }
-        if (!(total >= 1e-17)) return Fail();
-        result += std::log(total);
-        const double inv = 1.0 / total;
-        for (int k = 0; k < 10; ++k) wp[k] *= inv;
+        if (!TakeFamilyTotal(10, [wp](int k) -> double& { return wp[k]; }, R, 1e-17, result)) return Fail();
         cursor.KST += count + 2;
         lastFinal = final;
     }
-    if (!lastFinal) {
-        char text[96];
-        std::snprintf(text, sizeof text, "WRONG CONVOLUTION: IS=%4d KST=%4d KSTM=%4d\n", static_cast<int>(cursor.IS),
-                      static_cast<int>(cursor.KST), static_cast<int>(cursor.KSTM));
-        ShowLibraryMessage(text);
-        return Fail();
-    }
+    if (!lastFinal) return WrongConvolution(cursor);
     return result;
 }
 

@@ -13,10 +13,8 @@
 // total below 1e-17, a pedigree or record that does not fit the work tables,
 // or records that end without the final one (with "WRONG CONVOLUTION ...").
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
-#include "library/interface/message.h"
 #include "library/segregation/family_sums.h"
 #include "library/segregation/segr_model.h"
 
@@ -62,14 +60,6 @@ void ComputeTerms(const SegrRun& run, const PedigreeCursor& cursor, int member, 
 }
 
 double Fail() { return kConvolutionFailure; }
-
-double WrongConvolution(const PedigreeCursor& cursor) {
-    char text[96];
-    std::snprintf(text, sizeof text, "WRONG CONVOLUTION: IS=%4d KST=%4d KSTM=%4d\n", static_cast<int>(cursor.IS),
-                  static_cast<int>(cursor.KST), static_cast<int>(cursor.KSTM));
-    ShowLibraryMessage(text);
-    return Fail();
-}
 
 double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
     const SegrModelState& segr = run.model;
@@ -187,15 +177,8 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
             }
         }
 
-        double total = 0.0;
-        for (int g = 0; g < 3; ++g) {
-            cursor.genotypeWeight[g][p - 1] *= S[g];
-            total += cursor.genotypeWeight[g][p - 1];
-        }
-        if (!(total >= 1e-17)) return Fail();
-        result += std::log(total);
-        const double inv = 1.0 / total;
-        for (int g = 0; g < 3; ++g) cursor.genotypeWeight[g][p - 1] *= inv;
+        if (!TakeFamilyTotal(3, [&](int g) -> double& { return cursor.genotypeWeight[g][p - 1]; }, S, 1e-17, result))
+            return Fail();
         cursor.KST += count + 2;
         lastFinal = final;
     }
