@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "library/interface/runstate.h"
@@ -234,5 +235,39 @@ void MarkerPairHaplotypeFrequencies(int A1, int A2, const double* x, double (&H)
 int FailLinkageAllocationAfter(int n);
 // True when the next allocation is to fail (counts the hook down).
 bool LinkageAllocationFails();
+
+// A new run context of an export, or null when it cannot be allocated.
+template <typename Run>
+std::unique_ptr<Run> NewLinkageRun() {
+    if (LinkageAllocationFails()) return nullptr;
+    try {
+        return std::make_unique<Run>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Registers the first marker's kernel arrays and points the run state's log-likelihood
+// output at the caller's value, or at one of its own while the export runs: the run
+// state never keeps a pointer to a value that is gone.
+class MarkerRunScope {
+public:
+    MarkerRunScope(int32_t* firstFamily, int32_t** parentPairs, char** offspringGenotypes, int32_t* genotypeAlleles,
+                   double* lnL) {
+        rs.markerFirstFamily = firstFamily;
+        rs.markerParentPairs = parentPairs;
+        rs.markerOffspringGenotypes = offspringGenotypes;
+        rs.markerGenotypeAlleles = genotypeAlleles;
+        rs.lnLOut = lnL != nullptr ? lnL : &m_ownLnL;
+    }
+    ~MarkerRunScope() {
+        if (rs.lnLOut == &m_ownLnL) rs.lnLOut = nullptr;
+    }
+    MarkerRunScope(const MarkerRunScope&) = delete;
+    MarkerRunScope& operator=(const MarkerRunScope&) = delete;
+
+private:
+    double m_ownLnL = 0.0;
+};
 
 }  // namespace vesku

@@ -264,26 +264,9 @@ int32_t InitLinkage(int32_t* NuclearGlobNumber, int32_t* /*NuclearInNcv*/, int32
     if (rs.ins == nullptr || P != rs.ins[0] || N != rs.ins[P + 1]) return 2;
     if (!MarkerSampleValid(NuclearGlobNumber, Spouses, MembAsOffspring, genotypeCount)) return 2;
 
-    rs.markerFirstFamily = NuclearGlobNumber;
-    rs.markerParentPairs = Spouses;
-    rs.markerOffspringGenotypes = MembAsOffspring;
-    rs.markerGenotypeAlleles = genotypeTable;
-    double ownLnL = 0.0;
-    rs.lnLOut = lnL != nullptr ? lnL : &ownLnL;
-    struct ForgetOwn {
-        double* own;
-        ~ForgetOwn() {
-            if (rs.lnLOut == own) rs.lnLOut = nullptr;
-        }
-    } forget{&ownLnL};
-
-    std::unique_ptr<LinkageRun> run;
-    if (LinkageAllocationFails()) return 1;
-    try {
-        run = std::make_unique<LinkageRun>();
-    } catch (const std::bad_alloc&) {
-        return 1;
-    }
+    MarkerRunScope scope(NuclearGlobNumber, Spouses, MembAsOffspring, genotypeTable, lnL);
+    std::unique_ptr<LinkageRun> run = NewLinkageRun<LinkageRun>();
+    if (!run) return 1;
     if (!OpenLinkageRun(*run, K, genotypeCount, L, values, steps, lowerLimits, upperLimits, flags, P, N)) return 1;
     return LinkageSearch(*run, iterationLimit, progress, userData, status);
 }

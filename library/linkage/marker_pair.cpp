@@ -545,26 +545,9 @@ int32_t MarkerLinkage(int32_t* NuclearGlobNumber, int32_t* /*NuclearInNcv*/, int
                            savedMembAsOffspring, genotypeCount2))
         return 2;
 
-    rs.markerFirstFamily = NuclearGlobNumber;
-    rs.markerParentPairs = Spouses;
-    rs.markerOffspringGenotypes = MembAsOffspring;
-    rs.markerGenotypeAlleles = genotypeTable1;
-    double ownLnL = 0.0;
-    rs.lnLOut = lnL != nullptr ? lnL : &ownLnL;
-    struct ForgetOwn {
-        double* own;
-        ~ForgetOwn() {
-            if (rs.lnLOut == own) rs.lnLOut = nullptr;
-        }
-    } forget{&ownLnL};
-
-    std::unique_ptr<MarkerPairRun> run;
-    if (LinkageAllocationFails()) return 1;
-    try {
-        run = std::make_unique<MarkerPairRun>();
-    } catch (const std::bad_alloc&) {
-        return 1;
-    }
+    MarkerRunScope scope(NuclearGlobNumber, Spouses, MembAsOffspring, genotypeTable1, lnL);
+    std::unique_ptr<MarkerPairRun> run = NewLinkageRun<MarkerPairRun>();
+    if (!run) return 1;
     MarkerPairRun& r = *run;
     r.A1 = A1;
     r.A2 = A2;
