@@ -18,6 +18,7 @@ public:
     bool OnCreateClient(CCreateContext* context) override;
     void OnClose() override;
     bool OnHelpInfo() override;
+    void OnDocumentGone() override { m_pDocument = nullptr; }
 
     // The navigator pane's view class; until the navigator exists the spreadsheet is the
     // frame's only pane.

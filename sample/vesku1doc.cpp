@@ -5,6 +5,8 @@
 namespace orv {
 
 CVesku1Doc::~CVesku1Doc() {
+    // The frame outlives its document when the last view closes it: tell it first.
+    if (m_pFrame != nullptr) m_pFrame->OnDocumentGone();
     // Individuals, pedigrees, work arrays, descriptors, then the columns.
     indList.clear();
     sampleList.clear();

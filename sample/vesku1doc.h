@@ -33,6 +33,9 @@ public:
     virtual bool IsGraphWindow() const { return false; }
     // Repaints the window (invalidate with erasing).
     virtual void Repaint() {}
+    // The document is being destroyed: the window must drop its pointer to it (the window
+    // itself may be deleted later, from the event loop).
+    virtual void OnDocumentGone() {}
 };
 
 // The column-assignment panel of an import, as the document knows it: the navigator pane
