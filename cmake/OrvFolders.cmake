@@ -33,8 +33,12 @@ function(orv_add_test_suite target)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     # The environment goes through a launcher because gtest_discover_tests flattens a
     # list given as a test property: only its first variable would reach the tests.
-    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
-        "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;LC_ALL=C;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(_env QT_QPA_PLATFORM=offscreen LC_ALL=C ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR})
+    if(ORV_SANITIZE)
+        # The system's font library keeps a few bytes for the life of the process.
+        list(APPEND _env LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp)
+    endif()
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${_env}")
     gtest_discover_tests(${target}
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
         DISCOVERY_TIMEOUT 60)
