@@ -57,11 +57,7 @@ KernelArrays BuildKernelArrays(const std::vector<Pedigree>& peds, const MarkerTy
                         pairLists.push_back(l);
                     }
                     if (!ok) continue;
-                    ++row[0];
-                    row.push_back(f);
-                    row.push_back(m);
-                    for (size_t c = 0; c < pairLists.size(); ++c)
-                        lists[c].insert(lists[c].end(), pairLists[c].begin(), pairLists[c].end());
+                    AppendParentPair(row, lists, pairLists, f, m);
                 }
             }
             for (size_t c = 3; c < rec.size(); ++c) k.offspringRows[start + static_cast<size_t>(rec[c])] = lists[c - 3];
@@ -69,11 +65,7 @@ KernelArrays BuildKernelArrays(const std::vector<Pedigree>& peds, const MarkerTy
         }
         start += ped.members.size();
     }
-    for (auto& r : k.pairRows) k.pairs.push_back(r.data());
-    for (auto& r : k.offspringRows) {
-        if (r.empty()) r.assign(4, static_cast<char>(-1));
-        k.offspring.push_back(r.data());
-    }
+    FinishKernelArrays(k);
     return k;
 }
 

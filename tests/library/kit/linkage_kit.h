@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/marker.h"
 #include "kit/sample.h"
 #include "kit/simulate.h"
 
@@ -26,20 +27,8 @@ struct MarkerLocus {
 // index, -1 untyped.
 using MarkerTypes = std::vector<std::vector<int>>;
 
-// The kernel's arrays of one marker: per pedigree its first nuclear family;
-// per family the count of listed (father, mother) genotype pairs and the pairs;
-// per individual (row i + 1 for individual i) four signed bytes per listed pair
-// of the family where it is a child: the genotypes the pair can transmit that
-// agree with its type, ended by -1. Pruned lists keep only the pairs that leave
-// every child a genotype; unpruned ones list every pair the parents' own types
-// allow.
-struct KernelArrays {
-    std::vector<int32_t> firstFamily;
-    std::vector<std::vector<int32_t>> pairRows;
-    std::vector<std::vector<char>> offspringRows;
-    std::vector<int32_t*> pairs;
-    std::vector<char*> offspring;
-};
+// Kernel arrays (see kit/marker.h) of a typed marker. Pruned lists keep only the pairs that
+// leave every child a genotype; unpruned ones list every pair the parents' own types allow.
 KernelArrays BuildKernelArrays(const std::vector<Pedigree>& peds, const MarkerTypes& types, const MarkerLocus& locus,
                                bool pruned = true);
 

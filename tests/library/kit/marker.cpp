@@ -19,6 +19,22 @@ bool Allowed(const Member& mem, int g) { return mem.genotype < 0 || mem.genotype
 
 }  // namespace
 
+void AppendParentPair(std::vector<int32_t>& row, std::vector<std::vector<char>>& lists,
+                      const std::vector<std::vector<char>>& pairLists, int f, int m) {
+    ++row[0];
+    row.push_back(f);
+    row.push_back(m);
+    for (size_t c = 0; c < pairLists.size(); ++c) lists[c].insert(lists[c].end(), pairLists[c].begin(), pairLists[c].end());
+}
+
+void FinishKernelArrays(KernelArrays& k) {
+    for (auto& r : k.pairRows) k.pairs.push_back(r.data());
+    for (auto& r : k.offspringRows) {
+        if (r.empty()) r.assign(4, static_cast<char>(-1));
+        k.offspring.push_back(r.data());
+    }
+}
+
 MarkerArrays BuildMarkerArrays(const std::vector<Pedigree>& peds) {
     MarkerArrays a;
     size_t n = 0;
@@ -48,11 +64,7 @@ MarkerArrays BuildMarkerArrays(const std::vector<Pedigree>& peds) {
                         pairLists.push_back(l);
                     }
                     if (!ok) continue;
-                    ++row[0];
-                    row.push_back(f);
-                    row.push_back(m);
-                    for (size_t c = 0; c < pairLists.size(); ++c)
-                        lists[c].insert(lists[c].end(), pairLists[c].begin(), pairLists[c].end());
+                    AppendParentPair(row, lists, pairLists, f, m);
                 }
             }
             for (size_t c = 3; c < rec.size(); ++c) a.offspringRows[start + static_cast<size_t>(rec[c])] = lists[c - 3];
@@ -60,11 +72,7 @@ MarkerArrays BuildMarkerArrays(const std::vector<Pedigree>& peds) {
         }
         start += ped.members.size();
     }
-    for (auto& r : a.pairRows) a.pairs.push_back(r.data());
-    for (auto& r : a.offspringRows) {
-        if (r.empty()) r.assign(4, static_cast<char>(-1));
-        a.offspring.push_back(r.data());
-    }
+    FinishKernelArrays(a);
     return a;
 }
 
