@@ -421,6 +421,10 @@ void CSegrModel::OnCovariateChanged() {
     ResetRowsOutOfModel();
     if (cov == nullptr && m_pWork && m_pDoc != nullptr) m_pWork->LoadCovariate(*m_pDoc, 0, 0);
     SetParameterNames();
+    RestartFromDefaults();
+}
+
+void CSegrModel::RestartFromDefaults() {
     ComputeTraitStatistics();
     SetDefaultParameters(0);
     if (m_pPanel != nullptr) {
@@ -485,13 +489,7 @@ void CSegrModel::OnSexEffectChanged() {
 void CSegrModel::OnMaleDependenceChanged() {
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
     m_settings.W(6) = std::max(C().GetSel(kMaleDependence), 0);
-    ComputeTraitStatistics();
-    SetDefaultParameters(0);
-    if (m_pPanel != nullptr) {
-        m_pPanel->SetSettings(m_settings);
-        m_pPanel->LoadParameters();
-    }
-    ShowParamTable();
+    RestartFromDefaults();
 }
 
 void CSegrModel::OnFemaleDependenceChanged() {

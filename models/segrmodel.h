@@ -174,6 +174,8 @@ protected:
     const ISegrControls& C() const { return *m_pControls; }
     void FillOptionCombos();
     void ResetRowsOutOfModel();
+    // After a choice that changes the model: fresh statistics and defaults, shown in the panel.
+    void RestartFromDefaults();
     // Loads trait key into the private trait vector (all missing without a trait).
     void LoadTraitVector(int32_t key);
     void HandOverSelection();
