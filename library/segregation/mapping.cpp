@@ -145,12 +145,10 @@ bool SetMatingWeights(const double* f, double assort, const double* male, const 
 //
 // AMF_PP and AMF_PP1 of the one-trait model count the values as the
 // proband-masked pass sees them (members with proband code 2 or more left out),
-// whichever copy of the trait is current. Their likelihood recomputes the
-// quantities for the masked copy during the first evaluation, so every later
-// evaluation substitutes the masked copy's mean; counting the full copy in the
-// first pass would give the first evaluation other substitutes than all later
-// ones, and a starting log-likelihood that the search cannot compare with the
-// rest. (The two-trait likelihood does not recompute in its second pass.)
+// whichever copy of the trait is current, and they are taken once, in the
+// first pass of the first evaluation: both passes of every evaluation then
+// substitute the same mean, and the start point's log-likelihood is the one a
+// later evaluation at the same point gives.
 void SetAscertainmentStatistics(SegrRun& run) {
     SegrModelState& segr = run.model;
     int32_t* const integration = run.Integration();
@@ -313,7 +311,7 @@ double ClampBreakPoint(int k, double x) {
 // Steps 1 to 17 of the mapping, common to both forms. The work of the first
 // evaluation goes by the run's evaluation count, not by the caller's flag: the
 // proband-masked pass of a first evaluation passes -1 and is still part of it.
-int MapCommon(SegrRun& run, bool marker) {
+int MapCommon(SegrRun& run, bool marker, int evaluation) {
     SegrModelState& segr = run.model;
     double* v = rs.values;
     const int code = rs.modelCode;
@@ -368,7 +366,9 @@ int MapCommon(SegrRun& run, bool marker) {
     segr.assortCoef = v[kSlotAssort];
 
     const int asc = rs.ascertainment;
-    if (firstEvaluation && asc >= kAscAmfPP && asc <= kAscAmfNet) SetAscertainmentStatistics(run);
+    // Taken once, before the first evaluation's first pass: the proband-masked
+    // pass (negative flag) of that evaluation keeps them, as every later one does.
+    if (firstEvaluation && evaluation >= 0 && asc >= kAscAmfPP && asc <= kAscAmfNet) SetAscertainmentStatistics(run);
 
     if (asc != kAscPiModel && asc != kAscAmfInt) {
         segr.spouseCorr = v[kSlotSpouse];
@@ -463,12 +463,12 @@ void TwoLocusGenotypeFrequencies(SegrModelState& segr, double p, double q, doubl
 }
 
 int SetSegrParameters(SegrRun& run, int evaluation) {
-    if (MapCommon(run, false) != 0) return 1;
+    if (MapCommon(run, false, evaluation) != 0) return 1;
     return SetResidualStructure(run, evaluation, false);
 }
 
 int SetMarkerSegrParameters(SegrRun& run, int evaluation) {
-    if (MapCommon(run, true) != 0) return 1;
+    if (MapCommon(run, true, evaluation) != 0) return 1;
     return SetResidualStructure(run, evaluation, true);
 }
 

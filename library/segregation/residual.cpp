@@ -123,11 +123,60 @@ void ResetBuilt(ResidualWork& work, int rows) {
         for (int j = 0; j < rows; ++j) At(built, i, j) = i == j ? 1.0 : 0.0;
 }
 
+// Starts the pattern of pedigree k (n members): the identity, then the family
+// entries of one trait block, or of both and the cross-trait pairs. False when
+// a record does not fit the pedigree.
+bool FillPattern(ResidualWork& work, const SegrModelState& segr, int k, int n, bool twoTraits, bool marker,
+                 bool edits) {
+    ResetBuilt(work, twoTraits ? 2 * n : n);
+    if (!FillBlock(work, segr, k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, marker, edits))
+        return false;
+    if (!twoTraits) return true;
+    if (!FillBlock(work, segr, k, n, n, segr.trait2SpouseCorr, segr.trait2ParentOffspringCorr, segr.trait2SibCorr,
+                   false, false))
+        return false;
+    double* const built = work.built.data();
+    for (int i = 0; i < n; ++i) At(built, i, n + i) = At(built, n + i, i) = -segr.crossTraitCorr;
+    return true;
+}
+
+// Keeps the rows flagged in keep (n per trait) of the filled pattern, forms the
+// correlation matrix of what is left and writes the factors of pedigree k's
+// members (99 for a value left out; `skipFounders` leaves founders at 99) and
+// log det C into det. False when the coefficients give no valid matrix.
+bool FinishPattern(SegrRun& run, int k, int n, const bool* keep, bool twoTraits, bool skipFounders, double& det) {
+    ResidualWork& work = run.residualWork;
+    const int start = rs.ins[k + 1];
+    const int N = rs.ins[rs.ins[0] + 1];
+    double* const scale1 = run.residualScale.data();
+    double* const scale2 = run.trait2ResidualScale != nullptr ? run.trait2ResidualScale : scale1 + N;
+    const int rows = twoTraits ? 2 * n : n;
+    int m = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (!keep[row]) continue;
+        work.rowMember[m] = row % n;
+        work.rowTrait[m] = row / n;
+        ++m;
+    }
+    Compress(work, rows, keep);
+    if (!Correlation(work, m, twoTraits ? 1e-17 : 1e-35, det)) return false;
+    for (int i = 0; i < n; ++i) {
+        scale1[start + i] = 99.0;
+        if (twoTraits) scale2[start + i] = 99.0;
+    }
+    double* const corrInverse = work.corrInverse.data();
+    for (int j = 0; j < m; ++j) {
+        const int i = work.rowMember[j];
+        if (skipFounders && rs.mmm[start + i] > 0) continue;
+        double* out = work.rowTrait[j] == 0 ? scale1 : scale2;
+        out[start + i] = std::sqrt(0.5 * At(corrInverse, j, j));
+    }
+    return true;
+}
+
 int Univariate(SegrRun& run, int evaluation, bool marker) {
     const SegrModelState& segr = run.model;
     ResidualWork& work = run.residualWork;
-    double* const corrInverse = work.corrInverse.data();
-    int* const rowMember = work.rowMember;
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
     const bool edits = marker && rs.modelCode == 2 && rs.evaluationCount == 0 && rs.markerParentPairs != nullptr &&
@@ -142,7 +191,7 @@ int Univariate(SegrRun& run, int evaluation, bool marker) {
     const bool filledIn =
         !marker && (rs.ascertainment == kAscAmfPP || rs.ascertainment == kAscAmfPP1 || rs.ascertainment == kAscAmfNet);
     const int32_t* proband = rs.iProbStat + N;
-    bool small = Small(segr.spouseCorr) && Small(segr.parentOffspringCorr) && Small(segr.sibCorr);
+    bool small = !ResidualCorrelated(segr, false);
     if (marker) small = small && Small(segr.mzTwinCorr) && Small(segr.dzTwinCorr);
     if (small && !codeTwo) {
         for (int k = 0; k < P; ++k) run.pedigreeNormalisation[k] = 0.0;
@@ -154,8 +203,7 @@ int Univariate(SegrRun& run, int evaluation, bool marker) {
         const int start = rs.ins[k + 1];
         const int n = rs.ins[k + 2] - start;
         if (n < 1 || n > kStride) return 1;
-        ResetBuilt(work, n);
-        if (!FillBlock(work, segr, k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, marker, edits)) return 1;
+        if (!FillPattern(work, segr, k, n, false, marker, edits)) return 1;
         if (edits)
             for (int i = 0; i < n; ++i)
                 if (rs.mmm[start + i] > 0) rs.dat[start + i] = rs.missingCode;
@@ -164,7 +212,7 @@ int Univariate(SegrRun& run, int evaluation, bool marker) {
         int m = 0;
         for (int i = 0; i < n; ++i) {
             keep[i] = rs.dat[start + i] < rs.missingCode || (filledIn && proband[start + i] < 2);
-            if (keep[i]) rowMember[m++] = i;
+            if (keep[i]) ++m;
         }
         if (marker ? m == 0 : m <= 1) {
             if (evaluation >= 0 || (codeTwo && rs.evaluationCount == 0)) {
@@ -177,15 +225,8 @@ int Univariate(SegrRun& run, int evaluation, bool marker) {
             }
             continue;
         }
-        Compress(work, n, keep);
         double det = 0.0;
-        if (!Correlation(work, m, 1e-35, det)) return 1;
-        for (int i = 0; i < n; ++i) run.residualScale[start + i] = 99.0;
-        for (int j = 0; j < m; ++j) {
-            const int i = rowMember[j];
-            if (codeTwo && rs.mmm[start + i] > 0) continue;
-            run.residualScale[start + i] = std::sqrt(0.5 * At(corrInverse, j, j));
-        }
+        if (!FinishPattern(run, k, n, keep, false, codeTwo, det)) return 1;
         run.pedigreeNormalisation[k] = -0.5 * std::log(det);
         run.normalisationSum += run.pedigreeNormalisation[k];
     }
@@ -195,16 +236,10 @@ int Univariate(SegrRun& run, int evaluation, bool marker) {
 int Bivariate(SegrRun& run, int evaluation) {
     const SegrModelState& segr = run.model;
     ResidualWork& work = run.residualWork;
-    double* const built = work.built.data();
-    double* const corrInverse = work.corrInverse.data();
-    int* const rowMember = work.rowMember;
-    int* const rowTrait = work.rowTrait;
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
     double* scale2 = run.trait2ResidualScale != nullptr ? run.trait2ResidualScale : run.residualScale.data() + N;
-    if (Small(segr.spouseCorr) && Small(segr.parentOffspringCorr) && Small(segr.sibCorr) &&
-        Small(segr.trait2SpouseCorr) && Small(segr.trait2ParentOffspringCorr) && Small(segr.trait2SibCorr) &&
-        Small(segr.crossTraitCorr)) {
+    if (!ResidualCorrelated(segr, true)) {
         for (int k = 0; k < P; ++k) run.pedigreeNormalisation[k] = 0.0;
         for (int i = 0; i < N; ++i) run.residualScale[i] = scale2[i] = std::sqrt(0.5);
         return 0;
@@ -214,25 +249,15 @@ int Bivariate(SegrRun& run, int evaluation) {
         const int start = rs.ins[k + 1];
         const int n = rs.ins[k + 2] - start;
         if (n < 1 || n > kMaxBivariateMembers) return 1;
-        ResetBuilt(work, 2 * n);
-        if (!FillBlock(work, segr, k, n, 0, segr.spouseCorr, segr.parentOffspringCorr, segr.sibCorr, false, false)) return 1;
-        if (!FillBlock(work, segr, k, n, n, segr.trait2SpouseCorr, segr.trait2ParentOffspringCorr, segr.trait2SibCorr, false,
-                       false))
-            return 1;
-        for (int i = 0; i < n; ++i) At(built, i, n + i) = At(built, n + i, i) = -segr.crossTraitCorr;
+        if (!FillPattern(work, segr, k, n, true, false, false)) return 1;
 
         bool keep[kStride];
         int m = 0;
         for (int t = 0; t < 2; ++t) {
             const float* y = t == 0 ? rs.dat : rs.dat2;
             for (int i = 0; i < n; ++i) {
-                const int row = t * n + i;
-                keep[row] = y != nullptr && y[start + i] < rs.missingCode;
-                if (keep[row]) {
-                    rowMember[m] = i;
-                    rowTrait[m] = t;
-                    ++m;
-                }
+                keep[t * n + i] = y != nullptr && y[start + i] < rs.missingCode;
+                if (keep[t * n + i]) ++m;
             }
         }
         if (m < 2) {
@@ -249,14 +274,8 @@ int Bivariate(SegrRun& run, int evaluation) {
             }
             continue;
         }
-        Compress(work, 2 * n, keep);
         double det = 0.0;
-        if (!Correlation(work, m, 1e-17, det)) return 1;
-        for (int i = 0; i < n; ++i) run.residualScale[start + i] = scale2[start + i] = 99.0;
-        for (int j = 0; j < m; ++j) {
-            double* out = rowTrait[j] == 0 ? run.residualScale.data() : scale2;
-            out[start + rowMember[j]] = std::sqrt(0.5 * At(corrInverse, j, j));
-        }
+        if (!FinishPattern(run, k, n, keep, true, false, det)) return 1;
         run.pedigreeNormalisation[k] = -0.5 * std::log(det);
         run.normalisationSum += run.pedigreeNormalisation[k];
     }
@@ -264,6 +283,36 @@ int Bivariate(SegrRun& run, int evaluation) {
 }
 
 }  // namespace
+
+bool ResidualCorrelated(const SegrModelState& segr, bool twoTraits) {
+    if (!(Small(segr.spouseCorr) && Small(segr.parentOffspringCorr) && Small(segr.sibCorr))) return true;
+    return twoTraits && !(Small(segr.trait2SpouseCorr) && Small(segr.trait2ParentOffspringCorr) &&
+                          Small(segr.trait2SibCorr) && Small(segr.crossTraitCorr));
+}
+
+bool PedigreeResidualStructure(SegrRun& run, int k, const bool* keep, bool twoTraits, double& logNorm) {
+    logNorm = 0.0;
+    if (!run.residualWork.Ready()) return false;
+    const int start = rs.ins[k + 1];
+    const int n = rs.ins[k + 2] - start;
+    if (n < 1 || n > (twoTraits ? kMaxBivariateMembers : kStride)) return false;
+    const int N = rs.ins[rs.ins[0] + 1];
+    double* const scale1 = run.residualScale.data();
+    double* const scale2 = run.trait2ResidualScale != nullptr ? run.trait2ResidualScale : scale1 + N;
+    const int rows = twoTraits ? 2 * n : n;
+    int m = 0;
+    for (int row = 0; row < rows; ++row) m += keep[row] ? 1 : 0;
+    if (!ResidualCorrelated(run.model, twoTraits) || m <= 1) {
+        // No correlated pair: every value its own plain factor.
+        for (int row = 0; row < rows; ++row) (row < n ? scale1 : scale2)[start + row % n] = keep[row] ? std::sqrt(0.5) : 99.0;
+        return true;
+    }
+    if (!FillPattern(run.residualWork, run.model, k, n, twoTraits, false, false)) return false;
+    double det = 0.0;
+    if (!FinishPattern(run, k, n, keep, twoTraits, false, det)) return false;
+    logNorm = -0.5 * std::log(det);
+    return true;
+}
 
 int SetResidualStructure(SegrRun& run, int evaluation, bool marker) {
     if (!run.residualWork.Ready()) return 1;

@@ -294,6 +294,16 @@ void TwoLocusGenotypeFrequencies(SegrModelState& model, double p, double q, doub
 // The residual correlation stage of the mapping (run last by both mappings);
 // exposed for the tests. `marker` selects the marker form.
 int SetResidualStructure(SegrRun& run, int evaluation, bool marker);
+// Whether the model has a residual coefficient (of trait 1; of either trait or
+// across them for `twoTraits`) that is not 0.
+bool ResidualCorrelated(const SegrModelState& model, bool twoTraits);
+// The residual structure of pedigree k alone for a measured set other than the
+// data's (the members' values filled in or masked by a correction): keep has
+// one entry per member (trait 1), or two blocks of them (trait 1, then trait 2)
+// for `twoTraits`. Writes the factors of the pedigree's members and the
+// pedigree's log normalisation -0.5 log det C into logNorm (0 without a
+// correlated pair); false when the coefficients give no valid matrix.
+bool PedigreeResidualStructure(SegrRun& run, int k, const bool* keep, bool twoTraits, double& logNorm);
 
 // ---------------------------------------------------------------------------
 // Genotype means (g = 1..3, sex code 1 male, 2 female) of the first and second

@@ -66,9 +66,73 @@ bool Convolve(SegrRun& run, int k, Convolution convolution, double& out) {
     return !IsConvolutionFailure(out);
 }
 
+// The residual structure of one measured set of a pedigree: its members'
+// factors of both traits and its log normalisation.
+struct MeasuredSetStructure {
+    double scale1[kMaxPedigreeMembers];
+    double scale2[kMaxPedigreeMembers];
+    double logNorm = 0.0;
+};
+
+// The second trait's factors of a two-trait run (the second half of the
+// per-member vector); null in a one-trait run.
+double* Trait2Scale(SegrRun& run, int N) {
+    if (run.trait2ResidualScale != nullptr) return run.trait2ResidualScale;
+    return run.residualScale.size() >= 2 * static_cast<size_t>(N) ? run.residualScale.data() + N : nullptr;
+}
+
+// The three measured sets of an integration point: the full data and the
+// proband-masked data, each with the members integrated over measured, and
+// those members alone (trait 1 only, as IntegrationConvolution reads it). The
+// sets are the same at every point, so their structures are formed once per
+// pedigree. False when the coefficients give no valid matrix for one of them.
+bool IntegrationStructures(SegrRun& run, int k, int N, const float* dat, bool twoTraits,
+                           MeasuredSetStructure (&out)[3]) {
+    const int32_t* const integration = run.Integration();
+    const int start = rs.ins[k + 1];
+    const int n = rs.ins[k + 2] - start;
+    if (n < 1 || n > kMaxPedigreeMembers) return false;
+    const double* const scale1 = run.residualScale.data() + start;
+    const double* const scale2 = twoTraits ? Trait2Scale(run, N) + start : nullptr;
+    for (int set = 0; set < 3; ++set) {
+        bool keep[2 * kMaxPedigreeMembers];
+        const bool both = twoTraits && set < 2;
+        for (int i = 0; i < n; ++i) {
+            const int idx = start + i;
+            const bool integrated = integration != nullptr && integration[idx] == 1;
+            keep[i] = integrated || (set < 2 && dat[idx + (set == 1 ? N : 0)] < rs.missingCode);
+            if (both) keep[n + i] = rs.dat2 != nullptr && rs.dat2[idx] < rs.missingCode;
+        }
+        if (!PedigreeResidualStructure(run, k, keep, both, out[set].logNorm)) return false;
+        for (int i = 0; i < n; ++i) {
+            out[set].scale1[i] = scale1[i];
+            out[set].scale2[i] = both ? scale2[i] : 99.0;
+        }
+    }
+    return true;
+}
+
+// Puts a measured set's factors in place for a convolution of pedigree k.
+void UseStructure(SegrRun& run, int k, int N, const MeasuredSetStructure& s) {
+    const int start = rs.ins[k + 1];
+    const int n = rs.ins[k + 2] - start;
+    double* const scale1 = run.residualScale.data() + start;
+    double* const scale2 = Trait2Scale(run, N);
+    for (int i = 0; i < n; ++i) {
+        scale1[i] = s.scale1[i];
+        if (scale2 != nullptr) scale2[start + i] = s.scale2[i];
+    }
+}
+
 // The integration correction of AMF_Int (5) and AMF_Net (6) for pedigree k;
 // first halves of dat in `dat`. False when the pedigree cannot be computed.
-bool IntegratePedigree(SegrRun& run, int k, int N, float* dat, double& lik) {
+//
+// With residual correlations each convolution of a point is the density of
+// its own measured set (full data, proband-masked data, the integrated members
+// alone), so each takes that set's residual structure and log normalisation;
+// the pass total already holds the normalisation of the data's own set, which
+// is taken back out.
+bool IntegratePedigree(SegrRun& run, int k, int N, float* dat, bool twoTraits, double& lik) {
     const int asc = rs.ascertainment;
     const SegrModelState& segr = run.model;
     const int32_t* const integration = run.Integration();
@@ -108,6 +172,17 @@ bool IntegratePedigree(SegrRun& run, int k, int N, float* dat, double& lik) {
     }
     const double spacing = points[0] > 1 ? 6.0 / (points[0] - 1) : 0.0;
 
+    const bool correlated = ResidualCorrelated(segr, twoTraits);
+    MeasuredSetStructure own[3];
+    if (correlated && !IntegrationStructures(run, k, N, dat, twoTraits, own)) return false;
+    // One convolution of the point on one measured set.
+    auto convolve = [&](int set, Convolution convolution, double& out) {
+        if (correlated) UseStructure(run, k, N, own[set]);
+        if (!Convolve(run, k, convolution, out)) return false;
+        out += own[set].logNorm;
+        return true;
+    };
+
     LogSum sum;
     int index[3];
     for (index[0] = 0; index[0] < points[0]; ++index[0]) {
@@ -137,17 +212,18 @@ bool IntegratePedigree(SegrRun& run, int k, int N, float* dat, double& lik) {
 
                 rs.dat = dat;
                 double l1 = 0.0;
-                if (!Convolve(run, k, PedigreeConvolution, l1)) return false;
+                if (!convolve(0, PedigreeConvolution, l1)) return false;
                 rs.dat = dat + N;
                 double l2 = 0.0;
-                if (!Convolve(run, k, PedigreeConvolution, l2)) return false;
+                if (!convolve(1, PedigreeConvolution, l2)) return false;
                 double v = l1 - l2;
                 if (count >= 1) {
                     if (asc == kAscAmfInt) {
                         v += logShare;
                     } else {
+                        rs.dat = dat;
                         double l3 = 0.0;
-                        if (!Convolve(run, k, IntegrationConvolution, l3)) return false;
+                        if (!convolve(2, IntegrationConvolution, l3)) return false;
                         v += l3;
                     }
                 }
@@ -159,6 +235,7 @@ bool IntegratePedigree(SegrRun& run, int k, int N, float* dat, double& lik) {
     rs.dat = dat;
     if (sum.empty()) return false;
     lik = sum.value() - std::log(static_cast<double>(points[0] * points[1] * points[2]));
+    if (correlated) lik -= run.pedigreeNormalisation[k];
     return std::isfinite(lik);
 }
 
@@ -233,7 +310,7 @@ void Likelihood(SegrRun& run, bool twoTraits) {
             }
             double lik = 0.0;
             if (integration) {
-                if (!IntegratePedigree(run, k, N, halves.dat(), lik)) return fail();
+                if (!IntegratePedigree(run, k, N, halves.dat(), twoTraits, lik)) return fail();
             } else if (measured > 0) {
                 const Convolution convolution = asc == kAscPiModel                         ? PiModelConvolution
                                                 : (asc == kAscAmfPP || asc == kAscAmfPP1) ? SubstitutedConvolution

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kit/integration.h"
 #include "kit/oracle.h"
 #include "kit/run.h"
 #include "kit/twotrait_oracle.h"
@@ -502,6 +503,53 @@ TEST(LibBivariateAscertainment, IntegrationMatchesDirectSum) {
             const kit::Model trait1 = kit::Model::HardyWeinberg(0.35, 0.0, 1.0, 2.0, 0.8);
             const double expected = IntegrationOracle(peds, asc, c, trait1);
             EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-9 * std::fabs(expected));
+        }
+    }
+}
+
+// AMF_Int and AMF_Net with residual correlations of trait 2 and across the
+// traits (and of trait 1 under AMF_Net; AMF_Int models none on trait 1, its
+// coefficients taken as 0): the direct sum over the points of the members
+// integrated over, the two-trait density of the full and of the proband-masked
+// data and the one-trait density of the points alone each with the
+// correlation matrix of its own measured set. Every pedigree with a member
+// integrated over was refused as not computable before.
+TEST(LibBivariateAscertainmentCorrelated, IntegrationMatchesBruteForce) {
+    const OneLocusCase cases[] = {
+        {"cross-trait only", {0, 0, 0, 0, 0, 0, 0.35}, false, 0, 0},
+        {"trait 2 family", {0, 0, 0, 0.2, 0.25, -0.15, 0}, false, 0, 0},
+        {"trait 1 family", {0.2, 0.25, -0.1, 0, 0, 0, 0}, false, 0, 0},
+        {"all, trait 2 sex and covariate", {0.1, 0.15, 0.1, -0.1, 0.2, 0.1, 0.3}, true, 0, 0},
+    };
+    const auto peds = IntegrationPedigrees();
+    for (int asc : {vesku::kAscAmfInt, vesku::kAscAmfNet}) {
+        const kit::IntegrationPoints points = asc == vesku::kAscAmfInt ? kit::AmfIntPoints(peds) : kit::AmfNetPoints();
+        for (const OneLocusCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asc == vesku::kAscAmfInt ? ", AMF_Int" : ", AMF_Net"));
+            kit::Run r(peds);
+            kit::TwoTraitModel unused;
+            Configure(r, unused, c, peds[0]);
+            r.model.ascertainment = asc;
+            OneLocusCase reference = c;
+            if (asc == vesku::kAscAmfInt) reference.corr[0] = reference.corr[1] = reference.corr[2] = 0.0;
+            kit::Model trait1 = kit::Model::HardyWeinberg(0.35, 0.0, 1.0, 2.0, 0.8);
+            trait1.spouse = reference.corr[0];
+            trait1.parentOffspring = reference.corr[1];
+            trait1.sib = reference.corr[2];
+            double expected = 0.0;
+            for (const Pedigree& p : peds) {
+                kit::Run scratch({p});
+                kit::TwoTraitModel m;
+                Configure(scratch, m, reference, p);
+                const auto joint = [&](const std::vector<float>& v) {
+                    kit::TwoTraitModel with = m;
+                    with.value1 = v;
+                    return kit::TwoTraitLogLikelihood(p, with);
+                };
+                const auto alone = [&](const std::vector<float>& v) { return kit::LogLikelihood(p, v, trait1); };
+                expected += kit::IntegratedLogLikelihood(p, points, joint, alone);
+            }
+            EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-10 * std::fabs(expected));
         }
     }
 }

@@ -422,8 +422,9 @@ TEST(LibSegrMapping, IntervalStatisticsOfAmfInt) {
 }
 
 // AMF_PP counts every value of a member with proband code below 2, AMF_PP1 those
-// with code 1: the values of the proband-masked copy. The full copy and the
-// masked copy (the likelihood's second pass) give the same statistics.
+// with code 1: the values of the proband-masked copy. Counted on the full copy
+// or on the masked copy they are the same; they are taken once, so the
+// proband-masked pass (negative flag) of the first evaluation keeps them.
 TEST(LibSegrMapping, SubstitutionStatisticsOfAmfPpCountTheMaskedValues) {
     kit::Pedigree p = kit::NuclearFamily(5);
     const float y[7] = {1.0f, 2.0f, 9.0f, 4.0f, 6.0f, 30.0f, 1e8f};
@@ -444,7 +445,13 @@ TEST(LibSegrMapping, SubstitutionStatisticsOfAmfPpCountTheMaskedValues) {
                 rs.dat = h.w.dat.data() + h.w.N;
                 rs.tdat = h.w.tdat.data() + h.w.N;
             }
-            ASSERT_EQ(vesku::SetSegrParameters(h.ctx, maskedPass ? -1 : 0), 0);
+            ASSERT_EQ(vesku::SetSegrParameters(h.ctx, 0), 0);
+            if (!maskedPass) {
+                // The second pass over the masked copy, with other values there.
+                for (int i = 0; i < h.w.N; ++i) h.w.dat[h.w.N + i] = 50.0f;
+                rs.dat = h.w.dat.data() + h.w.N;
+                ASSERT_EQ(vesku::SetSegrParameters(h.ctx, -1), 0);
+            }
             EXPECT_DOUBLE_EQ(h.ctx.model.ascertainLow, r.mean) << r.asc << " " << maskedPass;
             EXPECT_NEAR(h.ctx.model.ascertainPi, r.sd, 1e-12) << r.asc << " " << maskedPass;
             EXPECT_EQ(h.ctx.model.ascertainHigh, 0.0);

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "library/interface/runstate.h"
+#include "kit/integration.h"
+#include "kit/oracle.h"
 #include "kit/run.h"
-#include "kit/oracle.h"
-#include "kit/oracle.h"
+#include "library/segregation/segrun.h"
 
 namespace {
 
@@ -424,6 +426,136 @@ TEST(LibSegrRun, PiModelConditionsOnTheFirstPedigree) {
     double expected = 0;
     for (size_t k = 1; k < peds.size(); ++k) expected += logLik(peds[k], false) - common;
     EXPECT_NEAR(r.Evaluate(), expected, kTol);
+}
+
+}  // namespace
+
+namespace {
+
+// Residual coefficient patterns (spouse, parent-offspring, sib).
+struct CorrelationPattern {
+    const char* name;
+    double spouse, parentOffspring, sib;
+};
+constexpr CorrelationPattern kPatterns[] = {
+    {"spouses", 0.3, 0.0, 0.0},
+    {"parent-offspring", 0.0, 0.25, 0.0},
+    {"sibs", 0.0, 0.0, -0.2},
+    {"all three", 0.1, 0.2, 0.15},
+};
+
+// A nuclear family of four whose second child is integrated over, its first
+// child a proband.
+kit::Pedigree NuclearFourOneIntegrated() {
+    kit::Pedigree p = kit::NuclearFamily(2);
+    const float v[4] = {0.4f, 1.6f, 2.1f, orv::kMissingFloat};
+    const int proband[4] = {1, 0, 2, 1};
+    for (size_t j = 0; j < 4; ++j) {
+        p.members[j].value = v[j];
+        p.members[j].proband = proband[j];
+    }
+    return p;
+}
+
+// AMF_Int and AMF_Net with residual correlations against the direct sum over
+// the points, every convolution the density of its own measured set. AMF_Int
+// models no residual correlation (its coefficients are taken as 0), so its
+// reference is the uncorrelated one. Nuclear families and three generations
+// with 0 to 3 members integrated over.
+TEST(LibSegrAscertainmentCorrelated, IntegrationMatchesBruteForce) {
+    const double mean[3] = {0.2, 1.1, 2.0};
+    auto peds = IntegrationPedigrees();
+    peds.push_back(NuclearFourOneIntegrated());
+    for (int asc : {vesku::kAscAmfInt, vesku::kAscAmfNet}) {
+        for (const CorrelationPattern& c : kPatterns) {
+            SCOPED_TRACE(std::string(c.name) + (asc == vesku::kAscAmfInt ? ", AMF_Int" : ", AMF_Net"));
+            kit::Run r(peds);
+            r.model.ascertainment = asc;
+            // A unit variance keeps every family total of the grid's outer
+            // points above the convolution's floor.
+            r.SetModel(0.45, mean[0], mean[1], mean[2], 1.0);
+            r.values[vesku::kSlotSpouse] = c.spouse;
+            r.values[vesku::kSlotParentOffspring] = c.parentOffspring;
+            r.values[vesku::kSlotSib] = c.sib;
+            Model m = Model::HardyWeinberg(0.45, mean[0], mean[1], mean[2], 1.0);
+            if (asc == vesku::kAscAmfNet) {
+                m.spouse = c.spouse;
+                m.parentOffspring = c.parentOffspring;
+                m.sib = c.sib;
+            }
+            const kit::IntegrationPoints points = asc == vesku::kAscAmfInt ? kit::AmfIntPoints(peds) : kit::AmfNetPoints();
+            double expected = 0.0;
+            for (const auto& p : peds) {
+                const auto lnL = [&](const std::vector<float>& v) { return LogLikelihood(p, v, m); };
+                expected += kit::IntegratedLogLikelihood(p, points, lnL, lnL);
+            }
+            EXPECT_NEAR(r.Evaluate(), expected, 1e-10 * std::fabs(expected));
+        }
+    }
+}
+
+// The substituting corrections' reference: full minus proband-masked data,
+// members without a value and with a proband code below 2 given the mean of
+// the masked copy's counted values (every code below 2 for AMF_PP, code 1 for
+// AMF_PP1), each pass the density of its own measured set.
+double SubstitutedOracle(const std::vector<kit::Pedigree>& peds, int asc, const Model& m) {
+    double sum = 0;
+    int n = 0;
+    for (const auto& p : peds)
+        for (const auto& mem : p.members)
+            if (kit::Measured(mem.value) && mem.proband < 2 && (asc == vesku::kAscAmfPP || mem.proband > 0)) {
+                sum += mem.value;
+                ++n;
+            }
+    const float substitute = static_cast<float>(sum / n);
+    double expected = 0;
+    for (const auto& p : peds) {
+        std::vector<float> full = kit::Values(p);
+        std::vector<float> masked = kit::MaskedValues(p);
+        for (size_t j = 0; j < p.members.size(); ++j) {
+            if (p.members[j].proband >= 2) continue;
+            if (!kit::Measured(full[j])) full[j] = substitute;
+            if (!kit::Measured(masked[j])) masked[j] = substitute;
+        }
+        expected += LogLikelihood(p, full, m) - LogLikelihood(p, masked, m);
+    }
+    return expected;
+}
+
+// AMF_PP and AMF_PP1 take their statistics once: the first evaluation (whose
+// second pass maps the masked data again) and a later one at the same point
+// give the same value, the reference's.
+TEST(LibSegrAscertainmentCorrelated, SubstitutedCorrectionsEvaluateAlikeAtTheSamePoint) {
+    const double mean[3] = {0.2, 1.1, 2.0};
+    for (int asc : {vesku::kAscAmfPP, vesku::kAscAmfPP1}) {
+        for (const CorrelationPattern& c : {CorrelationPattern{"none", 0, 0, 0}, kPatterns[3]}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(asc));
+            auto peds = WithProbands();
+            peds[1].members[3].value = orv::kMissingFloat;  // substituted in both passes
+            kit::Run r(peds, kit::kPrepared);
+            ConfigureAscertained(r, asc, 0.0);
+            r.values[vesku::kSlotSpouse] = c.spouse;
+            r.values[vesku::kSlotParentOffspring] = c.parentOffspring;
+            r.values[vesku::kSlotSib] = c.sib;
+            r.Register(nullptr);
+            ASSERT_TRUE(r.ctx.Open(r.w.P, r.w.N));
+            vesku::rs.evaluationCount = 0;
+            vesku::SegrLikelihood(r.ctx);
+            const double first = vesku::rs.currentLnL;
+            vesku::rs.evaluationCount = 1;
+            vesku::SegrLikelihood(r.ctx);
+            EXPECT_EQ(vesku::rs.currentLnL, first);
+            Model m = Model::HardyWeinberg(0.45, mean[0], mean[1], mean[2], 0.3);
+            m.spouse = c.spouse;
+            m.parentOffspring = c.parentOffspring;
+            m.sib = c.sib;
+            // The reference puts the substitute in as a float (the kit's values
+            // are floats), the library as the double mean: a relative rounding
+            // of 6e-8 in one value.
+            const double expected = SubstitutedOracle(peds, asc, m);
+            EXPECT_NEAR(first, expected, 1e-6 * std::fabs(expected));
+        }
+    }
 }
 
 }  // namespace
