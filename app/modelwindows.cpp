@@ -10,7 +10,7 @@ namespace orv {
 void RegisterModelWindows() {
     RegisterModelWindow(ModelWindowClass::ChildButton, [](const ModelWindowArgs& a) -> IModelWindow* {
         auto* w = new CChildButton();
-        w->m_pView = a.view;
+        w->m_pSampleView = a.view;
         w->m_pStaging = a.view != nullptr ? &a.view->m_staging : nullptr;
         w->m_pDoc = a.doc;
         w->m_pComputeModel = static_cast<CComputeModel*>(a.sourceModel);
@@ -25,7 +25,7 @@ void RegisterModelWindows() {
     // The host of the other model dialogs; a kind opens once its dialog is registered.
     RegisterModelWindow(ModelWindowClass::MarSegChild, [](const ModelWindowArgs& a) -> IModelWindow* {
         auto* w = new CMarSegChild();
-        w->m_pView = a.view;
+        w->m_pSampleView = a.view;
         w->m_pStaging = a.view != nullptr ? &a.view->m_staging : nullptr;
         w->m_pDoc = a.doc;
         w->m_nKind = a.kind;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "models/segrnames.h"
@@ -25,23 +24,9 @@ namespace {
 
 constexpr int32_t kTransmissionCodes[5] = {0, -1, 1, 2, 3};
 
-std::string Format4(int32_t n) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%4d", n);
-    return b;
-}
-
-bool IsAnalysable(const TraitChar& t) { return t.m_nType == TraitChar::kInteger || t.m_nType == TraitChar::kReal; }
-
-// The measured values of an integer trait's column, as floats.
-std::vector<float> IntColumnValues(const CVesku1Doc& doc, const TraitChar& t) {
-    std::vector<float> v;
-    if (t.m_nSlot < 0 || t.m_nSlot >= kMaxTraitColumns || !doc.pmas[t.m_nSlot]) return v;
-    const int32_t* col = doc.pmas[t.m_nSlot].get();
-    for (int32_t i = 0; i < doc.m_nIndividuals; ++i)
-        v.push_back(col[i] >= kMissingInt ? kMissingFloat : static_cast<float>(col[i]));
-    return v;
-}
+constexpr SessionControlIds kSessionIds{kRun, kCancel, kSave, kLnL, kIteration};
+constexpr TraitSelectionIds kTraitIds{kTrait, kCovariate, kIncludedPedigrees, kMaskedPedigrees,
+                                      kIncludedIndividuals, kMaskedIndividuals};
 
 }  // namespace
 
@@ -53,10 +38,11 @@ int TransmissionIndex(int32_t code) {
     return 0;
 }
 
-CSegrModel::CSegrModel() {
+CSegrModel::CSegrModel(CVesku1Doc& doc, CModelStaging& staging, IDialogControls& controls)
+    : CModelSession(doc, staging, controls, kSessionIds, 0),
+      m_trait(doc, controls, kTraitIds, &CTraitSelection::IsNumeric) {
     m_settings.name = " ";
     m_settings.Clear(kCodeSegregation);
-    for (int r = 0; r < kParamRows; ++r) m_rows[r].slot = SlotOfRow(r);
 }
 
 CSegrModel::~CSegrModel() = default;
@@ -64,41 +50,12 @@ CSegrModel::~CSegrModel() = default;
 // ---------------------------------------------------------------------------------------
 // Set-up
 
-void CSegrModel::AttachPanel(CParamTable* panel) {
-    m_pPanel = panel;
-    if (panel == nullptr) return;
-    panel->m_pView = m_pView;
-    panel->m_pOwnerRows = &m_rows;
-    panel->m_nOwnerKind = 0;
-    panel->m_onRunEnd = [this](int wParam, int32_t status) { OnOptimDone(wParam, status); };
-    panel->m_onProgress = [this](double lnL, int32_t iteration) {
-        if (m_pControls == nullptr) return;
-        C().SetText(kLnL, FormatNumber(lnL));
-        C().SetText(kIteration, Format4(iteration));
-        RepaintPanel();
-    };
-    panel->m_onRunState = [this](bool running) {
-        if (m_pControls == nullptr) return;
-        if (running) {
-            C().Enable(kRun, false);
-            C().Enable(kSave, false);
-            C().Enable(kCancel, true);
-        } else {
-            // The end of a run decides the buttons itself; this is Save's re-enabling of Run.
-            C().Enable(kRun, true);
-        }
-    };
-    panel->m_onCancelDisabled = [this] {
-        if (m_pControls != nullptr) C().Enable(kCancel, false);
-    };
-}
-
 void CSegrModel::FillOptionCombos() {
     auto fill = [&](int id, std::initializer_list<const char*> items) {
         C().ResetContent(id);
         intptr_t i = 0;
         for (const char* s : items) C().AddItem(id, s, i++);
-        C().SetSel(id, 0);
+        C().SetCurSel(id, 0);
     };
     // A plain sample corrects for ascertainment by none or AMF only; the other five codes
     // belong to the simulated samples.
@@ -122,28 +79,18 @@ bool CSegrModel::InitModel() {
     ResetViewParameterNames();
     FillOptionCombos();
     if (m_pPanel != nullptr) {
-        m_pPanel->m_pView = m_pView;
+        m_pPanel->m_pView = &Staging();
         m_pPanel->m_pOwnerRows = &m_rows;
     }
-    const CWorkArrays* docWork = m_pDoc != nullptr ? m_pDoc->Work_Array.get() : nullptr;
-    m_pWork = std::make_unique<CWorkArrays>();
-    if (docWork != nullptr) {
-        m_pWork->m_nPedigrees = docWork->m_nPedigrees;
-        m_pWork->m_nIndividuals = docWork->m_nIndividuals;
-        // The pedigree ranges are read, never owned: a copy of the P + 2 offsets.
-        m_pWork->ins = docWork->ins;
-    }
-    if (m_pDoc != nullptr) {
-        m_pWork->InitPedigreeMask(*m_pDoc);
-        m_pWork->LoadProbStat(*m_pDoc);
-    }
-    if (m_pView != nullptr && m_pView->variantLoaded != 0 && docWork != nullptr && !docWork->m_maskCopy.empty())
-        RestoreSelections(m_pView->settings);
+    const bool usable = m_trait.MakeWorkArrays();
+    const CWorkArrays* docWork = Doc().Work_Array.get();
+    if (Staging().variantLoaded != 0 && docWork != nullptr && !docWork->m_maskCopy.empty())
+        RestoreSelections(Staging().settings);
     else
         InitSelections();
     ShowParamTable();
-    if (m_pView != nullptr) m_pView->variantLoaded = 0;
-    return docWork != nullptr && docWork->m_nError == 0;
+    Staging().variantLoaded = 0;
+    return usable;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -151,9 +98,7 @@ bool CSegrModel::InitModel() {
 
 void CSegrModel::SetParameterNames() { SetSegrParameterNames(m_rows.data()); }
 
-void CSegrModel::SetViewParameterNames() {
-    if (m_pView != nullptr) SetSegrViewParameterNames(m_pView->params.data());
-}
+void CSegrModel::SetViewParameterNames() { SetSegrViewParameterNames(Staging().params.data()); }
 
 void CSegrModel::ResetViewParameterNames() {
     m_settings.W(10) = 0;
@@ -162,8 +107,8 @@ void CSegrModel::ResetViewParameterNames() {
 }
 
 void CSegrModel::ComputeTraitStatistics() {
-    if (!m_pWork) return;
-    m_stats = orv::ComputeTraitStatistics(*m_pWork, m_pWork->luk);
+    if (!m_trait.m_pWork) return;
+    m_stats = orv::ComputeTraitStatistics(*m_trait.m_pWork, m_trait.m_pWork->luk);
     m_dMax = m_stats.max;
     m_dMin = m_stats.min;
     m_fMean = m_stats.mean;
@@ -171,21 +116,22 @@ void CSegrModel::ComputeTraitStatistics() {
 }
 
 void CSegrModel::SetDefaultParameters(int mode) {
+    CWorkArrays* work = m_trait.m_pWork.get();
     DefaultInputs in;
     in.trait = m_stats;
     in.settings = &m_settings;
-    in.transmissionEqual = m_pControls != nullptr ? C().GetSel(kTransmission) == 1 : m_settings.W(8) == -1;
+    in.transmissionEqual = C().GetCurSel(kTransmission) == 1;
     CovariateStats cs = NoCovariateStats();
-    if (m_settings.W(1) != 0 && m_pWork) {
-        const size_t n = static_cast<size_t>(std::max(m_pWork->m_nIndividuals, 0));
-        if (m_pWork->dat.size() >= n && m_pWork->tdat.size() >= n && m_pWork->iProbStat.size() >= n)
-            cs = ComputeCovariateStats(std::span<const float>(m_pWork->dat.data(), n),
-                                       std::span<const float>(m_pWork->tdat.data(), n),
-                                       std::span<const int32_t>(m_pWork->iProbStat.data(), n));
+    if (m_settings.W(1) != 0 && work != nullptr) {
+        const size_t n = static_cast<size_t>(std::max(work->m_nIndividuals, 0));
+        if (work->dat.size() >= n && work->tdat.size() >= n && work->iProbStat.size() >= n)
+            cs = ComputeCovariateStats(std::span<const float>(work->dat.data(), n),
+                                       std::span<const float>(work->tdat.data(), n),
+                                       std::span<const int32_t>(work->iProbStat.data(), n));
     }
     in.covariate = cs;
-    orv::SetDefaultParameters(mode, in, m_rows.data(), m_pView != nullptr ? m_pView->params.data() : nullptr);
-    if (m_pWork) m_pWork->m_covariateStats = cs;
+    orv::SetDefaultParameters(mode, in, m_rows.data(), Staging().params.data());
+    if (work != nullptr) work->m_covariateStats = cs;
 }
 
 void CSegrModel::ResetRowsOutOfModel() {
@@ -197,60 +143,30 @@ void CSegrModel::ResetRowsOutOfModel() {
     }
 }
 
-void CSegrModel::LoadTraitVector(int32_t key) {
-    if (!m_pWork || m_pDoc == nullptr) return;
-    const TraitChar* t = key > 0 ? m_pDoc->GetTrait(key) : nullptr;
-    if (t != nullptr && IsAnalysable(*t)) {
-        m_pWork->LoadTrait(*m_pDoc, t->m_nSlot, t->m_nType, 0);
-    } else {
-        m_pWork->dat.assign(2 * static_cast<size_t>(std::max(m_pWork->m_nIndividuals, 0)), kMissingFloat);
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // Selections
 
-void CSegrModel::ShowSampleCounts() {
-    if (!m_pWork || m_pDoc == nullptr || m_pControls == nullptr) return;
-    const std::span<const int32_t> mask = m_pWork->luk;
-    // An empty mask means "all included" to the counts; a sample of no pedigrees has none.
-    C().SetText(kIncludedPedigrees, Format4(m_pWork->CountIncludedPedigrees(mask)));
-    C().SetText(kMaskedPedigrees, Format4(m_pWork->CountMaskedPedigrees(mask)));
-    C().SetText(kIncludedIndividuals, Format4(m_pWork->CountMeasuredIncluded(*m_pDoc, m_nTraitKey, mask)));
-    C().SetText(kMaskedIndividuals, Format4(m_pWork->CountMeasuredMasked(*m_pDoc, m_nTraitKey, mask)));
-}
+void CSegrModel::ShowSampleCounts() { m_trait.ShowCounts(); }
 
 void CSegrModel::ResetModelOptions() {
     for (int id : {kGenotypes, kAscertainment, kAssortative, kSexEffect, kMaleDependence, kFemaleDependence,
                    kTransmission})
-        C().SetSel(id, 0);
+        C().SetCurSel(id, 0);
     for (int w : {3, 2, 4, 5, 6, 7, 8, 13}) m_settings.W(w) = 0;
 }
 
 int CSegrModel::InitSelections() {
-    C().ResetContent(kTrait);
-    if (m_pDoc != nullptr)
-        for (const auto& t : m_pDoc->traitList)
-            if (IsAnalysable(*t)) C().AddItem(kTrait, t->m_strName, t->m_nNumber);
+    m_trait.FillTraits();
     // A sample without an integer or real trait has nothing to analyse: no trait, every
     // value missing.
-    C().SetSel(kTrait, C().ItemCount(kTrait) > 0 ? 0 : -1);
-    m_nTraitKey = static_cast<int32_t>(C().SelectedData(kTrait, 0));
-    m_strTrait = C().ItemCount(kTrait) > 0 ? C().ItemText(kTrait, 0) : std::string();
-    LoadTraitVector(m_nTraitKey);
-    if (m_pDoc != nullptr && m_pWork) {
-        m_pWork->ExcludeUninformative(*m_pDoc, m_fMissing, m_nTraitKey);
-        m_pWork->MaskPedigreesWithoutPairs(*m_pDoc, m_nTraitKey);
-    }
+    C().SetCurSel(kTrait, C().ItemCount(kTrait) > 0 ? 0 : -1);
+    m_trait.TakeSelectedTrait();
+    m_trait.ExcludeUninformative(m_fMissing);
+    m_trait.MaskPedigreesWithoutPairs();
 
-    m_strCovariate = "none";
-    C().ResetContent(kCovariate);
-    C().AddItem(kCovariate, "None", 0);
-    if (m_pDoc != nullptr)
-        for (const auto& t : m_pDoc->traitList)
-            if (t->m_nType == TraitChar::kInteger && IsCovariateCandidate(IntColumnValues(*m_pDoc, *t)))
-                C().AddItem(kCovariate, t->m_strName, t->m_nNumber);
-    C().SetSel(kCovariate, 0);
+    m_trait.m_strCovariate = "none";
+    m_trait.FillCovariates(&CTraitSelection::IsCovariateCandidate);
+    C().SetCurSel(kCovariate, 0);
 
     ShowSampleCounts();
     C().Enable(kMaleDependence, false);
@@ -259,130 +175,96 @@ int CSegrModel::InitSelections() {
     ResetModelOptions();
 
     SetParameterNames();
-    if (m_pView != nullptr)
-        for (int r = 0; r < kSegregationRows; ++r) {
-            ParamDef& d = m_pView->params[r];
-            d.position = -1;
-            d.aux = 0;
-            d.link = -1;
-            d.estimate = 0;
-        }
-    if (m_pWork && m_pDoc != nullptr) m_pWork->LoadCovariate(*m_pDoc, 0, 0);
+    for (int r = 0; r < kSegregationRows; ++r) {
+        ParamDef& d = Staging().params[r];
+        d.position = -1;
+        d.aux = 0;
+        d.link = -1;
+        d.estimate = 0;
+    }
+    m_trait.LoadCovariate(nullptr);
     ComputeTraitStatistics();
     SetDefaultParameters(0);
-    if (m_pPanel != nullptr) {
-        m_pPanel->ResetParameters();
-        m_pPanel->SetSettings(m_settings);
-        m_pPanel->LoadParameters();
-    }
+    RefreshPanel(kPanelReset | kPanelLoad);
     return 1;
 }
 
 int CSegrModel::RestoreSelections(const ModelSettings& stored) {
-    const std::string traitName = m_pView != nullptr ? m_pView->traitName : std::string();
-    const std::string covName = m_pView != nullptr ? m_pView->covariateName : std::string();
-    m_strTrait = traitName;
+    const std::string traitName = Staging().traitName;
+    const std::string covName = Staging().covariateName;
+    m_trait.m_strTrait = traitName;
     if (stored.W(13) > 0) m_settings.W(13) = stored.W(13);
 
-    C().ResetContent(kTrait);
-    if (m_pDoc != nullptr)
-        for (const auto& t : m_pDoc->traitList) {
-            if (!IsAnalysable(*t)) continue;
-            C().AddItem(kTrait, t->m_strName, t->m_nNumber);
-            if (t->m_strName == traitName) {
-                m_nTraitKey = t->m_nNumber;
-                LoadTraitVector(m_nTraitKey);
-                if (m_pWork) m_pWork->MaskPedigreesWithoutPairs(*m_pDoc, m_nTraitKey);
-            }
+    m_trait.FillTraits();
+    for (const auto& t : Doc().traitList)
+        if (m_trait.Offers(*t) && t->m_strName == traitName) {
+            m_trait.m_nTraitKey = t->m_nNumber;
+            m_trait.LoadTraitVector(m_trait.m_nTraitKey);
+            m_trait.MaskPedigreesWithoutPairs();
         }
 
-    m_strCovariate = covName;
-    C().ResetContent(kCovariate);
-    C().AddItem(kCovariate, "None", 0);
+    m_trait.m_strCovariate = covName;
+    m_trait.FillCovariates(&CTraitSelection::IsInteger);
     bool covariateFound = false;
-    if (m_pDoc != nullptr)
-        for (const auto& t : m_pDoc->traitList) {
-            if (t->m_nType != TraitChar::kInteger) continue;
-            C().AddItem(kCovariate, t->m_strName, t->m_nNumber);
-            if (t->m_strName == covName && m_pWork) {
-                m_pWork->LoadCovariate(*m_pDoc, t->m_nSlot, t->m_nType);
-                MaskPairwise(m_pWork->dat, m_pWork->tdat);
-                covariateFound = true;
-            }
+    for (const auto& t : Doc().traitList)
+        if (t->m_nType == TraitChar::kInteger && t->m_strName == covName) {
+            m_trait.LoadCovariate(t.get());
+            covariateFound = true;
         }
-    if (!covariateFound && m_pWork && m_pDoc != nullptr) m_pWork->LoadCovariate(*m_pDoc, 0, 0);
+    if (!covariateFound) m_trait.LoadCovariate(nullptr);
 
-    if (!C().SelectExact(kTrait, traitName)) C().SetSel(kTrait, C().ItemCount(kTrait) > 0 ? 0 : -1);
-    if (!C().SelectExact(kCovariate, covName)) C().SetSel(kCovariate, 0);
-    m_nTraitKey = static_cast<int32_t>(C().SelectedData(kTrait, m_nTraitKey));
+    if (!C().SelectExact(kTrait, traitName)) C().SetCurSel(kTrait, C().ItemCount(kTrait) > 0 ? 0 : -1);
+    if (!C().SelectExact(kCovariate, covName)) C().SetCurSel(kCovariate, 0);
+    m_trait.m_nTraitKey = static_cast<int32_t>(C().SelectedData(kTrait, m_trait.m_nTraitKey));
     ShowSampleCounts();
 
     // The stored selection of pedigrees.
-    if (m_pDoc != nullptr && m_pDoc->Work_Array && m_pWork) {
-        const CWorkArrays& d = *m_pDoc->Work_Array;
-        const size_t P = static_cast<size_t>(std::max(m_pWork->m_nPedigrees, 0));
-        m_pWork->luk.resize(P, 0);
-        m_pWork->m_maskCopy.resize(P, 0);
-        for (size_t k = 0; k < P; ++k) {
-            if (k < d.luk.size()) m_pWork->luk[k] = d.luk[k];
-            if (k < d.m_maskCopy.size()) m_pWork->m_maskCopy[k] = d.m_maskCopy[k];
-        }
-    }
+    m_trait.TakeStoredMask();
 
-    C().SetSel(kGenotypes, stored.W(3));
-    C().SetSel(kAscertainment, stored.W(2));
-    C().SetSel(kAssortative, stored.W(4));
-    C().SetSel(kSexEffect, stored.W(5));
-    C().SetSel(kMaleDependence, stored.W(6));
-    C().SetSel(kFemaleDependence, stored.W(7));
-    C().SetSel(kTransmission, TransmissionIndex(stored.W(8)));
+    C().SetCurSel(kGenotypes, stored.W(3));
+    C().SetCurSel(kAscertainment, stored.W(2));
+    C().SetCurSel(kAssortative, stored.W(4));
+    C().SetCurSel(kSexEffect, stored.W(5));
+    C().SetCurSel(kMaleDependence, stored.W(6));
+    C().SetCurSel(kFemaleDependence, stored.W(7));
+    C().SetCurSel(kTransmission, TransmissionIndex(stored.W(8)));
     C().Enable(kMaleDependence, stored.W(6) != 0);
     C().Enable(kFemaleDependence, stored.W(7) != 0);
-    C().SetSel(kAscertainment, stored.W(2));
+    C().SetCurSel(kAscertainment, stored.W(2));
     for (int w : {1, 3, 4, 5, 6, 7, 2, 8, 10, 11, 13}) m_settings.W(w) = stored.W(w);
 
     SetParameterNames();
     ComputeTraitStatistics();
     SetDefaultParameters(1);
-    if (m_pView != nullptr)
-        for (int r = 0; r < kParamRows; ++r) {
-            const ParamDef& d = m_pView->params[r];
-            ParamRow& p = m_rows[r];
-            p.position = d.position;
-            p.link = d.link;
-            p.estimate = d.estimate;
-            p.aux = d.aux;
-            p.value = d.value;
-            p.step = d.step;
-            p.upper = d.upper;
-            p.lower = d.lower;
-            p.defValue = d.defValue;
-            p.defStep = d.defStep;
-            p.defUpper = d.defUpper;
-            p.defLower = d.defLower;
-        }
-    if (m_pPanel != nullptr) {
-        m_pPanel->ResetParameters();
-        m_pPanel->SetSettings(m_settings);
-        m_pPanel->LoadParameters();
+    for (int r = 0; r < kParamRows; ++r) {
+        const ParamDef& d = Staging().params[r];
+        ParamRow& p = m_rows[r];
+        p.position = d.position;
+        p.link = d.link;
+        p.estimate = d.estimate;
+        p.aux = d.aux;
+        p.value = d.value;
+        p.step = d.step;
+        p.upper = d.upper;
+        p.lower = d.lower;
+        p.defValue = d.defValue;
+        p.defStep = d.defStep;
+        p.defUpper = d.defUpper;
+        p.defLower = d.defLower;
     }
+    RefreshPanel(kPanelReset | kPanelLoad);
     return 1;
 }
 
 void CSegrModel::OnTraitChanged() {
-    const int sel = C().GetSel(kTrait);
-    if (sel < 0) return;
-    m_strTrait = C().ItemText(kTrait, sel);
-    m_nTraitKey = static_cast<int32_t>(C().ItemData(kTrait, sel));
-    LoadTraitVector(m_nTraitKey);
-    if (m_pDoc != nullptr && m_pWork) {
-        m_pWork->ExcludeUninformative(*m_pDoc, m_fMissing, m_nTraitKey);
-        m_pWork->MaskPedigreesWithoutPairs(*m_pDoc, m_nTraitKey);
-    }
-    m_strCovariate = "none";
-    C().SetSel(kCovariate, 0);
+    if (C().GetCurSel(kTrait) < 0) return;
+    m_trait.TakeSelectedTrait();
+    m_trait.ExcludeUninformative(m_fMissing);
+    m_trait.MaskPedigreesWithoutPairs();
+    m_trait.m_strCovariate = "none";
+    C().SetCurSel(kCovariate, 0);
     m_settings.W(1) = 0;
-    if (m_pWork && m_pDoc != nullptr) m_pWork->LoadCovariate(*m_pDoc, 0, 0);
+    m_trait.LoadCovariate(nullptr);
     C().Enable(kMaleDependence, false);
     C().Enable(kFemaleDependence, false);
     ShowSampleCounts();
@@ -392,34 +274,26 @@ void CSegrModel::OnTraitChanged() {
     RepaintDialog();
     ComputeTraitStatistics();
     SetDefaultParameters(0);
-    if (m_pPanel != nullptr) {
-        m_pPanel->SetSettings(m_settings);
-        m_pPanel->ResetParameters();
-        m_pPanel->LoadParameters();
-    }
-    ShowParamTable();
+    RefreshPanel(kPanelReset | kPanelLoad | kPanelShow);
 }
 
 void CSegrModel::OnCovariateChanged() {
-    LoadTraitVector(m_nTraitKey);
+    m_trait.LoadTraitVector(m_trait.m_nTraitKey);
     m_settings.W(1) = static_cast<int32_t>(C().SelectedData(kCovariate, 0));
     ResetModelOptions();
-    const TraitChar* cov = m_settings.W(1) != 0 && m_pDoc != nullptr ? m_pDoc->GetTrait(m_settings.W(1)) : nullptr;
+    const TraitChar* cov = m_settings.W(1) != 0 ? Doc().GetTrait(m_settings.W(1)) : nullptr;
     if (cov != nullptr) {
         C().Enable(kMaleDependence, true);
-        m_strCovariate = cov->m_strName;
-        if (m_pWork) {
-            m_pWork->LoadCovariate(*m_pDoc, cov->m_nSlot, cov->m_nType);
-            MaskPairwise(m_pWork->dat, m_pWork->tdat);
-        }
+        m_trait.m_strCovariate = cov->m_strName;
+        m_trait.LoadCovariate(cov);
     } else {
         m_settings.W(1) = 0;
-        m_strCovariate = "none";
+        m_trait.m_strCovariate = "none";
         C().Enable(kMaleDependence, false);
         C().Enable(kFemaleDependence, false);
     }
     ResetRowsOutOfModel();
-    if (cov == nullptr && m_pWork && m_pDoc != nullptr) m_pWork->LoadCovariate(*m_pDoc, 0, 0);
+    if (cov == nullptr) m_trait.LoadCovariate(nullptr);
     SetParameterNames();
     RestartFromDefaults();
 }
@@ -427,43 +301,30 @@ void CSegrModel::OnCovariateChanged() {
 void CSegrModel::RestartFromDefaults() {
     ComputeTraitStatistics();
     SetDefaultParameters(0);
-    if (m_pPanel != nullptr) {
-        m_pPanel->SetSettings(m_settings);
-        m_pPanel->LoadParameters();
-    }
-    ShowParamTable();
+    RefreshPanel(kPanelLoad | kPanelShow);
 }
 
 // ---------------------------------------------------------------------------------------
 // Options
 
 void CSegrModel::OnAscertainmentChanged() {
-    m_settings.W(2) = std::max(C().GetSel(kAscertainment), 0);
-    if (m_pPanel != nullptr) m_pPanel->SetSettings(m_settings);
+    m_settings.W(2) = std::max(C().GetCurSel(kAscertainment), 0);
+    RefreshPanel(kPanelSettings);
 }
 
 void CSegrModel::OnGenotypeDistributionChanged() {
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
-    m_settings.W(3) = std::max(C().GetSel(kGenotypes), 0);
-    if (m_pPanel != nullptr) {
-        m_pPanel->SetSettings(m_settings);
-        m_pPanel->LoadParameters();
-        m_pPanel->ResetParameters();
-    }
-    ShowParamTable();
+    m_settings.W(3) = std::max(C().GetCurSel(kGenotypes), 0);
+    RefreshPanel(kPanelLoad | kPanelResetAfter | kPanelShow);
 }
 
 void CSegrModel::OnAssortativeMatingChanged() {
-    m_settings.W(4) = std::max(C().GetSel(kAssortative), 0);
-    if (m_pPanel != nullptr) {
-        m_pPanel->SetSettings(m_settings);
-        m_pPanel->ResetParameters();
-    }
-    ShowParamTable();
+    m_settings.W(4) = std::max(C().GetCurSel(kAssortative), 0);
+    RefreshPanel(kPanelResetAfter | kPanelShow);
 }
 
 void CSegrModel::OnSexEffectChanged() {
-    m_settings.W(5) = std::max(C().GetSel(kSexEffect), 0);
+    m_settings.W(5) = std::max(C().GetCurSel(kSexEffect), 0);
     if (m_settings.W(5) == 0 && m_settings.W(1) == 0) {
         C().Enable(kMaleDependence, false);
         C().Enable(kFemaleDependence, false);
@@ -472,48 +333,33 @@ void CSegrModel::OnSexEffectChanged() {
         C().Enable(kFemaleDependence, m_settings.W(5) != 0);
         m_settings.W(6) = 0;
         m_settings.W(7) = 0;
-        C().SetSel(kMaleDependence, 0);
-        C().SetSel(kFemaleDependence, 0);
+        C().SetCurSel(kMaleDependence, 0);
+        C().SetCurSel(kFemaleDependence, 0);
     }
     ResetRowsOutOfModel();
     ComputeTraitStatistics();
     SetDefaultParameters(0);
-    if (m_pPanel != nullptr) {
-        m_pPanel->SetSettings(m_settings);
-        m_pPanel->LoadParameters();
-        m_pPanel->ResetParameters();
-    }
-    ShowParamTable();
+    RefreshPanel(kPanelLoad | kPanelResetAfter | kPanelShow);
 }
 
 void CSegrModel::OnMaleDependenceChanged() {
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
-    m_settings.W(6) = std::max(C().GetSel(kMaleDependence), 0);
+    m_settings.W(6) = std::max(C().GetCurSel(kMaleDependence), 0);
     RestartFromDefaults();
 }
 
 void CSegrModel::OnFemaleDependenceChanged() {
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
-    m_settings.W(7) = std::max(C().GetSel(kFemaleDependence), 0);
+    m_settings.W(7) = std::max(C().GetCurSel(kFemaleDependence), 0);
     ComputeTraitStatistics();
     SetDefaultParameters(0);
-    if (m_pPanel != nullptr) {
-        m_pPanel->SetSettings(m_settings);
-        m_pPanel->LoadParameters();
-        m_pPanel->ResetParameters();
-    }
-    ShowParamTable();
+    RefreshPanel(kPanelLoad | kPanelResetAfter | kPanelShow);
 }
 
 void CSegrModel::OnTransmissionChanged() {
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
-    m_settings.W(8) = TransmissionCode(C().GetSel(kTransmission));
-    if (m_pPanel != nullptr) {
-        m_pPanel->SetSettings(m_settings);
-        m_pPanel->LoadParameters();
-        m_pPanel->ApplyTransmissionCode(false);
-    }
-    ShowParamTable();
+    m_settings.W(8) = TransmissionCode(C().GetCurSel(kTransmission));
+    RefreshPanel(kPanelLoad | kPanelTransmission | kPanelShow);
 }
 
 void CSegrModel::OnStartModelChanged() {
@@ -535,7 +381,7 @@ void CSegrModel::OnDefaultParameters() {
     }
     ComputeTraitStatistics();
     SetDefaultParameters(2);
-    if (m_pPanel != nullptr) m_pPanel->SetSettings(m_settings);
+    RefreshPanel(kPanelSettings);
     ApplyConstraintValues(m_rows.data());
     if (m_pPanel != nullptr) {
         m_pPanel->ReloadValues();
@@ -547,59 +393,36 @@ void CSegrModel::OnDefaultParameters() {
 }
 
 void CSegrModel::OnPedigreeList() {
-    if (m_pView != nullptr) m_pView->traitKey = m_nTraitKey;
+    Staging().traitKey = m_trait.m_nTraitKey;
     RunPedigreeSelection();
     ShowSampleCounts();
 }
 
-void CSegrModel::ShowParamTable() {
-    if (m_pPanel != nullptr) {
-        m_pPanel->m_nOwnerKind = 0;
-        if (!PanelWindowExists()) {
-            CreatePanelWindow();
-        } else {
-            m_pPanel->RebuildRows();
-        }
-        RepaintPanel();
-    }
-    RepaintDialog();
-    if (m_pControls != nullptr) {
-        C().SetText(kLnL, "");
-        C().SetText(kIteration, "");
-    }
-}
-
-void CSegrModel::CreatePanelWindow() {
-    if (m_pPanel != nullptr) m_pPanel->InitRows();
-    m_bPanelMade = true;
-}
-
 void CSegrModel::OnDestroy() {
-    if (m_pPanel != nullptr) {
-        m_pPanel->m_onRunEnd = nullptr;
-        m_pPanel->m_onProgress = nullptr;
-        m_pPanel->m_onRunState = nullptr;
-        m_pPanel->m_onCancelDisabled = nullptr;
-        m_pPanel->m_pOwnerRows = nullptr;
-    }
-    m_pWork.reset();
-}
-
-void CSegrModel::UpdateDocumentViews() {
-    if (m_pDoc != nullptr) m_pDoc->UpdateAllViews(nullptr);
+    DetachPanel();
+    m_trait.m_pWork.reset();
 }
 
 // ---------------------------------------------------------------------------------------
 // The run
 
-void CSegrModel::HandOverSelection() {
-    CWorkArrays& d = *m_pDoc->Work_Array;
-    CWorkArrays& w = *m_pWork;
+bool CSegrModel::CanRun() const { return Doc().Work_Array != nullptr && m_trait.m_pWork != nullptr; }
+
+std::optional<std::string> CSegrModel::RunRefusal() {
+    // A trait without two measured values or without variance has no finite
+    // standardisation and no finite defaults: the run is refused with the reason.
+    ComputeTraitStatistics();
+    return orv::RunRefusal(m_trait.m_strTrait, m_stats);
+}
+
+bool CSegrModel::BuildRunInputs() {
+    CWorkArrays& d = *Doc().Work_Array;
+    CWorkArrays& w = *m_trait.m_pWork;
     d.dat = w.dat;
     d.tdat = w.tdat;
     if (d.luk != w.luk) d.luk = w.luk;
     if (d.m_maskCopy != w.m_maskCopy) d.m_maskCopy = w.m_maskCopy;
-    if (d.iProbStat.size() < 2 * static_cast<size_t>(std::max(d.m_nIndividuals, 0))) d.LoadProbStat(*m_pDoc);
+    if (d.iProbStat.size() < 2 * static_cast<size_t>(std::max(d.m_nIndividuals, 0))) d.LoadProbStat(Doc());
     CovariateStats& c = d.m_covariateStats;
     const CovariateStats& p = w.m_covariateStats;
     c.maleFraction = p.maleFraction;
@@ -608,148 +431,30 @@ void CSegrModel::HandOverSelection() {
     c.minimum = p.minimum;
     c.maximum = p.maximum;
     std::memcpy(c.centring, p.centring, sizeof c.centring);
-    if (m_strCovariate == "none") {
+    if (m_trait.m_strCovariate == "none") {
         std::fill(std::begin(c.freq), std::end(c.freq), 0.0f);
         c.freq[0] = 1.0f;
     } else {
         std::memcpy(c.freq, p.freq, sizeof c.freq);
     }
-}
-
-void CSegrModel::StoreSelectionInView() {
-    if (m_pView == nullptr) return;
-    m_pView->traitName = m_strTrait;
-    m_pView->covariateName = m_strCovariate;
-    m_pView->traitKey = m_nTraitKey;
-}
-
-void CSegrModel::AbandonRun() {
-    if (m_pPanel != nullptr) {
-        m_pPanel->m_output.clear();
-        m_pPanel->m_nRunType = 0;
-    }
-    m_nOutputKind = 0;
-    m_nOutputTrait = 0;
-}
-
-void CSegrModel::OnRun() {
-    if (g_bMaximizing.load() != 0) {
-        MessageBox(kMsgMaximizationRunning, kCaption, MB_OK);
-        // An Add Trait run that is refused leaves its trait empty; the next Run is plain.
-        if (m_pPanel != nullptr && !m_pPanel->IsRunning()) AbandonRun();
-        return;
-    }
-    if (m_pPanel == nullptr || m_pDoc == nullptr || !m_pDoc->Work_Array || !m_pWork) return;
-    // A trait without two measured values or without variance has no finite
-    // standardisation and no finite defaults: the run is refused with the reason.
-    ComputeTraitStatistics();
-    if (auto refusal = RunRefusal(m_strTrait, m_stats)) {
-        MessageBox(*refusal, kCaption, MB_OK);
-        AbandonRun();
-        return;
-    }
-    HandOverSelection();
-    StoreSelectionInView();
+    StoreSelection();
+    // The genotype mode an Add Trait run chose on the panel goes with the run.
     m_settings.W(13) = m_pPanel->m_settings.W(13);
-    m_pPanel->SetSettings(m_settings);
-    if (m_nOutputKind != 0) {
-        // The run's per-individual results, missing until written: a real column reads 1e8,
-        // a genotype column 0 (untyped) in the bits the library writes.
-        const size_t n = static_cast<size_t>(std::max(m_pDoc->m_nIndividuals, 0));
-        if (m_nOutputKind == 1) {
-            m_pPanel->m_output.assign(n, kMissingFloat);
-        } else {
-            m_pPanel->m_output.assign(n, 0.0f);
-        }
-    } else {
-        m_pPanel->m_output.clear();
-    }
-    if (!m_pPanel->PrepareRun()) {
-        ClearDocumentVectors();
-        AbandonRun();
-        return;
-    }
-    m_pPanel->ReleaseRun();
+    return true;
 }
 
-void CSegrModel::ClearDocumentVectors() {
-    if (m_pDoc == nullptr || !m_pDoc->Work_Array) return;
-    std::vector<float>().swap(m_pDoc->Work_Array->dat);
-    std::vector<float>().swap(m_pDoc->Work_Array->tdat);
+void CSegrModel::ReleaseRunInputs() {
+    if (!Doc().Work_Array) return;
+    std::vector<float>().swap(Doc().Work_Array->dat);
+    std::vector<float>().swap(Doc().Work_Array->tdat);
 }
 
-void CSegrModel::WriteOutputColumn() {
-    if (m_pDoc == nullptr || m_nOutputKind == 0) return;
-    TraitChar* t = m_pDoc->GetTrait(m_nOutputTrait);
-    const std::vector<float>& out = m_pPanel->m_output;
-    if (t == nullptr || t->m_nSlot < 0 || t->m_nSlot >= kMaxTraitColumns) return;
-    const size_t n = std::min(out.size(), static_cast<size_t>(std::max(m_pDoc->m_nIndividuals, 0)));
-    if (m_nOutputKind == 1 && t->m_nType == TraitChar::kReal && m_pDoc->pxmas[t->m_nSlot]) {
-        std::copy(out.begin(), out.begin() + static_cast<long>(n), m_pDoc->pxmas[t->m_nSlot].get());
-    } else if (m_nOutputKind == 2 && m_pDoc->ptextmas[t->m_nSlot]) {
-        // The genotype codes arrive as 32-bit integers in the float buffer's bits.
-        std::memcpy(m_pDoc->ptextmas[t->m_nSlot].get(), out.data(), n * sizeof(int32_t));
-    }
-    m_pDoc->SetModifiedFlag(true);
+void CSegrModel::OnOutputColumnWritten(const COptim* optim, int32_t runType) {
+    if (runType == kRunPredict && m_pPanel->m_settings.W(13) != 2 && optim != nullptr)
+        Doc().FormatVarianceComponents(optim->m_decomposition.v);
 }
 
-void CSegrModel::OnOptimDone(int wParam, int32_t status) {
-    // A worker that ran nothing (the library was busy) ends the run as a failure.
-    if (wParam != 0 && status == 0) status = 1;
-    COptim* optim = m_pPanel != nullptr ? m_pPanel->m_pOptim.get() : nullptr;
-    const int32_t runType = optim != nullptr ? optim->m_nRunType : m_pPanel->m_nRunType;
-    if (status == 0) {
-        MessageBox(kMsgFinished, kCaption, MB_OK);
-        ClearDocumentVectors();
-        if (m_pPanel->m_nOwnerKind == 0) {
-            C().Enable(kSave, true);
-            C().Enable(kRun, false);
-            OnRunFinished();
-            if (runType == kRunRank || runType == kRunPredict) {
-                WriteOutputColumn();
-                if (runType == kRunPredict && m_pPanel->m_settings.W(13) != 2 && optim != nullptr)
-                    m_pDoc->FormatVarianceComponents(optim->m_decomposition.v);
-                m_pPanel->DeleteOptim();
-                C().Enable(kRun, true);
-                UpdateDocumentViews();
-            }
-        }
-        m_pPanel->m_output.clear();
-        m_pPanel->m_nRunType = 0;
-    } else {
-        MessageBox(kMsgFailed, kCaption, MB_OK);
-        ClearDocumentVectors();
-        if (m_pPanel->m_nOwnerKind == 0) {
-            OnRunFinished();
-            m_pPanel->m_output.clear();
-            m_pPanel->m_nRunType = 0;
-        }
-        m_pPanel->DeleteOptim();
-        C().Enable(kRun, true);
-        C().Enable(kSave, false);
-    }
-    m_nOutputKind = 0;
-    m_nOutputTrait = 0;
-    C().Enable(kCancel, true);
-}
-
-void CSegrModel::OnStopRun() {
-    if (m_pPanel != nullptr) m_pPanel->StopRun();
-}
-
-void CSegrModel::OnSave() {
-    if (m_pView != nullptr) {
-        StoreSelectionInView();
-        m_pView->stored1 = 0;
-        m_pView->stored2 = 0;
-    }
-    if (m_pPanel == nullptr) return;
-    // Until results tables exist nothing can take the variant: its description is built and
-    // let go, and the panel says that nothing was stored.
-    std::unique_ptr<ModelDescription> description = BuildModelDescription(m_strModelName, nullptr);
-    description.reset();
-    m_pPanel->SaveVariant();
-}
+void CSegrModel::StoreSelection() { m_trait.StoreIn(Staging()); }
 
 std::unique_ptr<ModelDescription> CSegrModel::BuildModelDescription(const std::string& name,
                                                                     CComputeModel* serial) {
@@ -761,26 +466,27 @@ std::unique_ptr<ModelDescription> CSegrModel::BuildModelDescription(const std::s
         m_pPanel->m_pOptim = std::make_shared<COptim>();
         FillDefaultOptim(*m_pPanel->m_pOptim, m_pPanel->m_rows.data(), m_pPanel->m_settings.W(8));
     }
-    const int32_t pedigrees = m_pDoc != nullptr ? static_cast<int32_t>(m_pDoc->sampleList.size()) : 0;
+    CWorkArrays* work = m_trait.m_pWork.get();
+    const int32_t pedigrees = static_cast<int32_t>(Doc().sampleList.size());
     return DescribeSegrModel(name, *m_pPanel->m_pOptim, fromRun, &m_pPanel->m_settings,
-                             m_pWork ? &m_pWork->m_covariateStats : nullptr, m_pPanel->m_rows.data(),
-                             m_pWork ? m_pWork->luk.data() : nullptr, pedigrees);
+                             work != nullptr ? &work->m_covariateStats : nullptr, m_pPanel->m_rows.data(),
+                             work != nullptr ? work->luk.data() : nullptr, pedigrees);
 }
 
 // ---------------------------------------------------------------------------------------
 // Add Trait
 
 bool CSegrModel::PrepareAddTrait(AddTraitKind kind) {
-    if (m_pDoc == nullptr || m_pPanel == nullptr) return false;
+    if (m_pPanel == nullptr) return false;
     if (m_pPanel->IsRunning() || g_bMaximizing.load() != 0) {
         MessageBox(kMsgMaximizationRunning, kCaption, MB_OK);
         return false;
     }
     char key[32];
-    std::snprintf(key, sizeof key, "%i", m_pDoc->m_nNextTraitKey);
+    std::snprintf(key, sizeof key, "%i", Doc().m_nNextTraitKey);
     const std::string name = (kind == AddTraitKind::PedigreeLH ? "SLH" : "Pred") + std::string(key);
     const std::string parameters = m_pPanel->FormatParameters();
-    const std::string tail = m_strTrait + "\r\nCovariate " + m_strCovariate;
+    const std::string tail = m_trait.m_strTrait + "\r\nCovariate " + m_trait.m_strCovariate;
     std::string description, origin;
     int32_t originKind = 0;
     switch (kind) {
@@ -801,7 +507,7 @@ bool CSegrModel::PrepareAddTrait(AddTraitKind kind) {
             break;
     }
     if (kind == AddTraitKind::PredictionGT) {
-        TraitChar* marker = m_pDoc->MakeMarkerTrait(2, name);
+        TraitChar* marker = Doc().MakeMarkerTrait(2, name);
         if (marker == nullptr) return false;  // the store is full: said, nothing started
         marker->m_strOrigin = origin;
         marker->m_strDescription = description;
@@ -810,10 +516,10 @@ bool CSegrModel::PrepareAddTrait(AddTraitKind kind) {
         m_nOutputKind = 2;
         m_pPanel->m_settings.W(13) = 2;
     } else {
-        const int32_t slot = m_pDoc->AddRealTrait(name, originKind, description, origin);
+        const int32_t slot = Doc().AddRealTrait(name, originKind, description, origin);
         if (slot < 0) return false;  // no free real column: said, nothing started
-        m_nOutputTrait = m_pDoc->FindTraitKey(name);
-        for (const auto& t : m_pDoc->traitList)
+        m_nOutputTrait = Doc().FindTraitKey(name);
+        for (const auto& t : Doc().traitList)
             if (t->m_nType == TraitChar::kReal && t->m_nSlot == slot) m_nOutputTrait = t->m_nNumber;
         m_nOutputKind = 1;
         // A prediction of values after a genotype prediction must not run in genotype mode.

@@ -1,31 +1,25 @@
-// The segregation model dialog's logic (template 130) without its window: the model's
-// settings and its own 107 parameter rows, the private work arrays with the trait,
-// covariate and pedigree-mask vectors of the current selection, the option handlers and
-// their enable rules, and the run: Run, the end of a run, Cancel, Save and the model's
-// description. The dialog (models/ui/segrmodeldlg.h) draws the controls and the panel; the
-// logic reaches the controls through ISegrControls, so it runs over a control map too.
+// The segregation model dialog's logic (template 130) without its window: the model
+// session of a segregation analysis with its trait selection (the private work arrays with
+// the trait, covariate and pedigree-mask vectors), the option handlers and their enable
+// rules, the statistics and defaults, the Add Trait runs and the model's description. The
+// dialog (models/ui/segrmodeldlg.h) draws the controls and the panel; the logic reaches the
+// controls through IDialogControls, so it runs over a control map too.
 //
 // The derived dialogs of the segregation family (bivariate, bi-cross-sectional, marker
-// segregation, TDT) override the 23 virtual operations, declared below in slot order.
+// segregation, TDT) override the virtual operations, declared below in slot order.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "models/segrcontrols.h"
+#include "models/modelsession.h"
 #include "models/segrdefaults.h"
-#include "optim/records.h"
+#include "models/traitselection.h"
 
 class QWidget;
 
 namespace orv {
-
-class CVesku1Doc;
-class CWorkArrays;
-class CParamTable;
-class CComputeModel;  // a serial analysis's model (comes with the simulation documents)
-struct CModelStaging;
 
 // Control ids of template 130.
 namespace segr_ids {
@@ -68,27 +62,22 @@ int TransmissionIndex(int32_t code);
 // The Add Trait commands of the segregation window.
 enum class AddTraitKind { PedigreeLH, Prediction, PredictionGT };
 
-class CSegrModel {
+class CSegrModel : public CModelSession {
 public:
     static constexpr uint32_t kTemplateId = 130;
-    static constexpr const char* kCaption = "ORV";
-    static constexpr const char* kMsgFinished = "Process of Optimisation is finished";
-    static constexpr const char* kMsgFailed = "Optimisation was finished with error, test initial parameters!";
 
-    CSegrModel();
-    virtual ~CSegrModel();
-    CSegrModel(const CSegrModel&) = delete;
-    CSegrModel& operator=(const CSegrModel&) = delete;
+    CSegrModel(CVesku1Doc& doc, CModelStaging& staging, IDialogControls& controls);
+    ~CSegrModel() override;
 
-    // ---- The 23 virtual operations, in slot order
+    // ---- The virtual operations, in slot order (6 OnRunFinished, 16 OnRun and 17 OnSave
+    // are the session's)
     virtual void SetParameterNames();                                             // 1
     virtual void ComputeTraitStatistics();                                        // 2
     virtual void SetDefaultParameters(int mode);                                  // 3
     virtual int RestoreSelections(const ModelSettings& stored);                   // 4
     virtual int InitSelections();                                                 // 5
-    virtual void OnRunFinished() {}                                               // 6
-    virtual std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name,
-                                                                    CComputeModel* serial);  // 7
+    std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name,
+                                                            CComputeModel* serial) override;  // 7
     virtual void ResetViewParameterNames();                                       // 8
     virtual void ShowSampleCounts();                                              // 9
     virtual void ResetModelOptions();                                             // 10
@@ -97,8 +86,6 @@ public:
     virtual void OnTraitChanged();                                                // 13
     virtual void OnTransmissionChanged();                                         // 14
     virtual void OnDestroy();                                                     // 15
-    virtual void OnRun();                                                         // 16
-    virtual void OnSave();                                                        // 17
     virtual void OnFactorizeMarker() {}                                           // 18
     virtual void OnMarkerChanged() {}                                             // 19
     virtual void OnGenotypeDistributionChanged();                                 // 20
@@ -112,18 +99,9 @@ public:
     void OnFemaleDependenceChanged();
     void OnMaleDependenceChanged();
     void OnStartModelChanged();
-    // Cancel: asks the run to stop. The running flags stay set until the run's end.
-    void OnStopRun();
-    // The end of a run (on the user-interface thread): wParam 0 after a run, 1 when the
-    // worker ran nothing; status the run's status word.
-    void OnOptimDone(int wParam, int32_t status);
-    // The panel's owner is this dialog (kind 0); the panel is made or its rows selected again.
-    void ShowParamTable();
     void SetViewParameterNames();
 
     // ---- Set-up
-    // Connects the panel (not owned): owner rows, staging record and the run callbacks.
-    void AttachPanel(CParamTable* panel);
     // The dialog's initialisation once its controls exist: the option combos, the private
     // work arrays, the selection (restored from the view when a variant is staged) and the
     // panel. False when the document has no usable work arrays.
@@ -134,56 +112,31 @@ public:
     // trait cannot be made. The caller then presses Run.
     bool PrepareAddTrait(AddTraitKind kind);
 
-    // ---- What the window does for the logic (the dialog overrides them)
-    // Makes the panel's window in frame 1112; the default selects the panel's rows.
-    virtual void CreatePanelWindow();
-    virtual bool PanelWindowExists() const { return m_bPanelMade; }
-    virtual void RepaintPanel() {}
-    virtual void RepaintDialog() {}
     // The modal pedigree selection of OnPedigreeList (the default does nothing).
     virtual void RunPedigreeSelection() {}
-    // The views of the document are told that it changed (new trait column).
-    virtual void UpdateDocumentViews();
 
-    // ---- Members, in declaration order
-    CModelStaging* m_pView = nullptr;  // the sample view's staged model; not owned
-    CVesku1Doc* m_pDoc = nullptr;      // not owned
-    ModelSettings m_settings;
+    // ---- Members
     double m_dMax = -1e16, m_dMin = 1e16;
     float m_fVariance = 0.0f;
     float m_fMean = 0.0f;
     float m_fMissing = 1e8f;
-    std::unique_ptr<CWorkArrays> m_pWork;  // private work arrays; owned
-    std::string m_strTrait;
-    std::string m_strCovariate = "none";
-    int32_t m_nTraitKey = 0;
+    CTraitSelection m_trait;  // the analysed trait and its covariate
     int32_t m_nStartModel = 0;
-    CComputeModel* m_pComputeModel = nullptr;  // not owned
-    int32_t m_bNoPanel = 0;
-    CParamTable* m_pPanel = nullptr;           // the panel (its window belongs to the dialog)
-    std::array<ParamRow, kParamRows> m_rows;
-    std::string m_strModelName;
-    ISegrControls* m_pControls = nullptr;
     TraitStatistics m_stats;
-    // The column an Add Trait run fills: trait key and kind (0 none, 1 real, 2 genotype).
-    int32_t m_nOutputTrait = 0;
-    int32_t m_nOutputKind = 0;
 
 protected:
-    ISegrControls& C() { return *m_pControls; }
-    const ISegrControls& C() const { return *m_pControls; }
+    // The session's run
+    bool CanRun() const override;
+    std::optional<std::string> RunRefusal() override;
+    bool BuildRunInputs() override;
+    void ReleaseRunInputs() override;
+    void OnOutputColumnWritten(const COptim* optim, int32_t runType) override;
+    void StoreSelection() override;
+
     void FillOptionCombos();
     void ResetRowsOutOfModel();
     // After a choice that changes the model: fresh statistics and defaults, shown in the panel.
     void RestartFromDefaults();
-    // Loads trait key into the private trait vector (all missing without a trait).
-    void LoadTraitVector(int32_t key);
-    void HandOverSelection();
-    void StoreSelectionInView();
-    void WriteOutputColumn();
-    void ClearDocumentVectors();
-    void AbandonRun();
-    bool m_bPanelMade = false;
 };
 
 }  // namespace orv

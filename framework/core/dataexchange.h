@@ -1,6 +1,6 @@
 // Dialog data exchange: moving values between a dialog's controls and its members, with
 // the class library's validation and its own messages. The controls are reached through
-// IDialogControls (the Qt dialog implements it; tests use a map), so the rules need no
+// IDialogControls (framework/core/dialogcontrols.h), so the rules need no
 // screen. Texts in controls are UTF-8; members hold bytes as files store them.
 //
 // A failed exchange shows its message once, remembers the control and makes every later
@@ -9,25 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/core/dialogcontrols.h"
+
 namespace orv {
 
 inline constexpr const char* kDdxIntMessage = "Please enter an integer.";
 inline constexpr const char* kDdxNumberMessage = "Please enter a number.";
-
-// What the exchange needs of a dialog: a control's text, check state and selection.
-class IDialogControls {
-public:
-    virtual ~IDialogControls() = default;
-    virtual bool HasControl(int id) const = 0;
-    virtual std::string GetControlText(int id) const = 0;
-    virtual void SetControlText(int id, const std::string& utf8) = 0;
-    virtual int GetCheck(int id) const { (void)id; return 0; }
-    virtual void SetCheck(int id, int state) { (void)id; (void)state; }
-    // Index of the selected item of a list or combo box (-1 none).
-    virtual int GetCurSel(int id) const { (void)id; return -1; }
-    virtual void SetCurSel(int id, int index) { (void)id; (void)index; }
-    virtual void FocusControl(int id) { (void)id; }
-};
 
 class CDataExchange {
 public:

@@ -312,8 +312,100 @@ int CDialog::GetCurSel(int id) const {
 void CDialog::SetCurSel(int id, int index) {
     OnUiThread(this, [&]() {
         QWidget* w = GetDlgItem(id);
-        if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(index);
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            const bool blocked = c->blockSignals(true);
+            c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+            c->blockSignals(blocked);
+        }
         if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(index);
+    });
+}
+
+void CDialog::ResetContent(int id) {
+    OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            const bool blocked = c->blockSignals(true);
+            c->clear();
+            c->blockSignals(blocked);
+        } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+            l->clear();
+        }
+    });
+}
+
+int CDialog::AddItem(int id, const std::string& text, intptr_t data) {
+    return OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        const QVariant value = QVariant::fromValue<qlonglong>(data);
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            const bool blocked = c->blockSignals(true);
+            c->addItem(QString::fromStdString(text), value);
+            // Qt selects the first item added; an added item selects nothing here.
+            c->setCurrentIndex(c->count() == 1 ? -1 : c->currentIndex());
+            c->blockSignals(blocked);
+            return c->count() - 1;
+        }
+        if (auto* l = qobject_cast<QListWidget*>(w)) {
+            auto* item = new QListWidgetItem(QString::fromStdString(text));
+            item->setData(Qt::UserRole, value);
+            l->addItem(item);
+            return l->count() - 1;
+        }
+        return -1;
+    });
+}
+
+int CDialog::ItemCount(int id) const {
+    return OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* c = qobject_cast<QComboBox*>(w)) return c->count();
+        if (auto* l = qobject_cast<QListWidget*>(w)) return l->count();
+        return 0;
+    });
+}
+
+std::string CDialog::ItemText(int id, int index) const {
+    return OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* c = qobject_cast<QComboBox*>(w); c != nullptr && index >= 0 && index < c->count())
+            return c->itemText(index).toStdString();
+        if (auto* l = qobject_cast<QListWidget*>(w); l != nullptr && index >= 0 && index < l->count())
+            return l->item(index)->text().toStdString();
+        return std::string();
+    });
+}
+
+intptr_t CDialog::ItemData(int id, int index) const {
+    return OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* c = qobject_cast<QComboBox*>(w); c != nullptr && index >= 0 && index < c->count())
+            return static_cast<intptr_t>(c->itemData(index).toLongLong());
+        if (auto* l = qobject_cast<QListWidget*>(w); l != nullptr && index >= 0 && index < l->count())
+            return static_cast<intptr_t>(l->item(index)->data(Qt::UserRole).toLongLong());
+        return intptr_t{0};
+    });
+}
+
+void CDialog::Enable(int id, bool enable) { EnableDlgItem(id, enable); }
+
+bool CDialog::IsEnabled(int id) const {
+    return OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        return w == nullptr || w->isEnabled();
+    });
+}
+
+void CDialog::Show(int id, bool show) {
+    OnUiThread(this, [&]() {
+        if (QWidget* w = GetDlgItem(id)) w->setVisible(show);
+    });
+}
+
+bool CDialog::IsShown(int id) const {
+    return OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        return w == nullptr || !w->isHidden();
     });
 }
 

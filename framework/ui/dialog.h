@@ -14,6 +14,7 @@
 #include "framework/core/cmdtarget.h"
 #include "framework/core/dc.h"
 #include "framework/core/dataexchange.h"
+#include "framework/core/dialogcontrols.h"
 
 class QCheckBox;
 class QComboBox;
@@ -78,14 +79,24 @@ public:
     void EnableDlgItem(int id, bool enable);
     void SetWindowText(const std::string& text);
 
-    // IDialogControls
+    // IDialogControls, over the controls of every dialog (combo and list boxes keep an
+    // item's data beside its text)
     bool HasControl(int id) const override;
     std::string GetControlText(int id) const override;
     void SetControlText(int id, const std::string& utf8) override;
     int GetCheck(int id) const override;
     void SetCheck(int id, int state) override;
+    void ResetContent(int id) override;
+    int AddItem(int id, const std::string& text, intptr_t data) override;
+    int ItemCount(int id) const override;
+    std::string ItemText(int id, int index) const override;
+    intptr_t ItemData(int id, int index) const override;
     int GetCurSel(int id) const override;
     void SetCurSel(int id, int index) override;
+    void Enable(int id, bool enable) override;
+    bool IsEnabled(int id) const override;
+    void Show(int id, bool show) override;
+    bool IsShown(int id) const override;
     void FocusControl(int id) override;
 
     // A command or notification from control id (what a click sends); false when the

@@ -4,7 +4,8 @@
 #include <QTreeWidget>
 
 #include "framework/ui/help.h"
-#include "models/segrmodel.h"
+#include "models/traitselection.h"
+#include "sample/workarrays.h"
 
 namespace orv {
 

@@ -12,7 +12,7 @@ class QTreeWidget;
 
 namespace orv {
 
-class CSegrModel;
+class CTraitSelection;
 struct CModelStaging;
 
 class CPedigreeSelectDlg : public CDialog {
@@ -27,9 +27,9 @@ public:
     explicit CPedigreeSelectDlg(QWidget* parent = nullptr);
 
     // Set by the caller before the dialog runs.
-    CModelStaging* m_pView = nullptr;  // not used by the dialog itself
+    CModelStaging* m_pStaging = nullptr;  // not used by the dialog itself
     CVesku1Doc* m_pDoc = nullptr;
-    CSegrModel* m_pOwner = nullptr;
+    CTraitSelection* m_pOwner = nullptr;  // the selection whose mask is shown and written
     int m_nMode = 0;
     // Modes 2 and 3: the second trait (the owner holds the first).
     std::string m_strSecondTrait;

@@ -38,9 +38,9 @@ BEGIN_COMMAND_MAP(CSegrModelDlg, CDialog)
     ON_BN_CLICKED(kSave, OnSaveCmd)
 END_COMMAND_MAP()
 
-CSegrModelDlg::CSegrModelDlg(QWidget* parent) : CDialog(kTemplateId, parent) {
+CSegrModelDlg::CSegrModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWidget* parent)
+    : CDialog(kTemplateId, parent), CSegrModel(doc, staging, *this) {
     setObjectName("CSegrModelDlg");
-    m_pControls = this;
     m_pPanelDlg = new CParamTableDlg(this);
     m_pPanelDlg->hide();
 }
@@ -121,14 +121,12 @@ bool CSegrModelDlg::OnInitDialog() {
     AttachPanel(m_pPanelDlg);
     InitModel();
     // The panel's area, in screen coordinates, for the view.
-    if (m_pView != nullptr) {
-        const QRect list = GetDlgItem(kPedigreeList)->geometry();
-        const QPoint tl = mapToGlobal(QPoint(list.left() - 10, list.bottom() + 1 + 5));
-        const QPoint br = mapToGlobal(QPoint(width() - 10, height()));
-        m_pView->panelRect = CRect{tl.x(), tl.y(), br.x(), br.y()};
-        const QPoint corner = mapToGlobal(QPoint(0, 0));
-        m_pView->panelPoint = CPoint{corner.x(), corner.y()};
-    }
+    const QRect list = GetDlgItem(kPedigreeList)->geometry();
+    const QPoint tl = mapToGlobal(QPoint(list.left() - 10, list.bottom() + 1 + 5));
+    const QPoint br = mapToGlobal(QPoint(width() - 10, height()));
+    Staging().panelRect = CRect{tl.x(), tl.y(), br.x(), br.y()};
+    const QPoint corner = mapToGlobal(QPoint(0, 0));
+    Staging().panelPoint = CPoint{corner.x(), corner.y()};
     LayOutToSize(width(), height());
     return true;
 }
@@ -169,9 +167,9 @@ void CSegrModelDlg::RepaintDialog() { update(); }
 
 void CSegrModelDlg::RunPedigreeSelection() {
     CPedigreeSelectDlg dlg;
-    dlg.m_pView = m_pView;
-    dlg.m_pDoc = m_pDoc;
-    dlg.m_pOwner = this;
+    dlg.m_pStaging = &Staging();
+    dlg.m_pDoc = &Doc();
+    dlg.m_pOwner = &m_trait;
     dlg.m_nMode = 0;
     if (s_runPedigreeDlg) {
         s_runPedigreeDlg(dlg);
@@ -209,76 +207,8 @@ void CSegrModelDlg::LayOutToSize(int width, int height) {
     if (m_bPanelWindow && m_pPanelDlg != nullptr) m_pPanelDlg->setGeometry(f.adjusted(2, 2, -2, -2));
 }
 
-// ---------------------------------------------------------------------------------------
-// Controls
-
-namespace {
-
-QComboBox* Combo(const CDialog* d, int id) { return qobject_cast<QComboBox*>(d->GetDlgItem(id)); }
-
-}  // namespace
-
-void CSegrModelDlg::ResetContent(int id) {
-    if (QComboBox* c = Combo(this, id)) c->clear();
-}
-
-int CSegrModelDlg::AddItem(int id, const std::string& text, intptr_t data) {
-    QComboBox* c = Combo(this, id);
-    if (c == nullptr) return -1;
-    const bool blocked = c->blockSignals(true);
-    c->addItem(QString::fromStdString(text), QVariant::fromValue<qlonglong>(data));
-    c->setCurrentIndex(c->count() == 1 ? -1 : c->currentIndex());
-    c->blockSignals(blocked);
-    return c->count() - 1;
-}
-
-int CSegrModelDlg::ItemCount(int id) const {
-    QComboBox* c = Combo(this, id);
-    return c != nullptr ? c->count() : 0;
-}
-
-std::string CSegrModelDlg::ItemText(int id, int index) const {
-    QComboBox* c = Combo(this, id);
-    return c != nullptr && index >= 0 && index < c->count() ? c->itemText(index).toStdString() : std::string();
-}
-
-intptr_t CSegrModelDlg::ItemData(int id, int index) const {
-    QComboBox* c = Combo(this, id);
-    return c != nullptr && index >= 0 && index < c->count() ? static_cast<intptr_t>(c->itemData(index).toLongLong())
-                                                            : 0;
-}
-
-int CSegrModelDlg::GetSel(int id) const { return GetCurSel(id); }
-
-void CSegrModelDlg::SetSel(int id, int index) {
-    QComboBox* c = Combo(this, id);
-    if (c == nullptr) return;
-    const bool blocked = c->blockSignals(true);
-    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-    c->blockSignals(blocked);
-}
-
-void CSegrModelDlg::Enable(int id, bool enable) { EnableDlgItem(id, enable); }
-
-bool CSegrModelDlg::IsEnabled(int id) const {
-    QWidget* w = GetDlgItem(id);
-    return w == nullptr || w->isEnabled();
-}
-
-void CSegrModelDlg::Show(int id, bool show) {
-    if (QWidget* w = GetDlgItem(id)) w->setVisible(show);
-}
-
-bool CSegrModelDlg::IsShown(int id) const {
-    QWidget* w = GetDlgItem(id);
-    return w == nullptr || !w->isHidden();
-}
-
-void CSegrModelDlg::SetText(int id, const std::string& text) { SetDlgItemText(id, text); }
-std::string CSegrModelDlg::GetText(int id) const { return GetDlgItemText(id); }
-
 void CSegrModelDlg::Choose(int comboId, int index) {
-    SetSel(comboId, index);
+    SetCurSel(comboId, index);
     SendCommand(comboId, CBN_SELCHANGE);
 }
 

@@ -13,7 +13,7 @@ namespace orv {
 class CParamTableDlg;
 class CPedigreeSelectDlg;
 
-class CSegrModelDlg : public CDialog, public CSegrModel, public ISegrControls {
+class CSegrModelDlg : public CDialog, public CSegrModel {
     Q_OBJECT
     DECLARE_COMMAND_MAP()
 public:
@@ -21,10 +21,10 @@ public:
     static constexpr int kDesignHeight = 560;
     static constexpr uint32_t kHelpContext = 11;
 
-    explicit CSegrModelDlg(QWidget* parent = nullptr);
+    CSegrModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWidget* parent = nullptr);
     ~CSegrModelDlg() override;
 
-    // CSegrModel
+    // CModelSession and CSegrModel
     bool CreateModeless(QWidget* parent) override;
     void CreatePanelWindow() override;
     bool PanelWindowExists() const override;
@@ -38,21 +38,6 @@ public:
     std::function<void()> m_onHelp;
     // How the pedigree selection runs (tests replace it; the default runs it modally).
     static std::function<void(CPedigreeSelectDlg& dlg)> s_runPedigreeDlg;
-
-    // ISegrControls over the dialog's controls
-    void ResetContent(int id) override;
-    int AddItem(int id, const std::string& text, intptr_t data) override;
-    int ItemCount(int id) const override;
-    std::string ItemText(int id, int index) const override;
-    intptr_t ItemData(int id, int index) const override;
-    int GetSel(int id) const override;
-    void SetSel(int id, int index) override;
-    void Enable(int id, bool enable) override;
-    bool IsEnabled(int id) const override;
-    void Show(int id, bool show) override;
-    bool IsShown(int id) const override;
-    void SetText(int id, const std::string& text) override;
-    std::string GetText(int id) const override;
 
     // Presses a button or picks a combo item as the user would (tests and the window).
     void Choose(int comboId, int index);

@@ -19,9 +19,7 @@ protected:
         SegrTest::SetUp();
         for (int kind : {0, 4, 6})
             orv::RegisterMarSegDialog(kind, [](const orv::MarSegDialogArgs& a, QWidget* parent) -> orv::CDialog* {
-                auto* d = new orv::CSegrModelDlg();
-                d->m_pView = a.host->m_pStaging;
-                d->m_pDoc = a.host->m_pDoc;
+                auto* d = new orv::CSegrModelDlg(*a.host->m_pDoc, *a.host->m_pStaging);
                 if (!d->CreateModeless(parent)) {
                     delete d;
                     return nullptr;

@@ -37,10 +37,10 @@ TEST_F(PedigreeSelect, SegregationModelListsFourColumnsAndWritesTheMask) {
     orv::CChildButton* w = OpenTraitWindow();
     ASSERT_NE(w, nullptr);
     orv::CSegrModelDlg* dlg = w->Dialog();
-    ASSERT_EQ(dlg->m_strTrait, "Age");
+    ASSERT_EQ(dlg->m_trait.m_strTrait, "Age");
     // Pedigree B is left out by the structural checks (its mask copy), A is analysed.
-    dlg->m_pWork->luk = {0, 1};
-    dlg->m_pWork->m_maskCopy = {0, 1};
+    dlg->m_trait.m_pWork->luk = {0, 1};
+    dlg->m_trait.m_pWork->m_maskCopy = {0, 1};
     int runs = 0;
     orv::CSegrModelDlg::s_runPedigreeDlg = [&](orv::CPedigreeSelectDlg& p) {
         ++runs;
@@ -63,20 +63,20 @@ TEST_F(PedigreeSelect, SegregationModelListsFourColumnsAndWritesTheMask) {
     };
     dlg->SendCommand(orv::segr_ids::kPedigreeList);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(dlg->m_pWork->luk, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(dlg->m_trait.m_pWork->luk, (std::vector<int32_t>{1, 1}));
     // Every pedigree out: the counts show none analysed.
-    EXPECT_EQ(dlg->GetText(orv::segr_ids::kIncludedPedigrees), "   0");
-    EXPECT_EQ(dlg->GetText(orv::segr_ids::kMaskedPedigrees), "   2");
-    EXPECT_EQ(dlg->GetText(orv::segr_ids::kIncludedIndividuals), "   0");
-    EXPECT_EQ(dlg->GetText(orv::segr_ids::kMaskedIndividuals), "  10");
+    EXPECT_EQ(dlg->GetControlText(orv::segr_ids::kIncludedPedigrees), "   0");
+    EXPECT_EQ(dlg->GetControlText(orv::segr_ids::kMaskedPedigrees), "   2");
+    EXPECT_EQ(dlg->GetControlText(orv::segr_ids::kIncludedIndividuals), "   0");
+    EXPECT_EQ(dlg->GetControlText(orv::segr_ids::kMaskedIndividuals), "  10");
 }
 
 TEST_F(PedigreeSelect, CancelWritesNothing) {
     orv::CChildButton* w = OpenTraitWindow();
     ASSERT_NE(w, nullptr);
     orv::CSegrModelDlg* dlg = w->Dialog();
-    dlg->m_pWork->luk = {0, 0};
-    dlg->m_pWork->m_maskCopy = {0, 0};
+    dlg->m_trait.m_pWork->luk = {0, 0};
+    dlg->m_trait.m_pWork->m_maskCopy = {0, 0};
     orv::CSegrModelDlg::s_runPedigreeDlg = [&](orv::CPedigreeSelectDlg& p) {
         p.Create(nullptr, false);
         p.SelectRow(0, true);
@@ -84,16 +84,16 @@ TEST_F(PedigreeSelect, CancelWritesNothing) {
         p.OnCancel();
     };
     dlg->SendCommand(orv::segr_ids::kPedigreeList);
-    EXPECT_EQ(dlg->m_pWork->luk, (std::vector<int32_t>{0, 0}));
-    EXPECT_EQ(dlg->GetText(orv::segr_ids::kIncludedPedigrees), "   2");
+    EXPECT_EQ(dlg->m_trait.m_pWork->luk, (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(dlg->GetControlText(orv::segr_ids::kIncludedPedigrees), "   2");
 }
 
 TEST_F(PedigreeSelect, TwoTraitOwnersListSixColumns) {
     orv::CChildButton* w = OpenTraitWindow();
     ASSERT_NE(w, nullptr);
     orv::CSegrModelDlg* dlg = w->Dialog();
-    dlg->m_pWork->luk = {1, 0};
-    dlg->m_pWork->m_maskCopy = {0, 1};
+    dlg->m_trait.m_pWork->luk = {1, 0};
+    dlg->m_trait.m_pWork->m_maskCopy = {0, 1};
     struct Case {
         int mode;
         std::vector<bool> selected;  // modes 2 and 3 show the mask only
@@ -101,7 +101,7 @@ TEST_F(PedigreeSelect, TwoTraitOwnersListSixColumns) {
     for (const Case& c : cases) {
         orv::CPedigreeSelectDlg p;
         p.m_pDoc = w->m_pDoc;
-        p.m_pOwner = dlg;
+        p.m_pOwner = &dlg->m_trait;
         p.m_nMode = c.mode;
         p.m_strSecondTrait = "Height";
         p.m_nSecondKey = 2;

@@ -33,7 +33,7 @@ TEST_F(SegrEndToEnd, SaveSaysNothingWasStoredAndFreesTheRun) {
     EXPECT_EQ(dlg->Panel()->m_pOptim, nullptr);
     EXPECT_EQ(orv::g_pCurrentOptim.load(), nullptr);
     // The selection went to the view for the next window.
-    EXPECT_EQ(ViewOf(doc)->m_staging.traitName, dlg->m_strTrait);
+    EXPECT_EQ(ViewOf(doc)->m_staging.traitName, dlg->m_trait.m_strTrait);
     EXPECT_EQ(ViewOf(doc)->m_staging.covariateName, "none");
 }
 
@@ -70,7 +70,7 @@ TEST_F(SegrEndToEnd, PredictedGenotypesThenPredictedValues) {
     EXPECT_EQ(pred.m_nOriginKind, 7);
     // The variance decomposition is appended to the prediction's origin text.
     EXPECT_NE(pred.m_strOrigin.find("Parameters:"), std::string::npos);
-    const orv::TraitChar* trait = doc->GetTrait(dlg->m_nTraitKey);
+    const orv::TraitChar* trait = doc->GetTrait(dlg->m_trait.m_nTraitKey);
     ASSERT_NE(trait, nullptr);
     int predicted = 0;
     for (int32_t i = 0; i < N; ++i) {
@@ -114,7 +114,7 @@ TEST_F(SegrWindow, FixedColumnExportByFileType) {
     std::snprintf(head, sizeof head, "%5i%5i\r", doc->m_nIndividuals, 1);
     EXPECT_EQ(lines[0].toStdString(), head);
     EXPECT_EQ(lines[1].toStdString(), "(7i4)\r");
-    EXPECT_EQ(lines[11].toStdString(), w->Dialog()->m_strTrait + "\r");
+    EXPECT_EQ(lines[11].toStdString(), w->Dialog()->m_trait.m_strTrait + "\r");
     EXPECT_EQ(lines.size(), 13 + doc->m_nIndividuals + 1);
 
     QFile par(QString::fromStdString(params));

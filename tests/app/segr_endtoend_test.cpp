@@ -142,7 +142,7 @@ TEST_F(SegrEndToEnd, RunMatchesTheLibrarysOwnMaximisation) {
     ASSERT_NE(w, nullptr);
     orv::CSegrModelDlg* dlg = w->Dialog();
     orv::CParamTableDlg* panel = dlg->Panel();
-    const orv::TraitChar* trait = doc->GetTrait(dlg->m_nTraitKey);
+    const orv::TraitChar* trait = doc->GetTrait(dlg->m_trait.m_nTraitKey);
     ASSERT_NE(trait, nullptr);
     DirectParameters start = FromRows(*panel);
     DirectSample sample = BuildSample(*doc, *trait);
@@ -174,7 +174,7 @@ TEST_F(SegrEndToEnd, RunMatchesTheLibrarysOwnMaximisation) {
         EXPECT_NEAR(panel->m_rows[r].value, start.values[static_cast<size_t>(panel->m_rows[r].slot)], 1e-9)
             << "row " << r;
     }
-    EXPECT_EQ(dlg->GetText(orv::segr_ids::kLnL), orv::FormatNumber(panel->m_lnL));
+    EXPECT_EQ(dlg->GetControlText(orv::segr_ids::kLnL), orv::FormatNumber(panel->m_lnL));
 
     // The window after the run, for a person to look at.
     w->showNormal();
@@ -247,7 +247,7 @@ TEST_F(SegrEndToEnd, PedigreeLikelihoodColumnEqualsADirectRanking) {
     ASSERT_NE(w, nullptr);
     orv::CSegrModelDlg* dlg = w->Dialog();
     orv::CParamTableDlg* panel = dlg->Panel();
-    const orv::TraitChar* trait = doc->GetTrait(dlg->m_nTraitKey);
+    const orv::TraitChar* trait = doc->GetTrait(dlg->m_trait.m_nTraitKey);
     ASSERT_NE(trait, nullptr);
     DirectParameters at = FromRows(*panel);
     DirectSample sample = BuildSample(*doc, *trait);

@@ -8,14 +8,13 @@
 
 namespace {
 
-class FakeControls : public orv::IDialogControls {
+// The control map with the texts in a map of their own, so a test reads them directly.
+class FakeControls : public orv::CControlMap {
 public:
     std::map<int, std::string> text;
-    int focused = 0;
     bool HasControl(int id) const override { return text.count(id) != 0; }
     std::string GetControlText(int id) const override { return text.at(id); }
     void SetControlText(int id, const std::string& s) override { text[id] = s; }
-    void FocusControl(int id) override { focused = id; }
 };
 
 TEST(FwDataExchange, ParseInt) {

@@ -61,6 +61,13 @@ TEST(Layering, IncludesAreCheckedAgainstTheTable) {
         {"optim/optim.cpp", "\"traits/formula.h\"", false},
         {"models/model.cpp", "\"optim/optim.h\"", true},
         {"models/model.cpp", "\"library/interface/vesku_dll.h\"", true},
+        // Outside ui/, no window's header: not the folder's own, nor one of a folder it uses.
+        {"models/model.cpp", "\"optim/ui/paramtabledlg.h\"", false},
+        {"models/model.h", "\"models/ui/modeldlg.h\"", false},
+        {"sample/workarrays.cpp", "\"sample/ui/importdialog.h\"", false},
+        {"optim/optim.cpp", "\"framework/ui/dialog.h\"", false},
+        {"models/ui/modeldlg.cpp", "\"optim/ui/paramtabledlg.h\"", true},
+        {"app/mainfrm.cpp", "\"sample/ui/importdialog.h\"", true},
         {"library/segregation/segrun.cpp", "\"framework/core/crand.h\"", false},
         {"library/segregation/segrun.cpp", "\"library/interface/runstate.h\"", true},
         // A folder's windows use the folder, the windows of what it uses, framework/ui, res.
@@ -101,6 +108,12 @@ TEST(Layering, ViolationNamesFileLineAndInclude) {
     EXPECT_EQ(Texts(found), (std::vector<std::string>{
                                 "stats/pedstat.cpp:3: \"sample/vesku1doc.h\": stats/ may not use it",
                                 "stats/pedstat.cpp:4: <QString>: stats/ may not use Qt"}));
+}
+
+TEST(Layering, AWindowHeaderOutsideUiIsNamedAsSuch) {
+    const auto found = CheckSource("models/segrmodel.cpp", "#include \"models/ui/segrmodeldlg.h\"\n");
+    EXPECT_EQ(Texts(found), (std::vector<std::string>{"models/segrmodel.cpp:1: \"models/ui/segrmodeldlg.h\": a file "
+                                                      "outside ui/ may not use a window's header"}));
 }
 
 TEST(Layering, FileOfAFolderWithoutARowIsNamed) {

@@ -152,6 +152,12 @@ std::vector<Violation> CheckSource(const std::string& relPath, std::string_view 
             continue;
         }
         if (name.find('/') == std::string::npos) continue;  // a file beside this one
+        // The screen-free half of a folder builds without Qt: not even its own folder's
+        // windows, nor those of a folder it may use, are within its reach.
+        if (!row.qt && (StartsWith(name, "ui/") || name.find("/ui/") != std::string::npos)) {
+            out.push_back({relPath, lineNo, "\"" + name + "\": a file outside ui/ may not use a window's header"});
+            continue;
+        }
         if (!Allowed(row, name))
             out.push_back({relPath, lineNo, "\"" + name + "\": " + row.folder + " may not use it"});
     }

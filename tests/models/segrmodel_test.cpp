@@ -36,12 +36,9 @@ void MakeSample(CVesku1Doc& doc) {
 
 // The dialog's logic on the sample, with a panel and a control map.
 struct Dialog {
-    Dialog() {
+    Dialog() : model(doc, staging, controls) {
         MakeSample(doc);
         staging.doc = &doc;
-        model.m_pControls = &controls;
-        model.m_pDoc = &doc;
-        model.m_pView = &staging;
         model.AttachPanel(&panel);
     }
     Dialog(const Dialog&) = delete;
@@ -50,7 +47,7 @@ struct Dialog {
         for (int i = 0; i < controls.ItemCount(id); ++i) v.push_back(controls.ItemText(id, i));
         return v;
     }
-    void Choose(int id, int index) { controls.SetSel(id, index); }
+    void Choose(int id, int index) { controls.SetCurSel(id, index); }
 
     CVesku1Doc doc;
     CModelStaging staging;
@@ -70,8 +67,8 @@ TEST(SegrModel, InitialSelectionsOnAPlainSample) {
     EXPECT_EQ(d.Items(kAscertainment), (std::vector<std::string>{"None", "AMF"}));
     EXPECT_EQ(d.Items(kTransmission),
               (std::vector<std::string>{"Mendelian", "Equal", "Arbitrary", "*Arbitrary", "*Equal"}));
-    EXPECT_EQ(model.m_strTrait, "Len");
-    EXPECT_EQ(model.m_strCovariate, "none");
+    EXPECT_EQ(model.m_trait.m_strTrait, "Len");
+    EXPECT_EQ(model.m_trait.m_strCovariate, "none");
     EXPECT_FALSE(controls.IsEnabled(kMaleDependence));
     EXPECT_FALSE(controls.IsEnabled(kFemaleDependence));
     EXPECT_FALSE(controls.IsEnabled(kSave));
@@ -80,10 +77,10 @@ TEST(SegrModel, InitialSelectionsOnAPlainSample) {
     for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13}) EXPECT_EQ(model.m_settings.W(w), 0) << w;
     EXPECT_EQ(model.m_settings.Code(), kCodeSegregation);
     // Both pedigrees have two or more measured members of Len.
-    EXPECT_EQ(controls.GetText(kIncludedPedigrees), "   2");
-    EXPECT_EQ(controls.GetText(kMaskedPedigrees), "   0");
-    EXPECT_EQ(controls.GetText(kIncludedIndividuals), "  10");
-    EXPECT_EQ(controls.GetText(kMaskedIndividuals), "   0");
+    EXPECT_EQ(controls.GetControlText(kIncludedPedigrees), "   2");
+    EXPECT_EQ(controls.GetControlText(kMaskedPedigrees), "   0");
+    EXPECT_EQ(controls.GetControlText(kIncludedIndividuals), "  10");
+    EXPECT_EQ(controls.GetControlText(kMaskedIndividuals), "   0");
     // The names table, in the rows and in the staged rows where they differ.
     EXPECT_STREQ(model.m_rows[7].longName, "Mean of A1A2 for males");
     EXPECT_STREQ(staging.params[7].longName, "Mean of A1A2 for  males");
@@ -105,9 +102,9 @@ TEST(SegrModel, TraitNamesThatBeginAnotherSelectTheirOwnItem) {
     orv::ModelSettings stored = model.m_settings;
     stored.W(1) = 3;
     model.RestoreSelections(stored);
-    EXPECT_EQ(controls.GetSel(kTrait), 1);
-    EXPECT_EQ(model.m_nTraitKey, 2);
-    EXPECT_EQ(controls.ItemText(kCovariate, controls.GetSel(kCovariate)), "Age");
+    EXPECT_EQ(controls.GetCurSel(kTrait), 1);
+    EXPECT_EQ(model.m_trait.m_nTraitKey, 2);
+    EXPECT_EQ(controls.ItemText(kCovariate, controls.GetCurSel(kCovariate)), "Age");
     // The re-opened covariate list holds every integer trait.
     EXPECT_EQ(d.Items(kCovariate), (std::vector<std::string>{"None", "Age", "Big"}));
 }
@@ -120,9 +117,9 @@ TEST(SegrModel, CovariateMasksPairwiseAndTheDependenceCombosFollowTheSexEffect) 
     d.Choose(kCovariate, 1);  // Age
     model.OnCovariateChanged();
     EXPECT_EQ(model.m_settings.W(1), 3);
-    EXPECT_EQ(model.m_strCovariate, "Age");
-    const std::vector<float>& dat = model.m_pWork->dat;
-    const std::vector<float>& tdat = model.m_pWork->tdat;
+    EXPECT_EQ(model.m_trait.m_strCovariate, "Age");
+    const std::vector<float>& dat = model.m_trait.m_pWork->dat;
+    const std::vector<float>& tdat = model.m_trait.m_pWork->tdat;
     // Row 4: Len 9 but Age missing -> both missing, in both halves; row 9: both measured.
     EXPECT_GE(dat[4], R);
     EXPECT_GE(tdat[4], R);
@@ -158,7 +155,7 @@ TEST(SegrModel, CovariateMasksPairwiseAndTheDependenceCombosFollowTheSexEffect) 
         EXPECT_EQ(controls.IsEnabled(kMaleDependence), c.male) << c.sexEffect;
         EXPECT_EQ(controls.IsEnabled(kFemaleDependence), c.female) << c.sexEffect;
         EXPECT_EQ(model.m_settings.W(6), 0);  // reset to "None"
-        EXPECT_EQ(controls.GetSel(kMaleDependence), 0);
+        EXPECT_EQ(controls.GetCurSel(kMaleDependence), 0);
     }
     // Without a covariate neither opens, whatever the sex effect.
     d.Choose(kCovariate, 0);
@@ -187,13 +184,13 @@ TEST(SegrModel, ATraitChangeResetsCovariateOptionsAndRows) {
     }
     d.Choose(kTrait, 1);  // Length
     model.OnTraitChanged();
-    EXPECT_EQ(model.m_strTrait, "Length");
-    EXPECT_EQ(model.m_nTraitKey, 2);
-    EXPECT_EQ(model.m_strCovariate, "none");
-    EXPECT_EQ(controls.GetSel(kCovariate), 0);
+    EXPECT_EQ(model.m_trait.m_strTrait, "Length");
+    EXPECT_EQ(model.m_trait.m_nTraitKey, 2);
+    EXPECT_EQ(model.m_trait.m_strCovariate, "none");
+    EXPECT_EQ(controls.GetCurSel(kCovariate), 0);
     for (int id : {kAscertainment, kGenotypes, kAssortative, kSexEffect, kMaleDependence, kFemaleDependence,
                    kTransmission})
-        EXPECT_EQ(controls.GetSel(id), 0) << id;
+        EXPECT_EQ(controls.GetCurSel(id), 0) << id;
     for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 13}) EXPECT_EQ(model.m_settings.W(w), 0) << w;
     for (int r = 0; r < 50; ++r) {
         EXPECT_EQ(model.m_rows[r].position, -1) << r;
@@ -201,9 +198,9 @@ TEST(SegrModel, ATraitChangeResetsCovariateOptionsAndRows) {
         EXPECT_EQ(model.m_rows[r].link, -1) << r;
     }
     // Length is measured in pedigree A only: B is left out.
-    EXPECT_EQ(controls.GetText(kIncludedPedigrees), "   1");
-    EXPECT_EQ(controls.GetText(kMaskedPedigrees), "   1");
-    EXPECT_EQ(model.m_pWork->luk[1], 1);
+    EXPECT_EQ(controls.GetControlText(kIncludedPedigrees), "   1");
+    EXPECT_EQ(controls.GetControlText(kMaskedPedigrees), "   1");
+    EXPECT_EQ(model.m_trait.m_pWork->luk[1], 1);
     // Defaults from Length's values 1..6 (rows 2-7) and 7, 8: mean 4.5.
     EXPECT_NEAR(model.m_rows[4].value, 4.5, 1e-6);
 }
@@ -255,10 +252,10 @@ TEST(SegrModel, ReopeningAStagedModelKeepsValuesAndReplacesSteps) {
     doc.Work_Array->m_maskCopy = {0, 1};
     ASSERT_TRUE(model.InitModel());
     EXPECT_EQ(staging.variantLoaded, 0);
-    EXPECT_EQ(controls.GetSel(kTransmission), 1);
-    EXPECT_EQ(controls.GetSel(kAscertainment), 1);
+    EXPECT_EQ(controls.GetCurSel(kTransmission), 1);
+    EXPECT_EQ(controls.GetCurSel(kAscertainment), 1);
     EXPECT_EQ(model.m_settings.W(8), -1);
-    EXPECT_EQ(model.m_pWork->luk, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(model.m_trait.m_pWork->luk, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(model.m_rows[4].value, 1004);
     EXPECT_EQ(model.m_rows[4].upper, 2000);
     // Steps: 0.1 x (largest - smallest) of Len in pedigree A (13 - 7) for the means, 0.05 of

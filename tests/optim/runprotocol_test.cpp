@@ -17,6 +17,7 @@
 #include "optim/paramtable.h"
 #include "optim/runprotocol.h"
 #include "optim_fixture.h"
+#include "tests/common/queue_dispatcher.h"
 
 namespace {
 
@@ -24,53 +25,7 @@ using namespace orv;
 using orv::ModelSettings;
 using namespace std::chrono_literals;
 
-// The posted calls queue up until the test thread pumps them.
-class QueueDispatcher : public IUiDispatcher {
-public:
-    void Post(std::function<void()> call) override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(call));
-        }
-        m_cond.notify_all();
-    }
-    void Send(std::function<void()> call) override {
-        Event done(true, false);
-        Post([&] {
-            call();
-            done.Set();
-        });
-        done.Wait();
-    }
-    // Runs posted calls until done() holds; false on time-out.
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (true) {
-            RunPending();
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::unique_lock lock(m_mutex);
-            m_cond.wait_for(lock, 5ms, [this] { return !m_queue.empty(); });
-        }
-    }
-    void RunPending() {
-        while (true) {
-            std::function<void()> call;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_queue.empty()) return;
-                call = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            call();
-        }
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    std::deque<std::function<void()>> m_queue;
-};
+using orvtest::QueueDispatcher;
 
 int32_t StatusOf(const fakelib::ExportContext& c) { return std::atomic_ref<int32_t>(*c.status).load(); }
 

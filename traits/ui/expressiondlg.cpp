@@ -39,7 +39,7 @@ bool SortsBefore(const std::string& a, const std::string& b) {
     return a.size() < b.size();
 }
 
-void AddItem(QListWidget* list, const std::string& bytes, bool sorted) {
+void AddListItem(QListWidget* list, const std::string& bytes, bool sorted) {
     auto* item = new QListWidgetItem(QString::fromStdString(DisplayText(bytes)));
     item->setData(kBytesRole, QByteArray::fromStdString(bytes));
     int row = list->count();
@@ -96,10 +96,10 @@ bool CExpressionDlg::OnInitDialog() {
     auto* operators = qobject_cast<QListWidget*>(GetDlgItem(IDC_OPERATORS));
     variables->clear();
     operators->clear();
-    for (const std::string& name : SpecialNames()) AddItem(variables, name, true);
+    for (const std::string& name : SpecialNames()) AddListItem(variables, name, true);
     if (m_pDoc != nullptr)
-        for (const auto& trait : m_pDoc->traitList) AddItem(variables, trait->m_strName, true);
-    for (const std::string& entry : OperatorEntries()) AddItem(operators, entry, false);
+        for (const auto& trait : m_pDoc->traitList) AddListItem(variables, trait->m_strName, true);
+    for (const std::string& entry : OperatorEntries()) AddListItem(operators, entry, false);
     return true;
 }
 

@@ -1,23 +1,23 @@
-#include "models/segrcontrols.h"
+#include "framework/core/dialogcontrols.h"
 
 namespace orv {
 
-int ISegrControls::FindExact(int id, const std::string& text) const {
+int IDialogControls::FindExact(int id, const std::string& text) const {
     const int n = ItemCount(id);
     for (int i = 0; i < n; ++i)
         if (ItemText(id, i) == text) return i;
     return -1;
 }
 
-bool ISegrControls::SelectExact(int id, const std::string& text) {
+bool IDialogControls::SelectExact(int id, const std::string& text) {
     const int i = FindExact(id, text);
     if (i < 0) return false;
-    SetSel(id, i);
+    SetCurSel(id, i);
     return true;
 }
 
-intptr_t ISegrControls::SelectedData(int id, intptr_t fallback) const {
-    const int sel = GetSel(id);
+intptr_t IDialogControls::SelectedData(int id, intptr_t fallback) const {
+    const int sel = GetCurSel(id);
     return sel >= 0 && sel < ItemCount(id) ? ItemData(id, sel) : fallback;
 }
 
@@ -25,6 +25,20 @@ const CControlMap::Control* CControlMap::Find(int id) const {
     auto it = controls.find(id);
     return it != controls.end() ? &it->second : nullptr;
 }
+
+std::string CControlMap::GetControlText(int id) const {
+    const Control* c = Find(id);
+    return c != nullptr ? c->text : std::string();
+}
+
+void CControlMap::SetControlText(int id, const std::string& utf8) { controls[id].text = utf8; }
+
+int CControlMap::GetCheck(int id) const {
+    const Control* c = Find(id);
+    return c != nullptr ? c->check : 0;
+}
+
+void CControlMap::SetCheck(int id, int state) { controls[id].check = state; }
 
 void CControlMap::ResetContent(int id) {
     controls[id].items.clear();
@@ -53,30 +67,28 @@ intptr_t CControlMap::ItemData(int id, int index) const {
     return c != nullptr && index >= 0 && index < static_cast<int>(c->items.size()) ? c->items[index].second : 0;
 }
 
-int CControlMap::GetSel(int id) const {
+int CControlMap::GetCurSel(int id) const {
     const Control* c = Find(id);
     return c != nullptr ? c->sel : -1;
 }
 
-void CControlMap::SetSel(int id, int index) {
+void CControlMap::SetCurSel(int id, int index) {
     Control& c = controls[id];
     c.sel = index >= 0 && index < static_cast<int>(c.items.size()) ? index : -1;
 }
 
 void CControlMap::Enable(int id, bool enable) { controls[id].enabled = enable; }
+
 bool CControlMap::IsEnabled(int id) const {
     const Control* c = Find(id);
     return c == nullptr || c->enabled;
 }
+
 void CControlMap::Show(int id, bool show) { controls[id].shown = show; }
+
 bool CControlMap::IsShown(int id) const {
     const Control* c = Find(id);
     return c == nullptr || c->shown;
-}
-void CControlMap::SetText(int id, const std::string& text) { controls[id].text = text; }
-std::string CControlMap::GetText(int id) const {
-    const Control* c = Find(id);
-    return c != nullptr ? c->text : std::string();
 }
 
 }  // namespace orv

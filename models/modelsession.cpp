@@ -1,0 +1,227 @@
+#include "models/modelsession.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/formatnumber.h"
+#include "framework/core/missing.h"
+#include "framework/core/msgbox.h"
+#include "optim/optim.h"
+#include "optim/paramtable.h"
+#include "optim/runprotocol.h"
+#include "optim/staging.h"
+#include "sample/traitchar.h"
+#include "sample/vesku1doc.h"
+
+namespace orv {
+
+namespace {
+
+std::string Format4(int32_t n) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%4d", n);
+    return b;
+}
+
+}  // namespace
+
+CModelSession::CModelSession(CVesku1Doc& doc, CModelStaging& staging, IDialogControls& controls,
+                             const SessionControlIds& ids, int32_t ownerKind)
+    : m_ids(ids), m_nOwnerKind(ownerKind), m_doc(doc), m_staging(staging), m_controls(controls) {
+    for (int r = 0; r < kParamRows; ++r) m_rows[r].slot = SlotOfRow(r);
+}
+
+CModelSession::~CModelSession() = default;
+
+// ---------------------------------------------------------------------------------------
+// The panel
+
+void CModelSession::AttachPanel(CParamTable* panel) {
+    m_pPanel = panel;
+    if (panel == nullptr) return;
+    panel->m_pView = &m_staging;
+    panel->m_pOwnerRows = &m_rows;
+    panel->m_nOwnerKind = m_nOwnerKind;
+    panel->m_onRunEnd = [this](int wParam, int32_t status) { OnOptimDone(wParam, status); };
+    panel->m_onProgress = [this](double lnL, int32_t iteration) {
+        C().SetControlText(m_ids.lnL, FormatNumber(lnL));
+        C().SetControlText(m_ids.iteration, Format4(iteration));
+        RepaintPanel();
+    };
+    panel->m_onRunState = [this](bool running) {
+        if (running) {
+            C().Enable(m_ids.run, false);
+            C().Enable(m_ids.save, false);
+            C().Enable(m_ids.cancel, true);
+        } else {
+            // The end of a run decides the buttons itself; this is Save's re-enabling of Run.
+            C().Enable(m_ids.run, true);
+        }
+    };
+    panel->m_onCancelDisabled = [this] { C().Enable(m_ids.cancel, false); };
+}
+
+void CModelSession::DetachPanel() {
+    if (m_pPanel == nullptr) return;
+    m_pPanel->m_onRunEnd = nullptr;
+    m_pPanel->m_onProgress = nullptr;
+    m_pPanel->m_onRunState = nullptr;
+    m_pPanel->m_onCancelDisabled = nullptr;
+    m_pPanel->m_pOwnerRows = nullptr;
+}
+
+void CModelSession::RefreshPanel(unsigned steps) {
+    if (m_pPanel != nullptr) {
+        m_pPanel->SetSettings(m_settings);
+        if ((steps & kPanelReset) != 0) m_pPanel->ResetParameters();
+        if ((steps & kPanelLoad) != 0) m_pPanel->LoadParameters();
+        if ((steps & kPanelResetAfter) != 0) m_pPanel->ResetParameters();
+        if ((steps & kPanelTransmission) != 0) m_pPanel->ApplyTransmissionCode(false);
+    }
+    if ((steps & kPanelShow) != 0) ShowParamTable();
+}
+
+void CModelSession::ShowParamTable() {
+    if (m_pPanel != nullptr) {
+        m_pPanel->m_nOwnerKind = m_nOwnerKind;
+        if (!PanelWindowExists()) {
+            CreatePanelWindow();
+        } else {
+            m_pPanel->RebuildRows();
+        }
+        RepaintPanel();
+    }
+    RepaintDialog();
+    C().SetControlText(m_ids.lnL, "");
+    C().SetControlText(m_ids.iteration, "");
+}
+
+void CModelSession::CreatePanelWindow() {
+    if (m_pPanel != nullptr) m_pPanel->InitRows();
+    m_bPanelMade = true;
+}
+
+void CModelSession::UpdateDocumentViews() { m_doc.UpdateAllViews(nullptr); }
+
+// ---------------------------------------------------------------------------------------
+// The run
+
+void CModelSession::AbandonRun() {
+    if (m_pPanel != nullptr) {
+        m_pPanel->m_output.clear();
+        m_pPanel->m_nRunType = 0;
+    }
+    m_nOutputKind = 0;
+    m_nOutputTrait = 0;
+}
+
+void CModelSession::OnRun() {
+    if (g_bMaximizing.load() != 0) {
+        MessageBox(kMsgMaximizationRunning, kCaption, MB_OK);
+        if (m_pPanel != nullptr && !m_pPanel->IsRunning()) AbandonRun();
+        return;
+    }
+    if (m_pPanel == nullptr || !CanRun()) return;
+    if (auto refusal = RunRefusal()) {
+        MessageBox(*refusal, kCaption, MB_OK);
+        AbandonRun();
+        return;
+    }
+    if (!BuildRunInputs()) {
+        AbandonRun();
+        return;
+    }
+    m_pPanel->SetSettings(m_settings);
+    if (m_nOutputKind != 0) {
+        // The run's per-individual results, missing until written: a real column reads 1e8,
+        // a genotype column 0 (untyped) in the bits the library writes.
+        const size_t n = static_cast<size_t>(std::max(m_doc.m_nIndividuals, 0));
+        m_pPanel->m_output.assign(n, m_nOutputKind == 1 ? kMissingFloat : 0.0f);
+    } else {
+        m_pPanel->m_output.clear();
+    }
+    if (!m_pPanel->PrepareRun()) {
+        ReleaseRunInputs();
+        AbandonRun();
+        return;
+    }
+    m_pPanel->ReleaseRun();
+}
+
+bool CModelSession::FillsOutputColumn(int32_t runType) const {
+    return runType == kRunRank || runType == kRunPredict;
+}
+
+void CModelSession::WriteOutputColumn() {
+    if (m_nOutputKind == 0 || m_pPanel == nullptr) return;
+    TraitChar* t = m_doc.GetTrait(m_nOutputTrait);
+    const std::vector<float>& out = m_pPanel->m_output;
+    if (t == nullptr || t->m_nSlot < 0 || t->m_nSlot >= kMaxTraitColumns) return;
+    const size_t n = std::min(out.size(), static_cast<size_t>(std::max(m_doc.m_nIndividuals, 0)));
+    if (m_nOutputKind == 1 && t->m_nType == TraitChar::kReal && m_doc.pxmas[t->m_nSlot]) {
+        std::copy(out.begin(), out.begin() + static_cast<long>(n), m_doc.pxmas[t->m_nSlot].get());
+    } else if (m_nOutputKind == 2 && m_doc.ptextmas[t->m_nSlot]) {
+        // The genotype codes arrive as 32-bit integers in the float buffer's bits.
+        std::memcpy(m_doc.ptextmas[t->m_nSlot].get(), out.data(), n * sizeof(int32_t));
+    }
+    m_doc.SetModifiedFlag(true);
+}
+
+void CModelSession::OnOptimDone(int wParam, int32_t status) {
+    if (m_pPanel == nullptr) return;
+    // A worker that ran nothing (the library was busy) ends the run as a failure.
+    if (wParam != 0 && status == 0) status = 1;
+    COptim* optim = m_pPanel->m_pOptim.get();
+    const int32_t runType = optim != nullptr ? optim->m_nRunType : m_pPanel->m_nRunType;
+    if (status == 0) {
+        MessageBox(kMsgFinished, kCaption, MB_OK);
+        ReleaseRunInputs();
+        if (m_pPanel->m_nOwnerKind == m_nOwnerKind) {
+            C().Enable(m_ids.save, true);
+            C().Enable(m_ids.run, false);
+            OnRunFinished();
+            if (FillsOutputColumn(runType)) {
+                WriteOutputColumn();
+                OnOutputColumnWritten(optim, runType);
+                m_pPanel->DeleteOptim();
+                C().Enable(m_ids.run, true);
+                UpdateDocumentViews();
+            }
+        }
+        m_pPanel->m_output.clear();
+        m_pPanel->m_nRunType = 0;
+    } else {
+        MessageBox(kMsgFailed, kCaption, MB_OK);
+        ReleaseRunInputs();
+        if (m_pPanel->m_nOwnerKind == m_nOwnerKind) {
+            OnRunFinished();
+            m_pPanel->m_output.clear();
+            m_pPanel->m_nRunType = 0;
+        }
+        m_pPanel->DeleteOptim();
+        C().Enable(m_ids.run, true);
+        C().Enable(m_ids.save, false);
+    }
+    m_nOutputKind = 0;
+    m_nOutputTrait = 0;
+    C().Enable(m_ids.cancel, true);
+}
+
+void CModelSession::OnStopRun() {
+    if (m_pPanel != nullptr) m_pPanel->StopRun();
+}
+
+void CModelSession::OnSave() {
+    StoreSelection();
+    m_staging.stored1 = 0;
+    m_staging.stored2 = 0;
+    if (m_pPanel == nullptr) return;
+    // Until results tables exist nothing can take the variant: its description is built and
+    // let go, and the panel says that nothing was stored.
+    std::unique_ptr<ModelDescription> description = BuildModelDescription(m_strModelName, nullptr);
+    description.reset();
+    m_pPanel->SaveVariant();
+}
+
+}  // namespace orv

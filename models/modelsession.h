@@ -1,0 +1,149 @@
+// One model window's analysis without its window: what every model dialog does the same
+// way, whatever its model. A session is made over its sample, the sample view's staged
+// model and the dialog's controls (a Qt dialog, or a control map in tests); it holds the
+// model's settings and its own parameter rows, drives the parameter panel, and runs the
+// model:
+//
+//   Run:     busy check -> RunRefusal() -> BuildRunInputs() -> the panel starts the run
+//   the end: message, buttons, OnRunFinished(), the output column, OnOutputColumnWritten()
+//   Cancel:  the panel asks the run to stop
+//   Save:    StoreSelection(), BuildModelDescription(), the panel saves the variant
+//
+// A model's own class (CSegrModel, and the linkage, variance-component, bivariate, marker
+// and transmission models after it) derives from it and overrides the hooks.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/core/dialogcontrols.h"
+#include "optim/records.h"
+
+namespace orv {
+
+class CVesku1Doc;
+class CParamTable;
+class COptim;
+class CComputeModel;  // a serial analysis's model (comes with the simulation documents)
+struct CModelStaging;
+
+// The controls in which a session shows its run: the three buttons, and the
+// log-likelihood and the iteration that the run's progress reports.
+struct SessionControlIds {
+    int run = 0;
+    int cancel = 0;
+    int save = 0;
+    int lnL = 0;
+    int iteration = 0;
+};
+
+// What RefreshPanel does after it has given the panel the session's settings, in this order.
+enum PanelRefresh : unsigned {
+    kPanelSettings = 0,       // the settings only
+    kPanelReset = 1u,         // every row out of the model, before the load
+    kPanelLoad = 2u,          // the session's rows into the panel
+    kPanelResetAfter = 4u,    // every row out of the model, after the load
+    kPanelTransmission = 8u,  // the transmission code's constraints on the loaded rows
+    kPanelShow = 16u,         // the rows selected again and shown (ShowParamTable)
+};
+
+class CModelSession {
+public:
+    static constexpr const char* kCaption = "ORV";
+    static constexpr const char* kMsgFinished = "Process of Optimisation is finished";
+    static constexpr const char* kMsgFailed = "Optimisation was finished with error, test initial parameters!";
+
+    // ownerKind: the panel's owner kind (0 segregation, 1 other segregation-family owner,
+    // 2 variance components).
+    CModelSession(CVesku1Doc& doc, CModelStaging& staging, IDialogControls& controls, const SessionControlIds& ids,
+                  int32_t ownerKind);
+    virtual ~CModelSession();
+    CModelSession(const CModelSession&) = delete;
+    CModelSession& operator=(const CModelSession&) = delete;
+
+    CVesku1Doc& Doc() const { return m_doc; }
+    CModelStaging& Staging() const { return m_staging; }
+    IDialogControls& C() const { return m_controls; }
+
+    // ---- The panel
+    // Connects the panel (not owned): owner rows, staging record and the run's reports.
+    void AttachPanel(CParamTable* panel);
+    // The dialog goes: the panel no longer calls back.
+    void DetachPanel();
+    // The settings to the panel, then the steps of PanelRefresh that are asked for.
+    void RefreshPanel(unsigned steps);
+    // The panel's owner is this session; the panel is made or its rows selected again; the
+    // run's log-likelihood and iteration are cleared.
+    void ShowParamTable();
+
+    // ---- The run
+    void OnRun();
+    // Cancel: asks the run to stop. The running flags stay set until the run's end.
+    void OnStopRun();
+    // The end of a run (on the user-interface thread): wParam 0 after a run, 1 when the
+    // worker ran nothing; status the run's status word.
+    void OnOptimDone(int wParam, int32_t status);
+    virtual void OnSave();
+    // The model as the archive and the serial analysis keep it.
+    virtual std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name,
+                                                                    CComputeModel* serial) = 0;
+
+    // ---- What the window does for the session (a dialog overrides them)
+    // Makes the panel's window; the default selects the panel's rows.
+    virtual void CreatePanelWindow();
+    virtual bool PanelWindowExists() const { return m_bPanelMade; }
+    virtual void RepaintPanel() {}
+    virtual void RepaintDialog() {}
+    // The views of the document are told that it changed (a new trait column).
+    virtual void UpdateDocumentViews();
+
+    // ---- Members
+    ModelSettings m_settings;
+    std::array<ParamRow, kParamRows> m_rows;
+    CParamTable* m_pPanel = nullptr;  // the panel (its window belongs to the dialog)
+    std::string m_strModelName;
+    CComputeModel* m_pComputeModel = nullptr;  // not owned
+    int32_t m_bNoPanel = 0;
+    // The column a run fills, per individual: trait key and kind (0 none, 1 real, 2 genotype).
+    int32_t m_nOutputTrait = 0;
+    int32_t m_nOutputKind = 0;
+
+protected:
+    // ---- The run's hooks, in the order a run meets them
+    // Whether the session has what a run reads; nothing happens (and nothing is said) if not.
+    virtual bool CanRun() const { return true; }
+    // Why the run is refused (the message shown), or nothing.
+    virtual std::optional<std::string> RunRefusal() { return std::nullopt; }
+    // Hands the run what it reads; false: nothing starts (the session has said why).
+    virtual bool BuildRunInputs() = 0;
+    // What the run handed over is no longer needed (the run ended or did not start).
+    virtual void ReleaseRunInputs() {}
+    // The end of a run that the panel still shows as this session's, before its column.
+    virtual void OnRunFinished() {}
+    // Whether a successful run of that type fills the output column.
+    virtual bool FillsOutputColumn(int32_t runType) const;
+    // After the output column was written; the optimiser is still there.
+    virtual void OnOutputColumnWritten(const COptim* optim, int32_t runType) {
+        (void)optim;
+        (void)runType;
+    }
+    // Save keeps the selection in the staged model.
+    virtual void StoreSelection() {}
+
+    // An Add Trait run that does not happen leaves its column empty: the next Run is plain.
+    void AbandonRun();
+    void WriteOutputColumn();
+
+    bool m_bPanelMade = false;
+    const SessionControlIds m_ids;
+    const int32_t m_nOwnerKind;
+
+private:
+    CVesku1Doc& m_doc;
+    CModelStaging& m_staging;
+    IDialogControls& m_controls;
+};
+
+}  // namespace orv
