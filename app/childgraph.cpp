@@ -368,8 +368,7 @@ CRect CChildGraph::CopyFrame(const CDC& reference, int width, int height) {
     // Hundredths of a millimetre per pixel at the screen's vertical resolution, kept
     // exact: truncated to a whole number the frame came out a few percent smaller than the
     // drawing, and the pasted picture lost its right and bottom edge with the statistics.
-    const double perPixel = reference.GetDeviceCaps(VERTSIZE) * 100.0 / std::max(reference.GetDeviceCaps(VERTRES), 1);
-    return CRect{0, 0, static_cast<int>(std::ceil(width * perPixel)), static_cast<int>(std::ceil(height * perPixel))};
+    return MetaFileFrame(reference, width, height);
 }
 
 CEnhMetaFile CChildGraph::RecordPlot() {

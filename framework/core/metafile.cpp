@@ -1,5 +1,7 @@
 #include "framework/core/metafile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,6 +10,11 @@
 #include "framework/core/text.h"
 
 namespace orv {
+
+CRect MetaFileFrame(const CDC& reference, int width, int height) {
+    const double perPixel = reference.GetDeviceCaps(VERTSIZE) * 100.0 / std::max(reference.GetDeviceCaps(VERTRES), 1);
+    return CRect{0, 0, static_cast<int>(std::ceil(width * perPixel)), static_cast<int>(std::ceil(height * perPixel))};
+}
 
 CMetaFileDC::CMetaFileDC(const CDC* reference, const CRect& frame, std::string description)
     : m_frame(frame), m_description(std::move(description)) {

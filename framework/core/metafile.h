@@ -42,6 +42,12 @@ private:
     std::string m_description;
 };
 
+// The frame, in hundredths of a millimetre, of a picture of width x height pixels of the
+// reference device: the exact size of a pixel at its vertical resolution, rounded up, so
+// that the frame covers the whole drawing (a whole number of hundredths per pixel made it
+// a few percent smaller).
+CRect MetaFileFrame(const CDC& reference, int width, int height);
+
 // Replays the operations of a metafile onto dc in their order; returns false when an
 // operation is unknown or malformed (it is skipped, the rest is still played).
 bool PlayMetaFile(CDC& dc, const CEnhMetaFile& metafile);

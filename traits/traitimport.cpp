@@ -1,0 +1,148 @@
+#include "traits/traitimport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "framework/core/missing.h"
+#include "framework/core/msgbox.h"
+#include "sample/import_fields.h"
+#include "sample/import_traits.h"
+#include "sample/mystraction.h"
+#include "sample/vesku1doc.h"
+
+namespace orv {
+
+namespace {
+
+// The origin kind of a trait whose origin text is kept as its source (a formula, or the
+// file an imported column came from).
+constexpr int32_t kOriginSource = 1;
+
+// A genotype name must hold a "/" between two characters.
+bool IsGenotypeName(const std::string& name) {
+    const size_t p = name.find('/');
+    return p != std::string::npos && p > 0 && p + 1 < name.size();
+}
+
+struct Record {
+    std::string pedigree, individual, value;
+    int32_t row = -1;
+};
+
+}  // namespace
+
+bool IsImportedTrait(const TraitChar& trait) {
+    return trait.m_nOriginKind == kOriginSource && trait.m_strDescription == kImportedDescription + trait.m_strOrigin;
+}
+
+TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        MessageBox("Can't open file " + path + " !", std::string(), MB_OK);
+        return TraitImportResult::kCannotOpen;
+    }
+    // The file's records, in a buffer of this import's own: every line that is not blank.
+    std::vector<std::string> lines;
+    size_t mostTabs = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // read as text
+        size_t end = line.size();
+        while (end > 0 && IsImportSpace(line[end - 1])) --end;
+        if (end == 0) continue;
+        mostTabs = std::max(mostTabs, static_cast<size_t>(std::count(line.begin(), line.end(), '\t')));
+        lines.push_back(std::move(line));
+    }
+    in.close();
+    if (mostTabs == 0) {
+        MessageBox("The file " + path + " is not tab delimited text!", std::string(), MB_OK);
+        return TraitImportResult::kNotTabDelimited;
+    }
+
+    MyStrAction parser;
+    parser.mode = 1;
+    std::fill(parser.kinds, parser.kinds + 3, 0);
+
+    // The first individual of each pair of codes.
+    std::map<std::pair<std::string, std::string>, int32_t> rows;
+    for (size_t i = 0; i < doc.indList.size(); ++i)
+        rows.emplace(std::make_pair(doc.indList[i]->GetPedigreeCode(), doc.indList[i]->GetIndividualCode()),
+                     static_cast<int32_t>(i));
+
+    std::vector<Record> records(lines.size());
+    int32_t kind = MyStrAction::kEmpty, unidentified = 0;
+    std::string notFound = "Codes not found:";
+    for (size_t r = 0; r < lines.size(); ++r) {
+        Record& rec = records[r];
+        rec.pedigree = parser.GetField(lines[r], 0);
+        rec.individual = parser.GetField(lines[r], 1);
+        rec.value = TrimImportField(parser.GetField(lines[r], 2));
+        kind = std::max(kind, static_cast<int32_t>(parser.GetFieldKind(lines[r], 2)));
+        const auto found = rows.find({rec.pedigree, rec.individual});
+        if (found != rows.end() && found->second < doc.m_nIndividuals) {
+            rec.row = found->second;
+            continue;
+        }
+        ++unidentified;
+        notFound += " str. " + std::to_string(r + 1) + "|" + rec.pedigree + "|" + rec.individual + ";";
+    }
+    if (kind == MyStrAction::kEmpty) {
+        MessageBox(kMsgTraitColumnEmpty, std::string(), MB_OK);
+        return TraitImportResult::kEmptyColumn;
+    }
+    if (unidentified > 0)
+        MessageBox("Number of unidentified strings " + std::to_string(unidentified) + ".\r\n" +
+                       (unidentified < 100 ? notFound : std::string()),
+                   std::string(), MB_OK);
+
+    const std::string name = "Tr" + std::to_string(doc.m_nNextTraitKey);
+    const std::string description = kImportedDescription + path;
+    auto each = [&](auto&& store) {
+        for (const Record& rec : records)
+            if (rec.row >= 0 && !rec.value.empty()) store(rec);
+    };
+    if (kind == MyStrAction::kInteger) {
+        const int32_t slot = doc.AddIntTrait(name, kOriginSource, description, path);
+        if (slot < 0) return TraitImportResult::kStoreFull;
+        int32_t* column = doc.pmas[static_cast<size_t>(slot)].get();
+        each([&](const Record& rec) { column[rec.row] = ReadImportInt(rec.value); });
+    } else if (kind == MyStrAction::kReal) {
+        const int32_t slot = doc.AddRealTrait(name, kOriginSource, description, path);
+        if (slot < 0) return TraitImportResult::kStoreFull;
+        float* column = doc.pxmas[static_cast<size_t>(slot)].get();
+        each([&](const Record& rec) {
+            const float v = static_cast<float>(ReadImportReal(rec.value));
+            column[rec.row] = std::isfinite(v) ? v : kMissingFloat;
+        });
+    } else {
+        // The text-code store is checked before anything is made.
+        const int32_t slot = doc.AddTextTrait(name, 0, description, path);
+        if (slot < 0) return TraitImportResult::kStoreFull;
+        TraitChar& trait = *doc.traitList.back();
+        trait.m_nGridColumn = trait.m_nNumber + 5;
+        if (kind == MyStrAction::kAllelePair) trait.SetType(TraitChar::kMarker);
+        int32_t* column = doc.ptextmas[static_cast<size_t>(slot)].get();
+        CCharCodeList& phenotypes = *trait.Phenotypes;
+        each([&](const Record& rec) {
+            int32_t code = phenotypes.GetCode(rec.value);
+            if (code == 0) code = phenotypes.AddMember(rec.value);
+            column[rec.row] = code;
+        });
+        if (trait.m_nType == TraitChar::kMarker) {
+            const bool genotypes = std::all_of(phenotypes.m_codes.begin(), phenotypes.m_codes.end(),
+                                               [](const auto& code) { return IsGenotypeName(code->m_strName); });
+            if (genotypes)
+                BuildMarkerLocus(&trait);
+            else
+                trait.SetType(TraitChar::kText);
+        }
+    }
+    doc.SetModifiedFlag(true);
+    doc.UpdateAllViews(nullptr);
+    return TraitImportResult::kAdded;
+}
+
+}  // namespace orv

@@ -1,0 +1,34 @@
+// Edit/Add Trait/From Text File without the file dialog: one trait added to a sample from a
+// tab-delimited text file of pedigree code, individual code and value per line. The values
+// are matched to the individuals by the two codes (exact, case-sensitive); the trait is
+// integer, real, text-coded or a marker after its values. Messages join the user's texts
+// by concatenation and never use them as a format.
+#pragma once
+#include <string>
+
+namespace orv {
+
+class CVesku1Doc;
+class TraitChar;
+
+enum class TraitImportResult {
+    kAdded,          // the trait is the document's last one; the views were updated
+    kCannotOpen,     // "Can't open file <path> !"
+    kNotTabDelimited,
+    kEmptyColumn,    // "The trait column is empty !"
+    kStoreFull,      // the store of the trait's type had no free column (its own message)
+};
+
+inline constexpr const char* kImportedDescription = "Imported from file ";
+inline constexpr const char* kMsgTraitColumnEmpty = "The trait column is empty !";
+
+// Imported integer and real traits keep origin kind 1 with the path as origin text, as
+// stored samples hold them; text-coded and marker traits get origin kind 0. The
+// description is "Imported from file " + path.
+TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& path);
+
+// Whether a trait of origin kind 1 was imported by the command above (its origin text is a
+// path, not a formula to evaluate again).
+bool IsImportedTrait(const TraitChar& trait);
+
+}  // namespace orv
