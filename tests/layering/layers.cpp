@@ -35,7 +35,8 @@ const std::vector<LayerRow>& Layers() {
         // list, so only the windows' half of graphs may see the sample.
         {"graphs/ui/", {"framework/", "stats/", "archive/", "graphs/", "sample/", "res/"}, true},
         {"sample/", {"framework/core/", "stats/", "archive/", "graphs/", kLibraryInterface, kFamilyRecord}},
-        {"traits/", {"sample/", "stats/", "framework/core/", "archive/"}},
+        // The formula strip draws the parameter labels of the model records.
+        {"traits/", {"sample/", "stats/", "framework/core/", "archive/", "optim/"}},
         {"optim/", {"sample/", "stats/", "framework/core/", "archive/", kLibraryInterface}},
         {"models/", {"optim/", "sample/", "stats/", "traits/", "archive/", "framework/core/", kLibraryInterface}},
         {"serial/", {"framework/core/", "sample/", "stats/"}},
