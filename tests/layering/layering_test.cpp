@@ -57,7 +57,9 @@ TEST(Layering, IncludesAreCheckedAgainstTheTable) {
         {"sample/vesku1doc.cpp", "\"framework/ui/view.h\"", false},
         {"graphs/curve.cpp", "\"sample/vesku1doc.h\"", false},
         {"traits/formula.cpp", "\"sample/vesku1doc.h\"", true},
-        {"traits/formula.cpp", "\"optim/optim.h\"", false},
+        // The formula strip draws the model records' parameter labels; never the other way.
+        {"traits/formula.cpp", "\"optim/records.h\"", true},
+        {"traits/formula.cpp", "\"models/model.h\"", false},
         {"optim/optim.cpp", "\"traits/formula.h\"", false},
         {"models/model.cpp", "\"optim/optim.h\"", true},
         {"models/model.cpp", "\"library/interface/vesku_dll.h\"", true},
