@@ -34,6 +34,14 @@ constexpr int kShareOrder[] = {kVcAdditive, kVcSpouse, kVcHousehold, kVcSibling,
 // Builds the relation tables of the quasi model from c3 to c8 (in
 // q.second): V, relationSd, relationResidual. False when a variance that a
 // pair density uses is not positive or a pair covariance is negative.
+//
+// A pair's density is the bivariate normal of the two members under the full
+// model's covariance (model code 9, "Equal" total variance): each member's
+// variance is the sum of the six components (the variance base), and a pair
+// shares the components of its relation, each per unit that shares it
+// (c / w). Taking the per-unit variances into every member's variance as well
+// (c3 + c7 + every c / w) gave a pair a total variance above the data's
+// whenever a shared component reaches only part of the members.
 bool RelationTables(const VarCompRun& run, QuasiRun& q) {
     const double* c = q.second;
     const double* w = run.sharing;
@@ -43,10 +51,10 @@ bool RelationTables(const VarCompRun& run, QuasiRun& q) {
     const double g = per(kVcSibling, kCompSibling);
     const double t = per(kVcTwin, kCompTwin);
     double V = c[kVcAdditive] + c[kVcResidual];
-    V += p;
-    V += h;
-    V += g;
-    V += t;
+    V += c[kVcSpouse];
+    V += c[kVcHousehold];
+    V += c[kVcSibling];
+    V += c[kVcTwin];
     const double a = c[kVcAdditive];
     const double cov[6] = {a, h + p, h + a / 2, h + g + a / 2, h + g + t + a / 2, h + g + t + a};
     q.pairTotalVariance = V;

@@ -127,7 +127,8 @@ TEST(LibQuasiVcPairs, TwoMemberPedigreesEqualSevenPointSums) {
         const double c7 = B - c3 - c4 - c5 - c6 - c8;
         auto per = [&](double v, int k) { return w[k] > 1e-6 ? v / w[k] : 0.0; };
         const double p = per(c4, 1), h = per(c5, 2), g = per(c6, 3), t = per(c8, 5);
-        const double V = c3 + c7 + p + h + g + t;
+        // Each member's variance is the total of the components (code 9's).
+        const double V = c3 + c4 + c5 + c6 + c7 + c8;
         switch (rel.Of(c.a, c.b)) {
             case kit::Relation::Unrelated: cov = 0.0; break;
             case kit::Relation::Spouse: cov = h + p; break;
@@ -177,7 +178,7 @@ TEST(LibQuasiVcPairs, ThreeMembersUsePrecisionPairs) {
     vy /= 2;
     const double c7 = vy - c3 - c5 - c6;
     const double h = c5 / w[2], g = c6 / w[3];
-    const double V = c3 + c7 + h + g;
+    const double V = c3 + c5 + c6 + c7;  // the total of the components
     // Members: mother (0), child (1), child (2): parent-child and siblings.
     const double rpc = (h + c3 / 2) / V, rsib = (h + g + c3 / 2) / V;
     const double C[3][3] = {{1, rpc, rpc}, {rpc, 1, rsib}, {rpc, rsib, 1}};
@@ -258,7 +259,9 @@ TEST(LibQuasiVcShares, RestartFlagSuppressesConversion) {
     set.modelCode = 15;
     kit::VcRun r(FamiliesSample(), set);
     for (int i = 0; i < r.N(); ++i) r.SetTrait(i, static_cast<float>(std::cos(0.9 * i)));
-    const double shares[6] = {0.3, 0.1, 0.1, 0.1, 1.0, 0.2};
+    // A small twin share: the twins are few, so their per-set variance (the
+    // share over the twin proportion) stays below a member's total variance.
+    const double shares[6] = {0.3, 0.1, 0.1, 0.1, 1.0, 0.02};
     for (int k = 0; k < 6; ++k) r.run.values[3 + k] = shares[k];
     OpenQuasi o(r, false);
     rs.errorRestartFlag = 1;
