@@ -10,6 +10,7 @@
 //   markers at theta 0.1.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "kit/linkage_kit.h"
@@ -77,6 +78,8 @@ void OnePoint(benchmark::State& state) {
         benchmark::DoNotOptimize(l.run->lnL);
     }
     state.counters["people"] = l.run->w.N;
+    // The point's log-likelihood in full, so that two builds can be compared.
+    std::fprintf(stderr, "OnePoint/%d lnL %.17g\n", static_cast<int>(state.range(0)), l.run->lnL);
 }
 BENCHMARK(OnePoint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -104,6 +107,8 @@ void TwentyPointBatch(benchmark::State& state) {
         vesku::LinkagePointLikelihoods(*run);
         benchmark::DoNotOptimize(run->grid.pointLnL[0]);
     }
+    std::fprintf(stderr, "TwentyPointBatch/%d lnL %.17g %.17g\n", static_cast<int>(state.range(0)),
+                 run->grid.pointLnL[0], run->grid.pointLnL[vesku::kGridPoints - 1]);
 }
 BENCHMARK(TwentyPointBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -53,6 +53,27 @@ struct Family {
     const int32_t* pairRow;
 };
 
+constexpr int kMaxPairRows = kMaxMarkerGenotypes * kMaxMarkerGenotypes;
+
+// A parent of a record whose marker genotypes are summed once: the genotypes
+// of its class and, for each, whether its heterozygote phase codes (2, 3) are
+// the representative's exchanged (the seen allele on the other haplotype).
+struct ParentLump {
+    int count = 0;  // 0: the parent's own state, not summed
+    int genotype[kMaxMarkerAlleles] = {};
+    bool swap[kMaxMarkerAlleles] = {};
+};
+
+// Which parental marker pairs of a record are peeled: a founder parent that is
+// not the pivot and carries an allele that none of the children who can tell
+// alleles apart may have received has, for each such allele, a pair that
+// differs only in it; those pairs give the same children's terms, so one of
+// them stands for all, with the founder's prior summed over them.
+struct PairPlan {
+    bool process[kMaxPairRows] = {};
+    ParentLump father[kMaxPairRows], mother[kMaxPairRows];
+};
+
 class Convolver {
 public:
     Convolver(LinkageRun& run, double* r) : m_run(run), m_grid(run.grid), m_r(r), m_cache(*run.cache) {
@@ -76,6 +97,23 @@ private:
     bool m_separable = false, m_fullRange = false;
     double* m_acc[3] = {};
     TransmissionCache& m_cache;
+    PairPlan m_plan;
+    bool m_summedPivot = false;  // the final record's pivot parent is summed like the other parent
+    bool m_peeled[kMaxPedigreeMembers + 1] = {};  // the member's table has taken a record's sums
+
+    // Plans the parental pairs of the record (m_plan).
+    void PlanPairs(const Family& fam, int start);
+    // Whether child c's list under every pair holds every genotype the pair can
+    // transmit (its sum over them does not depend on the marker).
+    bool CompleteLists(const Family& fam, int c) const;
+    // The genotype of alleles a, b; -1 when the table has none.
+    int GenotypeOf(int a, int b) const {
+        for (int g = 0; g < m_G; ++g) {
+            const int x = rs.markerGenotypeAlleles[2 * g], y = rs.markerGenotypeAlleles[2 * g + 1];
+            if ((x == a && y == b) || (x == b && y == a)) return g;
+        }
+        return -1;
+    }
 
     bool Failed() const {
         for (int s = 0; s < m_n; ++s)
@@ -173,6 +211,139 @@ bool Convolver::Terms(int member, bool counted, int fixedA, MemberTerms& out) co
         }
     }
     return true;
+}
+
+bool Convolver::CompleteLists(const Family& fam, int c) const {
+    const int pairs = fam.pairRow[0];
+    for (int j = 0; j < pairs; ++j) {
+        const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
+        int expected[4];
+        int count = 0;
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) {
+                const int g = GenotypeOf(rs.markerGenotypeAlleles[2 * mf + a], rs.markerGenotypeAlleles[2 * mm + b]);
+                bool known = false;
+                for (int k = 0; k < count; ++k) known = known || expected[k] == g;
+                if (!known) expected[count++] = g;
+            }
+        const signed char* list = fam.list[c] + 4 * j;
+        int listed = 0;
+        for (int k = 0; k < 4 && list[k] >= 0; ++k) {
+            bool found = false;
+            for (int e = 0; e < count; ++e) found = found || expected[e] == list[k];
+            if (!found) return false;
+            ++listed;
+        }
+        if (listed != count) return false;
+    }
+    return true;
+}
+
+void Convolver::PlanPairs(const Family& fam, int start) {
+    const PeelRecord& rec = fam.rec;
+    const int pairs = fam.pairRow[0];
+    m_summedPivot = false;
+    for (int j = 0; j < pairs && j < kMaxPairRows; ++j) {
+        m_plan.process[j] = true;
+        m_plan.father[j].count = 0;
+        m_plan.mother[j].count = 0;
+    }
+    if (pairs > kMaxPairRows) return;
+    // Only a founder's untouched prior can be summed over its genotypes, and
+    // only when it is not the pivot (its states are summed in this record).
+    // The final record's pivot parent, when it is such a founder, is summed
+    // here too: its prior goes into the terms and its table becomes 1.
+    const bool founderF = rs.mmm[start + rec.f - 1] > 0 && !m_peeled[rec.f];
+    const bool founderM = rs.mmm[start + rec.s - 1] > 0 && !m_peeled[rec.s];
+    m_summedPivot = rec.final && ((rec.pivotRole == 0 && founderF) || (rec.pivotRole == 1 && founderM));
+    const bool lumpF = founderF && (rec.pivotRole != 0 || m_summedPivot);
+    const bool lumpM = founderM && (rec.pivotRole != 1 || m_summedPivot);
+    if (!lumpF && !lumpM) return;
+
+    // Children who can tell marker alleles apart: the pivot, a child with a
+    // table, and any child whose lists are not every genotype its parents can
+    // transmit (a typed child). Their listed alleles are the seen ones.
+    bool informative[kMaxChildren];
+    bool seen[kMaxMarkerAlleles] = {};
+    for (int c = 0; c < rec.m; ++c) {
+        informative[c] = c == rec.pivotChild || Table(0, rec.kids[c]) != nullptr || !CompleteLists(fam, c);
+        if (!informative[c]) continue;
+        for (int j = 0; j < pairs; ++j) {
+            const signed char* list = fam.list[c] + 4 * j;
+            for (int k = 0; k < 4 && list[k] >= 0; ++k) {
+                seen[rs.markerGenotypeAlleles[2 * list[k]]] = true;
+                seen[rs.markerGenotypeAlleles[2 * list[k] + 1]] = true;
+            }
+        }
+    }
+    // A parent genotype with one seen and one unseen allele is keyed by the
+    // seen allele (kMaxMarkerGenotypes + allele); any other by itself.
+    auto key = [&](bool lump, int g) {
+        if (!lump) return g;
+        const int a = rs.markerGenotypeAlleles[2 * g], b = rs.markerGenotypeAlleles[2 * g + 1];
+        if (seen[a] && !seen[b]) return kMaxMarkerGenotypes + a;
+        if (seen[b] && !seen[a]) return kMaxMarkerGenotypes + b;
+        return g;
+    };
+    auto seenAllele = [&](int k) { return k - kMaxMarkerGenotypes; };
+    // Whether genotype g has its seen allele x first in the table.
+    auto first = [&](int g, int x) { return rs.markerGenotypeAlleles[2 * g] == x; };
+
+    bool done[kMaxPairRows] = {};
+    for (int j = 0; j < pairs; ++j) {
+        if (done[j]) continue;
+        const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
+        const int kf = key(lumpF, mf), km = key(lumpM, mm);
+        int members[kMaxPairRows];
+        int count = 0;
+        int fs[kMaxMarkerAlleles], ms[kMaxMarkerAlleles];
+        int nf = 0, nm = 0;
+        for (int i = j; i < pairs; ++i) {
+            const int f = fam.pairRow[1 + 2 * i], m = fam.pairRow[2 + 2 * i];
+            if (done[i] || key(lumpF, f) != kf || key(lumpM, m) != km) continue;
+            members[count++] = i;
+            bool knownF = false, knownM = false;
+            for (int k = 0; k < nf; ++k) knownF = knownF || fs[k] == f;
+            for (int k = 0; k < nm; ++k) knownM = knownM || ms[k] == m;
+            if (!knownF) fs[nf++] = f;
+            if (!knownM) ms[nm++] = m;
+        }
+        for (int k = 0; k < count; ++k) done[members[k]] = true;
+        if (count == 1) continue;
+        // The class must be every combination of its parents' genotypes, and
+        // every informative child must have the same list under each.
+        bool same = count == nf * nm;
+        for (int k = 1; k < count && same; ++k)
+            for (int c = 0; c < rec.m && same; ++c) {
+                if (!informative[c]) continue;
+                const signed char* a = fam.list[c] + 4 * j;
+                const signed char* b = fam.list[c] + 4 * members[k];
+                for (int e = 0; e < 4 && same; ++e) {
+                    same = a[e] == b[e];
+                    if (a[e] < 0) break;
+                }
+            }
+        if (!same) continue;
+        for (int k = 1; k < count; ++k) m_plan.process[members[k]] = false;
+        if (nf > 1) {
+            ParentLump& l = m_plan.father[j];
+            const int x = seenAllele(kf);
+            l.count = nf;
+            for (int k = 0; k < nf; ++k) {
+                l.genotype[k] = fs[k];
+                l.swap[k] = first(fs[k], x) != first(mf, x);
+            }
+        }
+        if (nm > 1) {
+            ParentLump& l = m_plan.mother[j];
+            const int x = seenAllele(km);
+            l.count = nm;
+            for (int k = 0; k < nm; ++k) {
+                l.genotype[k] = ms[k];
+                l.swap[k] = first(ms[k], x) != first(mm, x);
+            }
+        }
+    }
 }
 
 // The transmission caches of parental marker pair j for the children's
@@ -295,8 +466,8 @@ bool Convolver::AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t
     const int pc = rec.pivotChild;
     const SegrModelState& segr = m_run.segr.model;
     const double spo = segr.spouseCorr, pof = segr.parentOffspringCorr, sib = segr.sibCorr;
-    const double* fTable = rec.pivotRole == 0 ? nullptr : Table(aF, rec.f);
-    const double* mTable = rec.pivotRole == 1 ? nullptr : Table(aM, rec.s);
+    const double* fTable = rec.pivotRole == 0 && !m_summedPivot ? nullptr : Table(aF, rec.f);
+    const double* mTable = rec.pivotRole == 1 && !m_summedPivot ? nullptr : Table(aM, rec.s);
     double childFactor = 1.0;
     for (int c = 0; c < m; ++c) childFactor *= ChildFactor(aF, aM, aKids[c]);
     if (childFactor == 0.0) return true;
@@ -304,9 +475,27 @@ bool Convolver::AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t
     double V[kGridPoints];
     int gc[kMaxChildren];
     const int pairs = fam.pairRow[0];
+    // A summed parent's rows: per phase code its prior summed over its class.
+    double lumpRows[2][4][kGridPoints];
+    auto lump = [&](const ParentLump& l, const double* table, int mk, double (&rows)[4][kGridPoints]) {
+        for (int code = 0; code < 4; ++code) {
+            if (code == 3 && Homozygous(mk)) continue;
+            for (int s = 0; s < np; ++s) rows[code][s] = 0.0;
+            for (int k = 0; k < l.count; ++k) {
+                const int c = l.swap[k] && code >= 2 ? 5 - code : code;
+                const double* t = table + (c * m_G + l.genotype[k]) * np;
+                for (int s = 0; s < np; ++s) rows[code][s] += t[s];
+            }
+        }
+    };
     for (int j = 0; j < pairs; ++j) {
+        if (j < kMaxPairRows && !m_plan.process[j]) continue;
         const int mf = fam.pairRow[1 + 2 * j];
         const int mm = fam.pairRow[2 + 2 * j];
+        const bool fLumped = j < kMaxPairRows && m_plan.father[j].count > 0 && fTable != nullptr;
+        const bool mLumped = j < kMaxPairRows && m_plan.mother[j].count > 0 && mTable != nullptr;
+        if (fLumped) lump(m_plan.father[j], fTable, mf, lumpRows[0]);
+        if (mLumped) lump(m_plan.mother[j], mTable, mm, lumpRows[1]);
         Transmissions<NP>(aKids, j, fam, mf, mm);
         for (int gF = 0; gF < 3; ++gF) {
             for (int gM = 0; gM < 3; ++gM) {
@@ -335,11 +524,11 @@ bool Convolver::AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t
                 };
                 auto parentTables = [&](int cf, int cm) {
                     if (fTable != nullptr) {
-                        const double* t = fTable + (cf * m_G + mf) * np;
+                        const double* t = fLumped ? lumpRows[0][cf] : fTable + (cf * m_G + mf) * np;
                         for (int s = 0; s < np; ++s) V[s] *= t[s];
                     }
                     if (mTable != nullptr) {
-                        const double* t = mTable + (cm * m_G + mm) * np;
+                        const double* t = mLumped ? lumpRows[1][cm] : mTable + (cm * m_G + mm) * np;
                         for (int s = 0; s < np; ++s) V[s] *= t[s];
                     }
                 };
@@ -444,6 +633,7 @@ void Convolver::Run(int32_t family) {
         }
     }
 
+    for (int k = 0; k <= size; ++k) m_peeled[k] = false;
     Family fam;
     bool lastFinal = false;
     while (cursor.KST < cursor.KSTM) {
@@ -480,6 +670,7 @@ void Convolver::Run(int32_t family) {
             return;
         }
         fam.pairRow = rs.markerParentPairs[family];
+        PlanPairs(fam, start);
         for (int a = 0; a < m_tableSets; ++a) Fill(m_acc[a], 0.0);
 
         bool ok = true;
@@ -505,6 +696,9 @@ void Convolver::Run(int32_t family) {
             return;
         }
 
+        m_peeled[p] = true;
+        if (m_summedPivot)
+            for (int a = 0; a < m_tableSets; ++a) Fill(Table(a, p), 1.0);
         double total[kGridPoints] = {};
         for (int a = 0; a < m_tableSets; ++a) {
             double* t = Table(a, p);

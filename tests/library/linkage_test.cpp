@@ -438,6 +438,90 @@ TEST(LibLinkagePoints, TwoGeneKindsAgreeWithBruteForce) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Every founder untyped. A founder's marker genotypes that differ only in an
+// allele none of the children who can tell alleles apart may carry are peeled
+// as one; the cases give founders such alleles (the children show two of the
+// three alleles), children without a type that are leaves (their sums do not
+// depend on the marker) and an untyped pivot child (which does), with and
+// without disequilibrium, sex-specific fractions, residual correlations and
+// the two-gene kinds.
+
+std::vector<PointCase> UntypedFounderCases() {
+    const std::vector<double> q3{0.5, 0.3, 0.2};
+    // Three alleles: genotypes (0,0) 0, (0,1) 1, (1,1) 2, (0,2) 3, (1,2) 4, (2,2) 5.
+    const kit::MarkerTypes nuclear{{-1, -1, 1, 2, 1}};
+    const kit::MarkerTypes nuclearLeaf{{-1, -1, 1, -1, 3}};
+    const kit::MarkerTypes three{{-1, -1, 1, 2, -1, 1, 0}};
+    const kit::MarkerTypes threePivot{{-1, -1, -1, 2, -1, 1, 4}};
+    const kit::MarkerTypes twoMarriages{{-1, -1, -1, 1, 2}};
+    std::vector<PointCase> cases;
+    auto add = [&](PointCase c) { cases.push_back(std::move(c)); };
+    add({.name = "nuclear", .peds = {Nuclear()}, .types = nuclear, .A = 3, .q = q3, .theta = 0.1});
+    add({.name = "nuclear, untyped leaf child", .peds = {Nuclear()}, .types = nuclearLeaf, .A = 3, .q = q3,
+         .theta = 0.2});
+    add({.name = "three generations", .peds = {Three()}, .types = three, .A = 3, .q = q3, .theta = 0.05});
+    add({.name = "three generations, untyped pivot", .peds = {Three()}, .types = threePivot, .A = 3, .q = q3,
+         .theta = 0.15});
+    add({.name = "two marriages", .peds = {HalfSibs()}, .types = twoMarriages, .A = 3, .q = q3, .theta = 0.1});
+    add({.name = "disequilibrium", .peds = {Nuclear(), Three()}, .types = {nuclear[0], three[0]}, .A = 3, .q = q3,
+         .theta = 0.1, .dPrime = {0.6, -0.4}});
+    add({.name = "sex-specific theta", .peds = {Three()}, .types = three, .A = 3, .q = q3, .thetaFather = 0.05,
+         .thetaMother = 0.3});
+    add({.name = "residual correlations", .peds = {Three(), Nuclear()}, .types = {threePivot[0], nuclearLeaf[0]},
+         .A = 3, .q = q3, .theta = 0.1, .spouse = 0.1, .po = 0.2, .sib = 0.15});
+    add({.name = "deviations", .peds = {Nuclear()}, .types = nuclear, .A = 3, .q = q3, .theta = 0.1,
+         .deviations = {{0, 0, 1, 1, 0.1}, {0, 1, 1, 2, -0.2}, {0, 1, 0, 2, 0.05}}});
+    add({.name = "kind 2", .peds = {Nuclear()}, .types = nuclearLeaf, .A = 3, .q = q3, .kind = 2, .theta = 0.05});
+    return cases;
+}
+
+TEST(LibLinkageUntypedFounders, OneGeneKindsAgreeWithBruteForce) {
+    for (const PointCase& c : UntypedFounderCases()) {
+        SCOPED_TRACE(c.name);
+        LinkageHarness h(c.peds, c.types, c.A);
+        Configure(h, c);
+        const double expected = Oracle(c);
+        ASSERT_TRUE(std::isfinite(expected));
+        EXPECT_NEAR(h.Point(), expected, 1e-9 * std::fabs(expected));
+        // Lists that keep pairs no child can come from give the same.
+        LinkageHarness unpruned(c.peds, c.types, c.A, false);
+        Configure(unpruned, c);
+        EXPECT_NEAR(unpruned.Point(), expected, 1e-9 * std::fabs(expected));
+    }
+}
+
+TEST(LibLinkageUntypedFounders, TwoGeneKindsAgreeWithBruteForce) {
+    const std::vector<double> q3{0.5, 0.3, 0.2};
+    const std::vector<float> y3{0.4f, 1.2f, 1.9f, 2.1f, 0.6f, 1.0f, 2.4f};
+    const Pedigree small = WithValues(kit::NuclearFamily(2), {0.5f, 2.4f, 1.3f, 2.9f});
+    std::vector<PointCase> cases;
+    cases.push_back({.name = "kind 3", .peds = {small}, .types = {{-1, -1, 1, 2}}, .A = 3, .q = q3, .kind = 3,
+                     .theta = 0.1});
+    cases.push_back({.name = "kind 3, correlations, disequilibrium", .peds = {small}, .types = {{-1, -1, 1, 1}},
+                     .A = 3, .q = q3, .kind = 3, .theta = 0.05, .dPrime = {0.5, -0.3}, .spouse = 0.1, .po = 0.2,
+                     .sib = 0.1});
+    cases.push_back({.name = "kind 4", .peds = {kit::ThreeGenerations(y3)}, .types = {{-1, -1, 1, 2, -1, 1, 0}},
+                     .A = 3, .q = q3, .kind = 4, .theta = 0.1});
+    cases.push_back({.name = "kind 4, sex-specific, correlations", .peds = {kit::ThreeGenerations(y3), small},
+                     .types = {{-1, -1, -1, 2, -1, 1, 4}, {-1, -1, 1, 2}}, .A = 3, .q = q3, .kind = 4,
+                     .thetaFather = 0.02, .thetaMother = 0.25, .spouse = 0.1, .po = 0.15, .sib = 0.1,
+                     .interaction = 2});
+    for (const PointCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkageHarness h(c.peds, c.types, c.A);
+        Configure(h, c);
+        std::vector<std::vector<int>> fixed;
+        for (const Pedigree& ped : c.peds) {
+            const kit::Model seg = kit::Correlated(ped, kP, kMeans, kVar, c.spouse, c.po, c.sib);
+            fixed.push_back(kit::MostLikely(ped, seg).genotypes);
+        }
+        const double expected = Oracle(c, fixed);
+        ASSERT_TRUE(std::isfinite(expected));
+        EXPECT_NEAR(h.Point(), expected, 1e-9 * std::fabs(expected));
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The grid: transmissions reused beyond the leading points, and a point that
 // fails in one pedigree.
 
