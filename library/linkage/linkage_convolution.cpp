@@ -58,10 +58,12 @@ constexpr int kMaxPairRows = kMaxMarkerGenotypes * kMaxMarkerGenotypes;
 // A parent of a record whose marker genotypes are summed once: the genotypes
 // of its class and, for each, whether its heterozygote phase codes (2, 3) are
 // the representative's exchanged (the seen allele on the other haplotype).
+// (Left uninitialised: the convolver is made per pedigree and point, and the
+// plan of a record sets every entry it reads.)
 struct ParentLump {
-    int count = 0;  // 0: the parent's own state, not summed
-    int genotype[kMaxMarkerAlleles] = {};
-    bool swap[kMaxMarkerAlleles] = {};
+    int count;  // 0: the parent's own state, not summed
+    int genotype[kMaxMarkerAlleles];
+    bool swap[kMaxMarkerAlleles];
 };
 
 // Which parental marker pairs of a record are peeled: a founder parent that is
@@ -70,7 +72,7 @@ struct ParentLump {
 // differs only in it; those pairs give the same children's terms, so one of
 // them stands for all, with the founder's prior summed over them.
 struct PairPlan {
-    bool process[kMaxPairRows] = {};
+    bool process[kMaxPairRows];
     ParentLump father[kMaxPairRows], mother[kMaxPairRows];
 };
 
@@ -85,6 +87,12 @@ public:
         const SegrModelState& segr = run.segr.model;
         m_separable = segr.spouseCorr == 0.0 && segr.parentOffspringCorr == 0.0 && segr.sibCorr == 0.0;
         m_fullRange = rs.transmissionCode != 0;
+        for (auto& row : m_genotypeOf)
+            for (int& g : row) g = -1;
+        for (int g = 0; g < m_G; ++g) {
+            const int x = rs.markerGenotypeAlleles[2 * g], y = rs.markerGenotypeAlleles[2 * g + 1];
+            if (x >= 0 && x < kMaxMarkerAlleles && y >= 0 && y < kMaxMarkerAlleles) m_genotypeOf[x][y] = m_genotypeOf[y][x] = g;
+        }
     }
 
     void Run(int32_t family);
@@ -107,13 +115,8 @@ private:
     // transmit (its sum over them does not depend on the marker).
     bool CompleteLists(const Family& fam, int c) const;
     // The genotype of alleles a, b; -1 when the table has none.
-    int GenotypeOf(int a, int b) const {
-        for (int g = 0; g < m_G; ++g) {
-            const int x = rs.markerGenotypeAlleles[2 * g], y = rs.markerGenotypeAlleles[2 * g + 1];
-            if ((x == a && y == b) || (x == b && y == a)) return g;
-        }
-        return -1;
-    }
+    int m_genotypeOf[kMaxMarkerAlleles][kMaxMarkerAlleles];
+    int GenotypeOf(int a, int b) const { return m_genotypeOf[a][b]; }
 
     bool Failed() const {
         for (int s = 0; s < m_n; ++s)
@@ -248,7 +251,8 @@ void Convolver::PlanPairs(const Family& fam, int start) {
         m_plan.father[j].count = 0;
         m_plan.mother[j].count = 0;
     }
-    if (pairs > kMaxPairRows) return;
+    // A single pair (typed parents) has nothing to share.
+    if (pairs < 2 || pairs > kMaxPairRows) return;
     // Only a founder's untouched prior can be summed over its genotypes, and
     // only when it is not the pivot (its states are summed in this record).
     // The final record's pivot parent, when it is such a founder, is summed

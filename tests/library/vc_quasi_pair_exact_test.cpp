@@ -252,12 +252,30 @@ Fit FitCode(const kit::VcSample& sample, const std::vector<float>& values, int c
     return f;
 }
 
+// Keeps the first two measured members of every pedigree: every pedigree's
+// code-15 term is then the one pair's bivariate normal.
+std::vector<float> FirstTwoMeasured(const kit::VcSample& sample, std::vector<float> values) {
+    size_t i = 0;
+    for (const kit::Pedigree& p : sample.peds) {
+        int kept = 0;
+        for (size_t j = 0; j < p.members.size(); ++j, ++i) {
+            if (values[i] >= kMiss) continue;
+            if (kept == 2)
+                values[i] = kMiss;
+            else
+                ++kept;
+        }
+    }
+    return values;
+}
+
 // The bias of codes 9 and 15 over 100 simulated samples (fixed seeds) with a
 // household component: additive 0.4, household 0.3 (code 9's household
-// variance is that times its sharing proportion), residual 0.6. A long
-// numeric case, run by hand:
+// variance is that times its sharing proportion), residual 0.6; then the same
+// with only two measured members per pedigree, where every pair term of code
+// 15 is the pair's own density. A long numeric case, run by hand:
 //   test_library --gtest_also_run_disabled_tests --gtest_filter='*HouseholdBias*'
-TEST(LibQuasiVcPairExact, DISABLED_HouseholdBiasOfCodesNineAndFifteen) {
+void HouseholdBias(bool pairsOnly) {
     const double truth[7] = {0.4, 0.0, 0.3, 0.0, 0.6, 0.0, 0.0};
     std::array<std::vector<double>, 7> G;
     for (int k = 0; k < 7; ++k) G[k] = {truth[k]};
@@ -266,7 +284,8 @@ TEST(LibQuasiVcPairExact, DISABLED_HouseholdBiasOfCodesNineAndFifteen) {
     int fits[2] = {};
     for (int s = 0; s < kSamples; ++s) {
         std::vector<std::vector<float>> values;
-        const kit::VcSample sample = kit::SimulateVcSample(150, 10, 5000 + s, G, 1, 10.0, &values);
+        const kit::VcSample sample = kit::SimulateVcSample(pairsOnly ? 400 : 150, 10, 5000 + s, G, 1, 10.0, &values);
+        if (pairsOnly) values[0] = FirstTwoMeasured(sample, values[0]);
         const auto w = kit::SharingProportions(sample, values[0], true, true);
         const double target[3] = {truth[0], truth[2] * w[2], truth[4]};
         for (int c = 0; c < 2; ++c) {
@@ -283,7 +302,8 @@ TEST(LibQuasiVcPairExact, DISABLED_HouseholdBiasOfCodesNineAndFifteen) {
     }
     const char* names[3] = {"additive", "household", "residual"};
     const double shown[3] = {truth[0], truth[2], truth[4]};
-    std::printf("component  truth  code 9 bias +- SE (%d fits)  code 15 bias +- SE (%d fits)\n", fits[0], fits[1]);
+    std::printf("%scomponent  truth  code 9 bias +- SE (%d fits)  code 15 bias +- SE (%d fits)\n",
+                pairsOnly ? "two measured members per pedigree\n" : "", fits[0], fits[1]);
     for (int k = 0; k < 3; ++k) {
         double mean[2], se[2];
         for (int c = 0; c < 2; ++c) {
@@ -295,6 +315,11 @@ TEST(LibQuasiVcPairExact, DISABLED_HouseholdBiasOfCodesNineAndFifteen) {
     }
     EXPECT_EQ(fits[0], kSamples);
     EXPECT_EQ(fits[1], kSamples);
+}
+
+TEST(LibQuasiVcPairExact, DISABLED_HouseholdBiasOfCodesNineAndFifteen) {
+    HouseholdBias(false);
+    HouseholdBias(true);
 }
 
 }  // namespace
