@@ -72,8 +72,8 @@ public:
     QTreeWidgetItem* ItemOf(const NavNode* node) const;
     void SelectNode(const NavNode* node);
 
-    // Where the sample's curves and results tables are found (set by the graph and
-    // results windows' subsystems; until then none are shown).
+    // Where the sample's curves and results tables are found (curves: set by the graph
+    // windows' subsystem, until then none are shown; tables: the document's own list).
     static std::function<ISampleCurves*(CVesku1Doc&)> s_curvesOf;
     static std::function<ISampleTables*(CVesku1Doc&)> s_tablesOf;
 

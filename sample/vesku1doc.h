@@ -52,6 +52,14 @@ public:
     virtual void HidePanel() = 0;
 };
 
+// An element of the document's lists that keeps a reference back to its document (the
+// results tables, whose class lives above this layer); the document sets it after a load.
+class IDocumentElement {
+public:
+    virtual ~IDocumentElement() = default;
+    virtual void SetDocument(CVesku1Doc* doc) = 0;
+};
+
 class CVesku1Doc : public CDocument {
 public:
     CVesku1Doc() = default;
@@ -192,8 +200,8 @@ public:
     // True after a load that found the file's nuclear-family records in an order the
     // computations cannot use and built the pedigree structure anew; not stored.
     bool m_bStructureRebuiltOnLoad = false;
-    // Results tables (Arch_tables): until their class is registered a file holding any is
-    // refused as of an unknown class.
+    // Results tables (Arch_tables, owned, in the order of addition). Their class lives in the
+    // results layer, which registers it; a program without it refuses a file holding any.
     std::vector<std::unique_ptr<CObject>> m_tables;
     // The fitted curves kept with the sample, stored inline last in the file.
     CGraphDatList m_curves;

@@ -50,12 +50,13 @@ std::unique_ptr<T[]> LoadColumn(CArchive& ar, int32_t n) {
     return column;
 }
 
-// ---- Lists of classes that later parts of the program provide (results tables)
+// ---- Lists of classes that a higher layer provides (results tables)
 
 void StoreForeignList(CArchive& ar, const std::vector<std::unique_ptr<CObject>>& list) { StoreObList(ar, list); }
 
-// Elements must be new objects of the named class. While that class is not registered, a
-// list with elements cannot be read: refused as a file of an unknown class.
+// Elements must be new objects of the named class (another class is refused). When that
+// class is not registered, a list with elements cannot be read: refused as a file of an
+// unknown class.
 void LoadForeignList(CArchive& ar, std::vector<std::unique_ptr<CObject>>& list, const char* className) {
     const uint32_t n = ar.ReadCount(2);
     std::vector<std::unique_ptr<CObject>> loaded;
@@ -301,6 +302,8 @@ void CVesku1Doc::Serialize(CArchive& ar) {
     std::swap(m_strStored1, fresh->m_strStored1);
     std::swap(m_strStored2, fresh->m_strStored2);
     std::swap(m_tables, fresh->m_tables);
+    for (auto& table : m_tables)
+        if (auto* element = dynamic_cast<IDocumentElement*>(table.get())) element->SetDocument(this);
     std::swap(m_curves, fresh->m_curves);
     m_nDisplayedColumns = static_cast<int32_t>(traitList.size());
 

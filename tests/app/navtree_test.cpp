@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "app/navtree.h"
+#include "app/sampletables.h"
 #include "app/strviev.h"
+#include "results/archtables.h"
 #include "sheet_fixture.h"
 
 namespace {
@@ -211,7 +213,7 @@ TEST(AppNavTree, ResultsLevelsAndTexts) {
 class AppNavTreeWindow : public SheetTest {
 protected:
     void TearDown() override {
-        orv::CSTrViev::s_tablesOf = nullptr;
+        orv::CSTrViev::s_tablesOf = orv::SampleTablesOf;
         SheetTest::TearDown();
     }
     orv::CSTrViev* Tree(orv::CVesku1View* view) {
@@ -254,6 +256,30 @@ TEST_F(AppNavTreeWindow, TableDeletionAsksAndCancelKeepsIt) {
     EXPECT_TRUE(tree->IsDeleteKey(&plain));
     EXPECT_FALSE(tree->IsDeleteKey(&keypad));
     EXPECT_FALSE(tree->IsDeleteKey(&repeat));
+}
+
+// The sample's own results tables: listed under their trait, deleted from the document.
+TEST_F(AppNavTreeWindow, TheSamplesResultsTablesAreListedAndDeleted) {
+    orv::CVesku1View* view = OpenTraitSample();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc& doc = *view->GetDocument();
+    ASSERT_FALSE(doc.traitList.empty());
+    auto table = std::make_unique<orv::Arch_tables>();
+    orv::Arch_tables* t = orv::AppendTable(doc, std::move(table));
+    t->SetName("Table.1");
+    t->SetTraitName(doc.traitList[0]->m_strName);
+    t->SetCovariateText("none");
+    orv::CSTrViev* tree = Tree(view);
+    ASSERT_NE(tree, nullptr);
+    tree->BuildTree();
+    NavNode* node = tree->m_model.root.Find([](const NavNode& n) { return n.kind == NavKind::Table; });
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->text.find("Table.1"), std::string::npos) << node->text;
+    tree->SelectNode(node);
+    m_boxes->Answer(orv::IDOK);
+    tree->OnEditDelete();
+    EXPECT_TRUE(doc.m_tables.empty());
+    EXPECT_EQ(tree->m_model.root.Find([](const NavNode& n) { return n.kind == NavKind::Table; }), nullptr);
 }
 
 TEST_F(AppNavTreeWindow, DoubleClicksScrollAndChooseTheLabel) {

@@ -8,6 +8,7 @@
 
 #include "framework/core/msgbox.h"
 #include "graphs/graphdat.h"
+#include "results/archtables.h"
 #include "tests/common/scratch_dir.h"
 #include "tests/sample/smp_fixture.h"
 
@@ -180,7 +181,7 @@ TEST_F(CurveRecord, SampleWithCurvesLoadsAndSavesByteIdentical) {
     EXPECT_EQ(loaded.m_curves.Add("three")->id, 3);
 }
 
-TEST_F(CurveRecord, ResultsTablesAreStillRefused) {
+TEST_F(CurveRecord, ResultsTablesLoadBesideTheCurves) {
     CVesku1Doc doc;
     smptest::MakeTrio(doc);
     doc.m_curves.Add("one");
@@ -189,11 +190,17 @@ TEST_F(CurveRecord, ResultsTablesAreStillRefused) {
     const std::vector<uint8_t> pedigrees = Bytes().u16(1).newClass("CObSample").b;
     auto at = std::search(bytes.begin(), bytes.end(), pedigrees.begin(), pedigrees.end());
     ASSERT_NE(at, bytes.end());
-    const std::vector<uint8_t> table = Bytes().u16(1).newClass("Arch_tables").ints({0, 0}).b;
+    // One empty table: five texts, menu id, five keys, no variants.
+    const std::vector<uint8_t> table =
+        Bytes().u16(1).newClass("Arch_tables").str("T").str("").str("").str("none").str("none").ints({0, 0, 0, 0, 0, 0}).u16(0).b;
     at = bytes.erase(at - 2, at);
     bytes.insert(at, table.begin(), table.end());
     CVesku1Doc loaded;
-    EXPECT_THROW(LoadAll(loaded, bytes), CArchiveException);
+    ASSERT_TRUE(LoadAll(loaded, bytes));
+    ASSERT_EQ(TableCount(loaded), 1u);
+    EXPECT_EQ(TableAt(loaded, 0)->GetName(), "T");
+    ASSERT_EQ(loaded.m_curves.list.size(), 1u);
+    EXPECT_EQ(Stored(loaded), bytes);
 }
 
 TEST_F(CurveRecord, CorruptCurveListsAreRefusedAndChangeNothing) {

@@ -38,15 +38,18 @@ const std::vector<LayerRow>& Layers() {
         // The formula strip draws the parameter labels of the model records.
         {"traits/", {"sample/", "stats/", "framework/core/", "archive/", "optim/"}},
         {"optim/", {"sample/", "stats/", "framework/core/", "archive/", kLibraryInterface}},
-        {"models/", {"optim/", "sample/", "stats/", "traits/", "archive/", "framework/core/", kLibraryInterface}},
-        {"serial/", {"framework/core/", "sample/", "stats/"}},
+        // Results tables: the records, Save in Table and the splits of the multi-model runs.
+        {"results/", {"framework/core/", "stats/", "archive/", "sample/", "optim/", kLibraryInterface}},
+        {"models/", {"optim/", "results/", "sample/", "stats/", "traits/", "archive/", "framework/core/", kLibraryInterface}},
+        // The serial-analysis records embed a saved variant as their model.
+        {"serial/", {"framework/core/", "sample/", "stats/", "results/"}},
         {"res/", {"framework/ui/", "framework/core/"}, true},
         {"app/", {"library/", "framework/", "stats/", "archive/", "graphs/", "sample/", "traits/", "optim/",
-                  "models/", "serial/", "simul/", "res/"},
+                  "results/", "models/", "serial/", "simul/", "res/"},
          true},
         // Benchmarks time the computing folders; shared test kits are targets they link.
         {"bench/", {"library/", "framework/core/", "stats/", "archive/", "graphs/", "sample/", "traits/",
-                    "optim/", "models/", "serial/",
+                    "optim/", "results/", "models/", "serial/",
                     // The library's test kit is a target; its headers are included as
                     // "tests/library/kit/<name>.h".
                     "tests/library/kit/", "kit/"}},

@@ -8,6 +8,7 @@
 
 #include "framework/core/msgbox.h"
 #include "smp_fixture.h"
+#include "tests/results/archive_bytes.h"
 #include "tests/common/scratch_dir.h"
 
 namespace {
@@ -238,6 +239,55 @@ TEST_F(SmpFile, VersionFourMarkerHasNoPositionAndIsSavedAsVersionEight) {
     EXPECT_EQ(old.m_nFileVersion, 8);
 }
 
+// The trio's file with two results tables in their place: "Segr" of type 0 on trait key 2
+// with the variants "A" (N 0) and "B" (N 30), then "VC" of type 9 with "C" (N 30). Classes
+// and objects continue the trio's numbering: Arch_tables class 7, the first table 8,
+// Arch_column class 9, variants 10 and 11, the second table 12 and its variant 13.
+std::vector<uint8_t> TrioFileWithTables() {
+    TrioMarks m;
+    std::vector<uint8_t> trio = TrioFile(&m);
+    Bytes t;
+    t.u16(2).newClass("Arch_tables");
+    t.str("Segr").str("Height").str("none").str("none").str("none").i32(0).ints({2, 0, 0, 0, 0});
+    t.u16(2).newClass("Arch_column");
+    const Bytes a = archtest::VariantElement("A", 0, 0), b = archtest::VariantElement("B", 0, 30),
+                c = archtest::VariantElement("C", 9, 30);
+    t.b.insert(t.b.end(), a.b.begin(), a.b.end());
+    t.u16(0x8009);
+    t.b.insert(t.b.end(), b.b.begin(), b.b.end());
+    t.u16(0x8007);
+    t.str("VC").str("Height").str("Age,Sex").str("Sex").str("none").i32(7).ints({2, 1, 3, 9, 0});
+    t.u16(1).u16(0x8009);
+    t.b.insert(t.b.end(), c.b.begin(), c.b.end());
+    trio.erase(trio.begin() + static_cast<ptrdiff_t>(m.tableCount), trio.begin() + static_cast<ptrdiff_t>(m.tableCount) + 2);
+    trio.insert(trio.begin() + static_cast<ptrdiff_t>(m.tableCount), t.b.begin(), t.b.end());
+    return trio;
+}
+
+TEST_F(SmpFile, ResultsTablesLoadAndSaveByteIdentical) {
+    const std::vector<uint8_t> file = TrioFileWithTables();
+    orv::MessageBoxRecorder boxes;
+    CVesku1Doc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write("tables.smp", file)));
+    EXPECT_TRUE(boxes.Texts().empty());
+    ASSERT_EQ(TableCount(doc), 2u);
+    Arch_tables* segr = TableAt(doc, 0);
+    Arch_tables* vc = TableAt(doc, 1);
+    ASSERT_NE(segr, nullptr);
+    ASSERT_NE(vc, nullptr);
+    EXPECT_EQ(segr->GetDocument(), &doc);
+    EXPECT_EQ(vc->GetDocument(), &doc);
+    EXPECT_EQ(segr->GetName(), "Segr");
+    EXPECT_EQ(vc->GetTypeName(), "VARIANCE COMP");
+    EXPECT_EQ(vc->m_nMenuId, 7u);
+    ASSERT_EQ(segr->m_variants.size(), 2u);
+    ASSERT_EQ(vc->m_variants.size(), 1u);
+    EXPECT_EQ(segr->m_variants[1]->GetName(), "B");
+    EXPECT_EQ(segr->m_variants[1]->GetEstimate(29), archtest::StdError(29));
+    EXPECT_EQ(vc->m_variants[0]->m_nParams60, 20);
+    EXPECT_EQ(Stored(doc), file);
+}
+
 // Every shorter prefix of a file is refused with the load message, and neither the open
 // document that tries it nor another open document changes.
 TEST_F(SmpFile, EveryTruncationFailsCleanly) {
@@ -321,7 +371,6 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
              b.insert(b.begin() + static_cast<ptrdiff_t>(m.indCount) + 2, {0xFF, 0xFF, 0xFF, 0x0F});
              return b;
          }, format},
-        {"a results table", withForeign(m.tableCount, "Arch_tables"), format},
         {"a curve record cut short", withForeign(m.curveList + 12, "CGraphDat"), format},
         {"an individual where a pedigree belongs", [&] {
              std::vector<uint8_t> b(trio.begin(), trio.begin() + static_cast<ptrdiff_t>(m.pedCount));
