@@ -217,10 +217,8 @@ void CModelSession::OnSave() {
     m_staging.stored1 = 0;
     m_staging.stored2 = 0;
     if (m_pPanel == nullptr) return;
-    // Until results tables exist nothing can take the variant: its description is built and
-    // let go, and the panel says that nothing was stored.
-    std::unique_ptr<ModelDescription> description = BuildModelDescription(m_strModelName, nullptr);
-    description.reset();
+    // The panel runs the owner's Save in Table, which asks BuildModelDescription for the
+    // variant it names.
     m_pPanel->SaveVariant();
 }
 

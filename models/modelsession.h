@@ -7,7 +7,7 @@
 //   Run:     busy check -> RunRefusal() -> BuildRunInputs() -> the panel starts the run
 //   the end: message, buttons, OnRunFinished(), the output column, OnOutputColumnWritten()
 //   Cancel:  the panel asks the run to stop
-//   Save:    StoreSelection(), BuildModelDescription(), the panel saves the variant
+//   Save:    StoreSelection(), the panel runs Save in Table (BuildModelDescription)
 //
 // A model's own class (CSegrModel, and the linkage, variance-component, bivariate, marker
 // and transmission models after it) derives from it and overrides the hooks.

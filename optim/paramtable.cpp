@@ -253,11 +253,7 @@ const std::string& CParamTable::FormatParameters() {
 }
 
 void CParamTable::SaveVariant() {
-    if (m_saveHook) {
-        m_saveHook();
-    } else {
-        MessageBox(kMsgNotStored, kProgramCaption, MB_OK);
-    }
+    if (m_saveHook) m_saveHook();
     if (m_nOwnerKind == 0 && m_onRunState) m_onRunState(false);
     DeleteOptim();
 }

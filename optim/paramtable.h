@@ -36,7 +36,6 @@ public:
     static constexpr const char* kMsgMaximizedFixed = "The maximized parameter cannot be fixed !";
     static constexpr const char* kMsgNoWorkArrays =
         "The pedigree data of this sample cannot be used for a maximization !";
-    static constexpr const char* kMsgNotStored = "No results table can take the variant yet: nothing was stored !";
 
     CParamTable();
     virtual ~CParamTable();
@@ -56,8 +55,8 @@ public:
     void ApplyTransmissionCode(bool keepValues);
     // "Parameters:" and one line per shown row; every listed row's step becomes 0.
     const std::string& FormatParameters();
-    // Saves the model as a variant through the save hook, then re-enables Run and deletes
-    // the optimiser whatever the outcome.
+    // Saves the model as a variant through the save hook (its owner's Save in Table), then
+    // re-enables Run and deletes the optimiser whatever the outcome.
     void SaveVariant();
 
     // ---- Row selection
@@ -137,7 +136,7 @@ public:
     std::function<void(double lnL, int32_t iteration)> m_onProgress;
     std::function<void(bool running)> m_onRunState;  // disable / enable Run and Save
     std::function<void()> m_onCancelDisabled;       // segregation owners disable Cancel
-    std::function<bool()> m_saveHook;               // Save in Table; false: nothing stored
+    std::function<bool()> m_saveHook;               // Save in Table of the owner; false: nothing stored
 
     // ---- Members
     std::array<ParamRow, kParamRows> m_rows;

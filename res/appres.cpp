@@ -253,6 +253,7 @@ const std::map<uint32_t, IconDef>& IconTable() {
         {128, {Shape::Couple, QColor(0, 0, 160), 0}},     // the program
         {130, {Shape::Page, QColor(0, 128, 0), 'S'}},     // simulation document
         {143, {Shape::Table, QColor(128, 0, 0), 0}},      // results table
+        {327, {Shape::Page, QColor(0, 96, 160), 'V'}},    // saved variant
         {340, {Shape::Folder, QColor(200, 160, 0), 0}},
         {341, {Shape::Book, QColor(0, 0, 160), 0}},       // sample
         {342, {Shape::Couple, QColor(0, 96, 160), 0}},    // pedigrees
@@ -436,6 +437,31 @@ QPixmap ToolBarPicture(uint32_t commandId) {
 }
 
 QPixmap LoadBitmap(uint32_t id) {
+    // 328 and 329: the Save in Table dialog's buttons, an arrow up to the tables and a
+    // table with a plus sign, 20 x 20.
+    constexpr uint32_t IDB_UP_TO_TABLES = 328, IDB_ADD_TABLE = 329;
+    if (id == IDB_UP_TO_TABLES || id == IDB_ADD_TABLE) {
+        QPixmap pm(20, 20);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        if (id == IDB_UP_TO_TABLES) {
+            p.setPen(QPen(QColor(0, 0, 128), 1));
+            p.setBrush(QColor(0, 0, 128));
+            p.drawPolygon(QPolygon({QPoint(10, 2), QPoint(17, 10), QPoint(13, 10), QPoint(13, 17), QPoint(7, 17),
+                                    QPoint(7, 10), QPoint(3, 10)}));
+        } else {
+            p.setPen(QPen(QColor(128, 0, 0), 1));
+            p.setBrush(Qt::white);
+            p.drawRect(1, 3, 13, 12);
+            for (int y = 6; y < 15; y += 3) p.drawLine(1, y, 14, y);
+            p.drawLine(5, 3, 5, 15);
+            p.setPen(QPen(QColor(0, 128, 0), 3));
+            p.drawLine(15, 11, 15, 19);
+            p.drawLine(11, 15, 19, 15);
+        }
+        return pm;
+    }
     // 481..483 normal, 486..484 the same shapes selected (486 goes with 481).
     int shape = -1;
     bool selected = false;

@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "optim/records.h"
+#include "results/archtables.h"
 
 namespace orv {
-
-class CVesku1Doc;
-class Arch_tables;
-class Arch_column;
 
 // Control ids of template 142.
 namespace savetable_ids {

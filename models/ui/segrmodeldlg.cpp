@@ -8,9 +8,11 @@
 #include <QResizeEvent>
 
 #include "framework/ui/help.h"
+#include "models/segrsaveowner.h"
 #include "models/ui/pedigreeselectdlg.h"
 #include "optim/staging.h"
 #include "optim/ui/paramtabledlg.h"
+#include "results/ui/savetabledlg.h"
 
 namespace orv {
 
@@ -119,6 +121,12 @@ bool CSegrModelDlg::OnInitDialog() {
     m_rcTemplate = CRect{0, 0, kDesignWidth, kDesignHeight};
     setMinimumSize(kDesignWidth, kDesignHeight);
     AttachPanel(m_pPanelDlg);
+    // The panel's Save runs Save in Table with this dialog as its owner (kind 0).
+    m_pPanelDlg->m_saveHook = [this] {
+        CSegrSaveOwner owner(*this);
+        CSaveTableDlg saveDlg(Doc(), owner, this);
+        return saveDlg.DoModal() == IDOK;
+    };
     InitModel();
     // The panel's area, in screen coordinates, for the view.
     const QRect list = GetDlgItem(kPedigreeList)->geometry();

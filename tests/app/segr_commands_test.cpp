@@ -1,5 +1,4 @@
-// The segregation window's Save until results tables exist, its prediction commands and
-// its fixed-column export.
+// The segregation window's prediction commands and its fixed-column export.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,25 +16,6 @@ using namespace orv_apptest;
 using orv::segr_ids::kRun;
 using orv::segr_ids::kSave;
 
-
-TEST_F(SegrEndToEnd, SaveSaysNothingWasStoredAndFreesTheRun) {
-    orv::CVesku1Doc* doc = OpenExample();
-    ASSERT_NE(doc, nullptr);
-    orv::CChildButton* w = Launch(*ViewOf(doc), doc);
-    ASSERT_NE(w, nullptr);
-    orv::CSegrModelDlg* dlg = w->Dialog();
-    dlg->SendCommand(kRun);
-    ASSERT_TRUE(WaitForEnd());
-    m_boxes->Clear();
-    dlg->SendCommand(kSave);
-    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CParamTable::kMsgNotStored});
-    EXPECT_TRUE(dlg->IsEnabled(kRun));
-    EXPECT_EQ(dlg->Panel()->m_pOptim, nullptr);
-    EXPECT_EQ(orv::g_pCurrentOptim.load(), nullptr);
-    // The selection went to the view for the next window.
-    EXPECT_EQ(ViewOf(doc)->m_staging.traitName, dlg->m_trait.m_strTrait);
-    EXPECT_EQ(ViewOf(doc)->m_staging.covariateName, "none");
-}
 
 TEST_F(SegrEndToEnd, PredictedGenotypesThenPredictedValues) {
     orv::CVesku1Doc* doc = OpenExample();

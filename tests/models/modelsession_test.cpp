@@ -165,13 +165,18 @@ TEST_F(ModelSessionContract, CancelStopsTheRunAndItEndsAsAFailure) {
     EXPECT_EQ(panel.m_pOptim, nullptr);  // a failed run leaves nothing to save
 }
 
-TEST_F(ModelSessionContract, SaveStoresTheSelectionAndDescribesTheModel) {
+TEST_F(ModelSessionContract, SaveStoresTheSelectionThenThePanelSavesInTable) {
     staging.stored1 = 5;
     staging.stored2 = 6;
     model->m_strModelName = "Model A";
     controls.Enable(kIds.run, false);
+    // The panel's save hook is the owner's Save in Table, which describes the variant it names.
+    panel.m_saveHook = [&] {
+        model->calls.push_back("save in table");
+        return model->BuildModelDescription("Variant1", nullptr) != nullptr;
+    };
     model->OnSave();
-    EXPECT_EQ(model->calls, (std::vector<std::string>{"store", "describe Model A"}));
+    EXPECT_EQ(model->calls, (std::vector<std::string>{"store", "save in table", "describe Variant1"}));
     EXPECT_EQ(staging.stored1, 0);
     EXPECT_EQ(staging.stored2, 0);
     EXPECT_TRUE(controls.IsEnabled(kIds.run));  // Save gives Run back

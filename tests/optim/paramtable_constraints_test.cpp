@@ -411,25 +411,26 @@ TEST(ParamTableConstraints, FormatParametersListsShownRowsAndZeroesTheirSteps) {
     EXPECT_EQ(panel[1].step, 0.1);  // not shown: untouched
 }
 
-TEST(ParamTableConstraints, SaveVariantWithoutATableEndsLikeItsCancel) {
+TEST(ParamTableConstraints, SaveVariantRunsTheHookThenEndsLikeItsCancel) {
     MessageBoxRecorder boxes;
     Panel panel(Settings(0, {}));
     std::vector<bool> states;
     panel.p.m_onRunState = [&](bool running) { states.push_back(running); };
+    // Without an owner's Save in Table nothing is said; Run comes back and the run goes.
     panel.p.m_pOptim = std::make_shared<COptim>();
     g_pCurrentOptim.store(panel.p.m_pOptim.get());
     panel.p.SaveVariant();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, CParamTable::kMsgNotStored);
-    EXPECT_EQ(boxes.Boxes()[0].caption, "ORV");
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(states, std::vector<bool>{false});
     EXPECT_EQ(panel.p.m_pOptim, nullptr);
     EXPECT_EQ(g_pCurrentOptim.load(), nullptr);
 
-    // With a save hook the hook decides and says nothing here.
-    boxes.Clear();
+    // The hook (Save in Table) runs while the optimiser still exists.
     int saved = 0;
-    panel.p.m_saveHook = [&] { return ++saved > 0; };
+    panel.p.m_saveHook = [&] {
+        EXPECT_NE(panel.p.m_pOptim, nullptr);
+        return ++saved > 0;
+    };
     panel.p.m_pOptim = std::make_shared<COptim>();
     panel.p.SaveVariant();
     EXPECT_EQ(saved, 1);

@@ -1,0 +1,135 @@
+// The Save in Table window offscreen: its controls by id, a double click opening a table,
+// help, Save ending the dialog, and a picture for a person to look at.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "framework/core/msgbox.h"
+#include "framework/ui/help.h"
+#include "framework/ui/tablelistctrl.h"
+#include "results/ui/savetabledlg.h"
+#include "tests/common/modal_steps.h"
+#include "tests/common/qt_app.h"
+#include "tests/results/owner_fixture.h"
+#include "tests/sample/smp_fixture.h"
+
+namespace {
+
+using namespace orv;
+namespace ids = orv::savetable_ids;
+
+class SaveTableDlg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orv_test::EnsureQtApp();
+        SetHelpWindowEnabled(false);
+        ClearHelpRequests();
+        smptest::MakeTraitSample(doc);
+        owner.settings.W(10) = 2;
+        for (const char* name : {"Adults", "Children"}) {
+            auto t = std::make_unique<Arch_tables>();
+            t->SetDocument(&doc);
+            t->SetName(name);
+            t->SetTraitName("Height");
+            t->SetCovariateText("Age");
+            t->m_nSecondKey = 2;
+            for (const char* v : {"Mendelian", "No transmission"}) {
+                t->m_variants.push_back(std::make_unique<Arch_column>());
+                t->m_variants.back()->SetName(v);
+            }
+            AppendTable(doc, std::move(t));
+        }
+    }
+    template <class W>
+    static W* Control(QWidget* dlg, int id) {
+        return dlg->findChild<W*>(QString::number(id));
+    }
+    CVesku1Doc doc;
+    archtest::FakeOwner owner;
+    MessageBoxRecorder boxes;
+};
+
+TEST_F(SaveTableDlg, ControlsDoubleClickHelpAndSave) {
+    CSaveTableDlg dlg(doc, owner);
+    bool ran = false;
+    auto steps = orv_test::OnNextModal("142", [&](QWidget* w) {
+        ran = true;
+        EXPECT_EQ(w->windowTitle().toStdString(), "Trait - Height \\Covariate - Age");
+        auto* label = Control<QLabel>(w, ids::kLabel);
+        auto* box = Control<QLineEdit>(w, ids::kTableBox);
+        auto* variant = Control<QLineEdit>(w, ids::kVariantBox);
+        auto* list = Control<CTableListCtrl>(w, ids::kList);
+        auto* up = Control<QToolButton>(w, ids::kUpToTables);
+        auto* add = Control<QToolButton>(w, ids::kAddTable);
+        ASSERT_TRUE(label && box && variant && list && up && add);
+        ASSERT_TRUE(Control<QPushButton>(w, ids::kSave) && Control<QPushButton>(w, ids::kCancel));
+        EXPECT_EQ(label->text().toStdString(), "Save in Table");
+        EXPECT_TRUE(box->isReadOnly());
+        EXPECT_EQ(box->text().toStdString(), "Adults");
+        EXPECT_EQ(up->toolTip().toStdString(), "Up to tables");
+        EXPECT_EQ(add->toolTip().toStdString(), "Add new table");
+        EXPECT_EQ(up->width(), 24);
+        EXPECT_EQ(add->geometry().left(), up->geometry().right() + 1 + 5);
+        EXPECT_GT(up->geometry().left(), box->geometry().right());
+        ASSERT_EQ(list->GetItemCount(), 2);
+        EXPECT_EQ(list->GetItemText(1, 0), "Children");
+        EXPECT_EQ(list->GetItemImage(1), 0);
+        EXPECT_EQ(list->headerItem()->text(0).toStdString(), "TABLES NAME");
+
+        // A double click on "Children" shows its variants.
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           list->visualItemRect(list->topLevelItem(1)).center());
+        ASSERT_EQ(list->GetItemCount(), 2);
+        EXPECT_EQ(list->GetItemText(0, 0), "Mendelian");
+        EXPECT_EQ(list->GetItemImage(0), 1);
+        EXPECT_EQ(box->text().toStdString(), "Children");
+
+        // F1: help on the dialog's context, whose page exists.
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(w, &f1);
+        ASSERT_FALSE(HelpRequests().empty());
+        EXPECT_EQ(HelpRequests().back().context, 131214u);
+        EXPECT_EQ(HelpRequests().back().file, "vesku1.chm");
+        EXPECT_TRUE(std::filesystem::exists(HelpPagePath(131214, false).toStdString()));
+        EXPECT_NE(HelpPagePath(131214, false).toStdString().find("131214.html"), std::string::npos);
+
+        // Add new table: the proposed name in an editable box, for the picture.
+        add->click();
+        EXPECT_EQ(label->text().toStdString(), "Enter New Table Name");
+        EXPECT_EQ(box->text().toStdString(), "Table.3");
+        EXPECT_FALSE(box->isReadOnly());
+        variant->setText("Fitted");
+        w->grab().save(QString(ORV_TEST_ARTIFACT_DIR) + "/save_in_table.png");
+        // Enter does not close the dialog.
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_TRUE(w->isVisible());
+        box->setText("Sibs");
+        Control<QPushButton>(w, ids::kSave)->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(TableCount(doc), 3u);
+    EXPECT_EQ(TableAt(doc, 2)->GetName(), "Sibs");
+    ASSERT_EQ(TableAt(doc, 2)->m_variants.size(), 1u);
+    EXPECT_EQ(TableAt(doc, 2)->m_variants[0]->GetName(), "Fitted");
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(SaveTableDlg, CancelKeepsTheTablesMadeAndSavesNothing) {
+    CSaveTableDlg dlg(doc, owner);
+    auto steps = orv_test::OnNextModal("142", [&](QWidget* w) {
+        Control<QToolButton>(w, ids::kAddTable)->click();
+        Control<QToolButton>(w, ids::kAddTable)->click();
+        Control<QPushButton>(w, ids::kCancel)->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(TableCount(doc), 3u);
+    EXPECT_TRUE(TableAt(doc, 2)->m_variants.empty());
+    EXPECT_TRUE(owner.described.empty());
+}
+
+}  // namespace
