@@ -239,7 +239,10 @@ bool PublishMarker(const void* owner, const std::vector<std::vector<int32_t>>& l
     ClearMarkerInputs();
     s_markerOwner = owner;
     for (const auto& list : lists) s_lists.push_back(CountFirst(list));
-    for (auto& list : s_lists) s_listRows.push_back(list.data());
+    // A code that no genotype fits has no list (null), as the error reports and the
+    // linkage dialog's check expect; entry 0 always lists every genotype.
+    for (size_t k = 0; k < s_lists.size(); ++k)
+        s_listRows.push_back(k > 0 && s_lists[k][0] == 0 ? nullptr : s_lists[k].data());
     const int32_t maxCode = static_cast<int32_t>(lists.size()) - 1;
     s_codes = std::move(codes);
     if (s_codes.empty()) s_codes.push_back(0);
@@ -422,7 +425,9 @@ int32_t IndexNuclearFamilies() {
 bool InitMemberGenotypes() {
     const int32_t N = g_nMembers;
     for (int32_t i = 0; i <= N; ++i) {
+        static const int32_t kNoGenotype[1] = {0};
         const int32_t* list = g_ppPhenotypeGenotypes[g_pMarkerGenotypes[i]];
+        if (list == nullptr) list = kNoGenotype;  // a code no genotype fits: an empty list
         auto* row = static_cast<int32_t*>(AllocArray(list[0] + 1, 4, "for Members !"));
         if (row == nullptr) return false;
         std::copy(list, list + list[0] + 1, row);

@@ -68,7 +68,7 @@ extern int32_t* g_pNuclearRecords;       // ncv
 extern int32_t g_nNuclearRecordsLength;  // ints in ncv
 extern int32_t g_nMembers;               // N
 extern int32_t* g_pMarkerGenotypes;      // N + 1 codes of the (first) marker; [0] = 0; 0 untyped
-extern int32_t** g_ppPhenotypeGenotypes; // codes + 1 count-first lists; [0] = all G genotypes
+extern int32_t** g_ppPhenotypeGenotypes; // codes + 1 count-first lists; [0] = all G genotypes; null = none fits
 extern int32_t g_nPhenotypeCodes;        // largest code covered by g_ppPhenotypeGenotypes
 extern int32_t g_nGenotypes;             // G of the current marker (one- or two-locus)
 extern float* g_pGenotypeTransmission;   // G^3 table, or null above the size bound
