@@ -1,6 +1,7 @@
 #include "models/segrmodel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -485,7 +486,13 @@ bool CSegrModel::PrepareAddTrait(AddTraitKind kind) {
     char key[32];
     std::snprintf(key, sizeof key, "%i", Doc().m_nNextTraitKey);
     const std::string name = (kind == AddTraitKind::PedigreeLH ? "SLH" : "Pred") + std::string(key);
+    // Building the parameter text empties the steps of the rows it lists. A pedigree
+    // likelihood or a prediction estimates nothing, and the next Run maximises from the rows
+    // as they stood, so their steps are put back.
+    std::array<double, kParamRows> steps;
+    for (int r = 0; r < kParamRows; ++r) steps[static_cast<size_t>(r)] = m_pPanel->m_rows[r].step;
     const std::string parameters = m_pPanel->FormatParameters();
+    for (int r = 0; r < kParamRows; ++r) m_pPanel->m_rows[r].step = steps[static_cast<size_t>(r)];
     const std::string tail = m_trait.m_strTrait + "\r\nCovariate " + m_trait.m_strCovariate;
     std::string description, origin;
     int32_t originKind = 0;
