@@ -1,5 +1,6 @@
 #include "framework/ui/view.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -87,6 +88,21 @@ CView::CView(QWidget* parent) : QAbstractScrollArea(parent) {
             OnScrollCode(bar, SB_ENDSCROLL, GetScrollPos(bar));
         });
     }
+    // The focus inside the pane (its content, or a control laid into it) makes the pane its
+    // frame's active view, as the focus on the pane itself does: the frame's commands go to
+    // the focused pane first.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_focusWatch =
+            connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusWithin(now); });
+}
+
+void CView::OnFocusWithin(QWidget* now) {
+    if (now == nullptr || now == this) return;  // the pane's own focus: focusInEvent
+    // The innermost pane that is or holds the widget that has the focus.
+    QWidget* w = now;
+    while (w != nullptr && dynamic_cast<CView*>(w) == nullptr) w = w->parentWidget();
+    if (w != this) return;
+    if (CMDIChildWnd* f = GetParentFrame()) f->SetActiveView(this);
 }
 
 void CView::OnScrollCode(int bar, unsigned code, int pos) {
@@ -97,6 +113,8 @@ void CView::OnScrollCode(int bar, unsigned code, int pos) {
 }
 
 CView::~CView() {
+    // The focus moves while the widgets go; the pane no longer answers for it.
+    disconnect(m_focusWatch);
     CMDIChildWnd* frame = GetParentFrame();
     if (frame != nullptr) frame->ForgetView(this);
     CDocument* doc = GetDocument();

@@ -112,11 +112,13 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void OnFocusWithin(QWidget* now);
     void OnScrollAction(int bar, int action);
     void OnScrollCode(int bar, unsigned code, int pos);
     void DefaultScroll(int bar, unsigned code, int pos);
     void RunPrintJob(CPrintInfo& info);
     QWidget* m_content = nullptr;
+    QMetaObject::Connection m_focusWatch;
 };
 
 }  // namespace orv
