@@ -250,9 +250,20 @@ bool CGraphFit::Approximate(int newType) {
 // a line. RSS and R are on the untransformed Y.
 bool CGraphFit::FitTransformed(int fitType) {
     const int n = nPoints;
+    const bool logarithm = fitType == 2;
+    // e^Y leaves the doubles long before Y does: the logarithm is fitted to e^(Y - c), c the
+    // largest Y (the "+ c" of its caption), and the line is carried back to e^Y by e^c, which
+    // gives the same least-squares line.
+    const double shift = logarithm ? yMax : 0.0;
+    const double scale = logarithm ? std::exp(shift) : 1.0;
+    auto notApplicable = [&] {
+        if (logarithm) MessageBox(kMsgLogarithmNotApplicable, kFitCaption, MB_OK);
+        return false;
+    };
+    if (!std::isfinite(scale)) return notApplicable();
     for (int k = 1; k <= n; ++k) {
-        zs[k] = fitType == 2 ? std::exp(ys[k]) : std::log(ys[k] - yMin + 1.0);
-        if (!std::isfinite(zs[k])) return false;
+        zs[k] = logarithm ? std::exp(ys[k] - shift) : std::log(ys[k] - yMin + 1.0);
+        if (!std::isfinite(zs[k])) return notApplicable();
     }
     caption = TypeCaption(fitType);
     powers[0] = fitType == 7 ? 2 : 1;
@@ -261,18 +272,29 @@ bool CGraphFit::FitTransformed(int fitType) {
     BuildIntervalNormalEquations(m, sys.a.data(), sys.b.data(), 1, n, xs.data(), zs.data(), codes.data(), breaks,
                                  powers, groupValue);
     if (!sys.InvertAndSolve(m)) return false;
+    const double rssZ = IntervalResidualSum(sys.sol.data(), 1, n, xs.data(), zs.data(), codes.data(), breaks, powers,
+                                            groupValue, nullptr);
+    double line[kCurveCoefficients] = {};
+    for (int k = 1; k <= m; ++k) {
+        line[k] = sys.sol[k] * scale;
+        if (!std::isfinite(line[k])) return notApplicable();
+    }
+    // ln of the line is a curve only where the line is above 0: over the whole range of X.
+    if (logarithm && !(line[1] > 0.0 && line[1] + line[2] * (xMax - xMin) > 0.0)) return notApplicable();
+    double sum4 = 0.0;
+    const double rss = TransformedResidualSum(line, 1, n, xs.data(), ys.data(), codes.data(), breaks, powers,
+                                              groupValue, fitType, yMin, &sum4);
+    // A logarithm further from the points than their mean describes nothing of them.
+    if (logarithm && (!std::isfinite(rss) || (tss > 0.0 && rss >= tss))) return notApplicable();
     nIntervals = 1;
     nCoef = m;
     std::fill(std::begin(coef), std::end(coef), 0.0);
     std::fill(std::begin(coefErr), std::end(coefErr), 0.0);
-    for (int k = 1; k <= m; ++k) coef[k] = sys.sol[k];
-    const double rssZ = IntervalResidualSum(coef, 1, n, xs.data(), zs.data(), codes.data(), breaks, powers,
-                                            groupValue, nullptr);
+    for (int k = 1; k <= m; ++k) {
+        coef[k] = line[k];
+        coefErr[k] = RootOrZero(rssZ * sys.Diagonal(m, k) / n) * scale;
+    }
     R0 = CorrelationRatio(rssZ, SumOfSquaredDeviations(n, zs.data()));
-    for (int k = 1; k <= m; ++k) coefErr[k] = RootOrZero(rssZ * sys.Diagonal(m, k) / n);
-    double sum4 = 0.0;
-    const double rss = TransformedResidualSum(coef, 1, n, xs.data(), ys.data(), codes.data(), breaks, powers,
-                                              groupValue, fitType, yMin, &sum4);
     SetStatistics(rss, sum4);
     return true;
 }
@@ -479,7 +501,14 @@ bool CGraphFit::FitStochastic(int index, int nInUse) {
     OptimizeStochasticParam3(index, m, sys.a.data(), sys.b.data(), nInUse, n, xs.data(), ys.data(), codes.data(),
                              work, workPowers, groupValue, p, &errSlope);
     const double t0 = p[0], tm = p[1], slope = p[2];
-    if (!std::isfinite(smallest) || !std::isfinite(t0) || !std::isfinite(tm) || !(tm != t0)) return false;
+    // The curve is 0 up to its onset and its slope lies between 0 and 1 (the searches' range):
+    // points it cannot come nearer to than their mean are not a stochastic process of this
+    // kind, and its coefficients would draw nothing of them.
+    if (!std::isfinite(smallest) || !std::isfinite(t0) || !std::isfinite(tm) || !(tm != t0) ||
+        (tss > 0.0 && smallest >= tss)) {
+        MessageBox(kMsgStochasticNotApplicable, kFitCaption, MB_OK);
+        return false;
+    }
 
     double sum4 = 0.0;
     const double rss = StochasticResidualSum(p, n, xs.data(), ys.data(), codes.data(), breaks, groupValue, &sum4);

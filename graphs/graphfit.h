@@ -20,6 +20,7 @@ inline constexpr const char* kGrowthCaption = "Approximation: Growth Y=A+Bt+C*Ln
 inline constexpr const char* kGrowthPolynomialCaption = "Approximation: Growth&Polynom.";
 inline constexpr const char* kMsgGrowthNotApplicable = "Growth curve is not applicable, negative covariate !";
 inline constexpr const char* kMsgStochasticNotApplicable = "Stochastic model not applicable !";
+inline constexpr const char* kMsgLogarithmNotApplicable = "Logarithm model not applicable !";
 inline constexpr const char* kFitCaption = kProgramCaption;
 
 // A fit has at most this many coefficients (1 plus the sum of the interval powers).

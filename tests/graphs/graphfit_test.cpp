@@ -315,13 +315,15 @@ TEST(GraphFit, ChoosingPolynomialTwiceAndFailedFits) {
 }
 
 TEST(GraphFit, FailedTransformedFitChangesNothing) {
-    // e^Y overflows at Y = 800: the logarithm fit fails and the polynomial stays.
+    // e^Y overflows at Y = 800: the logarithm fit fails, says so, and the polynomial stays.
+    MessageBoxRecorder boxes;
     CGraphFit fit;
     SetFunctionPoints(fit, 0, 10, 1, [](double x) { return x < 9.5 ? x : 800.0; });
     ASSERT_TRUE(fit.Approximate(0));
     const std::vector<double> fitted = FitState(fit);
     const std::string caption = fit.caption;
     EXPECT_FALSE(fit.Approximate(2));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kMsgLogarithmNotApplicable});
     EXPECT_EQ(FitState(fit), fitted);
     EXPECT_EQ(fit.caption, caption);
 }
