@@ -12,6 +12,14 @@
 
 namespace orv {
 
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(1, "sample window") &&
+    RegisterHelpTopic(2, "empty sample window") &&
+    RegisterHelpTopic(CChildFrame1::kHelpImportPanel, "sample window during an import");
+}  // namespace
+
 ViewFactory CChildFrame1::s_navigatorViewClass = [] { return static_cast<CView*>(new CSTrViev()); };
 
 CChildFrame1::CChildFrame1() { setObjectName("CChildFrame1"); }

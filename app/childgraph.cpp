@@ -22,6 +22,12 @@
 
 namespace orv {
 
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(CChildGraph::kHelpContext, "graph window");
+}  // namespace
+
 // ------------------------------------------------------------------ the document's columns
 
 GraphColumns GraphDocumentColumns::Columns() const {

@@ -31,6 +31,13 @@
 
 namespace orv {
 
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(res::HID_BASE_RESOURCE + res::IDR_MAINFRAME, "main window without a document window") &&
+    RegisterHelpTopic(45, "Help/Topics");
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // The picture popup
 

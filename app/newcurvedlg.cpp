@@ -10,6 +10,12 @@
 
 namespace orv {
 
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(CNewCurveDlg::kHelpNewCurve, "new-curve dialog");
+}  // namespace
+
 BEGIN_COMMAND_MAP(CNewCurveDlg, CDialog)
     ON_CBN_SELCHANGE(IDC_TRAIT, OnSelchangeTrait)
     ON_CBN_SELCHANGE(IDC_COVARIATE, OnSelchangeCovariate)

@@ -13,12 +13,19 @@
 #include "app/mainfrm.h"
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
+#include "framework/ui/help.h"
 #include "library/interface/vesku_dll.h"
 #include "res/appres.h"
 #include "res/resource.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
+
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(res::HID_BASE_RESOURCE + res::IDD_ABOUTBOX, "About box");
+}  // namespace
 
 std::string g_strStartupDir;
 std::string g_strProgramDir;

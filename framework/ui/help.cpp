@@ -63,6 +63,20 @@ void ClearHelpRequests() { g_requests.clear(); }
 void SetHelpWindowEnabled(bool enabled) { g_windowEnabled = enabled; }
 CHelpWindow* GetHelpWindow() { return g_window.data(); }
 
+namespace {
+std::vector<HelpTopic>& Topics() {
+    static std::vector<HelpTopic> topics;
+    return topics;
+}
+}  // namespace
+
+bool RegisterHelpTopic(uint32_t context, const char* owner) {
+    Topics().push_back(HelpTopic{context, owner != nullptr ? owner : ""});
+    return true;
+}
+
+const std::vector<HelpTopic>& RegisteredHelpTopics() { return Topics(); }
+
 void CloseHelpWindow() {
     if (g_window.isNull()) return;
     CHelpWindow* window = g_window.data();

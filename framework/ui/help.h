@@ -42,4 +42,15 @@ CHelpWindow* GetHelpWindow();  // the open help window or null
 // Closes and destroys the help window (the main window's end takes the help with it).
 void CloseHelpWindow();
 
+// The help contexts that the program's windows and dialogs open with F1. Each window names
+// its contexts once, at start-up, beside its help handler, so that every one of them can be
+// checked for a page of its own.
+struct HelpTopic {
+    uint32_t context = 0;
+    std::string owner;  // the window or dialog, in words
+};
+// Returns true, so that a file can register at namespace scope.
+bool RegisterHelpTopic(uint32_t context, const char* owner);
+const std::vector<HelpTopic>& RegisteredHelpTopics();
+
 }  // namespace orv

@@ -18,6 +18,13 @@
 
 namespace orv {
 
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(CCurveSelectDlg::kHelpLoad, "curve picker, Load") &&
+    RegisterHelpTopic(CCurveSelectDlg::kHelpAdjusted, "curve picker, adjusted traits");
+}  // namespace
+
 BEGIN_COMMAND_MAP(CCurveSelectDlg, CDialog)
     ON_LBN_SELCHANGE(IDC_CURVES, OnSelchangeCurves)
     ON_CBN_SELCHANGE(IDC_TRAITS, OnSelendokTraits)

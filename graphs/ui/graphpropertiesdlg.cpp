@@ -18,6 +18,12 @@
 namespace orv {
 
 namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(CGraphPropertiesDlg::kHelpContext, "graph properties dialog");
+}  // namespace
+
+namespace {
 
 std::string Trimmed(const std::string& s) {
     const char* blanks = " \t\r\n";

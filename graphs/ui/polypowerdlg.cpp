@@ -7,8 +7,15 @@
 #include <algorithm>
 
 #include "framework/core/msgbox.h"
+#include "framework/ui/help.h"
 
 namespace orv {
+
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(0x20000 + CPolyPowerDlg::IDD, "polynomial-power dialog");
+}  // namespace
 
 namespace {
 // The up-down control's range where the curve sets none.

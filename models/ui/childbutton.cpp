@@ -4,6 +4,7 @@
 
 #include "framework/core/msgbox.h"
 #include "framework/ui/filedialogs.h"
+#include "framework/ui/help.h"
 #include "models/fixedcolumn.h"
 #include "models/ui/segrmodeldlg.h"
 #include "optim/ui/paramtabledlg.h"
@@ -12,6 +13,12 @@
 #include "sample/workarrays.h"
 
 namespace orv {
+
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(CChildButton::kHelpContext, "segregation model window");
+}  // namespace
 
 BEGIN_COMMAND_MAP(CChildButton, CModelHostWindow)
     ON_COMMAND(res::ID_SEGREGATION_CONVENTIONAL, OnSegregationConventional)

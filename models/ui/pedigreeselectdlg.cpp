@@ -9,6 +9,12 @@
 
 namespace orv {
 
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(CPedigreeSelectDlg::kHelpContext, "pedigree selection dialog");
+}  // namespace
+
 BEGIN_COMMAND_MAP(CPedigreeSelectDlg, CDialog)
     ON_BN_CLICKED(kOkId, OnOkButton)
 END_COMMAND_MAP()

@@ -17,6 +17,12 @@
 
 namespace orv {
 
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(CColumnAdjustDlg::kHelpContext, "column adjustment dialog");
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // The preview under the header
 

@@ -19,6 +19,12 @@
 
 namespace orv {
 
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(CImportColumnsDlg::kHelpContext, "import column panel");
+}  // namespace
+
 BEGIN_COMMAND_MAP(CImportColumnsDlg, CDialog)
     ON_EN_CHANGE(IDC_COLUMN, OnColumnChanged)
     ON_EN_CHANGE(IDC_MISSING, OnMissingChanged)

@@ -13,6 +13,13 @@
 
 namespace orv {
 
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(CTraitImportOptions::kHelpSampleImport, "import options, new sample") &&
+    RegisterHelpTopic(CTraitImportOptions::kHelpTraitImport, "import options, traits");
+}  // namespace
+
 std::string ImportHelpFile() {
     std::string dir;
     if (CWinApp* app = AfxGetApp()) {

@@ -4,10 +4,17 @@
 
 #include "framework/core/dataexchange.h"
 #include "framework/core/msgbox.h"
+#include "framework/ui/help.h"
 #include "traits/columnexpr.h"
 #include "traits/ui/expressiondlg.h"
 
 namespace orv {
+
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(0x20000 + CColumnExprDlg::IDD, "column from expression dialog");
+}  // namespace
 
 BEGIN_COMMAND_MAP(CColumnExprDlg, CDialog)
     ON_BN_CLICKED(CColumnExprDlg::IDC_CREATE, OnOK)

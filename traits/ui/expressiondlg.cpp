@@ -11,11 +11,18 @@
 #include "framework/core/dataexchange.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/text.h"
+#include "framework/ui/help.h"
 #include "sample/vesku1doc.h"
 #include "traits/columnexpr.h"
 #include "traits/mathform.h"
 
 namespace orv {
+
+namespace {
+// The help contexts this file's windows open (every one has a page of its own).
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(0x20000 + CExpressionDlg::IDD, "expression dialog");
+}  // namespace
 
 namespace {
 
