@@ -57,7 +57,7 @@ void CTraitImportDlg::BuildDialog() {
     AddRadio(IDC_DELETE_INDIVIDUALS, "Delete Conflicting Individuals", at(43, 58, 103, 8));
     AddButton(IDOK, "Import", at(26, 80, 50, 14), true);
     AddButton(IDCANCEL, "Cancel", at(93, 80, 50, 14));
-    FitControlsToText(this);
+    FitDialogToContents(this);
 }
 
 bool CTraitImportDlg::OnInitDialog() {

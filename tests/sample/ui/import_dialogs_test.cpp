@@ -107,6 +107,41 @@ TEST_F(ImportDialogs, OptionsOfASampleWithIndividuals) {
     EXPECT_EQ(orv::HelpRequests().back().context, 131647u);
 }
 
+// Every text of the options dialog lies whole inside the control that shows it, the radio
+// buttons inside their group box (whose title fits it), and every control inside the dialog.
+TEST_F(ImportDialogs, OptionsDialogIsSizedFromItsContents) {
+    orv::CVesku1Doc empty;
+    orv::CVesku1Doc keyed;
+    MakeKeyedSample(keyed);
+    struct Case {
+        const char* picture;
+        orv::CVesku1Doc* doc;
+    };
+    for (const Case& c : {Case{"import_options_sample.png", &empty}, Case{"import_options_traits.png", &keyed}}) {
+        SCOPED_TRACE(c.picture);
+        CTraitImportDlg dlg(*c.doc);
+        ASSERT_TRUE(dlg.Create(nullptr, true));
+        Pump();
+        const QRect inside = dlg.rect();
+        for (QWidget* w : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isHidden()) continue;
+            EXPECT_TRUE(inside.contains(w->geometry())) << w->objectName().toStdString();
+            if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr ||
+                qobject_cast<QLabel*>(w) != nullptr)
+                EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+        }
+        auto* group = Control<QGroupBox>(&dlg, 1376);
+        ASSERT_NE(group, nullptr);
+        EXPECT_GE(group->width(), group->minimumSizeHint().width());
+        for (int id : {1374, 1375}) {
+            const QRect radio = dlg.GetDlgItem(id)->geometry();
+            EXPECT_TRUE(group->geometry().contains(radio)) << id;
+            EXPECT_GT(group->geometry().right(), radio.right()) << id;  // a margin to the frame
+        }
+        EXPECT_TRUE(SavePicture(&dlg, c.picture));
+    }
+}
+
 TEST_F(ImportDialogs, ImportAnswersBecomeTheImportsOptions) {
     orv::CVesku1View* view = StartEmpty();
     ASSERT_NE(view, nullptr);
