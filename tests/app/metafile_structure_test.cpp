@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "framework/ui/clipboard.h"
 #include "framework/ui/filedialogs.h"
@@ -101,6 +104,56 @@ TEST_F(AppMetafile, SaveAsMetafileNamesTheFile) {
     view->OnCmdMsg(res::ID_SAVE_AS_METAFILE, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), before);
     EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+// The saved file read by an outside reader: emf2svg-conv (Debian package emf2svg) converts
+// it, and its SVG holds the pedigree's shapes (two men as squares, two women as circles of
+// the same size, the mating node, the lines) and its labels, each once.
+TEST_F(AppMetafile, AnOutsideReaderConvertsTheSavedFile) {
+    const QString converter = QStandardPaths::findExecutable("emf2svg-conv");
+    ASSERT_FALSE(converter.isEmpty()) << "emf2svg-conv not found: install the Debian package emf2svg (scripts/setup.sh)";
+    CVesku1View* view = OpenBuilt([](CVesku1Doc& d) { AddNuclear(d, "P", {1, 2}); });
+    ASSERT_NE(view, nullptr);
+    view->m_nMarkedPedigree = 1;
+    ScriptedFileDialogs dialogs;
+    const QString emf = m_dir.filePath("family.emf");
+    const QString svg = m_dir.filePath("family.svg");
+    dialogs.Answer(emf.toStdString());
+    view->OnCmdMsg(res::ID_SAVE_AS_METAFILE, CN_COMMAND, nullptr, nullptr);
+    ASSERT_TRUE(QFile::exists(emf));
+
+    QProcess reader;
+    reader.start(converter, {"-i", emf, "-o", svg});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    EXPECT_EQ(reader.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    QFile out(svg);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(out.readAll());
+    EXPECT_TRUE(text.startsWith("<?xml") || text.contains("<svg")) << text.left(200).toStdString();
+    for (const char* label : {"Pedigree P", "Pf", "Pm", "Pc1", "Pc2"})
+        EXPECT_EQ(text.count(QString("<![CDATA[%1]]>").arg(label)), 1) << label;
+    // The two men as squares and the two women as circles of the same size; the mating node
+    // is a smaller circle; the lines of descent are paths.
+    const QRegularExpression square(R"re(<rect [^>]*width="([0-9.]+)" height="([0-9.]+)")re");
+    const QRegularExpression circle(R"re(<ellipse [^>]*rx="([0-9.]+)" ry="([0-9.]+)")re");
+    QStringList squares, circles;
+    for (auto it = square.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        squares << m.captured(1) + "x" + m.captured(2);
+    }
+    for (auto it = circle.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        circles << QString::number(2 * m.captured(1).toDouble()) + "x" + QString::number(2 * m.captured(2).toDouble());
+    }
+    ASSERT_EQ(squares.size(), 2);
+    ASSERT_EQ(circles.size(), 3);
+    const QString symbol = squares[0];
+    EXPECT_EQ(squares[1], symbol);
+    EXPECT_EQ(circles.count(QString::number(symbol.section('x', 0, 0).toDouble()) + "x" +
+                            QString::number(symbol.section('x', 1, 1).toDouble())),
+              2);
+    EXPECT_GE(text.count("<path "), 4);
 }
 
 TEST_F(AppMetafile, CopyPutsThePictureOnTheClipboardAndRulesFollowTheMark) {
