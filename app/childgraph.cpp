@@ -15,6 +15,7 @@
 #include "framework/ui/dcqt.h"
 #include "framework/ui/help.h"
 #include "framework/ui/mdiframe.h"
+#include "framework/ui/modalrunner.h"
 #include "graphs/ui/graphpropertiesdlg.h"
 #include "graphs/ui/polypowerdlg.h"
 #include "res/appres.h"
@@ -137,10 +138,6 @@ BEGIN_COMMAND_MAP(CChildGraph, CMDIChildWnd)
     ON_UPDATE_COMMAND_UI(res::ID_VIEW_SELECTED_PEDIGREE, OnUpdateViewSelectedPedigree)
 END_COMMAND_MAP()
 
-std::function<int(CPolyPowerDlg&)> CChildGraph::s_runPolyPowerDlg = [](CPolyPowerDlg& dlg) { return dlg.DoModal(); };
-std::function<int(CGraphPropertiesDlg&)> CChildGraph::s_runPropertiesDlg = [](CGraphPropertiesDlg& dlg) {
-    return dlg.DoModal();
-};
 
 CChildGraph::~CChildGraph() { LeaveDocument(); }
 
@@ -251,7 +248,7 @@ void CChildGraph::OnHeaderItemClick(int j) {
     dlg.curveType = plot.type;
     dlg.interval = j;
     dlg.power = plot.powers[j];
-    if (s_runPolyPowerDlg(dlg) == IDOK)
+    if (RunModal(dlg) == IDOK)
         plot.SetItemPower(j, dlg.power, dlg.optimize != 0);
     else
         plot.ApproximateOnIntervals(plot.type);  // the window refits after Cancel as well
@@ -315,7 +312,7 @@ void CChildGraph::OnAddCurve() {
 void CChildGraph::OnEditCurve() {
     CGraphPropertiesDlg dlg(this);
     dlg.FillFrom(plot);
-    if (s_runPropertiesDlg(dlg) != IDOK) return;
+    if (RunModal(dlg) != IDOK) return;
     dlg.WriteTo(plot);
     const QSize area = m_canvas != nullptr ? m_canvas->size() : QSize();
     OnSize(area.width(), area.height());

@@ -63,10 +63,6 @@ public:
     // With a stored curve the window shows its fit over the points gathered now (mode 1).
     bool Create(CMDIFrameWnd* mainFrame, const CGraphDat* storedFit = nullptr);
 
-    // How the modal dialogs of the commands run (tests answer them without a screen).
-    static std::function<int(CPolyPowerDlg&)> s_runPolyPowerDlg;
-    static std::function<int(CGraphPropertiesDlg&)> s_runPropertiesDlg;
-
     // CSampleChildWindow
     bool IsGraphWindow() const override { return true; }
     void Repaint() override;
@@ -137,7 +133,6 @@ CChildGraph* OpenStoredCurve(CVesku1Doc& doc, const CGraphDat& curve, CMDIFrameW
 // View/Curves/Load: the curve picker, then the chosen curve in a new window.
 void LoadStoredCurve(CVesku1Doc& doc, QWidget* parent);
 // How the picker runs (tests answer it without a screen).
-extern std::function<int(CCurveSelectDlg&)> g_runCurveSelectDlg;
 // The refusal of Load naming the trait that is gone.
 std::string CurveTraitGoneMessage(const std::string& traitName);
 

@@ -8,14 +8,13 @@
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/mdiframe.h"
+#include "framework/ui/modalrunner.h"
 #include "framework/ui/winapp.h"
 #include "graphs/ui/curveselectdlg.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
 
-std::function<int(CNewCurveDlg& dlg)> CVesku1View::s_runNewCurveDlg = [](CNewCurveDlg& dlg) { return dlg.DoModal(); };
-std::function<int(CCurveSelectDlg&)> g_runCurveSelectDlg = [](CCurveSelectDlg& dlg) { return dlg.DoModal(); };
 
 void CVesku1View::OnUpdateCurvesNew(CCmdUI* pCmdUI) const {
     const CVesku1Doc* doc = GetDocument();
@@ -26,7 +25,7 @@ void CVesku1View::OnCurvesNew() {
     CVesku1Doc* doc = GetDocument();
     if (doc == nullptr) return;
     CNewCurveDlg dlg(doc, this);
-    if (s_runNewCurveDlg(dlg) != IDOK) return;
+    if (RunModal(dlg) != IDOK) return;
     auto* graph = new CChildGraph;
     graph->doc = doc;
     graph->covar = dlg.covariate;
@@ -107,7 +106,7 @@ CChildGraph* OpenStoredCurve(CVesku1Doc& doc, const CGraphDat& curve, CMDIFrameW
 
 void LoadStoredCurve(CVesku1Doc& doc, QWidget* parent) {
     CCurveSelectDlg dlg(&doc, CCurveSelectDlg::kLoad, parent);
-    if (g_runCurveSelectDlg(dlg) != IDOK || dlg.selectedCurve == nullptr) return;
+    if (RunModal(dlg) != IDOK || dlg.selectedCurve == nullptr) return;
     OpenStoredCurve(doc, *dlg.selectedCurve, AfxGetMainWnd());
 }
 

@@ -90,8 +90,6 @@ public:
     static std::vector<uint32_t> ColumnMenuIds(int32_t traitType, int32_t alleles, bool fromSimulationView);
     // How a popup is shown (tests replace it; the default runs it at the point).
     static std::function<void(QMenu* menu, CPoint screen)> s_trackPopupMenu;
-    // WM_USER + 5: nothing.
-    intptr_t OnUserMessage405(uintptr_t wParam, intptr_t lParam);
 
     // Geometry of the sheet, as the handlers above use it.
     // Largest first row: (header bottom - client bottom + 20) / row height + rows, the
@@ -167,8 +165,6 @@ public:
     // View/Curves/Load (32867): a stored curve in a new graph window; enabled with a curve.
     void OnCurvesLoad();
     void OnUpdateCurvesLoad(CCmdUI* pCmdUI) const;
-    // How the new-curve dialog runs (tests replace it; the default runs it modally).
-    static std::function<int(CNewCurveDlg& dlg)> s_runNewCurveDlg;
     // Commands that need a pedigree: enabled when the sample has one.
     void OnUpdateNeedsPedigrees(CCmdUI* pCmdUI) const;
 

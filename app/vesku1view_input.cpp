@@ -51,8 +51,6 @@ void CVesku1View::InvalidateRect(const CRect& r) {
     viewport()->update(QRect(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height())));
 }
 
-intptr_t CVesku1View::OnUserMessage405(uintptr_t, intptr_t) { return 0; }
-
 // ---------------------------------------------------------------------------------------
 // Geometry
 

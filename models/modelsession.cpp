@@ -40,7 +40,7 @@ CModelSession::~CModelSession() = default;
 void CModelSession::AttachPanel(CParamTable* panel) {
     m_pPanel = panel;
     if (panel == nullptr) return;
-    panel->m_pView = &m_staging;
+    panel->m_pStaging = &m_staging;
     panel->m_pOwnerRows = &m_rows;
     panel->m_nOwnerKind = m_nOwnerKind;
     panel->m_onRunEnd = [this](int wParam, int32_t status) { OnOptimDone(wParam, status); };
@@ -108,10 +108,7 @@ void CModelSession::UpdateDocumentViews() { m_doc.UpdateAllViews(nullptr); }
 // The run
 
 void CModelSession::AbandonRun() {
-    if (m_pPanel != nullptr) {
-        m_pPanel->m_output.clear();
-        m_pPanel->m_nRunType = 0;
-    }
+    if (m_pPanel != nullptr) m_pPanel->m_nRunType = 0;
     m_nOutputKind = 0;
     m_nOutputTrait = 0;
 }
@@ -128,7 +125,8 @@ void CModelSession::OnRun() {
         AbandonRun();
         return;
     }
-    if (!BuildRunInputs()) {
+    RunInputs inputs;
+    if (!BuildRunInputs(inputs)) {
         AbandonRun();
         return;
     }
@@ -137,12 +135,9 @@ void CModelSession::OnRun() {
         // The run's per-individual results, missing until written: a real column reads 1e8,
         // a genotype column 0 (untyped) in the bits the library writes.
         const size_t n = static_cast<size_t>(std::max(m_doc.m_nIndividuals, 0));
-        m_pPanel->m_output.assign(n, m_nOutputKind == 1 ? kMissingFloat : 0.0f);
-    } else {
-        m_pPanel->m_output.clear();
+        inputs.output.assign(n, m_nOutputKind == 1 ? kMissingFloat : 0.0f);
     }
-    if (!m_pPanel->PrepareRun()) {
-        ReleaseRunInputs();
+    if (!m_pPanel->PrepareRun(std::move(inputs))) {
         AbandonRun();
         return;
     }
@@ -154,9 +149,9 @@ bool CModelSession::FillsOutputColumn(int32_t runType) const {
 }
 
 void CModelSession::WriteOutputColumn() {
-    if (m_nOutputKind == 0 || m_pPanel == nullptr) return;
+    if (m_nOutputKind == 0 || m_pPanel == nullptr || !m_pPanel->m_pOptim) return;
     TraitChar* t = m_doc.GetTrait(m_nOutputTrait);
-    const std::vector<float>& out = m_pPanel->m_output;
+    const std::vector<float>& out = m_pPanel->m_pOptim->m_inputs.output;
     if (t == nullptr || t->m_nSlot < 0 || t->m_nSlot >= kMaxTraitColumns) return;
     const size_t n = std::min(out.size(), static_cast<size_t>(std::max(m_doc.m_nIndividuals, 0)));
     if (m_nOutputKind == 1 && t->m_nType == TraitChar::kReal && m_doc.pxmas[t->m_nSlot]) {
@@ -176,7 +171,6 @@ void CModelSession::OnOptimDone(int wParam, int32_t status) {
     const int32_t runType = optim != nullptr ? optim->m_nRunType : m_pPanel->m_nRunType;
     if (status == 0) {
         MessageBox(kMsgFinished, kCaption, MB_OK);
-        ReleaseRunInputs();
         if (m_pPanel->m_nOwnerKind == m_nOwnerKind) {
             C().Enable(m_ids.save, true);
             C().Enable(m_ids.run, false);
@@ -189,14 +183,11 @@ void CModelSession::OnOptimDone(int wParam, int32_t status) {
                 UpdateDocumentViews();
             }
         }
-        m_pPanel->m_output.clear();
         m_pPanel->m_nRunType = 0;
     } else {
         MessageBox(kMsgFailed, kCaption, MB_OK);
-        ReleaseRunInputs();
         if (m_pPanel->m_nOwnerKind == m_nOwnerKind) {
             OnRunFinished();
-            m_pPanel->m_output.clear();
             m_pPanel->m_nRunType = 0;
         }
         m_pPanel->DeleteOptim();

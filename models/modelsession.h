@@ -4,7 +4,8 @@
 // model's settings and its own parameter rows, drives the parameter panel, and runs the
 // model:
 //
-//   Run:     busy check -> RunRefusal() -> BuildRunInputs() -> the panel starts the run
+//   Run:     busy check -> RunRefusal() -> BuildRunInputs() -> the panel starts the run,
+//            whose optimiser takes the inputs over
 //   the end: message, buttons, OnRunFinished(), the output column, OnOutputColumnWritten()
 //   Cancel:  the panel asks the run to stop
 //   Save:    StoreSelection(), the panel runs Save in Table (BuildModelDescription)
@@ -20,6 +21,7 @@
 
 #include "framework/core/dialogcontrols.h"
 #include "optim/records.h"
+#include "optim/runinputs.h"
 
 namespace orv {
 
@@ -116,10 +118,9 @@ protected:
     virtual bool CanRun() const { return true; }
     // Why the run is refused (the message shown), or nothing.
     virtual std::optional<std::string> RunRefusal() { return std::nullopt; }
-    // Hands the run what it reads; false: nothing starts (the session has said why).
-    virtual bool BuildRunInputs() = 0;
-    // What the run handed over is no longer needed (the run ended or did not start).
-    virtual void ReleaseRunInputs() {}
+    // Fills in what the run reads (the session adds the output column); false: nothing
+    // starts (the session has said why).
+    virtual bool BuildRunInputs(RunInputs& inputs) = 0;
     // The end of a run that the panel still shows as this session's, before its column.
     virtual void OnRunFinished() {}
     // Whether a successful run of that type fills the output column.

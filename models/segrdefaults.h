@@ -15,10 +15,10 @@ namespace orv {
 
 struct TraitStatistics {
     int32_t n = 0;          // measured values in the included pedigrees
-    double max = -1e16;     // m_dMax
-    double min = 1e16;      // m_dMin
-    float mean = 0.0f;      // m_fMean
-    float variance = 0.0f;  // m_fVariance (divisor n - 1)
+    double max = -1e16;
+    double min = 1e16;
+    float mean = 0.0f;
+    float variance = 0.0f;  // divisor n - 1
 };
 
 // Over the pedigrees the mask includes (entry 0), in the arrays' individual order, the trait

@@ -80,7 +80,7 @@ bool CSegrModel::InitModel() {
     ResetViewParameterNames();
     FillOptionCombos();
     if (m_pPanel != nullptr) {
-        m_pPanel->m_pView = &Staging();
+        m_pPanel->m_pStaging = &Staging();
         m_pPanel->m_pOwnerRows = &m_rows;
     }
     const bool usable = m_trait.MakeWorkArrays();
@@ -110,10 +110,6 @@ void CSegrModel::ResetViewParameterNames() {
 void CSegrModel::ComputeTraitStatistics() {
     if (!m_trait.m_pWork) return;
     m_stats = orv::ComputeTraitStatistics(*m_trait.m_pWork, m_trait.m_pWork->luk);
-    m_dMax = m_stats.max;
-    m_dMin = m_stats.min;
-    m_fMean = m_stats.mean;
-    m_fVariance = m_stats.variance;
 }
 
 void CSegrModel::SetDefaultParameters(int mode) {
@@ -416,15 +412,13 @@ std::optional<std::string> CSegrModel::RunRefusal() {
     return orv::RunRefusal(m_trait.m_strTrait, m_stats);
 }
 
-bool CSegrModel::BuildRunInputs() {
-    CWorkArrays& d = *Doc().Work_Array;
-    CWorkArrays& w = *m_trait.m_pWork;
-    d.dat = w.dat;
-    d.tdat = w.tdat;
-    if (d.luk != w.luk) d.luk = w.luk;
-    if (d.m_maskCopy != w.m_maskCopy) d.m_maskCopy = w.m_maskCopy;
-    if (d.iProbStat.size() < 2 * static_cast<size_t>(std::max(d.m_nIndividuals, 0))) d.LoadProbStat(Doc());
-    CovariateStats& c = d.m_covariateStats;
+bool CSegrModel::BuildRunInputs(RunInputs& in) {
+    const CWorkArrays& w = *m_trait.m_pWork;
+    in.trait = w.dat;
+    in.covariate = w.tdat;
+    in.probands = w.iProbStat;
+    in.mask = w.luk;
+    CovariateStats& c = in.covariateStats;
     const CovariateStats& p = w.m_covariateStats;
     c.maleFraction = p.maleFraction;
     c.mean = p.mean;
@@ -438,16 +432,14 @@ bool CSegrModel::BuildRunInputs() {
     } else {
         std::memcpy(c.freq, p.freq, sizeof c.freq);
     }
+    // The pedigree selection stays with the sample, for a model re-opened from it.
+    CWorkArrays& d = *Doc().Work_Array;
+    if (d.luk != w.luk) d.luk = w.luk;
+    if (d.m_maskCopy != w.m_maskCopy) d.m_maskCopy = w.m_maskCopy;
     StoreSelection();
     // The genotype mode an Add Trait run chose on the panel goes with the run.
     m_settings.W(13) = m_pPanel->m_settings.W(13);
     return true;
-}
-
-void CSegrModel::ReleaseRunInputs() {
-    if (!Doc().Work_Array) return;
-    std::vector<float>().swap(Doc().Work_Array->dat);
-    std::vector<float>().swap(Doc().Work_Array->tdat);
 }
 
 void CSegrModel::OnOutputColumnWritten(const COptim* optim, int32_t runType) {

@@ -116,20 +116,16 @@ public:
     virtual void RunPedigreeSelection() {}
 
     // ---- Members
-    double m_dMax = -1e16, m_dMin = 1e16;
-    float m_fVariance = 0.0f;
-    float m_fMean = 0.0f;
     float m_fMissing = 1e8f;
     CTraitSelection m_trait;  // the analysed trait and its covariate
     int32_t m_nStartModel = 0;
-    TraitStatistics m_stats;
+    TraitStatistics m_stats;  // of the analysed trait over the included pedigrees
 
 protected:
     // The session's run
     bool CanRun() const override;
     std::optional<std::string> RunRefusal() override;
-    bool BuildRunInputs() override;
-    void ReleaseRunInputs() override;
+    bool BuildRunInputs(RunInputs& inputs) override;
     void OnOutputColumnWritten(const COptim* optim, int32_t runType) override;
     void StoreSelection() override;
 

@@ -7,7 +7,6 @@
 #include "framework/core/tempdir.h"
 #include "optim/exports.h"
 #include "optim/paramtable.h"
-#include "optim/shared.h"
 #include "optim/staging.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
@@ -69,7 +68,12 @@ bool COptim::CopyArrays(CWorkArrays* work) {
     m_mmm.assign(work->mmm.begin(), work->mmm.begin() + n);
     m_ncv.assign(work->ncv.begin(), work->ncv.begin() + ncv);
     m_luk.assign(work->luk.begin(), work->luk.begin() + p);
-    m_pWork = work;
+    // The run reads its own copies of the vectors, whatever happens to the work arrays.
+    m_inputs = RunInputs{};
+    m_inputs.trait = work->dat;
+    m_inputs.covariate = work->tdat;
+    m_inputs.probands = work->iProbStat;
+    m_inputs.covariateStats = work->m_covariateStats;
     m_nPedigrees = work->m_nPedigrees;
     m_nIndividuals = work->m_nIndividuals;
     m_nParams = 30;
@@ -82,19 +86,32 @@ bool COptim::CopyArrays(CWorkArrays* work) {
     return true;
 }
 
-bool COptim::InitFromView(CModelStaging* view) {
-    m_pView = view;
-    CWorkArrays* work = (view != nullptr && view->doc != nullptr) ? view->doc->Work_Array.get() : nullptr;
+bool COptim::InitFromView(CModelStaging* staging) {
+    m_pStaging = staging;
+    CWorkArrays* work = (staging != nullptr && staging->doc != nullptr) ? staging->doc->Work_Array.get() : nullptr;
     if (!CopyArrays(work)) return false;
     m_third = 1e-21f;
     return true;
 }
 
-bool COptim::InitFromWorkArrays(CWorkArrays* work, CModelStaging* view) {
-    m_pView = view;
+bool COptim::InitFromWorkArrays(CWorkArrays* work, CModelStaging* staging) {
+    m_pStaging = staging;
     if (!CopyArrays(work)) return false;
     m_third = 1e-26f;
     return true;
+}
+
+void COptim::SetInputs(RunInputs inputs) {
+    m_inputs = std::move(inputs);
+    if (!m_inputs.mask.empty() && m_inputs.mask.size() >= m_luk.size())
+        std::copy(m_inputs.mask.begin(), m_inputs.mask.begin() + static_cast<long>(m_luk.size()), m_luk.begin());
+    if (!m_inputs.output.empty()) m_pOutput = m_inputs.output.data();
+}
+
+void COptim::SetSecondTrait(const CWorkArrays& work) {
+    m_inputs.trait2 = work.dat;
+    m_inputs.covariate2 = work.tdat;
+    m_inputs.covariateStats2 = work.m_covariateStats;
 }
 
 int32_t COptim::Status() const {
@@ -133,7 +150,7 @@ void COptim::SetParameters(ModelSettings settings) {
     const int32_t code = settings.Code();
 
     if (code == 9 || code == 14 || code == 15 || code == 18) {
-        const CParamTable* panel = m_pView != nullptr ? m_pView->activePanel : nullptr;
+        const CParamTable* panel = m_pStaging != nullptr ? m_pStaging->activePanel : nullptr;
         if (panel == nullptr) return;
         const int offset = code == 18 ? 10 : 0;
         for (int s = 0; s <= 56; ++s) {
@@ -152,11 +169,14 @@ void COptim::SetParameters(ModelSettings settings) {
     }
 
     if (code == 11 || code == 17) {
+        // The two traits' univariate estimates, when the run has them.
+        const std::vector<double>& first = m_inputs.firstTraitValues;
+        const std::vector<double>& second = m_inputs.secondTraitValues;
         for (int s = 0; s < kSlots60; ++s) {
-            if (g_pFirstTraitValues != nullptr) m_values60[s] = g_pFirstTraitValues[s];
-            if (g_pSecondTraitValues != nullptr) m_steps60[s] = g_pSecondTraitValues[s];
+            if (first.size() >= kSlots60) m_values60[s] = first[static_cast<size_t>(s)];
+            if (second.size() >= kSlots60) m_steps60[s] = second[static_cast<size_t>(s)];
         }
-        const CParamTable* panel = m_pView != nullptr ? m_pView->activePanel : nullptr;
+        const CParamTable* panel = m_pStaging != nullptr ? m_pStaging->activePanel : nullptr;
         if (panel != nullptr) {
             for (int s = 0; s < 20; ++s) {
                 const ParamRow& row = panel->m_rows[87 + s];
@@ -174,8 +194,8 @@ void COptim::SetParameters(ModelSettings settings) {
         return;
     }
 
-    if (m_pView == nullptr) return;
-    const auto& defs = m_pView->params;
+    if (m_pStaging == nullptr) return;
+    const auto& defs = m_pStaging->params;
     auto marksAndAdditive = [this](int slots) {
         for (int s = 0; s < slots; ++s) {
             m_marks[s] = m_estimate[s] == 0 ? '*' : ' ';
@@ -283,9 +303,9 @@ void COptim::SetParameters(ModelSettings settings) {
 void COptim::SetVCParameters(ModelSettings settings) {
     ClearSlotFlags();
     const int32_t code = settings.Code();
-    if ((code != 9 && code != 15) || m_pView == nullptr) return;
+    if ((code != 9 && code != 15) || m_pStaging == nullptr) return;
     for (int r = 50; r < kParamRows; ++r) {
-        const ParamDef& d = m_pView->params[r];
+        const ParamDef& d = m_pStaging->params[r];
         const int s = r - 50;
         LoadSlotNumbers(d, s, m_values60, m_steps60, m_upper60, m_lower60);
         m_estimate[s] = d.estimate;
@@ -317,9 +337,9 @@ void COptim::RegisterErrors30() {
 
 bool COptim::RegisterRun(bool withOutputs, bool sixtySlots) {
     const LibraryExports& x = CurrentExports();
-    CWorkArrays* w = m_pWork;
-    const CovariateStats& c = w->m_covariateStats;
-    m_pProbStat = w->iProbStat.data();
+    RunInputs& in = m_inputs;
+    const CovariateStats& c = in.covariateStats;
+    m_pProbStat = in.probands.data();
     m_covMin = c.minimum;
     m_covMax = c.maximum;
     m_covNotRead = c.mean;
@@ -327,13 +347,13 @@ bool COptim::RegisterRun(bool withOutputs, bool sixtySlots) {
     m_covTrailing = c.maleFraction;
     m_pCovDistribution = c.freq;
     std::copy(&c.centring[0][0], &c.centring[0][0] + 6, &m_centring[0][0]);
-    if (m_nRunType == kRunBivariate && m_pWork2 != nullptr) {
-        const CovariateStats& c2 = m_pWork2->m_covariateStats;
+    if (m_nRunType == kRunBivariate) {
+        const CovariateStats& c2 = in.covariateStats2;
         std::copy(&c2.centring[0][0], &c2.centring[0][0] + 6, &m_centring2[0][0]);
     }
 
-    x.getBuf16(m_ins.data(), w->dat.data(), m_ips.data(), m_icvl.data(), m_ncv.data(), m_mmm.data(), w->tdat.data(),
-               m_pProbStat, m_luk.data(), kMissingFloat, withOutputs ? m_pOutput : nullptr,
+    x.getBuf16(m_ins.data(), in.trait.data(), m_ips.data(), m_icvl.data(), m_ncv.data(), m_mmm.data(),
+               in.covariate.data(), m_pProbStat, m_luk.data(), kMissingFloat, withOutputs ? m_pOutput : nullptr,
                withOutputs ? &m_decomposition : nullptr);
     if (sixtySlots)
         x.getOptpar(m_values60.data(), m_steps60.data(), m_upper60.data(), m_lower60.data(), m_estimate.data(),
@@ -381,22 +401,34 @@ bool UsesSixtySlots(int32_t runType) {
 namespace {
 // Whether the trait, covariate and sex-proband vectors hold 2N entries (the library reads
 // that many through the bare pointers it is given).
-bool VectorsLoaded(const CWorkArrays* w, int32_t n) {
+bool VectorsLoaded(const std::vector<float>& trait, const std::vector<float>& covariate,
+                   const std::vector<int32_t>& probands, int32_t n) {
     const size_t twoN = 2 * static_cast<size_t>(n);
-    return w != nullptr && w->dat.size() >= twoN && w->tdat.size() >= twoN && w->iProbStat.size() >= twoN;
+    return trait.size() >= twoN && covariate.size() >= twoN && probands.size() >= twoN;
+}
+
+// A vector's data for the library: null when it is empty.
+template <typename T>
+T* DataOrNull(std::vector<T>& v) {
+    return v.empty() ? nullptr : v.data();
 }
 }  // namespace
 
 int32_t COptim::Run() {
     const LibraryExports& x = CurrentExports();
+    RunInputs& in = m_inputs;
     if (ExportOf(x, m_nRunType) == nullptr || !x.HasSetters() || !HasCopies() || m_pStatus == nullptr ||
-        !VectorsLoaded(m_pWork, m_nIndividuals))
+        !VectorsLoaded(in.trait, in.covariate, in.probands, m_nIndividuals))
         return 1;
-    if (m_nRunType == kRunBivariate && !VectorsLoaded(m_pWork2, m_nIndividuals)) return 1;
+    if (m_nRunType == kRunBivariate && !VectorsLoaded(in.trait2, in.covariate2, in.probands, m_nIndividuals)) return 1;
 
     RegisterRun(true, UsesSixtySlots(m_nRunType));
     const int32_t P = m_nPedigrees, N = m_nIndividuals;
-    const KernelArrays& k = g_kernelArrays;
+    const KernelArrays& k = in.kernel;
+    int32_t* const pairs = DataOrNull(in.genotypePairs);
+    int32_t* const twins = DataOrNull(in.twinCodes);
+    int32_t* const pairCounts = in.relativePairCounts;
+    ::RelativePair** const pairLists = in.relativePairLists;
     int32_t* const status = m_pStatus;
     double* const lnL = &m_lnL;
     const int32_t code = m_settings.Code();
@@ -411,14 +443,14 @@ int32_t COptim::Run() {
                              lnL);
             break;
         case kRunMarkerSegr:
-            r = x.MarkerSegr(k.nuclearGlobNumber, k.spouses, k.membAsOffspring, g_pGenotypePairs, P, N, m_nParams,
+            r = x.MarkerSegr(k.nuclearGlobNumber, k.spouses, k.membAsOffspring, pairs, P, N, m_nParams,
                              m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL);
             break;
         case kRunMarkerSegrErr:
             m_nParams = 30;
             RegisterErrors30();
-            r = x.MarkerSegrErr(k.nuclearGlobNumber, k.spouses, k.membAsOffspring, g_pGenotypePairs, P, N, m_nParams,
-                                m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL, g_pTwinCodes);
+            r = x.MarkerSegrErr(k.nuclearGlobNumber, k.spouses, k.membAsOffspring, pairs, P, N, m_nParams,
+                                m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL, twins);
             // A stop that nobody asked for is a failure.
             if (r == 1 && Status() != 1) r = 2;
             break;
@@ -430,8 +462,8 @@ int32_t COptim::Run() {
             break;
         case kRunBivariate: {
             m_nParams = 60;
-            const CovariateStats& c2 = m_pWork2->m_covariateStats;
-            r = x.Bivariate(P, N, m_pWork2->dat.data(), m_pWork2->tdat.data(), c2.minimum, c2.maximum, c2.mean,
+            const CovariateStats& c2 = in.covariateStats2;
+            r = x.Bivariate(P, N, in.trait2.data(), in.covariate2.data(), c2.minimum, c2.maximum, c2.mean,
                             c2.variance,
                             &m_centring2[0][0], c2.freq, m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData,
                             0, status, lnL);
@@ -441,38 +473,38 @@ int32_t COptim::Run() {
         case kRunQuasiVC:
             m_nParams = m_nRunType == kRunQuasiVC ? 45 : 37;
             r = x.VarianceComponent(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
-                                    g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes, g_pAdjustedTraitOutput);
-            g_pAdjustedTraitOutput = nullptr;
+                                    pairCounts, pairLists, twins, in.adjustedTraitOutput);
+            in.adjustedTraitOutput = nullptr;
             break;
         case kRunVarCompErr:
             m_nParams = code == 15 ? 45 : 37;
             ResetErrors60();
             r = x.VarianceCompErr(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
-                                  g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes);
+                                  pairCounts, pairLists, twins);
             break;
         case kRunPrincipal:
             m_nParams = 10;
             ResetErrors60();
             r = x.PrincipalPhenotype(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
-                                     g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes, g_pAdjustedTraitOutput);
+                                     pairCounts, pairLists, twins, in.adjustedTraitOutput);
             break;
         case kRunTriangle:
             m_nParams = 15;
             ResetErrors60();
             r = x.TriangleModels(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
-                                 g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes, g_pAdjustedTraitOutput);
+                                 pairCounts, pairLists, twins, in.adjustedTraitOutput);
             break;
         case kRunVCBivariate:
             m_nParams = code == 17 ? 14 : 7;
             r = x.VCBivariate(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
-                              g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes, m_values60.data(),
+                              pairCounts, pairLists, twins, m_values60.data(),
                               m_steps60.data());
             break;
         case kRunVCBivarError:
             m_nParams = 7;
             ResetErrors60();
             r = x.VCBivarError(m_nParams, m_nIterations, m_nMode, m_progress, m_pUserData, status, lnL,
-                               g_pRelativePairCounts, g_pRelativePairLists, g_pTwinCodes, m_values60.data(),
+                               pairCounts, pairLists, twins, m_values60.data(),
                                m_steps60.data());
             break;
         default:
@@ -485,10 +517,11 @@ int32_t COptim::RunLinkage(int32_t* genotypeTable, int32_t genotypeCount, int32_
     const LibraryExports& x = CurrentExports();
     const bool twoMarkers = savedCount != 0;
     const bool present = twoMarkers ? x.MarkerLinkage != nullptr : x.InitLinkage != nullptr;
-    if (!present || !x.HasSetters() || !HasCopies() || m_pStatus == nullptr || !VectorsLoaded(m_pWork, m_nIndividuals))
+    if (!present || !x.HasSetters() || !HasCopies() || m_pStatus == nullptr ||
+        !VectorsLoaded(m_inputs.trait, m_inputs.covariate, m_inputs.probands, m_nIndividuals))
         return 1;
     RegisterRun(false, false);
-    const KernelArrays& k = g_kernelArrays;
+    const KernelArrays& k = m_inputs.kernel;
     int32_t r;
     if (!twoMarkers)
         r = x.InitLinkage(k.nuclearGlobNumber, k.nuclearInNcv, k.spouses, k.members, k.membAsOffspring, genotypeTable,

@@ -13,6 +13,7 @@
 #include "framework/core/archive.h"
 #include "library/interface/vesku_dll.h"
 #include "optim/records.h"
+#include "optim/runinputs.h"
 
 namespace orv {
 
@@ -51,12 +52,19 @@ public:
     COptim(const COptim&) = delete;
     COptim& operator=(const COptim&) = delete;
 
-    // Construction from the owner view (its staged rows and its document's work arrays).
-    // False, with nothing copied, when the document has no usable work arrays.
-    bool InitFromView(CModelStaging* view);
-    // Construction from a work-array object (bivariate runs, serial analysis); the staging
-    // record, when given, is the source of SetParameters.
-    bool InitFromWorkArrays(CWorkArrays* work, CModelStaging* view = nullptr);
+    // Construction from the staged model (its rows and its document's work arrays): the
+    // pedigree arrays are copied, and so are the work arrays' trait, covariate and proband
+    // vectors and covariate record as the run's inputs until SetInputs replaces them. False,
+    // with nothing copied, when the document has no usable work arrays.
+    bool InitFromView(CModelStaging* staging);
+    // Construction from a work-array object (serial analysis), copied the same way; the
+    // staging record, when given, is the source of SetParameters.
+    bool InitFromWorkArrays(CWorkArrays* work, CModelStaging* staging = nullptr);
+    // The run's inputs, which the optimiser keeps (a mask of the pedigree count replaces the
+    // sample's; an output column becomes the run's output).
+    void SetInputs(RunInputs inputs);
+    // The second trait of a bivariate segregation run, copied from its work arrays.
+    void SetSecondTrait(const CWorkArrays& work);
     // Whether the pedigree copies exist (a run needs them).
     bool HasCopies() const { return !m_ips.empty(); }
 
@@ -77,7 +85,7 @@ public:
 
     // ---- Fields, in the order of the record
     int32_t* m_pStatus = nullptr;
-    CModelStaging* m_pView = nullptr;
+    CModelStaging* m_pStaging = nullptr;
     OptimProgressFn m_progress = nullptr;
     void* m_pUserData = nullptr;
     ModelSettings m_settings;
@@ -88,7 +96,7 @@ public:
     int32_t m_nRunType = 0;
     std::vector<int32_t> m_ins, m_ips, m_ncv, m_icvl, m_mmm, m_luk;
     int32_t* m_pProbStat = nullptr;
-    float* m_pOutput = nullptr;  // per-individual output (not owned)
+    float* m_pOutput = nullptr;  // per-individual output: the inputs' output column, or lent
     VarianceDecomposition m_decomposition{};
     std::array<double, kSlots30> m_values{}, m_steps{}, m_upper{}, m_lower{};
     std::array<int32_t, kSlots60> m_estimate{};
@@ -107,8 +115,7 @@ public:
     float m_centring2[3][2] = {};
     int32_t m_nPedigrees = 0;
     int32_t m_nIndividuals = 0;
-    CWorkArrays* m_pWork = nullptr;
-    CWorkArrays* m_pWork2 = nullptr;
+    RunInputs m_inputs;  // what the run reads; the optimiser's own
     std::array<double, kSlots30> m_stdErrors{};
     std::array<double, 465> m_correlations{};
     std::vector<double> m_stdErrors60;    // 60 entries once a 60-parameter run with errors ran

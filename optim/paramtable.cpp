@@ -25,12 +25,12 @@ CParamTable::~CParamTable() {
             // back, since no end handler will clear them.
             std::atomic_ref<int32_t>(m_channel->status).store(1);
             g_bMaximizing.store(0);
-            if (m_pView != nullptr && m_pView->doc != nullptr) m_pView->doc->m_bMaximizing.store(0);
+            if (m_pStaging != nullptr && m_pStaging->doc != nullptr) m_pStaging->doc->m_bMaximizing.store(0);
         }
         m_channel->Detach();
     }
     DeleteOptim();
-    if (m_pView != nullptr && m_pView->activePanel == this) m_pView->activePanel = nullptr;
+    if (m_pStaging != nullptr && m_pStaging->activePanel == this) m_pStaging->activePanel = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -136,10 +136,10 @@ void CParamTable::ReloadValues() {
 }
 
 void CParamTable::StoreParameters() {
-    if (m_pView == nullptr) return;
+    if (m_pStaging == nullptr) return;
     for (int r = 0; r < kParamRows; ++r) {
         const ParamRow& p = m_rows[r];
-        ParamDef& d = m_pView->params[r];
+        ParamDef& d = m_pStaging->params[r];
         d.position = p.position;
         d.link = p.link;
         d.estimate = p.estimate;
@@ -523,7 +523,7 @@ void CParamTable::SelectRows(bool atCreation) {
             add(37, 0);
             add(38, 0);
         }
-        if (code == kCodeLinkage && (!atCreation || (m_pView != nullptr && m_pView->variantLoaded != 0))) {
+        if (code == kCodeLinkage && (!atCreation || (m_pStaging != nullptr && m_pStaging->variantLoaded != 0))) {
             RestoreConstraints();
             ApplyTransmissionCode(true);
         }
@@ -550,10 +550,10 @@ void CParamTable::InitRows() {
     m_nScrollPos = 0;
     SelectRows(true);
     SetMarks();
-    if (m_pView != nullptr && m_pView->variantLoaded != 0) {
+    if (m_pStaging != nullptr && m_pStaging->variantLoaded != 0) {
         RestoreConstraints();
         if (Code() != kCodeMarkerSegregation7) ApplyTransmissionCode(true);
-        m_pView->variantLoaded = 0;
+        m_pStaging->variantLoaded = 0;
     }
 }
 
@@ -566,7 +566,7 @@ void CParamTable::RebuildRows() {
     SelectRows(false);
     SetMarks();
     Repaint();
-    if (m_pView != nullptr) m_pView->variantLoaded = 0;
+    if (m_pStaging != nullptr) m_pStaging->variantLoaded = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -950,25 +950,25 @@ int32_t CParamTable::Status() const {
     return m_channel ? std::atomic_ref<int32_t>(m_channel->status).load() : 0;
 }
 
-bool CParamTable::PrepareRun() {
+bool CParamTable::PrepareRun(std::optional<RunInputs> inputs) {
     if (g_bMaximizing.load() != 0) {
         MessageBox(kMsgMaximizationRunning, kProgramCaption, MB_OK);
         return false;
     }
     StoreParameters();
     auto optim = std::make_shared<COptim>();
-    if (m_pView == nullptr || !optim->InitFromView(m_pView)) {
+    if (m_pStaging == nullptr || !optim->InitFromView(m_pStaging)) {
         MessageBox(kMsgNoWorkArrays, kProgramCaption, MB_OK);
         return false;
     }
-    if (m_pView->activePanel == nullptr) m_pView->activePanel = this;
+    if (m_pStaging->activePanel == nullptr) m_pStaging->activePanel = this;
     auto channel = std::make_shared<RunChannel>();
     const int32_t t = m_nRunType;
     channel->reportSlots = (t == 5 || t == 9 || t == 10 || t == 14 || t == 15 || t == 18) ? 60 : 30;
     channel->status = 0;
     optim->SetParameters(m_settings);
     optim->SetModel(m_settings, &RunChannel::Progress, channel.get(), m_nRunType, &channel->status);
-    if (!m_output.empty()) optim->m_pOutput = m_output.data();
+    if (inputs) optim->SetInputs(std::move(*inputs));
 
     DeleteOptim();
     if (m_channel) m_channel->Detach();
@@ -978,7 +978,7 @@ bool CParamTable::PrepareRun() {
     g_pCurrentOptim.store(optim.get());
     m_bRunning = 1;
     g_bMaximizing.store(1);
-    if (m_pView->doc != nullptr) m_pView->doc->m_bMaximizing.store(1);
+    if (m_pStaging->doc != nullptr) m_pStaging->doc->m_bMaximizing.store(1);
     if (m_onRunState) m_onRunState(true);
     g_evOptimCancel.Reset();
     std::thread(SegrOptimThreadProc, optim, channel).detach();
@@ -987,8 +987,8 @@ bool CParamTable::PrepareRun() {
 
 void CParamTable::ReleaseRun() { g_evOptimStart.Set(); }
 
-bool CParamTable::StartRun() {
-    if (!PrepareRun()) return false;
+bool CParamTable::StartRun(std::optional<RunInputs> inputs) {
+    if (!PrepareRun(std::move(inputs))) return false;
     ReleaseRun();
     return true;
 }
@@ -1037,7 +1037,7 @@ void CParamTable::OnRunEnd(RunChannel* channel, int wParam) {
     if (m_pOptim) m_pOptim->SetParameters(m_settings);
     m_bRunning = 0;
     g_bMaximizing.store(0);
-    if (m_pView != nullptr && m_pView->doc != nullptr) m_pView->doc->m_bMaximizing.store(0);
+    if (m_pStaging != nullptr && m_pStaging->doc != nullptr) m_pStaging->doc->m_bMaximizing.store(0);
     if (m_onRunState) m_onRunState(false);
     if (m_onRunEnd) m_onRunEnd(wParam, Status());
 }

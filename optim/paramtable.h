@@ -8,23 +8,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/core/dc.h"
 #include "optim/records.h"
+#include "optim/runinputs.h"
+#include "optim/runprotocol.h"
 
 namespace orv {
 
 class COptim;
-class RunChannel;
 struct CModelStaging;
 
 // Constraint-menu commands: items 1 to 5.
 inline constexpr int kMenuFirstCommand = 32784;
 inline constexpr int kMenuLastCommand = 32788;
 
-class CParamTable {
+class CParamTable : public IRunObserver {
 public:
     static constexpr int kRowHeight = 26;
     static constexpr int kHeaderHeight = 26;
@@ -38,7 +40,7 @@ public:
         "The pedigree data of this sample cannot be used for a maximization !";
 
     CParamTable();
-    virtual ~CParamTable();
+    ~CParamTable() override;
     CParamTable(const CParamTable&) = delete;
     CParamTable& operator=(const CParamTable&) = delete;
 
@@ -113,9 +115,10 @@ public:
 
     // ---- The run
     // Start of a run: refuses while another runs; otherwise stores the rows, builds the
-    // optimiser and starts its worker. PrepareRun leaves the start event for ReleaseRun.
-    bool StartRun();
-    bool PrepareRun();
+    // optimiser (which takes the run's inputs over; without them it copies the sample's
+    // work arrays) and starts its worker. PrepareRun leaves the start event for ReleaseRun.
+    bool StartRun(std::optional<RunInputs> inputs = std::nullopt);
+    bool PrepareRun(std::optional<RunInputs> inputs = std::nullopt);
     void ReleaseRun();
     // Cancel: while the panel runs, asks the run to stop. True when it acted.
     bool StopRun();
@@ -123,8 +126,8 @@ public:
     bool IsRunning() const { return m_bRunning != 0; }
     // Worker reports, delivered on the user-interface thread.
     void ApplyProgress(const std::vector<double>& values, const std::vector<double>& steps, double lnL,
-                       int32_t iteration);
-    void OnRunEnd(RunChannel* channel, int wParam);
+                       int32_t iteration) override;
+    void OnRunEnd(RunChannel* channel, int wParam) override;
     // Deletes the optimiser (clearing g_pCurrentOptim when it is the same one).
     void DeleteOptim();
 
@@ -143,7 +146,7 @@ public:
     std::array<ParamRow, kParamRows>* m_pOwnerRows = nullptr;
     std::vector<int> m_shown;        // row numbers by display position
     int32_t m_bRunning = 0;
-    CModelStaging* m_pView = nullptr;
+    CModelStaging* m_pStaging = nullptr;
     ModelSettings m_settings;
     double m_lnL = 0.0;
     int32_t m_nIteration = 0;
@@ -159,7 +162,6 @@ public:
     CRect m_rcActive;
     int32_t m_nOwnerKind = 0;   // 0 segregation, 1 other segregation-family owner, 2 variance components
     int32_t m_nRunType = 0;
-    std::vector<float> m_output;  // per-individual results
     std::array<ParamLabel, 3> m_menuLabels;
     std::vector<int> m_menuCommands;  // meaning of the open menu's items
     std::string m_strText;

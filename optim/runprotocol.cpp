@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "optim/optim.h"
-#include "optim/paramtable.h"
 
 namespace orv {
 
@@ -36,33 +35,33 @@ void RunChannel::Progress(void* user, double* values, double* steps, double lnL,
     }
 }
 
-void RunChannel::Attach(CParamTable* panel) {
+void RunChannel::Attach(IRunObserver* observer) {
     std::lock_guard lock(m_mutex);
-    m_pPanel = panel;
+    m_pObserver = observer;
 }
 
 void RunChannel::Detach() {
     std::lock_guard lock(m_mutex);
-    m_pPanel = nullptr;
+    m_pObserver = nullptr;
 }
 
 void RunChannel::DeliverUpdate() {
-    CParamTable* panel;
+    IRunObserver* observer;
     std::vector<double> values, steps;
     double lnL;
     int32_t iteration;
     {
         std::lock_guard lock(m_mutex);
         m_bUpdatePending = false;
-        panel = m_pPanel;
+        observer = m_pObserver;
         values = m_values;
         steps = m_steps;
         lnL = m_lnL;
         iteration = m_nIteration;
     }
-    // The panel is attached and detached on this (the user-interface) thread, so it
+    // The observer is attached and detached on this (the user-interface) thread, so it
     // cannot go away between the check and the call.
-    if (panel != nullptr) panel->ApplyProgress(values, steps, lnL, iteration);
+    if (observer != nullptr) observer->ApplyProgress(values, steps, lnL, iteration);
 }
 
 void RunChannel::PostEnd(int wParam) {
@@ -71,12 +70,12 @@ void RunChannel::PostEnd(int wParam) {
 }
 
 void RunChannel::DeliverEnd(int wParam) {
-    CParamTable* panel;
+    IRunObserver* observer;
     {
         std::lock_guard lock(m_mutex);
-        panel = m_pPanel;
+        observer = m_pObserver;
     }
-    if (panel != nullptr) panel->OnRunEnd(this, wParam);
+    if (observer != nullptr) observer->OnRunEnd(this, wParam);
 }
 
 void SegrOptimThreadProc(std::shared_ptr<COptim> optim, std::shared_ptr<RunChannel> channel) {

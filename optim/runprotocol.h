@@ -1,6 +1,6 @@
 // The run protocol of the model dialogs: the shared run state, the worker thread of a run
-// and the channel through which the worker reports progress and its end to the panel on
-// the user-interface thread.
+// and the channel through which the worker reports progress and its end to an observer
+// (the panel) on the user-interface thread.
 //
 // One run at a time: the application's maximisation flag is set by a Run the panel
 // accepts and cleared by that run's end handler, never earlier, so a second Run is refused
@@ -23,7 +23,18 @@
 namespace orv {
 
 class COptim;
-class CParamTable;
+class RunChannel;
+
+// What a run reports to on the user-interface thread (the parameter panel that started it).
+class IRunObserver {
+public:
+    virtual ~IRunObserver() = default;
+    // The latest parameters, steps, log-likelihood and iteration.
+    virtual void ApplyProgress(const std::vector<double>& values, const std::vector<double>& steps, double lnL,
+                               int32_t iteration) = 0;
+    // The run ended: wParam 0 after a run, 1 when the worker ran nothing.
+    virtual void OnRunEnd(RunChannel* channel, int wParam) = 0;
+};
 
 extern Event g_evOptimStart;   // auto-reset: a prepared worker may start
 extern Event g_evOptimCancel;  // auto-reset: a cancel is pending; the worker consumes it
@@ -50,9 +61,9 @@ public:
     static void Progress(void* user, double* values, double* steps, double lnL, int32_t iteration,
                          int32_t* statusWord);
 
-    // Called on the user-interface thread by the panel.
-    void Attach(CParamTable* panel);
-    void Detach();  // the panel is going: later deliveries do nothing
+    // Called on the user-interface thread by the observer.
+    void Attach(IRunObserver* observer);
+    void Detach();  // the observer is going: later deliveries do nothing
 
     // Worker side: posts the end of the run.
     void PostEnd(int wParam);
@@ -62,7 +73,7 @@ private:
     void DeliverEnd(int wParam);
 
     std::mutex m_mutex;
-    CParamTable* m_pPanel = nullptr;
+    IRunObserver* m_pObserver = nullptr;
     bool m_bUpdatePending = false;
     std::vector<double> m_values, m_steps;
     double m_lnL = 0.0;

@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 
 #include "framework/ui/help.h"
+#include "framework/ui/modalrunner.h"
 #include "models/segrsaveowner.h"
 #include "models/ui/pedigreeselectdlg.h"
 #include "optim/staging.h"
@@ -17,8 +18,6 @@
 namespace orv {
 
 using namespace segr_ids;
-
-std::function<void(CPedigreeSelectDlg& dlg)> CSegrModelDlg::s_runPedigreeDlg;
 
 BEGIN_COMMAND_MAP(CSegrModelDlg, CDialog)
     ON_CBN_SELCHANGE(kTrait, OnTraitCmd)
@@ -179,11 +178,7 @@ void CSegrModelDlg::RunPedigreeSelection() {
     dlg.m_pDoc = &Doc();
     dlg.m_pOwner = &m_trait;
     dlg.m_nMode = 0;
-    if (s_runPedigreeDlg) {
-        s_runPedigreeDlg(dlg);
-    } else {
-        dlg.DoModal();
-    }
+    RunModal(dlg);
 }
 
 // ---------------------------------------------------------------------------------------

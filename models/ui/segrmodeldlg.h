@@ -36,8 +36,6 @@ public:
     // The window that hosts the dialog answers its help (context 11 for the segregation
     // window); set by the window.
     std::function<void()> m_onHelp;
-    // How the pedigree selection runs (tests replace it; the default runs it modally).
-    static std::function<void(CPedigreeSelectDlg& dlg)> s_runPedigreeDlg;
 
     // Presses a button or picks a combo item as the user would (tests and the window).
     void Choose(int comboId, int index);

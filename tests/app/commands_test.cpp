@@ -76,7 +76,6 @@ TEST_F(AppCommandMapView, RowsReachTheirHandlersAndEveryMenuItemHasOne) {
         EXPECT_FALSE(during.m_bEnabled);
         view->GetDocument()->m_pImport = nullptr;
     }
-    EXPECT_EQ(view->OnUserMessage405(1, 2), 0);
     // The shown menu holds only commands some window handles.
     std::function<void(const std::vector<orv::MenuItemDef>&)> walk = [&](const std::vector<orv::MenuItemDef>& items) {
         for (const auto& i : items) {

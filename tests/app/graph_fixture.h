@@ -14,6 +14,7 @@
 #include "graphs/ui/curveselectdlg.h"
 #include "graphs/ui/graphpropertiesdlg.h"
 #include "graphs/ui/polypowerdlg.h"
+#include "framework/ui/modalrunner.h"
 #include "res/resource.h"
 #include "tests/sample/smp_fixture.h"
 
@@ -24,10 +25,7 @@ using orv_apptest::Pump;
 class GraphAppTest : public orv_apptest::AppTest {
 protected:
     void TearDown() override {
-        orv::CVesku1View::s_runNewCurveDlg = [](orv::CNewCurveDlg& dlg) { return dlg.DoModal(); };
-        orv::CChildGraph::s_runPolyPowerDlg = [](orv::CPolyPowerDlg& dlg) { return dlg.DoModal(); };
-        orv::CChildGraph::s_runPropertiesDlg = [](orv::CGraphPropertiesDlg& dlg) { return dlg.DoModal(); };
-        orv::g_runCurveSelectDlg = [](orv::CCurveSelectDlg& dlg) { return dlg.DoModal(); };
+        orv::ClearModalRunners();
         AppTest::TearDown();
     }
     // Opens the bundled example and returns its document.
@@ -48,7 +46,7 @@ protected:
     // item (-1 none).
     void NewCurve(const std::string& y, const std::string& x, int groupItem = 0, int valueItem = -1,
                   const std::string& title = std::string()) {
-        orv::CVesku1View::s_runNewCurveDlg = [=](orv::CNewCurveDlg& dlg) {
+        orv::SetModalRunner<orv::CNewCurveDlg>([=](orv::CNewCurveDlg& dlg) {
             dlg.setModal(false);
             dlg.Create(nullptr, false);
             auto* yl = qobject_cast<QComboBox*>(dlg.GetDlgItem(orv::CNewCurveDlg::IDC_TRAIT));
@@ -66,7 +64,7 @@ protected:
             dlg.SetDlgItemText(orv::CNewCurveDlg::IDC_TITLE, title);
             dlg.SendCommand(orv::IDOK);
             return static_cast<int>(orv::IDOK);
-        };
+        });
         Frame()->OnCommand(orv::res::ID_CURVES_NEW);
         Pump();
     }

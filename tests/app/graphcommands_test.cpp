@@ -40,11 +40,11 @@ protected:
     }
     // The picker answered with OK on its first curve.
     static void AnswerPickerWithFirstCurve() {
-        orv::g_runCurveSelectDlg = [](orv::CCurveSelectDlg& dlg) {
+        orv::SetModalRunner<orv::CCurveSelectDlg>([](orv::CCurveSelectDlg& dlg) {
             dlg.Create(nullptr, false);
             dlg.SendCommand(orv::IDOK);
             return static_cast<int>(orv::IDOK);
-        };
+        });
     }
 };
 
@@ -155,7 +155,7 @@ TEST_F(GraphCommands, EditCurveTakesTheDialogBackInSinglePrecisionAndCancelChang
     const std::string title = p.title;
 
     // Cancel after changing every kind of field.
-    orv::CChildGraph::s_runPropertiesDlg = [](orv::CGraphPropertiesDlg& dlg) {
+    orv::SetModalRunner<orv::CGraphPropertiesDlg>([](orv::CGraphPropertiesDlg& dlg) {
         dlg.Create(nullptr, false);
         dlg.SetDlgItemText(orv::CGraphPropertiesDlg::IDC_NOTES, "changed");
         dlg.SetDlgItemText(orv::CGraphPropertiesDlg::IDC_HORZ_MAX, "1000");
@@ -163,7 +163,7 @@ TEST_F(GraphCommands, EditCurveTakesTheDialogBackInSinglePrecisionAndCancelChang
         dlg.SendCommand(orv::CGraphPropertiesDlg::IDC_COLOR, orv::CBN_SELCHANGE);
         dlg.SendCommand(orv::IDCANCEL);
         return dlg.result();
-    };
+    });
     const int colorBefore = p.series[0].color;
     EXPECT_TRUE(Frame()->OnCommand(orv::res::ID_EDIT_GRAPH));
     EXPECT_EQ(p.axXMax, axXMax);
@@ -173,11 +173,11 @@ TEST_F(GraphCommands, EditCurveTakesTheDialogBackInSinglePrecisionAndCancelChang
     EXPECT_EQ(p.dataWidth, dataWidthBefore);
 
     // OK with the dialog as it opened: ranges and extents rounded to single precision.
-    orv::CChildGraph::s_runPropertiesDlg = [](orv::CGraphPropertiesDlg& dlg) {
+    orv::SetModalRunner<orv::CGraphPropertiesDlg>([](orv::CGraphPropertiesDlg& dlg) {
         dlg.Create(nullptr, false);
         dlg.SendCommand(orv::IDOK);
         return dlg.result();
-    };
+    });
     EXPECT_TRUE(Frame()->OnCommand(orv::res::ID_EDIT_GRAPH));
     EXPECT_EQ(p.axXMax, static_cast<double>(static_cast<float>(axXMax)));
     EXPECT_EQ(p.xMin, static_cast<double>(static_cast<float>(xMin)));
@@ -185,7 +185,7 @@ TEST_F(GraphCommands, EditCurveTakesTheDialogBackInSinglePrecisionAndCancelChang
 
     // OK with a padded caption, a wider X axis, a grid and another colour: taken back and
     // laid out again (the data take less of the wider axis).
-    orv::CChildGraph::s_runPropertiesDlg = [](orv::CGraphPropertiesDlg& dlg) {
+    orv::SetModalRunner<orv::CGraphPropertiesDlg>([](orv::CGraphPropertiesDlg& dlg) {
         dlg.Create(nullptr, false);
         dlg.SetDlgItemText(orv::CGraphPropertiesDlg::IDC_NOTES, "  my notes \t");
         dlg.SetDlgItemText(orv::CGraphPropertiesDlg::IDC_HORZ_MAX, "1000");
@@ -194,7 +194,7 @@ TEST_F(GraphCommands, EditCurveTakesTheDialogBackInSinglePrecisionAndCancelChang
         dlg.SendCommand(orv::CGraphPropertiesDlg::IDC_COLOR, orv::CBN_SELCHANGE);
         dlg.SendCommand(orv::IDOK);
         return dlg.result();
-    };
+    });
     EXPECT_TRUE(Frame()->OnCommand(orv::res::ID_EDIT_GRAPH));
     EXPECT_EQ(p.caption, "my notes");
     EXPECT_EQ(p.axXMax, 1000.0);
@@ -267,7 +267,7 @@ TEST_F(GraphCommands, LoadKeepsTheStoredFitWhileTheExtentsFollowTheData) {
     EXPECT_EQ(ActiveGraph()->plot.coef[2], stored.coef[2]);
 
     // Cancel opens nothing.
-    orv::g_runCurveSelectDlg = [](orv::CCurveSelectDlg&) { return static_cast<int>(orv::IDCANCEL); };
+    orv::SetModalRunner<orv::CCurveSelectDlg>([](orv::CCurveSelectDlg&) { return static_cast<int>(orv::IDCANCEL); });
     EXPECT_TRUE(Frame()->OnCommand(orv::res::ID_CURVES_LOAD));
     EXPECT_EQ(doc->childWindows.size(), windows + 2);
 }
@@ -399,14 +399,14 @@ TEST_F(GraphCommands, HeaderItemClickSetsThePowerThroughTheDialog) {
     ASSERT_EQ(graph->plot.nCoef, 2);
     std::string caption;
     int shownPower = -1;
-    orv::CChildGraph::s_runPolyPowerDlg = [&](orv::CPolyPowerDlg& dlg) {
+    orv::SetModalRunner<orv::CPolyPowerDlg>([&](orv::CPolyPowerDlg& dlg) {
         caption = dlg.caption;
         shownPower = dlg.power;
         dlg.Create(nullptr, false);
         dlg.SetDlgItemText(orv::CPolyPowerDlg::IDC_POWER, "2");
         dlg.SendCommand(orv::IDOK);
         return dlg.result();
-    };
+    });
     graph->OnHeaderNotify(orv::HeaderNotify{orv::HDN_ITEMCLICK, 0, 0, 0, {}});
     EXPECT_EQ(caption, "Interval 1");
     EXPECT_EQ(shownPower, 1);
@@ -415,7 +415,7 @@ TEST_F(GraphCommands, HeaderItemClickSetsThePowerThroughTheDialog) {
     EXPECT_EQ(graph->plot.caption, "Approximation: Polynomial on intervals (2)");
     EXPECT_EQ(graph->Header()->GetItemText(0), " 2");
     // Cancel keeps the power.
-    orv::CChildGraph::s_runPolyPowerDlg = [](orv::CPolyPowerDlg&) { return static_cast<int>(orv::IDCANCEL); };
+    orv::SetModalRunner<orv::CPolyPowerDlg>([](orv::CPolyPowerDlg&) { return static_cast<int>(orv::IDCANCEL); });
     graph->OnHeaderNotify(orv::HeaderNotify{orv::HDN_ITEMCLICK, 0, 0, 0, {}});
     EXPECT_EQ(graph->plot.powers[0], 2);
     EXPECT_EQ(graph->plot.nCoef, 3);

@@ -7,6 +7,7 @@
 
 #include "models/ui/pedigreeselectdlg.h"
 #include "sample/workarrays.h"
+#include "framework/ui/modalrunner.h"
 #include "segr_fixture.h"
 #include "tests/sample/smp_fixture.h"
 
@@ -22,8 +23,15 @@ protected:
         return Launch(*view, view->GetDocument());
     }
     void TearDown() override {
-        orv::CSegrModelDlg::s_runPedigreeDlg = nullptr;
+        orv::ClearModalRunners();
         SegrTest::TearDown();
+    }
+    // The pedigree selection runs the body in place of its modal loop.
+    static void RunPedigree(std::function<void(orv::CPedigreeSelectDlg&)> body) {
+        orv::SetModalRunner<orv::CPedigreeSelectDlg>([body](orv::CPedigreeSelectDlg& p) {
+            body(p);
+            return p.result();
+        });
     }
     static std::vector<std::string> Row(const QTreeWidget* list, int row) {
         std::vector<std::string> cells;
@@ -42,7 +50,7 @@ TEST_F(PedigreeSelect, SegregationModelListsFourColumnsAndWritesTheMask) {
     dlg->m_trait.m_pWork->luk = {0, 1};
     dlg->m_trait.m_pWork->m_maskCopy = {0, 1};
     int runs = 0;
-    orv::CSegrModelDlg::s_runPedigreeDlg = [&](orv::CPedigreeSelectDlg& p) {
+    RunPedigree([&](orv::CPedigreeSelectDlg& p) {
         ++runs;
         p.Create(nullptr, false);
         EXPECT_EQ(p.windowTitle().toStdString(), "Pedigree Selection - Trait: Age");
@@ -60,7 +68,7 @@ TEST_F(PedigreeSelect, SegregationModelListsFourColumnsAndWritesTheMask) {
         p.SelectRow(0, true);
         p.SelectRow(1, false);
         p.OnOK();
-    };
+    });
     dlg->SendCommand(orv::segr_ids::kPedigreeList);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(dlg->m_trait.m_pWork->luk, (std::vector<int32_t>{1, 1}));
@@ -77,12 +85,12 @@ TEST_F(PedigreeSelect, CancelWritesNothing) {
     orv::CSegrModelDlg* dlg = w->Dialog();
     dlg->m_trait.m_pWork->luk = {0, 0};
     dlg->m_trait.m_pWork->m_maskCopy = {0, 0};
-    orv::CSegrModelDlg::s_runPedigreeDlg = [&](orv::CPedigreeSelectDlg& p) {
+    RunPedigree([&](orv::CPedigreeSelectDlg& p) {
         p.Create(nullptr, false);
         p.SelectRow(0, true);
         p.SelectRow(1, true);
         p.OnCancel();
-    };
+    });
     dlg->SendCommand(orv::segr_ids::kPedigreeList);
     EXPECT_EQ(dlg->m_trait.m_pWork->luk, (std::vector<int32_t>{0, 0}));
     EXPECT_EQ(dlg->GetControlText(orv::segr_ids::kIncludedPedigrees), "   2");

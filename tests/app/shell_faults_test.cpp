@@ -19,6 +19,7 @@
 #include "app_fixture.h"
 #include "res/appres.h"
 #include "res/resource.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ protected:
 
 QImage IconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
 
-// More than one colour: something was drawn.
-bool NotBlank(const QImage& image) {
-    if (image.isNull()) return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (image.pixel(x, y) != first) return true;
-    return false;
-}
+using orv_test::NotBlank;
 
 TEST_F(AppShellFaults, ExitWithTheHelpWindowOpenEndsTheProgram) {
     orv::SetHelpWindowEnabled(true);

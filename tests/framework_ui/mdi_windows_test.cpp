@@ -16,6 +16,7 @@
 #include "framework/ui/mdi.h"
 #include "framework/ui/winapp.h"
 #include "tests/common/qt_app.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -331,14 +332,7 @@ TEST_F(FwMdiWindows, WindowListAlwaysHoldsTheActiveWindowChecked) {
     EXPECT_EQ(main->MDIGetActive(), opened[0]);
 }
 
-bool NotBlank(const QImage& image) {
-    if (image.isNull()) return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            if (image.pixel(x, y) != first) return true;
-    return false;
-}
+using orv_test::NotBlank;
 
 TEST_F(FwMdiWindows, ScreenshotsOfTiledAndCascadedWindows) {
     for (int i = 1; i <= 4; ++i) {

@@ -50,18 +50,16 @@ protected:
         calls.push_back("refusal");
         return refusal;
     }
-    bool BuildRunInputs() override {
+    bool BuildRunInputs(RunInputs& in) override {
         calls.push_back("inputs");
         if (!inputsBuilt) return false;
         // What the run reads: a measured value for everyone, no covariate.
-        CWorkArrays& w = *Doc().Work_Array;
         const size_t twoN = 2 * static_cast<size_t>(Doc().m_nIndividuals);
-        w.dat.assign(twoN, 1.0f);
-        w.tdat.assign(twoN, kMissingFloat);
-        if (w.iProbStat.size() < twoN) w.LoadProbStat(Doc());
+        in.trait.assign(twoN, 1.0f);
+        in.covariate.assign(twoN, kMissingFloat);
+        in.probands.assign(twoN, 1);
         return true;
     }
-    void ReleaseRunInputs() override { calls.push_back("release"); }
     void OnRunFinished() override { calls.push_back("finished"); }
     void StoreSelection() override { calls.push_back("store"); }
 };
@@ -135,7 +133,7 @@ TEST_F(ModelSessionContract, ARunBuildsItsInputsStartsAndEndsThroughTheHook) {
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(fake.Count("tamsel"), 1);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{CModelSession::kMsgFinished});
-    EXPECT_EQ(model->calls, (std::vector<std::string>{"refusal", "inputs", "release", "finished"}));
+    EXPECT_EQ(model->calls, (std::vector<std::string>{"refusal", "inputs", "finished"}));
     // The model can be saved and not run again until it is.
     EXPECT_TRUE(controls.IsEnabled(kIds.save));
     EXPECT_FALSE(controls.IsEnabled(kIds.run));
@@ -158,7 +156,7 @@ TEST_F(ModelSessionContract, CancelStopsTheRunAndItEndsAsAFailure) {
     EXPECT_EQ(g_bMaximizing.load(), 1);  // until the run's end
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{CModelSession::kMsgFailed});
-    EXPECT_EQ(model->calls, (std::vector<std::string>{"refusal", "inputs", "release", "finished"}));
+    EXPECT_EQ(model->calls, (std::vector<std::string>{"refusal", "inputs", "finished"}));
     EXPECT_TRUE(controls.IsEnabled(kIds.run));
     EXPECT_FALSE(controls.IsEnabled(kIds.save));
     EXPECT_TRUE(controls.IsEnabled(kIds.cancel));

@@ -135,10 +135,10 @@ TEST(SegrModel, CovariateMasksPairwiseAndTheDependenceCombosFollowTheSexEffect) 
         sum += v;
         squares += v * v;
     }
-    EXPECT_NEAR(model.m_fMean, sum / 9, 1e-5);
-    EXPECT_NEAR(model.m_fVariance, (squares - sum * sum / 9) / 8, 1e-4);
-    EXPECT_EQ(model.m_dMax, 14.0);
-    EXPECT_EQ(model.m_dMin, 6.0);
+    EXPECT_NEAR(model.m_stats.mean, sum / 9, 1e-5);
+    EXPECT_NEAR(model.m_stats.variance, (squares - sum * sum / 9) / 8, 1e-4);
+    EXPECT_EQ(model.m_stats.max, 14.0);
+    EXPECT_EQ(model.m_stats.min, 6.0);
     // With a covariate the male (common) dependence combo opens; sex effect opens the other.
     EXPECT_TRUE(controls.IsEnabled(kMaleDependence));
     EXPECT_FALSE(controls.IsEnabled(kFemaleDependence));
@@ -209,8 +209,8 @@ TEST(SegrModel, DefaultParametersKeepHeldValuesAndAverageAdditiveRows) {
     Dialog d;
     auto& [doc, staging, controls, panel, model, boxes] = d;
     ASSERT_TRUE(model.InitModel());
-    const double mean = model.m_fMean;
-    const double sd = std::sqrt(static_cast<double>(model.m_fVariance));
+    const double mean = model.m_stats.mean;
+    const double sd = std::sqrt(static_cast<double>(model.m_stats.variance));
     // In the panel: the homozygote means estimated (moved away), the heterozygote additive,
     // a variance held at a value of the user's.
     panel.m_rows[3].estimate = 1;
@@ -229,7 +229,7 @@ TEST(SegrModel, DefaultParametersKeepHeldValuesAndAverageAdditiveRows) {
     EXPECT_NEAR(panel.m_rows[5].value, mean + sd, 1e-5);
     EXPECT_NEAR(panel.m_rows[4].value, mean, 1e-5);  // the mean of its neighbours
     EXPECT_EQ(panel.m_rows[13].value, 7.5);           // held: kept
-    EXPECT_NEAR(panel.m_rows[13].upper, 10 * model.m_fVariance, 1e-4);  // its limits reset
+    EXPECT_NEAR(panel.m_rows[13].upper, 10 * model.m_stats.variance, 1e-4);  // its limits reset
 }
 
 TEST(SegrModel, ReopeningAStagedModelKeepsValuesAndReplacesSteps) {

@@ -4,7 +4,6 @@
 
 #include "optim/optim.h"
 #include "optim/paramtable.h"
-#include "optim/shared.h"
 #include "optim_fixture.h"
 
 namespace {
@@ -301,8 +300,8 @@ TEST_F(OptimLoadPanel, VarianceComponentCodesReadThePanelRows) {
 TEST_F(OptimLoadPanel, BivariateVarianceComponentsTakeThePublishedEstimates) {
     std::vector<double> first(60), second(60);
     for (int i = 0; i < 60; ++i) first[i] = i, second[i] = 100 + i;
-    g_pFirstTraitValues = first.data();
-    g_pSecondTraitValues = second.data();
+    o.m_inputs.firstTraitValues = first;
+    o.m_inputs.secondTraitValues = second;
     panel.m_rows[88].link = 87;  // stored as it stands
     o.SetParameters(Settings(11));
     EXPECT_EQ(o.m_values60[59], 59.0);
@@ -318,8 +317,6 @@ TEST_F(OptimLoadPanel, BivariateVarianceComponentsTakeThePublishedEstimates) {
     EXPECT_EQ(o.m_estimate[7], 0);
     EXPECT_EQ(o.m_marks[6], '*');
     EXPECT_EQ(o.m_marks[7], '*');
-    g_pFirstTraitValues = nullptr;
-    g_pSecondTraitValues = nullptr;
 }
 
 TEST_F(OptimLoad, VarianceComponentLoadFromStagedRows) {

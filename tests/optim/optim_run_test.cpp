@@ -10,7 +10,6 @@
 #include "framework/core/missing.h"
 #include "optim/exports.h"
 #include "optim/optim.h"
-#include "optim/shared.h"
 #include "optim_fixture.h"
 
 namespace {
@@ -35,7 +34,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(o.InitFromView(&f.view));
-        o.m_pWork2 = &f2.Work();
+        o.SetSecondTrait(f2.Work());
         settings.Clear(0);
         settings.name = "M";
     }
@@ -113,17 +112,20 @@ TEST_F(OptimRun, EveryRunTypeCallsItsExportAfterTheSetters) {
 }
 
 TEST_F(OptimRun, ArgumentsInTheirOrder) {
-    int32_t ngn[2], ninc[2], pairs[6], twins[14], counts[3];
+    int32_t ngn[2], ninc[2], counts[3];
     int32_t* spouses[1];
     int32_t* members[1];
     char* mao[1];
     ::RelativePair* lists[3];
     float column[14];
-    g_kernelArrays = KernelArrays{ngn, ninc, spouses, members, mao, nullptr, nullptr};
-    g_pGenotypePairs = pairs;
-    g_pTwinCodes = twins;
-    g_pRelativePairCounts = counts;
-    g_pRelativePairLists = lists;
+    RunInputs& in = o.m_inputs;
+    in.kernel = KernelArrays{ngn, ninc, spouses, members, mao, nullptr, nullptr};
+    in.genotypePairs.assign(6, 0);
+    in.twinCodes.assign(14, 0);
+    in.relativePairCounts = counts;
+    in.relativePairLists = lists;
+    // The run's own tables are handed on.
+    const intptr_t pairs = P(in.genotypePairs.data()), twins = P(in.twinCodes.data());
     const intptr_t cb = P(reinterpret_cast<void*>(&Progress));
     const intptr_t st = P(&status), ln = P(&o.m_lnL), us = P(&user);
     const int32_t Pn = 3, N = 14;
@@ -132,48 +134,48 @@ TEST_F(OptimRun, ArgumentsInTheirOrder) {
         int32_t runType, code;
         std::vector<intptr_t> args;
     };
-    const CWorkArrays& w2 = f2.Work();
+    const RunInputs& w2 = o.m_inputs;
     const std::vector<Expect> cases = {
         {0, 0, {Pn, N, 30, 400, 0, cb, us, 0, 0, 0, 0, 0, st, ln}},
         {4, 0, {Pn, N, 30, 400, 0, cb, us, 0, 0, 0, 0, 0, st, ln}},
-        {1, 2, {P(ngn), P(spouses), P(mao), P(pairs), Pn, N, 30, 400, 0, cb, us, st, ln}},
-        {16, 2, {P(ngn), P(spouses), P(mao), P(pairs), Pn, N, 30, 400, 0, cb, us, st, ln, P(twins)}},
+        {1, 2, {P(ngn), P(spouses), P(mao), pairs, Pn, N, 30, 400, 0, cb, us, st, ln}},
+        {16, 2, {P(ngn), P(spouses), P(mao), pairs, Pn, N, 30, 400, 0, cb, us, st, ln, twins}},
         {2, 0, {Pn, N}},
         {3, 0, {Pn, N}},
-        {5, 5, {Pn, N, P(w2.dat.data()), P(w2.tdat.data()), P(&o.m_centring2[0][0]), P(w2.m_covariateStats.freq), 60, 400, 0, cb, us,
+        {5, 5, {Pn, N, P(w2.trait2.data()), P(w2.covariate2.data()), P(&o.m_centring2[0][0]), P(w2.covariateStats2.freq), 60, 400, 0, cb, us,
                 0, st, ln}},
-        {9, 9, {37, 400, 0, cb, us, st, ln, P(counts), P(lists), P(twins), P(column)}},
-        {10, 9, {37, 400, 0, cb, us, st, ln, P(counts), P(lists), P(twins)}},
-        {14, 14, {10, 400, 0, cb, us, st, ln, P(counts), P(lists), P(twins), P(column)}},
-        {18, 18, {15, 400, 0, cb, us, st, ln, P(counts), P(lists), P(twins), P(column)}},
+        {9, 9, {37, 400, 0, cb, us, st, ln, P(counts), P(lists), twins, P(column)}},
+        {10, 9, {37, 400, 0, cb, us, st, ln, P(counts), P(lists), twins}},
+        {14, 14, {10, 400, 0, cb, us, st, ln, P(counts), P(lists), twins, P(column)}},
+        {18, 18, {15, 400, 0, cb, us, st, ln, P(counts), P(lists), twins, P(column)}},
         {11, 11,
-         {7, 400, 0, cb, us, st, ln, P(counts), P(lists), P(twins), P(o.m_values60.data()), P(o.m_steps60.data())}},
+         {7, 400, 0, cb, us, st, ln, P(counts), P(lists), twins, P(o.m_values60.data()), P(o.m_steps60.data())}},
         {12, 11,
-         {7, 400, 0, cb, us, st, ln, P(counts), P(lists), P(twins), P(o.m_values60.data()), P(o.m_steps60.data())}},
+         {7, 400, 0, cb, us, st, ln, P(counts), P(lists), twins, P(o.m_values60.data()), P(o.m_steps60.data())}},
     };
     for (const Expect& e : cases) {
         SCOPED_TRACE("run type " + std::to_string(e.runType));
-        g_pAdjustedTraitOutput = column;
+        in.adjustedTraitOutput = column;
         Prepare(e.runType, e.code);
         o.Run();
         EXPECT_EQ(fake.Calls().back().args, e.args);
         // The column for adjusted values serves one run of types 9 and 15 only.
-        EXPECT_EQ(g_pAdjustedTraitOutput, e.runType == 9 ? nullptr : column);
+        EXPECT_EQ(in.adjustedTraitOutput, e.runType == 9 ? nullptr : column);
     }
-    g_pAdjustedTraitOutput = column;
+    in.adjustedTraitOutput = column;
     Prepare(15, 15);
     o.Run();
-    EXPECT_EQ(g_pAdjustedTraitOutput, nullptr);
+    EXPECT_EQ(in.adjustedTraitOutput, nullptr);
 
-    // The setters: the optimiser's copies, the document's vectors, the missing code, the
-    // outputs, the covariate block and the private temporary folder.
+    // The setters: the optimiser's copies of the pedigree arrays and of the run's vectors,
+    // the missing code, the outputs, the covariate block and the private temporary folder.
     std::vector<float> out(14);
     o.m_pOutput = out.data();
-    f.Work().m_covariateStats.minimum = 1.5f;
-    f.Work().m_covariateStats.maximum = 7.0f;
-    f.Work().m_covariateStats.mean = 3.0f;
-    f.Work().m_covariateStats.variance = 2.25f;
-    f.Work().m_covariateStats.centring[2][1] = 0.75f;
+    in.covariateStats.minimum = 1.5f;
+    in.covariateStats.maximum = 7.0f;
+    in.covariateStats.mean = 3.0f;
+    in.covariateStats.variance = 2.25f;
+    in.covariateStats.centring[2][1] = 0.75f;
     Prepare(0, 0);
     o.Run();
     const fakelib::Registered r = fake.Reg();
@@ -183,9 +185,9 @@ TEST_F(OptimRun, ArgumentsInTheirOrder) {
     EXPECT_EQ(r.ncv, o.m_ncv.data());
     EXPECT_EQ(r.mmm, o.m_mmm.data());
     EXPECT_EQ(r.luk, o.m_luk.data());
-    EXPECT_EQ(r.dat, f.Work().dat.data());
-    EXPECT_EQ(r.tdat, f.Work().tdat.data());
-    EXPECT_EQ(r.probStat, f.Work().iProbStat.data());
+    EXPECT_EQ(r.dat, in.trait.data());
+    EXPECT_EQ(r.tdat, in.covariate.data());
+    EXPECT_EQ(r.probStat, in.probands.data());
     EXPECT_EQ(r.missing, kMissingFloat);
     EXPECT_EQ(r.output, out.data());
     EXPECT_EQ(r.decomposition, &o.m_decomposition);
@@ -197,16 +199,10 @@ TEST_F(OptimRun, ArgumentsInTheirOrder) {
     EXPECT_EQ(r.covNotRead, 3.0f);
     EXPECT_EQ(r.covQuadratic, 2.25f);
     EXPECT_EQ(r.centring[5], 0.75f);
-    EXPECT_EQ(r.distribution, f.Work().m_covariateStats.freq);
+    EXPECT_EQ(r.distribution, in.covariateStats.freq);
     ASSERT_FALSE(r.folder.empty());
     EXPECT_EQ(r.folder.back(), '/');
     EXPECT_NE(r.folder.find("vesku1-"), std::string::npos);
-    g_kernelArrays = KernelArrays{};
-    g_pGenotypePairs = nullptr;
-    g_pTwinCodes = nullptr;
-    g_pRelativePairCounts = nullptr;
-    g_pRelativePairLists = nullptr;
-    g_pAdjustedTraitOutput = nullptr;
 }
 
 TEST_F(OptimRun, ErrorBuffersAreFreshForEveryRunWithErrors) {
@@ -262,7 +258,7 @@ TEST_F(OptimRun, RunTypesWithoutAnExportReturnOneWithoutACall) {
         EXPECT_TRUE(fake.Names().empty());
     }
     // Nor does a run whose trait vector was never loaded.
-    f.Work().dat.clear();
+    o.m_inputs.trait.clear();
     Prepare(0, 0);
     EXPECT_EQ(o.Run(), 1);
     EXPECT_EQ(o.RunLinkage(nullptr, 0, 0, nullptr), 1);
@@ -282,7 +278,7 @@ TEST_F(OptimRun, LinkageOfOneAndOfTwoMarkers) {
     char* mao[1];
     int32_t* sspouses[1];
     char* smao[1];
-    g_kernelArrays = KernelArrays{ngn, ninc, spouses, members, mao, sspouses, smao};
+    o.m_inputs.kernel = KernelArrays{ngn, ninc, spouses, members, mao, sspouses, smao};
     o.m_nLinkParams = 11;
     const intptr_t cb = P(reinterpret_cast<void*>(&Progress));
     const intptr_t st = P(&status), ln = P(&o.m_lnL), us = P(&user);
@@ -310,7 +306,6 @@ TEST_F(OptimRun, LinkageOfOneAndOfTwoMarkers) {
     Prepare(0, 1);
     EXPECT_EQ(o.RunLinkage(t1, 3, 0, nullptr), 2);
     EXPECT_EQ(status, 2);
-    g_kernelArrays = KernelArrays{};
 }
 
 // ---------------------------------------------------------------------------

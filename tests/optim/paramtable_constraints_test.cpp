@@ -464,7 +464,7 @@ TEST(ParamTableConstraints, RowsMoveBetweenOwnerPanelAndView) {
     }
     CModelStaging view;
     CParamTable p;
-    p.m_pView = &view;
+    p.m_pStaging = &view;
     p.m_pOwnerRows = &owner;
     ModelSettings s;
     s.Clear(8);

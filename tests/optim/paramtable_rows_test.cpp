@@ -185,7 +185,7 @@ TEST(ParamTableRows, CreationRestoresAStagedVariantOnce) {
     owner[3].link = -2;
     owner[4].estimate = 1;
     CParamTable p;
-    p.m_pView = &view;
+    p.m_pStaging = &view;
     p.m_pOwnerRows = &owner;
     p.SetSettings(Settings(0, {}));
     p.LayOut(400, 300);

@@ -62,7 +62,7 @@ protected:
         s.Clear(0);
         for (int w : {1, 2, 3, 4, 5, 6, 7, 8}) s.W(w) = 0;
         p.SetSettings(s);
-        p.m_pView = &fx.view;
+        p.m_pStaging = &fx.view;
         p.InitRows();
         p.m_onRunEnd = [&sink](int wParam, int32_t status) { sink.push_back({wParam, status}); };
     }
@@ -182,7 +182,7 @@ TEST_F(OptimRunProtocol, RunWithoutUsableWorkArraysIsRefused) {
         std::vector<End> sink;
         Setup(p, g, sink);
         if (variant == 0)
-            p.m_pView = &noDoc;
+            p.m_pStaging = &noDoc;
         else
             g.Work().m_nError = 1;
         boxes.Clear();

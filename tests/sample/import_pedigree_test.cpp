@@ -243,10 +243,7 @@ TEST(PedigreeBuild, StructureTheWorkArraysRefuseLeavesNoWorkArrays) {
 
 // ---- The bundled example
 
-std::string SourcePath(const std::string& relative) {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    return std::string(root ? root : "../..") + "/" + relative;
-}
+using orv_test::SourcePath;
 
 float ReadFloat(const std::string& text) {
     float v = 0;

@@ -5,22 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/test_files.h"
+
 namespace orv::importtest {
 
-inline std::string TmpPath(const std::string& name) {
-    const char* tmp = std::getenv("TMP");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
-}
+using orv_test::ReadFile;
+using orv_test::TmpPath;
 
 inline std::string WriteFixture(const std::string& name, const std::string& bytes) {
     const std::string path = TmpPath(name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Lines of text split at '\n' ("a\nb" and "a\nb\n" both give a and b).

@@ -18,6 +18,7 @@
 #include "framework/core/tempdir.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
+#include "tests/common/test_files.h"
 
 namespace orv {
 namespace {
@@ -296,12 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Pedigree numbers out of order!!Pedigree <P1> individual <I7>."}),
     [](const ::testing::TestParamInfo<Rejection>& info) { return info.param.name; });
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using orv_test::ReadFile;
 
 TEST_F(WorkArrays, DiagnosticFilesGoToTheTemporaryFolder) {
     const std::string folder = GetTempFolder();

@@ -19,6 +19,7 @@
 #include "sample/ui/importcolumnsdlg.h"
 #include "tests/app/app_fixture.h"
 #include "tests/common/modal_steps.h"
+#include "tests/common/test_files.h"
 
 namespace orv_importui {
 
@@ -30,25 +31,14 @@ inline void PumpDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-inline std::string SourcePath(const std::string& relative) {
-    const char* src = std::getenv("ORV_SOURCE_DIR");
-    return std::string(src != nullptr ? src : "../../..") + "/" + relative;
-}
-
-inline std::string TmpPath(const std::string& name) {
-    const char* tmp = std::getenv("TMP");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
-}
+using orv_test::ReadFile;
+using orv_test::SourcePath;
+using orv_test::TmpPath;
 
 inline std::string WriteFixture(const std::string& name, const std::string& bytes) {
     const std::string path = TmpPath(name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 template <class W>
