@@ -143,8 +143,8 @@ void SetDefaultParameters(int mode, const DefaultInputs& in, ParamRow* rows, Par
         set(15, 0.5, 0.5, 0);
         set(17, 0.3, 1, 0);
     }
-    if (in.settings && in.settings->W(1) != 0) {
-        const int32_t w6 = in.settings->W(6), w7 = in.settings->W(7);
+    if (in.settings && in.settings->Segr().covariate != 0) {
+        const int32_t w6 = in.settings->Segr().maleDependence, w7 = in.settings->Segr().femaleDependence;
         const double cm = in.covariate.mean;
         const double csd = in.covariate.variance > 0 ? std::sqrt(static_cast<double>(in.covariate.variance)) : 0.0;
         for (int r = 19; r <= 27; ++r) set(r, 0, 10, -10);

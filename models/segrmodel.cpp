@@ -102,8 +102,8 @@ void CSegrModel::SetParameterNames() { SetSegrParameterNames(m_rows.data()); }
 void CSegrModel::SetViewParameterNames() { SetSegrViewParameterNames(Staging().params.data()); }
 
 void CSegrModel::ResetViewParameterNames() {
-    m_settings.W(10) = 0;
-    m_settings.W(11) = 0;
+    m_settings.Segr().markerKey = 0;
+    m_settings.Segr().alleleCount = 0;
     SetViewParameterNames();
 }
 
@@ -119,7 +119,7 @@ void CSegrModel::SetDefaultParameters(int mode) {
     in.settings = &m_settings;
     in.transmissionEqual = C().GetCurSel(kTransmission) == 1;
     CovariateStats cs = NoCovariateStats();
-    if (m_settings.W(1) != 0 && work != nullptr) {
+    if (m_settings.Segr().covariate != 0 && work != nullptr) {
         const size_t n = static_cast<size_t>(std::max(work->m_nIndividuals, 0));
         if (work->dat.size() >= n && work->tdat.size() >= n && work->iProbStat.size() >= n)
             cs = ComputeCovariateStats(std::span<const float>(work->dat.data(), n),
@@ -149,7 +149,9 @@ void CSegrModel::ResetModelOptions() {
     for (int id : {kGenotypes, kAscertainment, kAssortative, kSexEffect, kMaleDependence, kFemaleDependence,
                    kTransmission})
         C().SetCurSel(id, 0);
-    for (int w : {3, 2, 4, 5, 6, 7, 8, 13}) m_settings.W(w) = 0;
+    const SegrWords w = m_settings.Segr();
+    w.genotypes = w.ascertainment = w.assortative = w.sexEffect = 0;
+    w.maleDependence = w.femaleDependence = w.transmission = w.mode = 0;
 }
 
 int CSegrModel::InitSelections() {
@@ -168,7 +170,7 @@ int CSegrModel::InitSelections() {
     ShowSampleCounts();
     C().Enable(kMaleDependence, false);
     C().Enable(kFemaleDependence, false);
-    m_settings.W(1) = 0;
+    m_settings.Segr().covariate = 0;
     ResetModelOptions();
 
     SetParameterNames();
@@ -190,7 +192,8 @@ int CSegrModel::RestoreSelections(const ModelSettings& stored) {
     const std::string traitName = Staging().traitName;
     const std::string covName = Staging().covariateName;
     m_trait.m_strTrait = traitName;
-    if (stored.W(13) > 0) m_settings.W(13) = stored.W(13);
+    const ConstSegrWords was = stored.Segr();
+    if (was.mode > 0) m_settings.Segr().mode = was.mode;
 
     m_trait.FillTraits();
     for (const auto& t : Doc().traitList)
@@ -218,17 +221,28 @@ int CSegrModel::RestoreSelections(const ModelSettings& stored) {
     // The stored selection of pedigrees.
     m_trait.TakeStoredMask();
 
-    C().SetCurSel(kGenotypes, stored.W(3));
-    C().SetCurSel(kAscertainment, stored.W(2));
-    C().SetCurSel(kAssortative, stored.W(4));
-    C().SetCurSel(kSexEffect, stored.W(5));
-    C().SetCurSel(kMaleDependence, stored.W(6));
-    C().SetCurSel(kFemaleDependence, stored.W(7));
-    C().SetCurSel(kTransmission, TransmissionIndex(stored.W(8)));
-    C().Enable(kMaleDependence, stored.W(6) != 0);
-    C().Enable(kFemaleDependence, stored.W(7) != 0);
-    C().SetCurSel(kAscertainment, stored.W(2));
-    for (int w : {1, 3, 4, 5, 6, 7, 2, 8, 10, 11, 13}) m_settings.W(w) = stored.W(w);
+    C().SetCurSel(kGenotypes, was.genotypes);
+    C().SetCurSel(kAscertainment, was.ascertainment);
+    C().SetCurSel(kAssortative, was.assortative);
+    C().SetCurSel(kSexEffect, was.sexEffect);
+    C().SetCurSel(kMaleDependence, was.maleDependence);
+    C().SetCurSel(kFemaleDependence, was.femaleDependence);
+    C().SetCurSel(kTransmission, TransmissionIndex(was.transmission));
+    C().Enable(kMaleDependence, was.maleDependence != 0);
+    C().Enable(kFemaleDependence, was.femaleDependence != 0);
+    C().SetCurSel(kAscertainment, was.ascertainment);
+    const SegrWords w = m_settings.Segr();
+    w.covariate = was.covariate;
+    w.genotypes = was.genotypes;
+    w.assortative = was.assortative;
+    w.sexEffect = was.sexEffect;
+    w.maleDependence = was.maleDependence;
+    w.femaleDependence = was.femaleDependence;
+    w.ascertainment = was.ascertainment;
+    w.transmission = was.transmission;
+    w.markerKey = was.markerKey;
+    w.alleleCount = was.alleleCount;
+    w.mode = was.mode;
 
     SetParameterNames();
     ComputeTraitStatistics();
@@ -260,7 +274,7 @@ void CSegrModel::OnTraitChanged() {
     m_trait.MaskPedigreesWithoutPairs();
     m_trait.m_strCovariate = "none";
     C().SetCurSel(kCovariate, 0);
-    m_settings.W(1) = 0;
+    m_settings.Segr().covariate = 0;
     m_trait.LoadCovariate(nullptr);
     C().Enable(kMaleDependence, false);
     C().Enable(kFemaleDependence, false);
@@ -276,15 +290,16 @@ void CSegrModel::OnTraitChanged() {
 
 void CSegrModel::OnCovariateChanged() {
     m_trait.LoadTraitVector(m_trait.m_nTraitKey);
-    m_settings.W(1) = static_cast<int32_t>(C().SelectedData(kCovariate, 0));
+    int32_t& covariate = m_settings.Segr().covariate;
+    covariate = static_cast<int32_t>(C().SelectedData(kCovariate, 0));
     ResetModelOptions();
-    const TraitChar* cov = m_settings.W(1) != 0 ? Doc().GetTrait(m_settings.W(1)) : nullptr;
+    const TraitChar* cov = covariate != 0 ? Doc().GetTrait(covariate) : nullptr;
     if (cov != nullptr) {
         C().Enable(kMaleDependence, true);
         m_trait.m_strCovariate = cov->m_strName;
         m_trait.LoadCovariate(cov);
     } else {
-        m_settings.W(1) = 0;
+        covariate = 0;
         m_trait.m_strCovariate = "none";
         C().Enable(kMaleDependence, false);
         C().Enable(kFemaleDependence, false);
@@ -305,31 +320,32 @@ void CSegrModel::RestartFromDefaults() {
 // Options
 
 void CSegrModel::OnAscertainmentChanged() {
-    m_settings.W(2) = std::max(C().GetCurSel(kAscertainment), 0);
+    m_settings.Segr().ascertainment = std::max(C().GetCurSel(kAscertainment), 0);
     RefreshPanel(kPanelSettings);
 }
 
 void CSegrModel::OnGenotypeDistributionChanged() {
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
-    m_settings.W(3) = std::max(C().GetCurSel(kGenotypes), 0);
+    m_settings.Segr().genotypes = std::max(C().GetCurSel(kGenotypes), 0);
     RefreshPanel(kPanelLoad | kPanelResetAfter | kPanelShow);
 }
 
 void CSegrModel::OnAssortativeMatingChanged() {
-    m_settings.W(4) = std::max(C().GetCurSel(kAssortative), 0);
+    m_settings.Segr().assortative = std::max(C().GetCurSel(kAssortative), 0);
     RefreshPanel(kPanelResetAfter | kPanelShow);
 }
 
 void CSegrModel::OnSexEffectChanged() {
-    m_settings.W(5) = std::max(C().GetCurSel(kSexEffect), 0);
-    if (m_settings.W(5) == 0 && m_settings.W(1) == 0) {
+    const SegrWords w = m_settings.Segr();
+    w.sexEffect = std::max(C().GetCurSel(kSexEffect), 0);
+    if (w.sexEffect == 0 && w.covariate == 0) {
         C().Enable(kMaleDependence, false);
         C().Enable(kFemaleDependence, false);
-    } else if (m_settings.W(1) != 0) {
+    } else if (w.covariate != 0) {
         C().Enable(kMaleDependence, true);
-        C().Enable(kFemaleDependence, m_settings.W(5) != 0);
-        m_settings.W(6) = 0;
-        m_settings.W(7) = 0;
+        C().Enable(kFemaleDependence, w.sexEffect != 0);
+        w.maleDependence = 0;
+        w.femaleDependence = 0;
         C().SetCurSel(kMaleDependence, 0);
         C().SetCurSel(kFemaleDependence, 0);
     }
@@ -341,13 +357,13 @@ void CSegrModel::OnSexEffectChanged() {
 
 void CSegrModel::OnMaleDependenceChanged() {
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
-    m_settings.W(6) = std::max(C().GetCurSel(kMaleDependence), 0);
+    m_settings.Segr().maleDependence = std::max(C().GetCurSel(kMaleDependence), 0);
     RestartFromDefaults();
 }
 
 void CSegrModel::OnFemaleDependenceChanged() {
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
-    m_settings.W(7) = std::max(C().GetCurSel(kFemaleDependence), 0);
+    m_settings.Segr().femaleDependence = std::max(C().GetCurSel(kFemaleDependence), 0);
     ComputeTraitStatistics();
     SetDefaultParameters(0);
     RefreshPanel(kPanelLoad | kPanelResetAfter | kPanelShow);
@@ -355,7 +371,7 @@ void CSegrModel::OnFemaleDependenceChanged() {
 
 void CSegrModel::OnTransmissionChanged() {
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
-    m_settings.W(8) = TransmissionCode(C().GetCurSel(kTransmission));
+    m_settings.Segr().transmission = TransmissionCode(C().GetCurSel(kTransmission));
     RefreshPanel(kPanelLoad | kPanelTransmission | kPanelShow);
 }
 
@@ -438,12 +454,12 @@ bool CSegrModel::BuildRunInputs(RunInputs& in) {
     if (d.m_maskCopy != w.m_maskCopy) d.m_maskCopy = w.m_maskCopy;
     StoreSelection();
     // The genotype mode an Add Trait run chose on the panel goes with the run.
-    m_settings.W(13) = m_pPanel->m_settings.W(13);
+    m_settings.Segr().mode = m_pPanel->m_settings.Segr().mode;
     return true;
 }
 
 void CSegrModel::OnOutputColumnWritten(const COptim* optim, int32_t runType) {
-    if (runType == kRunPredict && m_pPanel->m_settings.W(13) != 2 && optim != nullptr)
+    if (runType == kRunPredict && m_pPanel->m_settings.Segr().mode != 2 && optim != nullptr)
         Doc().FormatVarianceComponents(optim->m_decomposition.v);
 }
 
@@ -457,7 +473,7 @@ std::unique_ptr<ModelDescription> CSegrModel::BuildModelDescription(const std::s
     if (!m_pPanel->m_pOptim) {
         fromRun = false;
         m_pPanel->m_pOptim = std::make_shared<COptim>();
-        FillDefaultOptim(*m_pPanel->m_pOptim, m_pPanel->m_rows.data(), m_pPanel->m_settings.W(8));
+        FillDefaultOptim(*m_pPanel->m_pOptim, m_pPanel->m_rows.data(), m_pPanel->m_settings.Segr().transmission);
     }
     CWorkArrays* work = m_trait.m_pWork.get();
     const int32_t pedigrees = static_cast<int32_t>(Doc().sampleList.size());
@@ -513,7 +529,7 @@ bool CSegrModel::PrepareAddTrait(AddTraitKind kind) {
         marker->m_nOriginKind = 5;
         m_nOutputTrait = marker->m_nNumber;
         m_nOutputKind = 2;
-        m_pPanel->m_settings.W(13) = 2;
+        m_pPanel->m_settings.Segr().mode = 2;
     } else {
         const int32_t slot = Doc().AddRealTrait(name, originKind, description, origin);
         if (slot < 0) return false;  // no free real column: said, nothing started
@@ -522,7 +538,7 @@ bool CSegrModel::PrepareAddTrait(AddTraitKind kind) {
             if (t->m_nType == TraitChar::kReal && t->m_nSlot == slot) m_nOutputTrait = t->m_nNumber;
         m_nOutputKind = 1;
         // A prediction of values after a genotype prediction must not run in genotype mode.
-        if (kind == AddTraitKind::Prediction) m_pPanel->m_settings.W(13) = 0;
+        if (kind == AddTraitKind::Prediction) m_pPanel->m_settings.Segr().mode = 0;
     }
     m_pPanel->m_nRunType = kind == AddTraitKind::PedigreeLH ? kRunRank : kRunPredict;
     UpdateDocumentViews();

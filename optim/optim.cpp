@@ -258,9 +258,9 @@ void COptim::SetParameters(ModelSettings settings) {
             m_linkFlags[s] = d.constraintCode;
         }
         if (code == kCodeLinkage)
-            m_nLinkParams = settings.W(13) == 0 ? 57 : (settings.W(14) == 1 ? 11 : 7);
+            m_nLinkParams = settings.Linkage().haplotypes == 0 ? 57 : (settings.Linkage().disequilibrium == 1 ? 11 : 7);
         else
-            m_nLinkParams = settings.W(14) == 1 ? 27 : 11;
+            m_nLinkParams = settings.Linkage().disequilibrium == 1 ? 27 : 11;
     }
 
     if (code == kCodeMarkerSegregation7) {
@@ -270,7 +270,7 @@ void COptim::SetParameters(ModelSettings settings) {
         return;
     }
 
-    switch (settings.W(8)) {
+    switch (settings.Segr().transmission) {
         case 0:
             for (int s = 27; s <= 29; ++s) {
                 m_estimate[s] = 0;

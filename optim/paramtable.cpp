@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "archive/formatnumber.h"
 #include "framework/core/msgbox.h"
@@ -191,7 +192,7 @@ void CParamTable::RestoreConstraints() {
 
 void CParamTable::ApplyTransmissionCode(bool keepValues) {
     ParamRow* t[3] = {&m_rows[37], &m_rows[38], &m_rows[39]};
-    const int32_t w8 = m_settings.W(8);
+    const int32_t w8 = m_settings.Segr().transmission;
     std::array<ParamLabel, 3> labels;
     std::array<bool, 3> held{};
     std::array<double, 3> values{1.0, 0.5, 0.0};
@@ -324,42 +325,43 @@ void CParamTable::SelectRows(bool atCreation) {
     m_shown.clear();
     int count = 0;
     const int32_t code = Code();
-    auto w = [this](int n) { return m_settings.W(n); };
     auto add = [&](int row, int flag) { AppendRow(count, row, flag); };
     auto addRange = [&](int first, int n, int flag) {
         for (int i = 0; i < n; ++i) add(first + i, flag);
     };
 
     if (code == kCodeTdt) {
+        const ConstTdtWords t = std::as_const(m_settings).Tdt();
         add(50, 1);
         add(51, 1);
-        if (!atCreation && w(8) > 0) add(65, 1);
+        if (!atCreation && t.transmission > 0) add(65, 1);
         addRange(52, 4, 1);
-        if (atCreation || w(3) != 2) add(70, 1);
+        if (atCreation || t.sampling != 2) add(70, 1);
         addRange(56, 4, 1);
         add(63, 1);
         add(62, 1);
         add(64, 1);
         addRange(66, 4, 1);
-        if (w(14) == 1) add(65, 1);
-        if (w(13) == 1) {
+        if (t.fbat == 1) add(65, 1);
+        if (t.qtdt == 1) {
             add(60, 1);
             add(61, 1);
         }
     }
 
     if (code == kCodeLinkage) {
-        if (w(12) > 0) {
+        const ConstLinkageWords l = std::as_const(m_settings).Linkage();
+        if (l.sexRecombination > 0) {
             add(51, 1);
             add(52, 1);
         } else {
             add(50, 1);
         }
-        addRange(53, w(11) - 1, 1);
-        if (w(14) == 1) addRange(57, w(11) - 1, 1);
-        if (w(3) == 3 || w(3) == 4) {
-            const ParamRow& src = m_rows[w(5) > 0 ? 6 : 3];
-            const int last = w(13) > 0 ? 62 : 66;
+        addRange(53, l.alleleCount - 1, 1);
+        if (l.disequilibrium == 1) addRange(57, l.alleleCount - 1, 1);
+        if (l.genotypes == 3 || l.genotypes == 4) {
+            const ParamRow& src = m_rows[l.sexEffect > 0 ? 6 : 3];
+            const int last = l.haplotypes > 0 ? 62 : 66;
             for (int r = 61; r <= last; ++r) {
                 ParamRow& p = m_rows[r];
                 p.upper = p.defUpper = src.upper;
@@ -368,9 +370,9 @@ void CParamTable::SelectRows(bool atCreation) {
             }
             add(67, 1);
         }
-        if (w(13) == 0 && w(3) < 3) {
+        if (l.haplotypes == 0 && l.genotypes < 3) {
             // The pairs of haplotypes (trait allele x marker allele) of A marker alleles.
-            const int A = w(11);
+            const int A = l.alleleCount;
             int r = 61;
             auto take = [&](int n) {
                 for (int i = 0; i < n; ++i) add(r++, 1);
@@ -391,43 +393,45 @@ void CParamTable::SelectRows(bool atCreation) {
     }
 
     if (code == kCodeTwoMarkers) {
-        if (w(12) > 0) {
+        const ConstLinkageWords l = std::as_const(m_settings).Linkage();
+        if (l.sexRecombination > 0) {
             add(51, 1);
             add(52, 1);
         } else {
             add(50, 1);
         }
-        addRange(53, w(11) - 1, 1);
-        addRange(57, w(13) - 1, 1);
-        if (w(14) == 1)
-            for (int d = 0; d <= w(11) - 2; ++d) addRange(61 + 4 * d, w(13) - 1, 1);
+        addRange(53, l.alleleCount - 1, 1);
+        addRange(57, l.haplotypes - 1, 1);
+        if (l.disequilibrium == 1)
+            for (int d = 0; d <= l.alleleCount - 2; ++d) addRange(61 + 4 * d, l.haplotypes - 1, 1);
     }
 
     if (IsVarianceComponentCode(code)) {
-        const bool oneCovariate = w(1) == 0 || w(14) == 0;
+        const ConstVcWords v = std::as_const(m_settings).Vc();
+        const bool oneCovariate = v.severalCovariates == 0 || v.covariates == 0;
         if (oneCovariate) {
-            if (w(12) > 0) {
+            if (v.sexEffect > 0) {
                 add(51, 1);
                 add(52, 1);
                 if (!atCreation) {
-                    if (w(6) > 0) add(79, 1);
-                    if (w(6) == 2) add(82, 1);
-                    if (w(6) > 2) add(85, 1);
-                    if (w(7) > 0) add(80, 1);
-                    if (w(7) == 2) add(83, 1);
-                    if (w(7) > 2) add(86, 1);
+                    if (v.maleDependence > 0) add(79, 1);
+                    if (v.maleDependence == 2) add(82, 1);
+                    if (v.maleDependence > 2) add(85, 1);
+                    if (v.femaleDependence > 0) add(80, 1);
+                    if (v.femaleDependence == 2) add(83, 1);
+                    if (v.femaleDependence > 2) add(86, 1);
                 }
             } else {
                 add(50, 1);
                 if (!atCreation) {
-                    if (w(6) > 0) add(78, 1);
-                    if (w(6) == 2) add(81, 1);
-                    if (w(6) > 2) add(84, 1);
+                    if (v.maleDependence > 0) add(78, 1);
+                    if (v.maleDependence == 2) add(81, 1);
+                    if (v.maleDependence > 2) add(84, 1);
                 }
             }
-        } else if (w(14) > 0) {
-            const int covariates = std::min(w(14), 5);
-            if (w(12) > 0) {
+        } else if (v.covariates > 0) {
+            const int covariates = std::min(v.covariates, 5);
+            if (v.sexEffect > 0) {
                 add(61, 1);
                 add(62, 1);
                 for (int p = 0; p < covariates; ++p) {
@@ -441,11 +445,11 @@ void CParamTable::SelectRows(bool atCreation) {
         }
         addRange(53, 4, 1);
         const bool quasi = code == kCodeQuasiVC || code == kCodeQuasiVCBivariate;
-        if (w(11) == 1 && (atCreation || (!quasi && code != kCodeTriangle))) add(59, 1);
+        if (v.totalVariance == 1 && (atCreation || (!quasi && code != kCodeTriangle))) add(59, 1);
         add(57, 1);
-        if (w(13) > 0) add(58, 1);
+        if (v.twins > 0) add(58, 1);
         if (!atCreation && quasi) {
-            const bool computed = w(11) == 1;
+            const bool computed = v.totalVariance == 1;
             if (computed) {
                 add(59, 1);
                 add(94, 1);
@@ -456,21 +460,21 @@ void CParamTable::SelectRows(bool atCreation) {
         }
         if (code == kCodeVCBivariate || code == kCodeQuasiVCBivariate) {
             addRange(87, 5, 1);
-            if (w(13) > 0) add(92, 1);
-            if (atCreation || (code == kCodeVCBivariate && w(11) == 1)) add(93, 1);
+            if (v.twins > 0) add(92, 1);
+            if (atCreation || (code == kCodeVCBivariate && v.totalVariance == 1)) add(93, 1);
             if (code == kCodeQuasiVCBivariate && !atCreation) {
                 addRange(95, 5, 1);
-                if (w(13) > 0) add(100, 1);
+                if (v.twins > 0) add(100, 1);
             }
         }
         if (code == kCodePrincipal) {
-            for (int r = 60; r <= 59 + std::min(w(10), 10); ++r) {
+            for (int r = 60; r <= 59 + std::min(v.traitRows, 10); ++r) {
                 add(r, 1);
                 m_rows[r].referenced = 1;
             }
         }
         if (code == kCodeTriangle) {
-            const int last = w(10) == 3 ? 74 : 66;
+            const int last = v.traitRows == 3 ? 74 : 66;
             for (int r = 60; r <= last; ++r) {
                 add(r, 1);
                 m_rows[r].referenced = 1;
@@ -480,8 +484,9 @@ void CParamTable::SelectRows(bool atCreation) {
 
     const bool segregationFamily = code == 0 || code == 1 || code == 2 || code == 5 || code == 6 || code == 7 || code == 8;
     if (segregationFamily) {
+        const ConstSegrWords g = std::as_const(m_settings).Segr();
         if (code != kCodeBivariate) {
-            if (w(3) == 1) {
+            if (g.genotypes == 1) {
                 add(1, 0);
                 add(2, 0);
             } else {
@@ -489,37 +494,37 @@ void CParamTable::SelectRows(bool atCreation) {
             }
         }
         if (code != kCodeTwoLocus) {
-            if (w(5) > 0)
+            if (g.sexEffect > 0)
                 addRange(6, 6, 0);
             else
                 addRange(3, 3, 0);
             addRange(12, 3, 0);
-            if (w(4) == 1) add(15, 0);
+            if (g.assortative == 1) add(15, 0);
             addRange(16, 3, 0);
             if (code == kCodeBiCross) add(49, 0);
-            if (w(1) > 0) {
-                const bool sex = w(5) > 0;
-                if (!sex && w(6) > 0) addRange(19, 3, 0);
-                if (sex && w(6) > 0) addRange(22, 3, 0);
-                if (sex && w(7) > 0) addRange(25, 3, 0);
-                if (!sex && w(6) > 2) addRange(28, 3, 0);
-                if (!sex && w(6) == 2) addRange(40, 3, 0);
-                if (sex && w(6) > 2) addRange(31, 3, 0);
-                if (sex && w(6) == 2) addRange(43, 3, 0);
-                if (sex && w(7) > 2) addRange(34, 3, 0);
-                if (sex && w(7) == 2) addRange(46, 3, 0);
+            if (g.covariate > 0) {
+                const bool sex = g.sexEffect > 0;
+                if (!sex && g.maleDependence > 0) addRange(19, 3, 0);
+                if (sex && g.maleDependence > 0) addRange(22, 3, 0);
+                if (sex && g.femaleDependence > 0) addRange(25, 3, 0);
+                if (!sex && g.maleDependence > 2) addRange(28, 3, 0);
+                if (!sex && g.maleDependence == 2) addRange(40, 3, 0);
+                if (sex && g.maleDependence > 2) addRange(31, 3, 0);
+                if (sex && g.maleDependence == 2) addRange(43, 3, 0);
+                if (sex && g.femaleDependence > 2) addRange(34, 3, 0);
+                if (sex && g.femaleDependence == 2) addRange(46, 3, 0);
             }
         } else {
             add(17, 0);
             add(18, 0);
-            if (w(3) == 2) add(15, 0);
+            if (g.genotypes == 2) add(15, 0);
             add(16, 0);
         }
-        if (!(code == kCodeBivariate || code == kCodeMarkerSegregation7 || w(3) == 2)) {
+        if (!(code == kCodeBivariate || code == kCodeMarkerSegregation7 || g.genotypes == 2)) {
             addRange(37, 3, 0);
             ApplyTransmissionCode(false);
         }
-        if (code == kCodeMarkerSegregation7 && w(13) > 0) {
+        if (code == kCodeMarkerSegregation7 && g.mode > 0) {
             add(37, 0);
             add(38, 0);
         }
@@ -536,8 +541,9 @@ void CParamTable::SetMarks() {
         if (r < kSegregationRows && m_rows[r].link > 0 && m_rows[r].link < kParamRows)
             m_rows[m_rows[r].link].referenced = 1;
     if (code == kCodeLinkage || code == kCodeTdt) {
+        const int32_t genotypes = code == kCodeTdt ? m_settings.Tdt().sampling : m_settings.Linkage().genotypes;
         for (int r : m_shown) {
-            if (r < 40 && m_settings.W(3) < 2) m_rows[r].held = 1;
+            if (r < 40 && genotypes < 2) m_rows[r].held = 1;
             if (r < kSegregationRows) m_rows[r].referenced = 1;
             m_rows[r].free = 1;
         }
@@ -643,7 +649,7 @@ void CParamTable::ApplyConstraint(int row, int kind, int target) {
 
 void CParamTable::FixRow(int row) {
     if (row < 0 || row >= kParamRows) return;
-    if (Code() == kCodePrincipal && row == 50 + m_settings.W(14)) {
+    if (Code() == kCodePrincipal && row == 50 + m_settings.Vc().covariates) {
         MessageBox(kMsgMaximizedFixed, kProgramCaption, MB_OK);
         return;
     }
@@ -676,7 +682,7 @@ std::vector<ParamLabel> CParamTable::OnSymbolClick(int row) {
     if (pos >= 4 && pos <= 7) m_menuLabels[2] = EqualsLabel(m_rows[pos == 7 ? row - 1 : row - 3].symbol);
     for (ParamLabel& l : m_menuLabels) l.pressed = 0;
 
-    const bool typesDiffer = m_settings.W(6) != m_settings.W(7);
+    const bool typesDiffer = m_settings.Segr().maleDependence != m_settings.Segr().femaleDependence;
     const ParamLabel& l1 = m_menuLabels[0];
     const ParamLabel& l2 = m_menuLabels[1];
     const ParamLabel& l3 = m_menuLabels[2];
@@ -820,7 +826,7 @@ void CParamTable::OnStepHeader() {
             p.defStep = 0.05 * range;
             p.step = p.defStep;
         }
-        if ((code == kCodeQuasiVC || code == kCodeQuasiVCBivariate) && m_settings.W(11) == 1)
+        if ((code == kCodeQuasiVC || code == kCodeQuasiVCBivariate) && m_settings.Vc().totalVariance == 1)
             for (int r = 53; r <= 58; ++r) m_rows[r].step = 0.5;
     }
     Repaint();

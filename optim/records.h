@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "framework/core/dc.h"
 #include "framework/core/missing.h"
@@ -42,16 +43,111 @@ enum AnalysisCode : int32_t {
     kCodeTriangle = 18,
 };
 
+// ---- The settings words by name: one view for each analysis family, so that no code reads
+// a word by its number. A view refers to the words of the record it was taken from (a
+// const record gives read-only words). Words 9 (the analysis code, Code()) and 15-16
+// (carried, never read) have no view.
+template <class Word>
+struct SegrWordsOf {  // the segregation family (analysis codes 0, 2, 5-8)
+    Word& covariate;         // 1: the covariate trait's key; 0 none
+    Word& ascertainment;     // 2: 0 "None", 1 "AMF", 2 "Pi - Model", 3-6 the AMF variants
+    Word& genotypes;         // 3: 0 "Hardy-Weinberg", 1 "Arbitrary" (2: the two-locus model)
+    Word& assortative;       // 4: assortative mating, 0/1
+    Word& sexEffect;         // 5: sex effect on genotypic values, 0/1
+    Word& maleDependence;    // 6: covariate dependence of males (of both sexes without 5)
+    Word& femaleDependence;  // 7: covariate dependence of females
+    Word& transmission;      // 8: 0 Mendelian, -1 Equal, 1 Arbitrary, 2 *Arbitrary, 3 *Equal
+    Word& markerKey;         // 10: the marker of a marker segregation; 0 otherwise
+    Word& alleleCount;       // 11: its number of alleles
+    Word& mode;              // 13: prediction mode (2 genotypes); marker segregation 7: the
+                             //     transmission rows
+};
+template <class Word>
+struct LinkageWordsOf {  // model-based linkage (1) and the linkage of two markers (4)
+    Word& genotypes;          // 3: trait genotypic distribution; 3 and 4 gene interaction
+    Word& sexEffect;          // 5: sex effect on genotypic values
+    Word& markerKey;          // 10: the marker's key
+    Word& alleleCount;        // 11: alleles of the (first) marker
+    Word& sexRecombination;   // 12: sex effect on recombination, 0/1
+    Word& haplotypes;         // 13: linkage: 0 the 57-parameter haplotype model; two markers:
+                              //     alleles of the second marker
+    Word& disequilibrium;     // 14: 1 the disequilibrium rows (the larger parameter count)
+};
+template <class Word>
+struct TdtWordsOf {  // the transmission disequilibrium test (3)
+    Word& sampling;      // 3: 0 "Random", 1 "Extreme", 2 "Mean"
+    Word& transmission;  // 8: 0
+    Word& qtdt;          // 13: 1 the QTDT run
+    Word& fbat;          // 14: 1 the FBAT run
+};
+template <class Word>
+struct VcWordsOf {  // variance components (9, 11, 14, 15, 17, 18)
+    Word& severalCovariates;  // 1: 0 one covariate, 1 several
+    Word& maleDependence;     // 6: covariate dependence of males (or of both sexes)
+    Word& femaleDependence;   // 7: covariate dependence of females
+    Word& sampleUnit;         // 8: the sample unit
+    Word& traitRows;          // 10: principal phenotype: its trait rows; triangle: 3 the larger model
+    Word& totalVariance;      // 11: 0 "Equal", 1 "Addit. Effects"
+    Word& sexEffect;          // 12: two sex-specific mean rows
+    Word& twins;              // 13: the twins trait
+    Word& covariates;         // 14: the covariate count; principal phenotype: the maximised
+                              //     component (3 plus its index)
+};
+using SegrWords = SegrWordsOf<int32_t>;
+using LinkageWords = LinkageWordsOf<int32_t>;
+using TdtWords = TdtWordsOf<int32_t>;
+using VcWords = VcWordsOf<int32_t>;
+using ConstSegrWords = SegrWordsOf<const int32_t>;
+using ConstLinkageWords = LinkageWordsOf<const int32_t>;
+using ConstTdtWords = TdtWordsOf<const int32_t>;
+using ConstVcWords = VcWordsOf<const int32_t>;
+
 // The model's name and its sixteen settings words. Words are numbered from 1 as the
-// analyses name them (W(8) is the transmission code, W(9) the analysis code); every dialog
+// analyses name them; code reads them through the views of its family (Segr(), Linkage(),
+// Tdt(), Vc()), W(n) is for the records that store or hand on all sixteen. Every dialog
 // sets all sixteen to -1 and then its analysis code before use.
 struct ModelSettings {
+private:
+    // The views over a record, const or not (W is the word type: int32_t or const int32_t).
+    template <class Self>
+    static auto SegrOf(Self& s) {
+        using W = std::remove_reference_t<decltype(s.W(1))>;
+        return SegrWordsOf<W>{s.W(1), s.W(2), s.W(3), s.W(4), s.W(5), s.W(6),
+                              s.W(7), s.W(8), s.W(10), s.W(11), s.W(13)};
+    }
+    template <class Self>
+    static auto LinkageOf(Self& s) {
+        using W = std::remove_reference_t<decltype(s.W(1))>;
+        return LinkageWordsOf<W>{s.W(3), s.W(5), s.W(10), s.W(11), s.W(12), s.W(13), s.W(14)};
+    }
+    template <class Self>
+    static auto TdtOf(Self& s) {
+        using W = std::remove_reference_t<decltype(s.W(1))>;
+        return TdtWordsOf<W>{s.W(3), s.W(8), s.W(13), s.W(14)};
+    }
+    template <class Self>
+    static auto VcOf(Self& s) {
+        using W = std::remove_reference_t<decltype(s.W(1))>;
+        return VcWordsOf<W>{s.W(1), s.W(6), s.W(7), s.W(8), s.W(10), s.W(11), s.W(12), s.W(13), s.W(14)};
+    }
+
+public:
     std::string name;
     std::array<int32_t, 16> words{};
 
     int32_t& W(int word) { return words[static_cast<size_t>(word - 1)]; }
-    int32_t W(int word) const { return words[static_cast<size_t>(word - 1)]; }
+    const int32_t& W(int word) const { return words[static_cast<size_t>(word - 1)]; }
     int32_t Code() const { return W(9); }
+
+    SegrWords Segr() { return SegrOf(*this); }
+    ConstSegrWords Segr() const { return SegrOf(*this); }
+    LinkageWords Linkage() { return LinkageOf(*this); }
+    ConstLinkageWords Linkage() const { return LinkageOf(*this); }
+    TdtWords Tdt() { return TdtOf(*this); }
+    ConstTdtWords Tdt() const { return TdtOf(*this); }
+    VcWords Vc() { return VcOf(*this); }
+    ConstVcWords Vc() const { return VcOf(*this); }
+
     void Clear(int32_t code) {
         words.fill(-1);
         W(9) = code;

@@ -84,8 +84,8 @@ void CChildButton::OnExportFixedColumns() {
     std::string text;
     if (parameters) {
         const CParamTableDlg* panel = m_pSegrDlg->Panel();
-        text = FormatParameterFile(BuildFixedColumnSlots(panel->m_rows.data(), panel->m_settings.W(8),
-                                                         panel->m_settings.W(5)));
+        text = FormatParameterFile(BuildFixedColumnSlots(panel->m_rows.data(), panel->m_settings.Segr().transmission,
+                                                         panel->m_settings.Segr().sexEffect));
     } else {
         const CTraitSelection& trait = m_pSegrDlg->m_trait;
         const std::vector<float> empty;
