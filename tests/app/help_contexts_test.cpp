@@ -10,6 +10,7 @@
 #include <set>
 
 #include "framework/ui/help.h"
+#include "framework/ui/modalrunner.h"
 #include "graph_fixture.h"
 #include "models/ui/childbutton.h"
 #include "models/ui/pedigreeselectdlg.h"
@@ -116,13 +117,14 @@ TEST_F(HelpContexts, F1InEachWindowAsksForARegisteredContext) {
     EXPECT_EQ(Asked([&] { PressF1(segr->Dialog()->Panel()); }), 11u);
 
     // The pedigree selection dialog of that window.
-    orv::CSegrModelDlg::s_runPedigreeDlg = [&](orv::CPedigreeSelectDlg& p) {
+    orv::SetModalRunner<orv::CPedigreeSelectDlg>([&](orv::CPedigreeSelectDlg& p) {
         p.Create(nullptr, false);
         EXPECT_EQ(Asked([&] { PressF1(p.List()); }), orv::CPedigreeSelectDlg::kHelpContext);
         p.OnCancel();
-    };
+        return p.result();
+    });
     segr->Dialog()->SendCommand(orv::segr_ids::kPedigreeList);
-    orv::CSegrModelDlg::s_runPedigreeDlg = nullptr;
+    orv::SetModalRunner<orv::CPedigreeSelectDlg>(nullptr);
 
     // The import options dialog, on a sample with individuals and on an empty one.
     {
