@@ -7,6 +7,7 @@
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "models/traitselection.h"
 #include "optim/optim.h"
 #include "optim/paramtable.h"
 #include "optim/runprotocol.h"
@@ -15,16 +16,6 @@
 #include "sample/vesku1doc.h"
 
 namespace orv {
-
-namespace {
-
-std::string Format4(int32_t n) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%4d", n);
-    return b;
-}
-
-}  // namespace
 
 CModelSession::CModelSession(CVesku1Doc& doc, CModelStaging& staging, IDialogControls& controls,
                              const SessionControlIds& ids, int32_t ownerKind)
@@ -46,7 +37,7 @@ void CModelSession::AttachPanel(CParamTable* panel) {
     panel->m_onRunEnd = [this](int wParam, int32_t status) { OnOptimDone(wParam, status); };
     panel->m_onProgress = [this](double lnL, int32_t iteration) {
         C().SetControlText(m_ids.lnL, FormatNumber(lnL));
-        C().SetControlText(m_ids.iteration, Format4(iteration));
+        C().SetControlText(m_ids.iteration, FormatCount4(iteration));
         RepaintPanel();
     };
     panel->m_onRunState = [this](bool running) {

@@ -13,13 +13,13 @@
 
 namespace orv {
 
-namespace {
-
-std::string Format4(int32_t n) {
+std::string FormatCount4(int32_t n) {
     char b[32];
     std::snprintf(b, sizeof b, "%4d", n);
     return b;
 }
+
+namespace {
 
 // The measured values of an integer trait's column, as floats.
 std::vector<float> IntColumnValues(const CVesku1Doc& doc, const TraitChar& t) {
@@ -128,11 +128,11 @@ void CTraitSelection::ShowCounts() {
     if (!m_pWork) return;
     const std::span<const int32_t> mask = m_pWork->luk;
     // An empty mask means "all included" to the counts; a sample of no pedigrees has none.
-    m_controls.SetControlText(m_ids.includedPedigrees, Format4(m_pWork->CountIncludedPedigrees(mask)));
-    m_controls.SetControlText(m_ids.maskedPedigrees, Format4(m_pWork->CountMaskedPedigrees(mask)));
+    m_controls.SetControlText(m_ids.includedPedigrees, FormatCount4(m_pWork->CountIncludedPedigrees(mask)));
+    m_controls.SetControlText(m_ids.maskedPedigrees, FormatCount4(m_pWork->CountMaskedPedigrees(mask)));
     m_controls.SetControlText(m_ids.includedIndividuals,
-                              Format4(m_pWork->CountMeasuredIncluded(m_doc, m_nTraitKey, mask)));
-    m_controls.SetControlText(m_ids.maskedIndividuals, Format4(m_pWork->CountMeasuredMasked(m_doc, m_nTraitKey, mask)));
+                              FormatCount4(m_pWork->CountMeasuredIncluded(m_doc, m_nTraitKey, mask)));
+    m_controls.SetControlText(m_ids.maskedIndividuals, FormatCount4(m_pWork->CountMeasuredMasked(m_doc, m_nTraitKey, mask)));
 }
 
 void CTraitSelection::StoreIn(CModelStaging& staging) const {

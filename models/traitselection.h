@@ -19,6 +19,9 @@ class TraitChar;
 struct CModelStaging;
 
 // The controls of one selection: the two combos and the four counts.
+// A count as the dialogs show it: right-aligned in four places ("%4d").
+std::string FormatCount4(int32_t n);
+
 struct TraitSelectionIds {
     int trait = 0;
     int covariate = 0;
