@@ -10,7 +10,6 @@ namespace orv {
 Event g_evOptimStart(false, false);
 Event g_evOptimCancel(false, false);
 std::atomic<int32_t> g_bOptimBusy{0};
-std::atomic<int32_t> g_bMaximizing{0};
 std::atomic<COptim*> g_pCurrentOptim{nullptr};
 
 void RunChannel::Progress(void* user, double* values, double* steps, double lnL, int32_t iteration,

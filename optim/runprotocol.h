@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/core/event.h"
+#include "framework/core/runflags.h"
 
 namespace orv {
 
@@ -40,8 +41,7 @@ extern Event g_evOptimStart;   // auto-reset: a prepared worker may start
 extern Event g_evOptimCancel;  // auto-reset: a cancel is pending; the worker consumes it
 // 1 while a worker thread is inside the optimiser's run.
 extern std::atomic<int32_t> g_bOptimBusy;
-// The application's maximisation flag: 1 from an accepted Run until its end handler.
-extern std::atomic<int32_t> g_bMaximizing;
+// The application's maximisation flag g_bMaximizing: framework/core/runflags.h.
 // The optimiser of the last run started by a panel (the serial runs and the model windows
 // consult it); cleared when its panel deletes it.
 extern std::atomic<COptim*> g_pCurrentOptim;

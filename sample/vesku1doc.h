@@ -36,6 +36,9 @@ public:
     // The document is being destroyed: the window must drop its pointer to it (the window
     // itself may be deleted later, from the event loop).
     virtual void OnDocumentGone() {}
+    // The trait is about to be deleted (it is still whole): a window that shows or reads it
+    // must drop its pointer, or close.
+    virtual void OnTraitDeleted(const TraitChar& /*trait*/) {}
 };
 
 // The column-assignment panel of an import, as the document knows it: the navigator pane
@@ -85,6 +88,17 @@ public:
     // The same for a text-coded trait with an empty code list of its own (codes 0: missing).
     int32_t AddTextTrait(const std::string& name, int32_t originKind, const std::string& description,
                          const std::string& originText);
+
+    // Deletes the trait with that key and its column. Its store stays compact: the column in
+    // the store's top slot moves into the freed slot (text-coded and marker traits share one
+    // store). First the document's windows are told (a graph of the trait closes); the
+    // current marker and the kernel's inputs of the trait's marker are let go and the key
+    // leaves selectedTraits. Marks the document modified and updates all views. False,
+    // changing nothing, when no trait has the key.
+    bool DeleteTrait(int32_t key);
+    // Keys of the selected traits in selection order (the trait selection dialog fills it,
+    // Save As Text reads it); not stored.
+    std::vector<int32_t> selectedTraits;
 
     // ---- View/Selected Pedigree (command 32887)
     void OnViewSelectedPedigree();

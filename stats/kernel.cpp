@@ -16,6 +16,7 @@ int32_t* g_pNuclearStart = nullptr;
 int32_t* g_pNuclearRecords = nullptr;
 int32_t g_nNuclearRecordsLength = 0;
 int32_t g_nMembers = 0;
+int32_t* g_pProbStat = nullptr;
 int32_t* g_pMarkerGenotypes = nullptr;
 int32_t** g_ppPhenotypeGenotypes = nullptr;
 int32_t g_nPhenotypeCodes = 0;
@@ -221,6 +222,7 @@ void* AllocArray(int32_t count, int32_t elementSize, const std::string& name) {
 void PublishPedigreeStructure(const void* owner, int32_t* ins, int32_t* icvl, int32_t* ncv, int32_t ncvLength,
                               int32_t N) {
     s_structureOwner = owner;
+    g_pProbStat = nullptr;  // the codes of the earlier structure describe other rows
     g_pPedigreeStart = ins;
     g_pNuclearStart = icvl;
     g_pNuclearRecords = ncv;
@@ -258,6 +260,12 @@ bool PublishMarker(const void* owner, const std::vector<std::vector<int32_t>>& l
     g_nLocusMode = 0;
     return true;
 }
+
+void PublishSexProband(const void* owner, int32_t* probStat) {
+    if (owner != nullptr && owner == s_structureOwner) g_pProbStat = probStat;
+}
+
+const void* PublishedStructureOwner() { return s_structureOwner; }
 
 int32_t PublishedMarkerCodeCount() {
     return g_pMarkerGenotypes != nullptr ? static_cast<int32_t>(s_codes.size()) : 0;
@@ -390,6 +398,24 @@ void ReleaseErrorLists() {
     FreeBlock(g_pErrorMothers);
     g_nErrorCount = 0;
     s_errorCapacity = 0;
+}
+
+bool ReplaceErrorLists(const std::vector<std::pair<int32_t, int32_t>>& entries) {
+    ReleaseErrorLists();
+    const auto n = static_cast<int32_t>(std::min<size_t>(entries.size(), INT32_MAX / 4));
+    g_pErrorFathers = static_cast<int32_t*>(AllocArray(std::max(n, 1), 4, "for ErrorFathers"));
+    g_pErrorMothers = static_cast<int32_t*>(AllocArray(std::max(n, 1), 4, "for ErrorMothers"));
+    if (g_pErrorFathers == nullptr || g_pErrorMothers == nullptr) {
+        ReleaseErrorLists();
+        return false;
+    }
+    s_errorCapacity = std::max(n, 1);
+    for (int32_t e = 0; e < n; ++e) {
+        g_pErrorFathers[e] = entries[static_cast<size_t>(e)].first;
+        g_pErrorMothers[e] = entries[static_cast<size_t>(e)].second;
+    }
+    g_nErrorCount = n;
+    return true;
 }
 
 bool KernelIsEmpty() {

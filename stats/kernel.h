@@ -55,6 +55,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/progress.h"
@@ -67,6 +68,7 @@ extern int32_t* g_pNuclearStart;         // icvl: [p+1], [p+2] first and end ncv
 extern int32_t* g_pNuclearRecords;       // ncv
 extern int32_t g_nNuclearRecordsLength;  // ints in ncv
 extern int32_t g_nMembers;               // N
+extern int32_t* g_pProbStat;             // 2N: sexes (1 male, 2 female), then proband codes; null when unpublished
 extern int32_t* g_pMarkerGenotypes;      // N + 1 codes of the (first) marker; [0] = 0; 0 untyped
 extern int32_t** g_ppPhenotypeGenotypes; // codes + 1 count-first lists; [0] = all G genotypes; null = none fits
 extern int32_t g_nPhenotypeCodes;        // largest code covered by g_ppPhenotypeGenotypes
@@ -131,6 +133,11 @@ float TransmissionProbability(int32_t g1, int32_t g2, int32_t c, float theta);
 // until it publishes again or calls ReleaseMarkerInputs).
 void PublishPedigreeStructure(const void* owner, int32_t* ins, int32_t* icvl, int32_t* ncv,
                               int32_t ncvLength, int32_t N);
+// Publishes the sex and proband codes (2N ints) of the structure owner published last; a
+// call by anyone else changes nothing. Publishing a structure unpublishes the codes.
+void PublishSexProband(const void* owner, int32_t* probStat);
+// Who published the current pedigree structure; null when none is published.
+const void* PublishedStructureOwner();
 // Takes over one marker's inputs: lists[k] = genotype indices compatible with code k
 // (without the count; lists[0] = every genotype), codes[i] for individual numbers 0..N
 // ([0] = 0), the allele count and a table from BuildTransmissionTable (or an empty one).
@@ -173,6 +180,9 @@ void FreeSavedFirstMarkerLists();
 void ReleaseKernel();
 // Frees the error lists of the last build and sets g_nErrorCount to 0 (read it first).
 void ReleaseErrorLists();
+// Replaces the error lists with the given (father, mother) individual numbers, as the
+// pedigree-list printing reads them. False, with the lists empty, when memory is short.
+bool ReplaceErrorLists(const std::vector<std::pair<int32_t, int32_t>>& entries);
 // True when the kernel holds nothing (no owned array, input or error list).
 bool KernelIsEmpty();
 

@@ -1,0 +1,7 @@
+#include "framework/core/runflags.h"
+
+namespace orv {
+
+std::atomic<int32_t> g_bMaximizing{0};
+
+}  // namespace orv
