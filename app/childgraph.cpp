@@ -190,6 +190,13 @@ void CChildGraph::closeEvent(QCloseEvent* event) {
     CMDIChildWnd::closeEvent(event);
 }
 
+void CChildGraph::OnTraitDeleted(const TraitChar& gone) {
+    if (trait != &gone && covar != &gone && group != &gone) return;
+    LeaveDocument();
+    trait = covar = group = nullptr;
+    close();
+}
+
 void CChildGraph::Repaint() {
     if (m_canvas != nullptr) m_canvas->update();
 }

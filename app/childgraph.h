@@ -66,6 +66,8 @@ public:
     // CSampleChildWindow
     bool IsGraphWindow() const override { return true; }
     void Repaint() override;
+    // A graph of a trait that goes (as trait, covariate or grouping) closes.
+    void OnTraitDeleted(const TraitChar& gone) override;
 
     // The plot as the canvas draws it.
     void DrawInto(CDC& dc, bool onWindow);

@@ -22,6 +22,7 @@ SampleCounts CountSample(const CVesku1Doc& doc) {
     c.hasPedigrees = !doc.sampleList.empty();
     c.curves = static_cast<int32_t>(doc.m_curves.list.size());
     c.importing = doc.m_pImport != nullptr;
+    c.selectedTraits = static_cast<int32_t>(doc.selectedTraits.size());
     return c;
 }
 
@@ -56,8 +57,8 @@ std::optional<TreeRule> TreeCommandRule(uint32_t id, const SampleCounts& c) {
         case ID_ADD_TRAIT_MISSING_MEAN: r.enabled = numeric != 0; break;
         case ID_ADD_TRAIT_FACTORIZED: r.enabled = c.traitsOfType[4] > 0; break;
         case ID_SAVE_AS_TEXT:
-            // The sample keeps no list of selected traits of its own yet: no check mark.
             r.enabled = c.hasIndividuals && !c.importing;
+            r.check = c.selectedTraits > 0 ? 1 : 0;
             break;
         case ID_INTERNAL_PARAMETERS:
             if (c.importing)

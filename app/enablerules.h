@@ -22,6 +22,7 @@ struct SampleCounts {
     bool importing = false;
     int32_t markedPedigree = -1;              // the view's marked pedigree (1-based), -1 none
     int32_t showInternal = 1;                 // the view's internal-columns flag
+    int32_t selectedTraits = 0;               // keys in the document's list of selected traits
 };
 
 SampleCounts CountSample(const CVesku1Doc& doc);
@@ -37,6 +38,10 @@ inline bool NeedsMarkerAndTrait(const SampleCounts& c) {
 }
 inline bool Import(const SampleCounts& c) { return c.individuals == 0; }
 inline bool FileSave(const SampleCounts& c) { return c.individuals != 0 && !c.importing; }
+inline bool NeedsNumericColumn(const SampleCounts& c) { return c.intColumns + c.realColumns > 0; }
+inline bool NeedsCurve(const SampleCounts& c) { return c.curves > 0; }
+inline bool NeedsAdjustedTrait(const SampleCounts& c) { return c.adjustedTraits > 0; }
+inline bool SaveAsText(const SampleCounts& c) { return c.hasIndividuals && !c.importing; }
 }  // namespace sheet_rules
 
 // The navigator tree's rule of a command while the tree has the focus.

@@ -25,6 +25,7 @@ void CVesku1View::OnCurvesNew() {
     CVesku1Doc* doc = GetDocument();
     if (doc == nullptr) return;
     CNewCurveDlg dlg(doc, this);
+    dlg.trait = m_pLabelTrait;  // the selected column, when the trait list holds it
     if (RunModal(dlg) != IDOK) return;
     auto* graph = new CChildGraph;
     graph->doc = doc;

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <set>
 
+#include "app/vesku1app.h"
+#include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
 #include "sample/vesku1doc.h"
+#include "traits/adjusted.h"
 
 namespace orv {
 
@@ -21,6 +24,7 @@ BEGIN_COMMAND_MAP(CNewCurveDlg, CDialog)
     ON_CBN_SELCHANGE(IDC_COVARIATE, OnSelchangeCovariate)
     ON_CBN_SELCHANGE(IDC_GROUP, OnSelchangeGroup)
     ON_CBN_SELCHANGE(IDC_GROUP_VALUE, OnSelchangeGroupValue)
+    ON_CBN_SELCHANGE(IDC_SUBGROUP, OnSelchangeSubgroup)
 END_COMMAND_MAP()
 
 CNewCurveDlg::CNewCurveDlg(CVesku1Doc* doc, QWidget* parent) : CDialog(IDD, parent), document(doc) {}
@@ -78,17 +82,17 @@ std::string CNewCurveDlg::WindowTitle() const {
 void CNewCurveDlg::BuildDialog() {
     setWindowTitle("New curve");
     SetClientSize(MapDialogRect({0, 0, 133, 114}).Width(), MapDialogRect({0, 0, 133, 114}).Height());
-    AddStatic("Title", MapDialogRect({7, 7, 50, 17}), IDC_TITLE_LABEL);
-    AddEdit(IDC_TITLE, MapDialogRect({52, 5, 126, 17}));
-    AddCombo(IDC_SUBGROUP, MapDialogRect({52, 5, 126, 17}))->hide();
-    AddStatic("Trait", MapDialogRect({7, 23, 50, 33}));
-    AddCombo(IDC_TRAIT, MapDialogRect({52, 21, 126, 33}));
-    AddStatic("Covariate", MapDialogRect({7, 39, 50, 49}));
-    AddCombo(IDC_COVARIATE, MapDialogRect({52, 37, 126, 49}));
-    AddStatic("Group", MapDialogRect({7, 55, 50, 65}));
-    AddCombo(IDC_GROUP, MapDialogRect({52, 53, 126, 65}));
-    AddStatic("Group value", MapDialogRect({7, 71, 50, 81}));
-    AddCombo(IDC_GROUP_VALUE, MapDialogRect({52, 69, 126, 81}));
+    AddStatic("Title", MapDialogRect({7, 7, 56, 17}), IDC_TITLE_LABEL);
+    AddEdit(IDC_TITLE, MapDialogRect({58, 5, 126, 17}));
+    AddCombo(IDC_SUBGROUP, MapDialogRect({58, 5, 126, 17}))->hide();
+    AddStatic("Trait", MapDialogRect({7, 23, 56, 33}));
+    AddCombo(IDC_TRAIT, MapDialogRect({58, 21, 126, 33}));
+    AddStatic("Covariate", MapDialogRect({7, 39, 56, 49}));
+    AddCombo(IDC_COVARIATE, MapDialogRect({58, 37, 126, 49}));
+    AddStatic("Group", MapDialogRect({7, 55, 56, 65}));
+    AddCombo(IDC_GROUP, MapDialogRect({58, 53, 126, 65}));
+    AddStatic("Group value", MapDialogRect({7, 71, 56, 81}));
+    AddCombo(IDC_GROUP_VALUE, MapDialogRect({58, 69, 126, 81}));
     AddButton(IDOK, "OK", MapDialogRect({14, 92, 64, 106}), true);
     AddButton(IDCANCEL, "Cancel", MapDialogRect({70, 92, 120, 106}));
 }
@@ -97,8 +101,63 @@ namespace {
 QComboBox* Combo(const CDialog* dlg, int id) { return qobject_cast<QComboBox*>(dlg->GetDlgItem(id)); }
 }  // namespace
 
+std::vector<TraitChar*> CNewCurveDlg::SubgroupTraits() const {
+    std::vector<TraitChar*> out;
+    if (groupText != kSexItem) out.push_back(nullptr);
+    if (document == nullptr) return out;
+    for (const auto& t : document->traitList)
+        if (t->m_nType != TraitChar::kReal && t->m_strName != groupText) out.push_back(t.get());
+    return out;
+}
+
+bool CNewCurveDlg::InitSubgroupMode() {
+    m_bSubgroupMode = true;
+    SetWindowText("Select Subgroup");
+    SetDlgItemText(IDC_TITLE_LABEL, "Subgroup");
+    GetDlgItem(IDC_TITLE)->hide();
+    QComboBox* subgroupList = Combo(this, IDC_SUBGROUP);
+    subgroupList->show();
+    // The graph's own choices, shown and fixed.
+    const std::pair<int, const std::string*> fixed[] = {
+        {IDC_TRAIT, &traitText}, {IDC_COVARIATE, &covariateText}, {IDC_GROUP, &groupText}, {IDC_GROUP_VALUE, &groupValueText}};
+    for (const auto& [id, text] : fixed) {
+        QComboBox* list = Combo(this, id);
+        QSignalBlocker block(list);
+        list->clear();
+        list->addItem(QString::fromStdString(*text));
+        list->setCurrentIndex(0);
+        list->setEnabled(false);
+    }
+    m_subgroups = SubgroupTraits();
+    {
+        QSignalBlocker block(subgroupList);
+        subgroupList->clear();
+        for (TraitChar* t : m_subgroups) subgroupList->addItem(t == nullptr ? kSexItem : QString::fromStdString(t->m_strName));
+        subgroupList->setCurrentIndex(m_subgroups.empty() ? -1 : 0);
+    }
+    OnSelchangeSubgroup();
+    return true;
+}
+
+void CNewCurveDlg::OnSelchangeSubgroup() {
+    const int i = Combo(this, IDC_SUBGROUP)->currentIndex();
+    if (i < 0 || i >= static_cast<int>(m_subgroups.size())) return;
+    subgroup = m_subgroups[static_cast<size_t>(i)];
+    subgroupText = subgroup != nullptr ? subgroup->m_strName : std::string(kSexItem);
+    if (document == nullptr) return;
+    SubgroupCount count = CountSubgroups(*document, subgroup, rows, minimumCount);
+    nSubgroups = static_cast<int32_t>(count.codes.size());
+    nOtherCodes = static_cast<int32_t>(count.otherCodes.size());
+    // Fewer than two subgroups split nothing: the codes of the last good choice stay.
+    if (nSubgroups < 2) return;
+    subgroupCodes = std::move(count.codes);
+    subgroupCounts = std::move(count.counts);
+    otherCodes = std::move(count.otherCodes);
+}
+
 bool CNewCurveDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    if (covariate != nullptr) return InitSubgroupMode();
     m_axis = AxisTraits();
     m_groups = GroupTraits();
     QComboBox* traitList = Combo(this, IDC_TRAIT);
@@ -127,6 +186,7 @@ bool CNewCurveDlg::OnInitDialog() {
 }
 
 void CNewCurveDlg::TakeControls() {
+    if (m_bSubgroupMode) return;  // the graph's traits stay as the caller gave them
     title = GetDlgItemText(IDC_TITLE);
     const int t = Combo(this, IDC_TRAIT)->currentIndex();
     trait = t >= 0 && t < static_cast<int>(m_axis.size()) ? m_axis[static_cast<size_t>(t)] : nullptr;
@@ -162,12 +222,21 @@ void CNewCurveDlg::OnSelchangeGroupValue() {
 }
 
 void CNewCurveDlg::OnOK() {
+    if (m_bSubgroupMode) {
+        if (nSubgroups < 2) {
+            MessageBox(kMsgTooFewSubgroups, kProgramCaption, MB_OK);
+            if (QWidget* list = GetDlgItem(IDC_SUBGROUP)) list->setFocus();
+            return;
+        }
+        CDialog::OnOK();
+        return;
+    }
     TakeControls();
     CDialog::OnOK();
 }
 
 bool CNewCurveDlg::OnHelpInfo() {
-    ShowHelp(kHelpFile, kHelpNewCurve);
+    ShowHelp(g_strProgramDir + kHelpFile, m_bSubgroupMode ? kHelpSubgroup : kHelpNewCurve);
     return true;
 }
 

@@ -168,6 +168,45 @@ public:
     // Commands that need a pedigree: enabled when the sample has one.
     void OnUpdateNeedsPedigrees(CCmdUI* pCmdUI) const;
 
+    // ---- Trait-column commands (vesku1view_traits.cpp)
+    // ColMenu/Delete (also the navigator's Delete of a trait): asks, then deletes the
+    // selected trait and its column.
+    void OnColumnDelete();
+    // Edit/Add Trait/Sex as Integer: a new integer trait "ISex" holding the sex codes.
+    void OnAddTraitSexAsInteger();
+    // ColMenu/Print: a print preview of the pedigrees where the selected trait is measured.
+    void OnColumnPrint();
+    // View/Internal Parameters: shows or hides the Father, Mother, Sex and Proband columns.
+    void OnViewInternalParameters();
+    void OnUpdateViewInternalParameters(CCmdUI* pCmdUI);
+    // Edit/Add Trait/Standardized and ColMenu/Standardize (an integer or real column only).
+    void OnAddTraitStandardized();
+    void OnColumnStandardize();
+    // Edit/Add Trait/Number of Minor Allele, ColMenu/N of MinAllele.
+    void OnAddTraitMinorAlleles();
+    // ColMenu/Pedigree Mean, Min, Max, Diff and DMax of the selected integer or real column.
+    void OnColumnPedigreeMean();
+    void OnColumnPedigreeMin();
+    void OnColumnPedigreeMax();
+    void OnColumnPedigreeDiff();
+    void OnColumnPedigreeDMax();
+    // Edit/Add Trait/Adjusted, Edit/Edit Trait/Adjusted, ColMenu/Adjustment.
+    void OnAddTraitAdjusted();
+    void OnEditTraitAdjusted();
+    void OnColumnAdjustment();
+    // Sample/Save As Text.
+    void OnSampleSaveAsText();
+    void OnUpdateSampleSaveAsText(CCmdUI* pCmdUI) const;
+    void OnUpdateNeedsNumericColumn(CCmdUI* pCmdUI) const;
+    void OnUpdateNeedsCurve(CCmdUI* pCmdUI) const;
+    void OnUpdateNeedsAdjustedTrait(CCmdUI* pCmdUI) const;
+    void OnUpdateNeedsCodedColumn(CCmdUI* pCmdUI) const;
+    void OnUpdateColumnAdjustment(CCmdUI* pCmdUI) const;
+    // CSampleChildWindow: the selected trait goes with the trait.
+    void OnTraitDeleted(const TraitChar& trait) override;
+    // How the trait dialogs run (tests answer them without a screen).
+    static std::function<int(class CStandardizationDlg& dlg)> s_runStandardizationDlg;
+
     // The one-character title of header item i ("A", "B", ...: the byte 65 + i).
     static std::string LetterTitle(int i);
     // Text of a trait's cell in row (0-based individual) as the grid shows it: nine blanks

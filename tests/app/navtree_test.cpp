@@ -292,15 +292,24 @@ TEST_F(AppNavTreeWindow, DoubleClicksScrollAndChooseTheLabel) {
     tree->OpenNode(tree->m_model.TopNode(orv::kNavTraits)->children[1].get());
     EXPECT_EQ(view->m_pLabelTrait, view->GetDocument()->traitList[1].get());
     EXPECT_EQ(view->HeaderItemText(1), "Pedigree - Height");
-    // The trait deletion goes through the column's Delete; while nothing deletes the
-    // trait, its node stays.
+    // The trait deletion goes through the column's Delete, which asks first: Cancel keeps
+    // the trait and its node.
     tree->SelectNode(tree->m_model.TopNode(orv::kNavTraits)->children[0].get());
+    m_boxes->Answer(orv::IDCANCEL);
     tree->OnEditDelete();
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Delete the trait <Age>, are you sure ?"});
     EXPECT_EQ(tree->m_model.TopNode(orv::kNavTraits)->children.size(), 5u);
     EXPECT_EQ(view->m_pLabelTrait, view->GetDocument()->traitList[0].get());
     // The tree widget shows the model.
     EXPECT_EQ(tree->Tree()->topLevelItemCount(), 3);
     EXPECT_EQ(tree->Tree()->topLevelItem(1)->childCount(), 5);
+    // OK deletes the trait, and its node goes with it.
+    m_boxes->Answer(orv::IDOK);
+    tree->OnEditDelete();
+    EXPECT_EQ(view->GetDocument()->GetTrait(1), nullptr);
+    EXPECT_EQ(view->m_pLabelTrait, nullptr);
+    EXPECT_EQ(tree->m_model.TopNode(orv::kNavTraits)->children.size(), 4u);
+    EXPECT_EQ(tree->Tree()->topLevelItem(1)->childCount(), 4);
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ bool MenuHasPath(orv::CMainFrame* frame, const QString& path) {
     for (int i = 0; i < parts.size(); ++i) {
         QAction* found = nullptr;
         for (QAction* a : actions)
-            if (!a->isSeparator() && ItemLabel(a) == parts[i]) found = a;
+            if (!a->isSeparator() && ItemLabel(a).simplified() == parts[i]) found = a;
         if (found == nullptr) return false;
         if (i + 1 < parts.size()) {
             if (found->menu() == nullptr) return false;
@@ -256,7 +256,7 @@ void CollectMenuPaths(const QList<QAction*>& actions, const QString& prefix, QSt
         if (!isNumber || (id >= res::ID_FILE_MRU_FILE1 && id <= res::ID_FILE_MRU_FILE16) ||
             id >= res::AFX_IDM_FIRST_MDICHILD || ItemLabel(a).toUInt(&isNumber) > 0)
             continue;
-        out << path;
+        out << path.simplified();  // "Sex  as Integer" carries two blanks in the menu
     }
 }
 

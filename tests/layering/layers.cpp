@@ -35,8 +35,9 @@ const std::vector<LayerRow>& Layers() {
         // list, so only the windows' half of graphs may see the sample.
         {"graphs/ui/", {"framework/", "stats/", "archive/", "graphs/", "sample/", "res/"}, true},
         {"sample/", {"framework/core/", "stats/", "archive/", "graphs/", kLibraryInterface, kFamilyRecord}},
-        // The formula strip draws the parameter labels of the model records.
-        {"traits/", {"sample/", "stats/", "framework/core/", "archive/", "optim/"}},
+        // The formula strip draws the parameter labels of the model records; adjusted traits
+        // are made from the stored curves of graphs/.
+        {"traits/", {"sample/", "stats/", "framework/core/", "archive/", "optim/", "graphs/"}},
         {"optim/", {"sample/", "stats/", "framework/core/", "archive/", kLibraryInterface}},
         // Results tables: the records, Save in Table and the splits of the multi-model runs.
         {"results/", {"framework/core/", "stats/", "archive/", "sample/", "optim/", kLibraryInterface}},
