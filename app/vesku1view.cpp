@@ -92,6 +92,13 @@ BEGIN_COMMAND_MAP(CVesku1View, CView)
     ON_UPDATE_COMMAND_UI(res::ID_COLUMN_ADJUSTMENT, OnUpdateColumnAdjustment)
     ON_COMMAND(res::ID_SAVE_AS_TEXT, OnSampleSaveAsText)
     ON_UPDATE_COMMAND_UI(res::ID_SAVE_AS_TEXT, OnUpdateSampleSaveAsText)
+    ON_COMMAND(res::ID_ADD_TRAIT_FROM_TEXT, OnAddTraitFromTextFile)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FROM_TEXT, OnUpdateNeedsIndividuals)
+    ON_COMMAND(res::ID_VIEW_STATISTICS, OnViewStatistics)
+    ON_UPDATE_COMMAND_UI(res::ID_VIEW_STATISTICS, OnUpdateNeedsIndividuals)
+    ON_COMMAND(res::ID_COLUMN_PROPERTIES, OnColumnProperties)
+    ON_COMMAND(res::ID_GENETIC_CORRELATION, OnViewGeneticCorrelation)
+    ON_UPDATE_COMMAND_UI(res::ID_GENETIC_CORRELATION, OnUpdateBiCross)
 END_COMMAND_MAP()
 
 CVesku1View::CVesku1View() : m_pPedigreeCanvas(std::make_unique<CPedigreeCanvas>()) {

@@ -29,6 +29,7 @@ class CVesku1Doc;
 class CSampleHeaderCtrl;
 class CCellEditDlg;        // grid cell editor
 class CNewCurveDlg;
+class CDialog;
 struct ArchivedVariant;    // an archived model variant (app/launchers.h)
 class TraitChar;
 
@@ -146,6 +147,20 @@ public:
     // settings and pedigree selection; null when the type opens none.
     QWidget* OpenArchivedModel(const ArchivedVariant& variant, const std::string& traitTitle,
                                const std::string& secondTitle, int32_t analysisType, void* sourceModel);
+
+    // ---- Trait reports (vesku1view_traitreports.cpp)
+    // Edit/Add Trait/From Text File (32916): one trait from a file of pedigree, individual
+    // and value; enabled while the sample has individuals.
+    void OnAddTraitFromTextFile();
+    void OnUpdateNeedsIndividuals(CCmdUI* pCmdUI) const;
+    // View/Statistics (32830), ColMenu/Properties (32851) on the selected trait and View/
+    // Genetic correlation (32909, enabled with two integer or real traits): the work arrays
+    // published to the statistics kernel, then the dialog.
+    void OnViewStatistics();
+    void OnColumnProperties();
+    void OnViewGeneticCorrelation();
+    // How those dialogs run (tests replace it; the default runs them modally).
+    static std::function<int(CDialog& dlg)> s_runTraitReportDlg;
 
     // ---- Enable rules of the view's commands
     void OnUpdateNeedsTrait(CCmdUI* pCmdUI) const;

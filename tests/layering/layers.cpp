@@ -36,7 +36,8 @@ const std::vector<LayerRow>& Layers() {
         {"graphs/ui/", {"framework/", "stats/", "archive/", "graphs/", "sample/", "res/"}, true},
         {"sample/", {"framework/core/", "stats/", "archive/", "graphs/", kLibraryInterface, kFamilyRecord}},
         // The formula strip draws the parameter labels of the model records; adjusted traits
-        // are made from the stored curves of graphs/.
+        // are made from the stored curves of graphs/, and the trait properties dialog's Scale
+        // is the graph properties dialog.
         {"traits/", {"sample/", "stats/", "framework/core/", "archive/", "optim/", "graphs/"}},
         {"optim/", {"sample/", "stats/", "framework/core/", "archive/", kLibraryInterface}},
         // Results tables: the records, Save in Table and the splits of the multi-model runs.
