@@ -9,6 +9,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/core/text.h"
 #include "sample/vesku1doc.h"
+#include "traits/serialresults.h"
 
 namespace orv {
 
@@ -232,10 +233,13 @@ CMathNode* CMathForm::ParseBracketed(std::string_view t) {
         Report("Wrong substring <" + Str(t) + "> !");
         return nullptr;
     }
-    // Every document is a sample until serial-analysis documents exist: a bracketed name is
-    // a pedigree variable or [MissVal], compared with case.
-    static const char* const kSpecial[] = {"Pedigree", "Individual", "Father", "Mother", "Sex", "Proband"};
     const std::string_view name = t.substr(1, t.size() - 2);
+    // Over the iterations of a serial analysis a bracketed name is a result reference.
+    if (m_rowKind == kIterationRows)
+        if (const auto* results = dynamic_cast<const CSerialResults*>(m_pDoc)) return ParseResultReference(t, name, *results);
+
+    // Over individuals a bracketed name is a pedigree variable or [MissVal], compared with case.
+    static const char* const kSpecial[] = {"Pedigree", "Individual", "Father", "Mother", "Sex", "Proband"};
     for (int32_t kind = 1; kind <= 6; ++kind)
         if (name == kSpecial[kind - 1]) return new CSpecialNode(m_pDoc != nullptr ? &m_pDoc->indList : nullptr, kind);
     if (name == "MissVal") return new CConstNode(kMissingDouble);
@@ -409,6 +413,65 @@ CMathNode* CMathForm::ParseNumberOrName(std::string_view t) {
         }
     Report("Trait <" + Str(t) + "> is not found !");
     return nullptr;
+}
+
+CMathNode* CMathForm::ParseResultReference(std::string_view t, std::string_view name, const CSerialResults& results) {
+    const std::string n(name);
+    const size_t dot = name.find('.', 1);
+    if (dot == std::string_view::npos) {
+        // A likelihood-ratio test, by its name.
+        SerialTestInfo test;
+        if (!results.FindSerialTest(n, test) || test.freeModelId <= 0) {
+            Report("LH Ratio <" + n + "> is not found !");
+            return nullptr;
+        }
+        const int32_t repetitions = results.SerialReplicates(test.freeModelId);
+        if (repetitions > 1) m_nRepetitions = repetitions;
+        return new CResultNode(&results, test.freeModelId, test.limitedModelId, -test.df, repetitions);
+    }
+
+    // model "." parameter, "s" before the parameter for its simulated analogue.
+    const std::string model(name.substr(0, dot));
+    std::string_view parameter = name.substr(dot + 1);
+    int32_t kind = 0;
+    if (!parameter.empty() && (parameter.front() == 's' || parameter.front() == 'S')) {
+        kind = 1;
+        parameter.remove_prefix(1);
+    }
+    if (parameter.empty()) {
+        Report("Parameter number  <" + n + "> is not present !");
+        return nullptr;
+    }
+    for (char c : parameter)
+        if (!IsDigit(c)) {
+            Report("Wrong parameter number  <" + n + ">  !");
+            return nullptr;
+        }
+    int32_t q = ReadInteger(parameter);
+
+    SerialModelInfo info;
+    if (!results.FindSerialModel(model, info)) return ParseNumberOrName(t);
+    if (info.nReplicates > 1) m_nRepetitions = info.nReplicates;
+    if (q == 0 && info.kind == kSerialKindTdt) {
+        Report("For TDT model <" + model + "> LH is not computed !");
+        return nullptr;
+    }
+    if (q > info.nParameters) {
+        Report("Parameter number is greater then count of parameters for model <" + model + "> !");
+        return nullptr;
+    }
+    if (kind == 1) {
+        if (q == 0) {
+            q = -1;  // the result's second value
+        } else {
+            q = results.SerialAnalogChannel(info.id, q - 1);
+            if (q < 0) {
+                Report("Simulated Analog for parameter <" + n + "> is not initialized !");
+                return nullptr;
+            }
+        }
+    }
+    return new CResultNode(&results, info.id, q, kind, info.nReplicates);
 }
 
 }  // namespace orv

@@ -29,6 +29,7 @@
 namespace orv {
 
 class CVesku1Doc;
+class CSerialResults;
 
 class CMathForm : public CObject {
     DECLARE_SERIAL(CMathForm)
@@ -41,6 +42,14 @@ public:
     ~CMathForm() override;
     CMathForm(const CMathForm&) = delete;
     CMathForm& operator=(const CMathForm&) = delete;
+
+    // What a row of this formula is. Trait formulas read individuals: bracketed names are
+    // the pedigree variables. Formulas over a serial analysis (statistics, filters,
+    // distributions, graphs) read iterations: in a document that keeps serial results a
+    // bracketed name is a result reference ([model.k], [model.sk], [test]).
+    enum RowKind { kIndividualRows, kIterationRows };
+    void SetRowKind(RowKind kind) { m_rowKind = kind; }
+    RowKind GetRowKind() const { return m_rowKind; }
 
     void SetDocument(CVesku1Doc* doc) { m_pDoc = doc; }
     CVesku1Doc* GetDocument() const { return m_pDoc; }
@@ -71,11 +80,13 @@ private:
     CMathNode* ParseIf(std::string_view args, int depth);
     CMathNode* ParsePV(std::string_view args, int depth);
     CMathNode* ParseNumberOrName(std::string_view text);
+    CMathNode* ParseResultReference(std::string_view text, std::string_view name, const CSerialResults& results);
 
     std::string m_strText;
     CMathNode* m_pRoot = nullptr;   // owned
     CVesku1Doc* m_pDoc = nullptr;   // not owned
     int32_t m_nRepetitions = 0;
+    RowKind m_rowKind = kIndividualRows;
 };
 
 }  // namespace orv

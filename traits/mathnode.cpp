@@ -9,6 +9,8 @@
 #include "sample/charcode.h"
 #include "sample/obind.h"
 #include "sample/workarrays.h"
+#include "stats/distributions.h"
+#include "traits/serialresults.h"
 
 namespace orv {
 
@@ -593,6 +595,53 @@ void CPVNode::Eval(int32_t& missing, int32_t& iv, double& dv, std::string& sv, i
         for (int32_t k = 0; k < m_nPairs && holds; ++k) holds = x[k] <= y[k];
     }
     SetInt(missing, iv, dv, sv, holds ? 1 : 0);
+}
+
+}  // namespace orv
+
+// ---------------------------------------------------------------------------------------
+// CResultNode
+
+namespace orv {
+
+thread_local int32_t g_nCurrentRepetition = 1;
+
+CResultNode::CResultNode(const CSerialResults* results, int32_t model1, int32_t q, int32_t kind, int32_t repetitions)
+    : CMathNode(kMathReal), m_pResults(results), m_nModel1(model1), m_nQ(q), m_nKind(kind), m_nRepetitions(repetitions) {}
+
+void CResultNode::Eval(int32_t& missing, int32_t& iv, double& dv, std::string& sv, int32_t row) {
+    SetMissing(missing, iv, dv, sv);
+    if (m_pResults == nullptr) return;
+    // The r-th result of a model with several results per iteration; the first otherwise.
+    const int32_t repetition = m_nRepetitions > 1 && g_nCurrentRepetition > 1 ? g_nCurrentRepetition : 1;
+    SerialResultView result;
+    if (!m_pResults->GetSerialResult(row, m_nModel1, repetition, result)) return;
+
+    float value = 0.0f;
+    if (m_nKind < 0) {
+        // A likelihood-ratio test: its statistic is missing when either run failed.
+        const float l1 = static_cast<float>(result.lnL);
+        if (::orv::IsMissing(l1)) return;
+        SerialResultView limited;
+        if (!m_pResults->GetSerialResult(row, m_nQ, repetition, limited)) return;
+        const float l2 = static_cast<float>(limited.lnL);
+        if (::orv::IsMissing(l2)) return;
+        const float t = static_cast<float>(2.0 * (static_cast<double>(l1) - static_cast<double>(l2)));
+        value = t <= 0.0f ? 1.0f : ChiSquarePValue(-m_nKind, t);
+        if (::orv::IsMissing(value)) return;  // degrees of freedom out of the tables
+    } else if (m_nKind == 0) {
+        double v = kMissingDouble;
+        if (m_nQ == 0) v = result.lnL;
+        else if (m_nQ > 0 && m_nQ <= result.nValues && result.values != nullptr) v = result.values[m_nQ - 1];
+        value = static_cast<float>(v);
+        if (::orv::IsMissing(value)) return;
+    } else {
+        const double v = m_nQ == -1 ? result.auxValue : m_pResults->GetSerialStatistic(row, m_nQ);
+        value = static_cast<float>(v);
+        // An analogue the run could not give is missing like any other result.
+        if (::orv::IsMissing(value)) return;
+    }
+    SetReal(missing, iv, dv, sv, static_cast<double>(value));
 }
 
 }  // namespace orv

@@ -112,6 +112,30 @@ private:
     int32_t m_nKind;
 };
 
+class CSerialResults;
+
+// A bracketed result reference of a serial analysis, read for an iteration (the row):
+//   kind 0: value q (1-based) of the model's result, q = 0 its log-likelihood;
+//   kind 1: the simulated analogue: q = -1 the result's second value, else statistic
+//           channel q of the iteration's sample;
+//   kind -df: the P-value of the likelihood-ratio test of model1 (free) against model q
+//           (limited) with df degrees of freedom; 1 when the statistic is not above 0.
+// Values are rounded to single precision. With more than one result per iteration the
+// result read is the g_nCurrentRepetition-th of the model. Missing when the iteration or
+// the result does not exist, or when the value read is missing.
+class CResultNode : public CMathNode {
+public:
+    CResultNode(const CSerialResults* results, int32_t model1, int32_t q, int32_t kind, int32_t repetitions);
+    void Eval(int32_t& missing, int32_t& iv, double& dv, std::string& sv, int32_t row) override;
+
+private:
+    const CSerialResults* m_pResults;  // not owned
+    int32_t m_nModel1;
+    int32_t m_nQ;
+    int32_t m_nKind;
+    int32_t m_nRepetitions;
+};
+
 // Base of the operator and function nodes: a left and an optional right operand, owned.
 // Type: the left's when there is no right; 0 when both are 0; otherwise 1.
 class CBinaryNode : public CMathNode {

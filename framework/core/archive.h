@@ -138,8 +138,21 @@ public:
     void SetFileVersion(int32_t version) { m_nFileVersion = version; }
     int32_t GetFileVersion() const { return m_nFileVersion; }
 
+    // Set while a MarkerSet document's file (.set) is stored or loaded: the elements with
+    // fields of their own in that file write and read them only then. Off by default.
+    void SetMarkerSetFile(bool markerSet) { m_bMarkerSetFile = markerSet; }
+    bool IsMarkerSetFile() const { return m_bMarkerSetFile; }
+
+    // The last simulated likelihood-ratio test this archive loaded (an element of the
+    // document being read; not owned), which the document takes as its simulated test.
+    // Null until one is loaded.
+    void SetLoadedSimulatedTest(CObject* test) { m_pLoadedSimulatedTest = test; }
+    CObject* GetLoadedSimulatedTest() const { return m_pLoadedSimulatedTest; }
+
 private:
     int32_t m_nFileVersion = 0;
+    bool m_bMarkerSetFile = false;
+    CObject* m_pLoadedSimulatedTest = nullptr;
     std::vector<uint8_t>* m_store = nullptr;
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;

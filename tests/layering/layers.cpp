@@ -43,8 +43,12 @@ const std::vector<LayerRow>& Layers() {
         // Results tables: the records, Save in Table and the splits of the multi-model runs.
         {"results/", {"framework/core/", "stats/", "archive/", "sample/", "optim/", kLibraryInterface}},
         {"models/", {"optim/", "results/", "sample/", "stats/", "traits/", "archive/", "framework/core/", kLibraryInterface}},
-        // The serial-analysis records embed a saved variant as their model.
-        {"serial/", {"framework/core/", "sample/", "stats/", "results/"}},
+        // The serial-analysis records embed a saved variant as their model; their statistics
+        // are formulas over the iterations.
+        {"serial/", {"framework/core/", "sample/", "stats/", "traits/", "results/", "optim/", "archive/",
+                     kLibraryInterface}},
+        {"simul/", {"framework/core/", "sample/", "stats/", "traits/", "results/", "optim/", "archive/", "serial/",
+                    "models/", kLibraryInterface}},
         {"res/", {"framework/ui/", "framework/core/"}, true},
         {"app/", {"library/", "framework/", "stats/", "archive/", "graphs/", "sample/", "traits/", "optim/",
                   "results/", "models/", "serial/", "simul/", "res/"},

@@ -1,0 +1,131 @@
+#include "serial/ui/lhratiodlg.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "framework/core/msgbox.h"
+#include "framework/core/text.h"
+
+namespace orv {
+
+namespace {
+
+// Item data of a model entry: its model id.
+int32_t SelectedId(const QComboBox* combo) {
+    if (combo == nullptr || combo->currentIndex() < 0) return -1;
+    return combo->currentData().toInt();
+}
+
+void Fill(QComboBox* combo, const std::vector<LHModelChoice>& models) {
+    combo->clear();
+    for (const LHModelChoice& m : models) combo->addItem(QString::fromStdString(DisplayText(m.name)), m.id);
+}
+
+}  // namespace
+
+BEGIN_COMMAND_MAP(CLHRatioTestDlg, CDialog)
+    ON_CBN_SELCHANGE(CLHRatioTestDlg::IDC_FREE_MODEL, OnSelchangeFreeModel)
+    ON_CBN_SELCHANGE(CLHRatioTestDlg::IDC_LIMITED_MODEL, OnSelchangeLimitedModel)
+    ON_BN_CLICKED(CLHRatioTestDlg::IDC_SIMULATE, OnSimulate)
+END_COMMAND_MAP()
+
+CLHRatioTestDlg::CLHRatioTestDlg(QWidget* parent) : CDialog(IDD, parent) {}
+
+void CLHRatioTestDlg::BuildDialog() {
+    SetWindowText("Add LH Ratio Test");
+    AddStatic("Free Model", MapDialogRect({7, 9, 76, 17}));
+    AddCombo(IDC_FREE_MODEL, MapDialogRect({78, 7, 212, 19}));
+    AddStatic("Limited Model", MapDialogRect({7, 27, 76, 35}));
+    AddCombo(IDC_LIMITED_MODEL, MapDialogRect({78, 25, 212, 37}));
+    AddStatic("Degrees of Freedom", MapDialogRect({7, 45, 86, 53}));
+    AddEdit(IDC_DF, MapDialogRect({88, 43, 118, 55}));
+    m_spin = new QScrollBar(Qt::Vertical);
+    // Up raises the value, as the up arrow of an up-down control does.
+    m_spin->setInvertedAppearance(true);
+    m_spin->setInvertedControls(true);
+    m_spin->setRange(0, 100);
+    m_spin->setPageStep(1);
+    AddControl(IDC_DF_SPIN, m_spin, MapDialogRect({118, 43, 126, 55}));
+    connect(m_spin, &QScrollBar::valueChanged, this, [this](int v) {
+        // The edit is the up-down control's buddy: it shows the value.
+        if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(IDC_DF))) e->setText(QString::number(v));
+    });
+    AddButton(IDOK, "OK", MapDialogRect({108, 62, 158, 76}), true);
+    AddButton(IDCANCEL, "Cancel", MapDialogRect({162, 62, 212, 76}));
+    AddCheck(IDC_SIMULATE, "Simulate critical values", MapDialogRect({7, 92, 140, 102}));
+    AddStatic("Relative error for simulation", MapDialogRect({7, 110, 128, 118}));
+    AddEdit(IDC_REL_ERROR, MapDialogRect({130, 108, 170, 120}));
+    EnableDlgItem(IDC_REL_ERROR, false);
+    const CRect size = MapDialogRect({0, 0, 219, 128});
+    SetClientSize(size.right, size.bottom);
+}
+
+bool CLHRatioTestDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    {
+        const QSignalBlocker block(m_spin);
+        m_spin->setValue(df);
+    }
+    auto* freeList = qobject_cast<QComboBox*>(GetDlgItem(IDC_FREE_MODEL));
+    auto* limitedList = qobject_cast<QComboBox*>(GetDlgItem(IDC_LIMITED_MODEL));
+    limitedList->clear();
+    Fill(freeList, LHFreeModelChoices(m_models));
+    if (freeList->count() > 0) {
+        freeList->setCurrentIndex(0);
+        OnSelchangeFreeModel();
+    }
+    if (m_bMarkerSet) {
+        // A marker set simulates nothing: the client area ends 20 pixels below OK.
+        const QWidget* ok = GetDlgItem(IDOK);
+        SetClientSize(width(), ok->geometry().bottom() + 1 + 20);
+    }
+    return true;
+}
+
+void CLHRatioTestDlg::DoDataExchange(CDataExchange* pDX) {
+    DDX_Text(pDX, IDC_DF, df);
+    DDX_Check(pDX, IDC_SIMULATE, simulate);
+    DDX_Text(pDX, IDC_REL_ERROR, relError);
+}
+
+void CLHRatioTestDlg::OnSelchangeFreeModel() {
+    auto* freeList = qobject_cast<QComboBox*>(GetDlgItem(IDC_FREE_MODEL));
+    auto* limitedList = qobject_cast<QComboBox*>(GetDlgItem(IDC_LIMITED_MODEL));
+    limitedList->clear();
+    const int32_t id = SelectedId(freeList);
+    if (id == -1 && freeList->currentIndex() < 0) return;
+    freeModelId = id;
+    Fill(limitedList, LHLimitedModelChoices(m_models, freeModelId));
+    if (limitedList->count() > 0) {
+        limitedList->setCurrentIndex(0);
+        limitedModelId = SelectedId(limitedList);
+    } else {
+        limitedModelId = -1;
+    }
+}
+
+void CLHRatioTestDlg::OnSelchangeLimitedModel() {
+    limitedModelId = SelectedId(qobject_cast<QComboBox*>(GetDlgItem(IDC_LIMITED_MODEL)));
+}
+
+void CLHRatioTestDlg::OnSimulate() {
+    if (!UpdateData(true)) return;
+    EnableDlgItem(IDC_REL_ERROR, simulate != 0);
+    EnableDlgItem(IDC_DF, simulate == 0);
+    m_spin->setEnabled(simulate == 0);
+}
+
+void CLHRatioTestDlg::OnOK() {
+    if (!UpdateData(true)) return;
+    const std::string refusal = CheckLHRatioSettings(freeModelId, limitedModelId, simulate, relError, df);
+    if (!refusal.empty()) {
+        MessageBox(refusal, std::string(), MB_OK);
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+}  // namespace orv
