@@ -157,6 +157,11 @@ public:
     // their counts, the next trait key, the work arrays — in one step; fresh leaves with
     // what this document held (less a pedigree mask lent by an open model window).
     void AdoptSample(CVesku1Doc& fresh);
+    // Takes over everything a load read into fresh (a document whose file was read from
+    // start to end): the sample, the file's texts, version, results tables and curves; then
+    // the proband codes and statistics are made for this document. Documents that store a
+    // sample part inside their own file adopt it with this once their whole file was read.
+    void TakeLoadedFile(CVesku1Doc& fresh);
 
     // ---- Marker traits and the error reports of an import (marker_trait.cpp, error_reports.cpp)
     // The marker trait of that name with every ordered genotype of the alleles (names "1",

@@ -294,25 +294,28 @@ void CVesku1Doc::Serialize(CArchive& ar) {
         return;
     }
     auto fresh = std::make_unique<CVesku1Doc>();
-    const bool rebuilt = LoadSample(ar, *fresh);
+    fresh->m_bStructureRebuiltOnLoad = LoadSample(ar, *fresh);
+    TakeLoadedFile(*fresh);
+}
 
+void CVesku1Doc::TakeLoadedFile(CVesku1Doc& fresh) {
     // Take the loaded contents over: the sample, then what only the file holds.
-    AdoptSample(*fresh);
-    std::swap(m_nFileVersion, fresh->m_nFileVersion);
-    std::swap(m_strStored1, fresh->m_strStored1);
-    std::swap(m_strStored2, fresh->m_strStored2);
-    std::swap(m_tables, fresh->m_tables);
+    AdoptSample(fresh);
+    std::swap(m_nFileVersion, fresh.m_nFileVersion);
+    std::swap(m_strStored1, fresh.m_strStored1);
+    std::swap(m_strStored2, fresh.m_strStored2);
+    std::swap(m_tables, fresh.m_tables);
     for (auto& table : m_tables)
         if (auto* element = dynamic_cast<IDocumentElement*>(table.get())) element->SetDocument(this);
-    std::swap(m_curves, fresh->m_curves);
+    std::swap(m_curves, fresh.m_curves);
     m_nDisplayedColumns = static_cast<int32_t>(traitList.size());
 
     // Neither the proband codes nor the statistics are in the file.
     Work_Array->LoadProbStat(*this);
     RebuildStatistics();
     // A rebuilt structure differs from the file: a save writes the usable order.
-    m_bStructureRebuiltOnLoad = rebuilt;
-    if (rebuilt) SetModifiedFlag(true);
+    m_bStructureRebuiltOnLoad = fresh.m_bStructureRebuiltOnLoad;
+    if (m_bStructureRebuiltOnLoad) SetModifiedFlag(true);
 }
 
 bool CVesku1Doc::OnOpenDocument(const std::string& path) {
