@@ -159,8 +159,6 @@ public:
     void OnViewStatistics();
     void OnColumnProperties();
     void OnViewGeneticCorrelation();
-    // How those dialogs run (tests replace it; the default runs them modally).
-    static std::function<int(CDialog& dlg)> s_runTraitReportDlg;
 
     // ---- Enable rules of the view's commands
     void OnUpdateNeedsTrait(CCmdUI* pCmdUI) const;
@@ -219,8 +217,6 @@ public:
     void OnUpdateColumnAdjustment(CCmdUI* pCmdUI) const;
     // CSampleChildWindow: the selected trait goes with the trait.
     void OnTraitDeleted(const TraitChar& trait) override;
-    // How the trait dialogs run (tests answer them without a screen).
-    static std::function<int(class CStandardizationDlg& dlg)> s_runStandardizationDlg;
 
     // The one-character title of header item i ("A", "B", ...: the byte 65 + i).
     static std::string LetterTitle(int i);

@@ -7,6 +7,7 @@
 #include "app/vesku1app.h"
 #include "app/vesku1view.h"
 #include "framework/ui/filedialogs.h"
+#include "framework/ui/modalrunner.h"
 #include "sample/kernel_inputs.h"
 #include "sample/vesku1doc.h"
 #include "traits/traitimport.h"
@@ -15,8 +16,6 @@
 #include "traits/ui/traitpropertiesdlg.h"
 
 namespace orv {
-
-std::function<int(CDialog& dlg)> CVesku1View::s_runTraitReportDlg = [](CDialog& dlg) { return dlg.DoModal(); };
 
 void CVesku1View::OnAddTraitFromTextFile() {
     CVesku1Doc* doc = GetDocument();
@@ -43,7 +42,7 @@ void CVesku1View::OnViewStatistics() {
     PublishWorkArrays(*doc, true);
     CStatisticsDlg dlg;
     dlg.document = doc;
-    s_runTraitReportDlg(dlg);
+    RunModal(dlg);
 }
 
 void CVesku1View::OnColumnProperties() {
@@ -55,7 +54,7 @@ void CVesku1View::OnColumnProperties() {
     dlg.trait = m_pLabelTrait;
     dlg.maximizing = &g_bMaximizing;
     dlg.serialRunning = &g_bSimulRunning;
-    s_runTraitReportDlg(dlg);
+    RunModal(dlg);
 }
 
 void CVesku1View::OnViewGeneticCorrelation() {
@@ -64,7 +63,7 @@ void CVesku1View::OnViewGeneticCorrelation() {
     PublishWorkArrays(*doc, true);
     CGenCorrelDlg dlg;
     dlg.document = doc;
-    s_runTraitReportDlg(dlg);
+    RunModal(dlg);
 }
 
 }  // namespace orv

@@ -12,6 +12,7 @@
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/filedialogs.h"
+#include "framework/ui/modalrunner.h"
 #include "graphs/ui/curveselectdlg.h"
 #include "res/resource.h"
 #include "sample/kernel_inputs.h"
@@ -40,10 +41,6 @@ bool IsNumeric(const TraitChar* t) {
 }
 
 }  // namespace
-
-std::function<int(CStandardizationDlg&)> CVesku1View::s_runStandardizationDlg = [](CStandardizationDlg& dlg) {
-    return dlg.DoModal();
-};
 
 void CVesku1View::OnTraitDeleted(const TraitChar& trait) {
     if (m_pLabelTrait == &trait) {
@@ -139,7 +136,7 @@ void CVesku1View::OnAddTraitStandardized() {
     CVesku1Doc* doc = GetDocument();
     if (doc == nullptr) return;
     CStandardizationDlg dlg(doc, m_pLabelTrait, CStandardizationDlg::kStandardize, this);
-    if (s_runStandardizationDlg(dlg) != IDOK || dlg.trait == nullptr) return;
+    if (RunModal(dlg) != IDOK || dlg.trait == nullptr) return;
     m_pLabelTrait = dlg.trait;
     UpdatePedigreeColumnTitle();
     StandardizeOptions options;
@@ -160,7 +157,7 @@ void CVesku1View::OnAddTraitMinorAlleles() {
     CVesku1Doc* doc = GetDocument();
     if (doc == nullptr) return;
     CStandardizationDlg dlg(doc, m_pLabelTrait, CStandardizationDlg::kMinorAlleles, this);
-    if (s_runStandardizationDlg(dlg) != IDOK || dlg.trait == nullptr) return;
+    if (RunModal(dlg) != IDOK || dlg.trait == nullptr) return;
     m_pLabelTrait = dlg.trait;
     UpdatePedigreeColumnTitle();
     AddMinorAlleleTrait(*doc, *dlg.trait, dlg.group, dlg.newName);
@@ -194,7 +191,7 @@ void CVesku1View::OnAddTraitAdjusted() {
     if (doc == nullptr) return;
     CCurveSelectDlg dlg(doc, CCurveSelectDlg::kCreateAdjusted, this);
     dlg.traitName = "Trait " + std::to_string(doc->traitList.size() + 1);
-    if (g_runCurveSelectDlg(dlg) != IDOK || dlg.selectedCurve == nullptr) return;
+    if (RunModal(dlg) != IDOK || dlg.selectedCurve == nullptr) return;
     AddAdjustedTrait(*doc, *dlg.selectedCurve, dlg.traitName, dlg.description);
 }
 
@@ -202,7 +199,7 @@ void CVesku1View::OnEditTraitAdjusted() {
     CVesku1Doc* doc = GetDocument();
     if (doc == nullptr) return;
     CCurveSelectDlg dlg(doc, CCurveSelectDlg::kEditAdjusted, this);
-    if (g_runCurveSelectDlg(dlg) != IDOK || dlg.selectedCurve == nullptr || dlg.selectedTrait == nullptr) return;
+    if (RunModal(dlg) != IDOK || dlg.selectedCurve == nullptr || dlg.selectedTrait == nullptr) return;
     if (EditAdjustedTrait(*doc, *dlg.selectedTrait, *dlg.selectedCurve, dlg.description)) viewport()->update();
 }
 

@@ -25,6 +25,7 @@
 #include "app/newcurvedlg.h"
 #include "framework/core/cmdtarget.h"
 #include "framework/ui/filedialogs.h"
+#include "framework/ui/modalrunner.h"
 #include "framework/ui/print.h"
 #include "res/resource.h"
 #include "sample/vesku1doc.h"
@@ -474,13 +475,13 @@ TEST_F(TraitCommandWindows, StandardizeHeightOfTheExampleEndToEnd) {
 
     // Right-click Height, Standardize, OK.
     view->m_pLabelTrait = doc->GetTrait(key);
-    CVesku1View::s_runStandardizationDlg = [](orv::CStandardizationDlg& dlg) {
+    orv::SetModalRunner<orv::CStandardizationDlg>([](orv::CStandardizationDlg& dlg) {
         dlg.Create(nullptr, false);
         dlg.SendCommand(orv::IDOK);
         return dlg.result();
-    };
+    });
     Send(view, ID_COLUMN_STANDARDIZE);
-    CVesku1View::s_runStandardizationDlg = [](orv::CStandardizationDlg& dlg) { return dlg.DoModal(); };
+    orv::ClearModalRunners();
     ASSERT_EQ(doc->traitList.size(), traits + 1);
     const TraitChar& z = *doc->traitList.back();
     EXPECT_EQ(z.m_strName, name);

@@ -24,6 +24,7 @@
 #include "framework/ui/clipboard.h"
 #include "framework/ui/filedialogs.h"
 #include "framework/ui/help.h"
+#include "framework/ui/modalrunner.h"
 #include "res/resource.h"
 #include "sample/vesku1doc.h"
 #include "tests/app/app_fixture.h"
@@ -69,10 +70,9 @@ class TraitReportWindows : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        saved = orv::CVesku1View::s_runTraitReportDlg;
     }
     void TearDown() override {
-        orv::CVesku1View::s_runTraitReportDlg = saved;
+        orv::ClearModalRunners();
         AppTest::TearDown();
     }
     // The example sample in a window of its own.
@@ -86,14 +86,20 @@ protected:
     }
     // Runs the next trait dialog modeless: body gets it shown, then it is closed.
     void OnDialog(std::function<void(orv::CDialog&)> body) {
-        orv::CVesku1View::s_runTraitReportDlg = [body](orv::CDialog& dlg) {
+        OnReportDialog([body](orv::CDialog& dlg) {
             dlg.Create(nullptr, true);
             Pump();
             body(dlg);
             ++ran;
             dlg.hide();
             return orv::IDCANCEL;
-        };
+        });
+    }
+    // The three report dialogs the view opens all run through run.
+    static void OnReportDialog(const orv::ModalRunner& run) {
+        orv::SetModalRunner(typeid(orv::CStatisticsDlg), run);
+        orv::SetModalRunner(typeid(orv::CTraitPropertiesDlg), run);
+        orv::SetModalRunner(typeid(orv::CGenCorrelDlg), run);
     }
     bool Command(orv::CVesku1View* view, uint32_t id) { return view->OnCmdMsg(id, orv::CN_COMMAND, nullptr, nullptr); }
     bool Enabled(orv::CVesku1View* view, uint32_t id) {
@@ -102,7 +108,6 @@ protected:
     }
 
     static inline int ran = 0;
-    std::function<int(orv::CDialog&)> saved;
 };
 
 TEST_F(TraitReportWindows, StatisticsOfHeightInMales) {
@@ -215,7 +220,7 @@ TEST_F(TraitReportWindows, PropertiesRenameOnOk) {
     orv::TraitChar* height = doc->GetTrait(doc->FindTraitKey("Height"));
     ASSERT_NE(height, nullptr);
     view->m_pLabelTrait = height;
-    orv::CVesku1View::s_runTraitReportDlg = [&](orv::CDialog& dlg) {
+    OnReportDialog([&](orv::CDialog& dlg) {
         dlg.Create(nullptr, true);
         Pump();
         EXPECT_EQ(Text(&dlg, 1228).rfind("Real trait   Min= ", 0), 0u) << Text(&dlg, 1228);
@@ -223,14 +228,14 @@ TEST_F(TraitReportWindows, PropertiesRenameOnOk) {
         Click(&dlg, 1);
         EXPECT_FALSE(dlg.isVisible());
         return orv::IDOK;
-    };
+    });
     doc->SetModifiedFlag(false);
     Command(view, res::ID_COLUMN_PROPERTIES);
     EXPECT_EQ(height->m_strName, "Stature");
     EXPECT_TRUE(doc->IsModified());
     // Without a selected trait the dialog ends as it opens.
     view->m_pLabelTrait = nullptr;
-    orv::CVesku1View::s_runTraitReportDlg = saved;
+    orv::ClearModalRunners();
     orv::CTraitPropertiesDlg dlg;
     dlg.document = doc;
     EXPECT_EQ(dlg.DoModal(), orv::IDCANCEL);
