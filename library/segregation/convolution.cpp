@@ -158,11 +158,8 @@ double Convolve(Kind kind, const SegrRun& run, PedigreeCursor& cursor) {
     int gc[kMaxChildren];
 
     double result = 0.0;
-    bool lastFinal = false;
-    while (cursor.KST < cursor.KSTM) {
-        PeelRecord fam;
-        if (!ReadPeelRecord(rs.ncv, cursor, size, fam)) return Fail();
-        const int count = fam.count, m = fam.m, p = fam.p, f = fam.f, s = fam.s;
+    const PeelEnd end = ForEachPeelRecord(rs.ncv, cursor, size, [&](const PeelRecord& fam) {
+        const int m = fam.m, p = fam.p, f = fam.f, s = fam.s;
         const bool final = fam.final;
         const int32_t* kids = fam.kids;
         const int pivotRole = fam.pivotRole, pivotChild = fam.pivotChild;
@@ -226,14 +223,14 @@ double Convolve(Kind kind, const SegrRun& run, PedigreeCursor& cursor) {
                     // A term whose weights vanish (a transmission impossible under
                     // the table) is 0 without its exponential.
                     const double Q = common - 2.0 * spo * z1 * z2 - 2.0 * pof * (z1 + z2) * (Sz + zp) + ownDirect;
-                    if (Q < -1e15) return Fail();
+                    if (Q < -1e15) return false;
                     const double wDirect = mwDirect * P * parentsDirect;
                     const double t = wDirect != 0.0 ? std::exp(-Q) * wDirect : 0.0;
                     double ts = 0.0;
                     if (swapped) {
                         const double Qs =
                             common - 2.0 * spo * z1s * z2s - 2.0 * pof * (z1s + z2s) * (Sz + zp) + ownSwapped;
-                        if (Qs < -1e15) return Fail();
+                        if (Qs < -1e15) return false;
                         const double wSwapped = mwSwapped * P * parentsSwapped;
                         ts = wSwapped != 0.0 ? std::exp(-Qs) * wSwapped : 0.0;
                     }
@@ -243,13 +240,9 @@ double Convolve(Kind kind, const SegrRun& run, PedigreeCursor& cursor) {
             }
         }
 
-        if (!TakeFamilyTotal(3, [&](int g) -> double& { return cursor.genotypeWeight[g][p - 1]; }, S, minTotal, result))
-            return Fail();
-        cursor.KST += count + 2;
-        lastFinal = final;
-    }
-    if (!lastFinal) return WrongConvolution(cursor);
-    return result;
+        return TakeFamilyTotal(3, [&](int g) -> double& { return cursor.genotypeWeight[g][p - 1]; }, S, minTotal, result);
+    });
+    return PeelResult(end, cursor, result);
 }
 
 }  // namespace

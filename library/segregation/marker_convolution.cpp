@@ -60,11 +60,8 @@ double MarkerConvolution(const SegrRun& run, PedigreeCursor& cursor, int32_t& ma
     };
 
     double result = 0.0;
-    bool lastFinal = false;
-    while (cursor.KST < cursor.KSTM) {
-        PeelRecord fam;
-        if (!ReadPeelRecord(rs.ncv, cursor, size, fam)) return Fail();
-        const int count = fam.count, m = fam.m, p = fam.p, f = fam.f, s = fam.s;
+    const PeelEnd end = ForEachPeelRecord(rs.ncv, cursor, size, [&](const PeelRecord& fam) {
+        const int m = fam.m, p = fam.p, f = fam.f, s = fam.s;
         const bool final = fam.final;
         const int32_t* kids = fam.kids;
         const int pivotRole = fam.pivotRole, pivotChild = fam.pivotChild;
@@ -99,7 +96,7 @@ double MarkerConvolution(const SegrRun& run, PedigreeCursor& cursor, int32_t& ma
                 }
                 candCount[j] = c;
                 at[j] = 0;
-                if (c == 0) return Fail();
+                if (c == 0) return false;
             }
             const double z1 = zf[g1], z2 = zs[g2];
             const double parents = segr.matingWeight[g1][g2] * ff[g1] * fs[g2];
@@ -146,7 +143,7 @@ double MarkerConvolution(const SegrRun& run, PedigreeCursor& cursor, int32_t& ma
                         const double X = tp == 0 ? sib * Sz : mz * Sco + dz * Sdzco + sib * Sother;
                         Q = Qa + own - 2.0 * pof * (z1 + z2) * (Sz + zp) - 2.0 * zp * X;
                     }
-                    if (Q < -1e15) return Fail();
+                    if (Q < -1e15) return false;
                     const double wt = parents * P;
                     const double t = wt != 0.0 ? std::exp(-Q) * wt : 0.0;
                     if (pivotRole == 0)
@@ -164,13 +161,11 @@ double MarkerConvolution(const SegrRun& run, PedigreeCursor& cursor, int32_t& ma
         }
 
         if (!TakeFamilyTotal(3, [&](int g) -> double& { return cursor.genotypeWeight[g][p - 1]; }, S, 1e-17, result))
-            return Fail();
-        cursor.KST += count + 2;
+            return false;
         ++markerFamily;
-        lastFinal = final;
-    }
-    if (!lastFinal) return WrongConvolution(cursor);
-    return result;
+        return true;
+    });
+    return PeelResult(end, cursor, result);
 }
 
 }  // namespace vesku

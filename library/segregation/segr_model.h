@@ -207,6 +207,25 @@ inline bool ReadPeelRecord(const int32_t* ncv, const PedigreeCursor& cursor, int
     return r.pivotRole != 2 || r.pivotChild >= 0;
 }
 
+// How a walk over a pedigree's records ended: every record peeled with the final one
+// last, a record malformed or its work failed, or the records ran out before the final.
+enum class PeelEnd { Done, Failed, NotFinal };
+
+// The loop every peeling routine shares: reads and checks each record of the cursor's
+// pedigree, hands it to work (false: the pedigree fails) and moves the cursor past it.
+template <class Work>
+PeelEnd ForEachPeelRecord(const int32_t* ncv, PedigreeCursor& cursor, int size, Work&& work) {
+    bool lastFinal = false;
+    while (cursor.KST < cursor.KSTM) {
+        PeelRecord rec;
+        if (!ReadPeelRecord(ncv, cursor, size, rec)) return PeelEnd::Failed;
+        if (!work(rec)) return PeelEnd::Failed;
+        cursor.KST += rec.count + 2;
+        lastFinal = rec.final;
+    }
+    return lastFinal ? PeelEnd::Done : PeelEnd::NotFinal;
+}
+
 // Rows of the residual stage's work matrices (two per member in the bivariate model).
 inline constexpr int kResidualRows = 60;
 
@@ -331,6 +350,12 @@ double NonAscertainmentConvolution(const SegrRun& run, PedigreeCursor& cursor);
 // Records of the cursor's pedigree that end without the final one: shows
 // "WRONG CONVOLUTION: IS=... KST=... KSTM=..." and gives the failure value.
 double WrongConvolution(const PedigreeCursor& cursor);
+// A routine's log-likelihood from how its walk over the records ended.
+inline double PeelResult(PeelEnd end, const PedigreeCursor& cursor, double result) {
+    if (end == PeelEnd::Failed) return kConvolutionFailure;
+    if (end == PeelEnd::NotFinal) return WrongConvolution(cursor);
+    return result;
+}
 // The two-trait forms of PedigreeConvolution (model codes 5 and 8).
 double TwoTraitConvolution(const SegrRun& run, PedigreeCursor& cursor);
 // Its two-locus form (genotypic distribution 2; needs run.twoLocus).

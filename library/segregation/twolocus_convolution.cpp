@@ -82,16 +82,13 @@ double Convolve(const SegrRun& run, PedigreeCursor& cursor, bool traitless) {
     int at[kMaxChildren];
 
     double result = 0.0;
-    bool lastFinal = false;
-    while (cursor.KST < cursor.KSTM) {
-        PeelRecord fam;
-        if (!ReadPeelRecord(rs.ncv, cursor, size, fam)) return Fail();
-        const int count = fam.count, m = fam.m, p = fam.p, f = fam.f, s = fam.s;
+    const PeelEnd end = ForEachPeelRecord(rs.ncv, cursor, size, [&](const PeelRecord& fam) {
+        const int m = fam.m, p = fam.p, f = fam.f, s = fam.s;
         const bool final = fam.final;
         const int32_t* kids = fam.kids;
         const int pivotRole = fam.pivotRole, pivotChild = fam.pivotChild;
         if (store->vectorOf[p - 1] < 0) {
-            if (next == kMaxPedigreeMembers) return Fail();
+            if (next == kMaxPedigreeMembers) return false;
             store->vectorOf[p - 1] = next;
             for (int k = 0; k < 10; ++k) store->pool[next][k] = 1.0;
             ++next;
@@ -191,7 +188,7 @@ double Convolve(const SegrRun& run, PedigreeCursor& cursor, bool traitless) {
                                             2.0 * segr.spouseCorr * z1 * z2 - 2.0 * segr.trait2SpouseCorr * u1 * u2 -
                                             2.0 * segr.parentOffspringCorr * (z1 + z2) * Sz -
                                             2.0 * segr.trait2ParentOffspringCorr * (u1 + u2) * Su + qpar;
-                                        if (Q < -1e15) return Fail();
+                                        if (Q < -1e15) return false;
                                         const double term = ex.Exp(-Q) * base * P;
                                         if (pivotRole == 0)
                                             R[k1] += term;
@@ -213,12 +210,9 @@ double Convolve(const SegrRun& run, PedigreeCursor& cursor, bool traitless) {
         }
 
         double* wp = store->pool[store->vectorOf[p - 1]];
-        if (!TakeFamilyTotal(10, [wp](int k) -> double& { return wp[k]; }, R, 1e-17, result)) return Fail();
-        cursor.KST += count + 2;
-        lastFinal = final;
-    }
-    if (!lastFinal) return WrongConvolution(cursor);
-    return result;
+        return TakeFamilyTotal(10, [wp](int k) -> double& { return wp[k]; }, R, 1e-17, result);
+    });
+    return PeelResult(end, cursor, result);
 }
 
 }  // namespace

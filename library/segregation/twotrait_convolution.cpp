@@ -83,11 +83,8 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
     int gc[kMaxChildren];
 
     double result = 0.0;
-    bool lastFinal = false;
-    while (cursor.KST < cursor.KSTM) {
-        PeelRecord fam;
-        if (!ReadPeelRecord(rs.ncv, cursor, size, fam)) return Fail();
-        const int count = fam.count, m = fam.m, p = fam.p, f = fam.f, s = fam.s;
+    const PeelEnd end = ForEachPeelRecord(rs.ncv, cursor, size, [&](const PeelRecord& fam) {
+        const int m = fam.m, p = fam.p, f = fam.f, s = fam.s;
         const bool final = fam.final;
         const int32_t* kids = fam.kids;
         const int pivotRole = fam.pivotRole, pivotChild = fam.pivotChild;
@@ -159,7 +156,7 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
 
                     const double Q = common - 2.0 * spo * z1 * z2 - 2.0 * spo2 * u1 * u2 -
                                      2.0 * pof * (z1 + z2) * (Sz + zp) - 2.0 * pof2 * (u1 + u2) * (Su + up) + ownDirect;
-                    if (Q < -1e15) return Fail();
+                    if (Q < -1e15) return false;
                     const double wDirect = mwDirect * P * parentsDirect;
                     const double t = wDirect != 0.0 ? std::exp(-Q) * wDirect : 0.0;
                     double ts = 0.0;
@@ -167,7 +164,7 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
                         const double Qs = common - 2.0 * spo * z1s * z2s - 2.0 * spo2 * u1s * u2s -
                                           2.0 * pof * (z1s + z2s) * (Sz + zp) - 2.0 * pof2 * (u1s + u2s) * (Su + up) +
                                           ownSwapped;
-                        if (Qs < -1e15) return Fail();
+                        if (Qs < -1e15) return false;
                         const double wSwapped = mwSwapped * P * parentsSwapped;
                         ts = wSwapped != 0.0 ? std::exp(-Qs) * wSwapped : 0.0;
                     }
@@ -177,13 +174,9 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
             }
         }
 
-        if (!TakeFamilyTotal(3, [&](int g) -> double& { return cursor.genotypeWeight[g][p - 1]; }, S, 1e-17, result))
-            return Fail();
-        cursor.KST += count + 2;
-        lastFinal = final;
-    }
-    if (!lastFinal) return WrongConvolution(cursor);
-    return result;
+        return TakeFamilyTotal(3, [&](int g) -> double& { return cursor.genotypeWeight[g][p - 1]; }, S, 1e-17, result);
+    });
+    return PeelResult(end, cursor, result);
 }
 
 }  // namespace

@@ -126,7 +126,9 @@ TEST_F(TraitColumnCommands, DeleteKeepsStoresCompactAndOtherValues) {
         EXPECT_EQ(doc.m_nTextColumns, texts - (type >= 3 ? 1 : 0));
         EXPECT_TRUE(Compact(doc));
         EXPECT_EQ(Columns(doc, rest), before);
-        if (*c.moved != 0) EXPECT_EQ(doc.GetTrait(doc.FindTraitKey(c.moved))->m_nSlot, c.slot);
+        if (*c.moved != 0) {
+            EXPECT_EQ(doc.GetTrait(doc.FindTraitKey(c.moved))->m_nSlot, c.slot);
+        }
 
         // What is left is what a reload gives back.
         CVesku1Doc loaded;

@@ -127,8 +127,9 @@ TEST_F(ImportDialogs, OptionsDialogIsSizedFromItsContents) {
             if (w->isHidden()) continue;
             EXPECT_TRUE(inside.contains(w->geometry())) << w->objectName().toStdString();
             if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr ||
-                qobject_cast<QLabel*>(w) != nullptr)
+                qobject_cast<QLabel*>(w) != nullptr) {
                 EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+            }
         }
         auto* group = Control<QGroupBox>(&dlg, 1376);
         ASSERT_NE(group, nullptr);
