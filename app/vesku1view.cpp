@@ -68,6 +68,8 @@ BEGIN_COMMAND_MAP(CVesku1View, CView)
     ON_COMMAND(res::ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
     ON_COMMAND(res::ID_SEGREGATION_CONVENTIONAL, OnSegregationConventional)
     ON_UPDATE_COMMAND_UI(res::ID_SEGREGATION_CONVENTIONAL, OnUpdateNeedsTrait)
+    ON_COMMAND(res::ID_MARKER_SEGREGATION, OnMarkerSegregation)
+    ON_UPDATE_COMMAND_UI(res::ID_MARKER_SEGREGATION, OnUpdateNeedsMarkerAndTrait)
 END_COMMAND_MAP()
 
 CVesku1View::CVesku1View() : m_pPedigreeCanvas(std::make_unique<CPedigreeCanvas>()) {
