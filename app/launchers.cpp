@@ -116,6 +116,12 @@ void CVesku1View::OnSegregationConventional() {
     LaunchModelWindow(*this, ModelWindowClass::ChildButton, 0, LaunchSpec{});
 }
 
+void CVesku1View::OnMarkerSegregation() {
+    // A fresh model: nothing staged is taken over.
+    m_staging.variantLoaded = 0;
+    LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 0, LaunchSpec{});
+}
+
 QWidget* CVesku1View::OpenArchivedModel(const ArchivedVariant& variant, const std::string& traitTitle,
                                         const std::string& secondTitle, int32_t analysisType, void* sourceModel) {
     CVesku1Doc* doc = GetDocument();

@@ -2,12 +2,44 @@
 // sample view's staged model, its document and, for a further window of the same kind, the
 // launch sequence itself.
 #include "app/launchers.h"
+#include "framework/ui/mdichild.h"
 #include "models/ui/childbutton.h"
+#include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
+#include "res/resource.h"
 
 namespace orv {
 
+namespace {
+
+// The genotype-error report of a factorised marker: the sample view previews the families
+// of the kernel's error lists with the factorised codes (print mode 1), then the model
+// window is active again. The preview ends before the check goes on, so the trait it shows
+// exists while it shows; the error lists are the check's to free.
+bool PreviewFactorisedErrors(CDialog& dialog, const TraitChar& factorised) {
+    QWidget* w = dialog.parentWidget();
+    CMarSegChild* host = nullptr;
+    for (; w != nullptr && host == nullptr; w = w->parentWidget()) host = dynamic_cast<CMarSegChild*>(w);
+    auto* view = host != nullptr ? dynamic_cast<CVesku1View*>(host->m_pSampleView) : nullptr;
+    if (view == nullptr) return false;
+    TraitChar* const label = view->m_pLabelTrait;
+    view->m_nPrintMode = 1;
+    view->m_pLabelTrait = const_cast<TraitChar*>(&factorised);
+    if (CMDIChildWnd* frame = view->GetParentFrame()) {
+        frame->MDIActivate();
+        frame->SetActiveView(view);
+    }
+    view->OnCmdMsg(res::ID_FILE_PRINT_PREVIEW, CN_COMMAND, nullptr, nullptr);
+    view->m_nPrintMode = 0;
+    view->m_pLabelTrait = label;
+    host->MDIActivate();
+    return false;
+}
+
+}  // namespace
+
 void RegisterModelWindows() {
+    RegisterMarkerSegrDialog(&PreviewFactorisedErrors);
     RegisterModelWindow(ModelWindowClass::ChildButton, [](const ModelWindowArgs& a) -> IModelWindow* {
         auto* w = new CChildButton();
         w->m_pSampleView = a.view;

@@ -99,6 +99,8 @@ BEGIN_COMMAND_MAP(CVesku1View, CView)
     ON_COMMAND(res::ID_COLUMN_PROPERTIES, OnColumnProperties)
     ON_COMMAND(res::ID_GENETIC_CORRELATION, OnViewGeneticCorrelation)
     ON_UPDATE_COMMAND_UI(res::ID_GENETIC_CORRELATION, OnUpdateBiCross)
+    ON_COMMAND(res::ID_MARKER_SEGREGATION, OnMarkerSegregation)
+    ON_UPDATE_COMMAND_UI(res::ID_MARKER_SEGREGATION, OnUpdateNeedsMarkerAndTrait)
 END_COMMAND_MAP()
 
 CVesku1View::CVesku1View() : m_pPedigreeCanvas(std::make_unique<CPedigreeCanvas>()) {

@@ -143,6 +143,7 @@ public:
     // Analysis/Segregation/Conventional: a plain launch starts from the defaults (the
     // staged model is let go first). Runs when the segregation window exists.
     void OnSegregationConventional();
+    void OnMarkerSegregation();
     // Opens the model window of an archived variant after staging its parameters,
     // settings and pedigree selection; null when the type opens none.
     QWidget* OpenArchivedModel(const ArchivedVariant& variant, const std::string& traitTitle,

@@ -14,7 +14,7 @@
 namespace orv {
 
 int32_t CheckMarker(CVesku1Doc& doc, const TraitChar& marker, std::vector<int32_t>& pairs,
-                    const MarkerErrorPreview& preview) {
+                    const MarkerErrorPreview& preview, const MarkerCheckOptions& options) {
     const CLociList* loci = marker.Loci.get();
     if (loci == nullptr || loci->m_codes.size() != 1) {
         MessageBox("This isn't a marker !", kProgramCaption);
@@ -41,8 +41,8 @@ int32_t CheckMarker(CVesku1Doc& doc, const TraitChar& marker, std::vector<int32_
         return 0;
     }
     bool previewed = false;
-    if (g_nErrorCount > 0 &&
-        MessageBox("Do you wont to view errors ?", "Marker errors", MB_YESNO | MB_ICONQUESTION) == IDYES && preview)
+    if (g_nErrorCount > 0 && options.onInconsistent) options.onInconsistent();
+    if (g_nErrorCount > 0 && MessageBox(options.question, "Marker errors", MB_YESNO | MB_ICONQUESTION) == IDYES && preview)
         previewed = preview(marker);
     if (!previewed) ReleaseErrorLists();
     FreeNuclearFamilies();

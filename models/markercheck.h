@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace orv {
@@ -16,6 +17,13 @@ class TraitChar;
 // Returns true when the view took the kernel's error lists for its report, which then stay.
 using MarkerErrorPreview = std::function<bool(const TraitChar& marker)>;
 
+// What a caller may change of the check's failure: the question, and a report of the
+// inconsistent families written while the kernel's error lists exist (before the question).
+struct MarkerCheckOptions {
+    std::string question = "Do you wont to view errors ?";
+    std::function<void()> onInconsistent;
+};
+
 // Prepares the marker for a run. 0: the kernel holds the marker's tables and nuclear
 // families, and pairs holds G pairs of allele codes (genotype i at [2i], [2i+1], in the
 // kernel's genotype order). -1: refused; pairs is left alone.
@@ -25,7 +33,7 @@ using MarkerErrorPreview = std::function<bool(const TraitChar& marker)>;
 //   view errors ?" ("Marker errors", Yes/No); Yes calls preview. The error lists are freed
 //   unless the preview took them; the marker's kernel tables are released.
 int32_t CheckMarker(CVesku1Doc& doc, const TraitChar& marker, std::vector<int32_t>& pairs,
-                    const MarkerErrorPreview& preview = {});
+                    const MarkerErrorPreview& preview = {}, const MarkerCheckOptions& options = {});
 
 // Releases what a successful check left in the kernel (nuclear families, the marker's
 // tables) and the pair table: the end of a linkage run.

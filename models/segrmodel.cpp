@@ -117,7 +117,7 @@ void CSegrModel::SetDefaultParameters(int mode) {
     DefaultInputs in;
     in.trait = m_stats;
     in.settings = &m_settings;
-    in.transmissionEqual = C().GetCurSel(kTransmission) == 1;
+    in.transmissionEqual = TransmissionEqual();
     CovariateStats cs = NoCovariateStats();
     if (m_settings.Segr().covariate != 0 && work != nullptr) {
         const size_t n = static_cast<size_t>(std::max(work->m_nIndividuals, 0));
@@ -130,6 +130,8 @@ void CSegrModel::SetDefaultParameters(int mode) {
     orv::SetDefaultParameters(mode, in, m_rows.data(), Staging().params.data());
     if (work != nullptr) work->m_covariateStats = cs;
 }
+
+bool CSegrModel::TransmissionEqual() const { return C().GetCurSel(kTransmission) == 1; }
 
 void CSegrModel::ResetRowsOutOfModel() {
     for (int r = 0; r < kSegregationRows; ++r) {

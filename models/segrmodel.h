@@ -129,6 +129,8 @@ protected:
     void OnOutputColumnWritten(const COptim* optim, int32_t runType) override;
     void StoreSelection() override;
 
+    // Whether rows 37-39 start as equal transmission probabilities (the "Equal" choice).
+    virtual bool TransmissionEqual() const;
     void FillOptionCombos();
     void ResetRowsOutOfModel();
     // After a choice that changes the model: fresh statistics and defaults, shown in the panel.

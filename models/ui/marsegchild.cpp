@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "models/markerfactor.h"
 #include "models/ui/segrmodeldlg.h"
 #include "optim/ui/paramtabledlg.h"
 
@@ -53,6 +54,11 @@ CDialog* CMarSegChild::CreateHostedDialog(QWidget* parent) {
     if (m_nKind <= 2) m_pSegrDlg = dynamic_cast<CSegrModelDlg*>(dlg);
     if (m_pSegrDlg != nullptr) m_pSegrDlg->m_onHelp = [this] { OnHelpInfo(); };
     return dlg;
+}
+
+void CMarSegChild::CopyMarkerPairs(const std::array<int32_t, 100>& pairs) {
+    if (m_nKind > 1) return;
+    if (auto* owner = dynamic_cast<IFactorGroupsOwner*>(HostedDialog())) owner->SetFactorGroups(pairs);
 }
 
 std::string CMarSegChild::TitleFormat() const { return Kinds()[static_cast<size_t>(m_nKind)].title; }

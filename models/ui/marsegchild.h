@@ -51,6 +51,9 @@ public:
     // The hosted dialog's parameter panel, when it has one.
     std::function<CParamTable*()> m_panelOf;
 
+    // A re-opened variant's allele groups go to the marker segregation and TDT dialogs.
+    void CopyMarkerPairs(const std::array<int32_t, 100>& pairs) override;
+
 protected:
     CDialog* CreateHostedDialog(QWidget* parent) override;
     std::string TitleFormat() const override;

@@ -60,16 +60,16 @@ void CSegrModelDlg::BuildDialog() {
     SetClientSize(kDesignWidth, kDesignHeight);
     // Traits.
     AddGroup("TRAITS :", CRect{8, 4, 300, 128})->setObjectName("1270");
-    AddStatic("Analyzed trait", CRect{16, 26, 112, 46});
+    AddStatic("Analyzed trait", CRect{16, 26, 112, 46}, 1170);
     AddCombo(kTrait, CRect{116, 22, 292, 46});
-    AddStatic("Covariate", CRect{16, 60, 112, 80});
+    AddStatic("Covariate", CRect{16, 60, 112, 80}, 1169);
     AddCombo(kCovariate, CRect{116, 56, 292, 80});
-    AddStatic("Marker", CRect{16, 94, 112, 114});
+    AddStatic("Marker", CRect{16, 94, 112, 114}, 1168);
     AddCombo(kMarker, CRect{116, 90, 176, 114});
     AddButton(kFactorize, "Factorize Marker", CRect{180, 90, 292, 114});
     // Model formulation.
     AddGroup("MODEL FORMULATION :", CRect{308, 4, 912, 128})->setObjectName("1175");
-    AddStatic("Ascertainment Correction", CRect{316, 24, 506, 44});
+    AddStatic("Ascertainment Correction", CRect{316, 24, 506, 44}, 1274);
     AddCombo(kAscertainment, CRect{506, 22, 638, 44});
     AddStatic("Genotypic Distribution", CRect{316, 50, 506, 70});
     AddCombo(kGenotypes, CRect{506, 48, 638, 70});
@@ -77,7 +77,7 @@ void CSegrModelDlg::BuildDialog() {
     AddCombo(kAssortative, CRect{506, 74, 638, 96});
     AddStatic("Sex Effect on Genotypic Values", CRect{316, 102, 506, 122});
     AddCombo(kSexEffect, CRect{506, 100, 638, 122});
-    AddStatic("Transmission Probabilities", CRect{646, 24, 804, 44});
+    AddStatic("Transmission Probabilities", CRect{646, 24, 804, 44}, 1174);
     AddCombo(kTransmission, CRect{804, 22, 904, 44});
     AddStatic("Type of Age (Covariate) Dependence ", CRect{646, 50, 904, 70});
     AddStatic("Male", CRect{646, 76, 700, 96});

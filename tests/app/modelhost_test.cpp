@@ -17,7 +17,9 @@ class ModelHostWindow : public SegrTest {
 protected:
     void SetUp() override {
         SegrTest::SetUp();
-        for (int kind : {0, 4, 6})
+        // Kind 0 is the marker segregation dialog the program registers; two other kinds
+        // stand in with the segregation dialog.
+        for (int kind : {4, 6})
             orv::RegisterMarSegDialog(kind, [](const orv::MarSegDialogArgs& a, QWidget* parent) -> orv::CDialog* {
                 auto* d = new orv::CSegrModelDlg(*a.host->m_pDoc, *a.host->m_pStaging);
                 if (!d->CreateModeless(parent)) {
@@ -28,7 +30,7 @@ protected:
             });
     }
     void TearDown() override {
-        for (int kind : {0, 4, 6}) orv::RegisterMarSegDialog(kind, nullptr);
+        for (int kind : {4, 6}) orv::RegisterMarSegDialog(kind, nullptr);
         SegrTest::TearDown();
     }
     orv::CMarSegChild* Host(orv::CVesku1Doc* doc, int kind) {

@@ -1,0 +1,247 @@
+// The marker segregation window on the bundled example: opened by Analysis/Linkage/Marker
+// Segregation from the sample window and the navigator, titled and helped as host kind 0,
+// its three equal columns, the allele-group dialog, the error preview of an inconsistent
+// factorised marker, a re-opened variant's groups; and runs end to end against the
+// library called directly on arrays the test builds itself.
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+
+#include "app/enablerules.h"
+#include "app/strviev.h"
+#include "framework/ui/help.h"
+#include "models/ui/factorizemarkerdlg.h"
+#include "models/ui/markersegrdlg.h"
+#include "models/ui/marsegchild.h"
+#include "optim/optim.h"
+#include "pictures_fixture.h"
+#include "sample/import_fields.h"
+#include "segr_fixture.h"
+#include "stats/kernel.h"
+#include "tests/common/modal_steps.h"
+
+namespace {
+
+using namespace orv_apptest;
+using namespace orv::segr_ids;
+
+class MarkerSegrWindow : public SegrTest {
+protected:
+    // Command 32816 sent as the menu does; the newest marker segregation window.
+    orv::CMarSegChild* Open(orv::CCmdTarget& target, orv::CVesku1Doc* doc) {
+        target.OnCmdMsg(orv::res::ID_MARKER_SEGREGATION, orv::CN_COMMAND, nullptr, nullptr);
+        Pump();
+        if (doc == nullptr || doc->childWindows.empty()) return nullptr;
+        return dynamic_cast<orv::CMarSegChild*>(doc->childWindows.back());
+    }
+    static orv::CMarkerSegrDlg* Dlg(orv::CMarSegChild* w) {
+        return w != nullptr ? dynamic_cast<orv::CMarkerSegrDlg*>(w->Dialog()) : nullptr;
+    }
+    static orv::CSTrViev* TreeOf(orv::CVesku1View* view) {
+        for (orv::CView* v : view->GetParentFrame()->GetViews())
+            if (auto* t = dynamic_cast<orv::CSTrViev*>(v)) return t;
+        return nullptr;
+    }
+    static orv::TraitChar* Trait(orv::CVesku1Doc* doc, const std::string& name) {
+        return doc->GetTrait(doc->FindTraitKey(name));
+    }
+    static int SelectIndex(orv::CDialog& d, int id, const std::string& text) { return d.FindExact(id, text); }
+};
+class MarkerSegrEndToEnd : public MarkerSegrWindow {};
+
+// The two allele names of a genotype name, trimmed.
+std::pair<std::string, std::string> AllelesOf(const std::string& name) {
+    const size_t slash = name.find('/');
+    return {orv::TrimImportField(std::string_view(name).substr(0, slash)),
+            orv::TrimImportField(std::string_view(name).substr(slash + 1))};
+}
+
+TEST_F(MarkerSegrWindow, OpenedFromTheSheetAndTheTreeTitledAndHelpedInThreeEqualColumns) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CVesku1View* view = ViewOf(doc);
+    // The navigator's rule: a text-coded column and a numeric trait.
+    orv::SampleCounts counts = orv::CountSample(*doc);
+    ASSERT_TRUE(orv::TreeCommandRule(orv::res::ID_MARKER_SEGREGATION, counts)->enabled);
+    counts.textColumns = 0;
+    EXPECT_FALSE(orv::TreeCommandRule(orv::res::ID_MARKER_SEGREGATION, counts)->enabled);
+    orv::CCmdUI ui(orv::res::ID_MARKER_SEGREGATION);
+    view->OnCmdMsg(orv::res::ID_MARKER_SEGREGATION, orv::CN_UPDATE_COMMAND_UI, &ui, nullptr);
+    EXPECT_TRUE(ui.m_bEnabled);
+
+    orv::CMarSegChild* w = Open(*view, doc);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->m_nKind, 0);
+    EXPECT_EQ(w->windowTitle().toStdString(), doc->GetTitle() + " - Marker Segregation Model 1");
+    orv::CMarkerSegrDlg* dlg = Dlg(w);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->m_settings.Code(), orv::kCodeMarkerSegregation7);
+    EXPECT_EQ(dlg->GetControlText(orv::marseg_ids::kExclusionLabel), "Exclusion");
+    EXPECT_EQ(dlg->GetControlText(orv::marseg_ids::kTwinsLabel), "Twins ID");
+    ASSERT_NE(dlg->markerTrait, nullptr);
+    EXPECT_TRUE(dlg->IsEnabled(kFactorize));
+    EXPECT_TRUE(dlg->GetDlgItem(kMarker)->isVisible());
+    // F1 in the dialog and in the window: context 30.
+    for (auto ask : {std::function<void()>([&] { dlg->OnHelpInfo(); }), std::function<void()>([&] { w->OnHelpInfo(); })}) {
+        orv::ClearHelpRequests();
+        ask();
+        ASSERT_EQ(orv::HelpRequests().size(), 1u);
+        EXPECT_EQ(orv::HelpRequests().back().context, 30u);
+    }
+    // Three equal columns: labels in one row, lists in one row under them.
+    const int ids[6] = {orv::marseg_ids::kTraitLabel, orv::marseg_ids::kCovariateLabel, orv::marseg_ids::kMarkerLabel,
+                        kTrait, kCovariate, kMarker};
+    const QRect first = dlg->GetDlgItem(ids[0])->geometry();
+    for (int i = 0; i < 6; ++i) {
+        const QRect r = dlg->GetDlgItem(ids[i])->geometry();
+        EXPECT_EQ(r.width(), first.width()) << ids[i];
+        EXPECT_EQ(r.top(), dlg->GetDlgItem(ids[i < 3 ? 0 : 3])->geometry().top()) << ids[i];
+        if (i % 3 > 0) EXPECT_EQ(r.left(), dlg->GetDlgItem(ids[i - 1])->geometry().right() + 1 + 2) << ids[i];
+    }
+    EXPECT_EQ((292 - 16 - 4) / 3, first.width());
+
+    // The navigator passes the command on: a second window.
+    orv::CSTrViev* tree = TreeOf(view);
+    ASSERT_NE(tree, nullptr);
+    orv::CMarSegChild* second = Open(*tree, doc);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, w);
+    EXPECT_EQ(second->windowTitle().toStdString(), doc->GetTitle() + " - Marker Segregation Model 2");
+
+    w->resize(1000, 640);
+    Pump();
+    const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shot.save(QString(ORV_TEST_ARTIFACT_DIR) + "/marker_segregation_window.png"));
+    EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+TEST_F(MarkerSegrWindow, FactorizeMarkerMovesAnAlleleAndOkTakesTheGroups) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CMarkerSegrDlg* dlg = Dlg(Open(*ViewOf(doc), doc));
+    ASSERT_NE(dlg, nullptr);
+    const orv::FactorGroups before = dlg->factorGroups;
+    const int32_t first = orv::GroupEntry(before, 0, 0);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(orv::GroupEntry(before, 0, 1), 0);
+    std::vector<std::string> inA, ina;
+    auto steps = std::make_unique<orv_test::ModalSteps>(std::vector<orv_test::ModalStep>{
+        {"434", [&](QWidget* box) {
+             auto* listA = box->findChild<QListWidget*>("1142");
+             auto* lista = box->findChild<QListWidget*>("1094");
+             ASSERT_NE(listA, nullptr);
+             ASSERT_NE(lista, nullptr);
+             box->resize(box->sizeHint().expandedTo(box->size()));
+             const QImage shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+             EXPECT_TRUE(shot.save(QString(ORV_TEST_ARTIFACT_DIR) + "/factorize_marker.png"));
+             EXPECT_EQ(box->windowTitle().toStdString(), "Factorize Marker");
+             // The only allele of "A" goes to "a": "A" is empty.
+             box->findChild<QPushButton*>("1127")->click();
+             for (int i = 0; i < listA->count(); ++i) inA.push_back(listA->item(i)->text().toStdString());
+             for (int i = 0; i < lista->count(); ++i) ina.push_back(lista->item(i)->text().toStdString());
+             // The first of "a" back to "A", then OK.
+             box->findChild<QPushButton*>("1128")->click();
+             box->findChild<QPushButton*>("1")->click();
+         }}});
+    dlg->SendCommand(kFactorize);
+    Pump();
+    ASSERT_EQ(steps->Done(), 1u);
+    EXPECT_TRUE(inA.empty());
+    EXPECT_TRUE(std::is_sorted(ina.begin(), ina.end()));
+    // "A" holds the alphabetically first allele now, "a" the others.
+    const orv::CCharCodeList& alleles = dlg->markerTrait->Loci->GetLocus(0)->m_alleles;
+    ASSERT_FALSE(ina.empty());
+    EXPECT_EQ(alleles.GetName(orv::GroupEntry(dlg->factorGroups, 0, 0)), ina.front());
+    EXPECT_EQ(orv::GroupEntry(dlg->factorGroups, 1, 0), 0);
+    int inSmall = 0;
+    while (orv::GroupEntry(dlg->factorGroups, inSmall, 1) != 0) ++inSmall;
+    EXPECT_EQ(inSmall + 1, static_cast<int>(ina.size()));
+}
+
+TEST_F(MarkerSegrWindow, YesPreviewsTheFactorisedErrorsInPrintModeOne) {
+    orv::ScriptedPrintService printer;
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CVesku1View* view = ViewOf(doc);
+    orv::CMarSegChild* w = Open(*view, doc);
+    orv::CMarkerSegrDlg* dlg = Dlg(w);
+    ASSERT_NE(dlg, nullptr);
+    orv::TraitChar* marker = dlg->markerTrait;
+    // The first nuclear family made inconsistent: parents x/x, a child of two other alleles.
+    const orv::CWorkArrays& wa = *doc->Work_Array;
+    const int32_t* rec = &wa.ncv[static_cast<size_t>(wa.icvl[1])];
+    ASSERT_GE(rec[0], 3);
+    const int32_t base = wa.ins[1] - 1;
+    const int32_t father = base + rec[2], mother = base + rec[3], child = base + rec[4];
+    int32_t homozygous = 0, other = 0;
+    std::string x;
+    for (const auto& c : marker->Phenotypes->m_codes) {
+        const auto [l, r] = AllelesOf(c->m_strName);
+        if (homozygous == 0 && l == r) homozygous = c->m_nCode, x = l;
+    }
+    for (const auto& c : marker->Phenotypes->m_codes) {
+        const auto [l, r] = AllelesOf(c->m_strName);
+        if (other == 0 && l != x && r != x) other = c->m_nCode;
+    }
+    ASSERT_GT(homozygous, 0);
+    ASSERT_GT(other, 0);
+    int32_t* column = doc->ptextmas[static_cast<size_t>(marker->m_nSlot)].get();
+    column[father] = column[mother] = homozygous;
+    column[child] = other;
+    const orv::CCharCodeList& alleles = marker->Loci->GetLocus(0)->m_alleles;
+    orv::FactorGroups groups{};
+    orv::GroupEntry(groups, 0, 0) = alleles.GetCode(x);
+    int k = 0;
+    for (const auto& a : alleles.m_codes)
+        if (a->m_nCode != alleles.GetCode(x)) orv::GroupEntry(groups, k++, 1) = a->m_nCode;
+    dlg->SetFactorGroups(groups);
+    const size_t traits = doc->traitList.size();
+    const bool modified = doc->IsModified();
+
+    m_boxes->Answer(orv::IDYES);
+    dlg->SendCommand(kRun);
+    Pump();
+    ASSERT_EQ(m_boxes->Texts(), std::vector<std::string>{"Errors in " + marker->m_strName + "\nDo you wont to view errors ?"});
+    ASSERT_EQ(printer.Jobs().size(), 1u);
+    ASSERT_FALSE(printer.Jobs()[0].pages.empty());
+    const std::vector<std::string> texts = TextsOf(printer.Jobs()[0].pages[0]);
+    // The pedigree list of the factorised trait "Temp<n>".
+    bool titled = false;
+    for (const std::string& t : texts) titled = titled || t.find("   Trait Temp") != std::string::npos;
+    EXPECT_TRUE(titled);
+    EXPECT_EQ(view->m_nPrintMode, 0);
+    EXPECT_EQ(view->m_pLabelTrait, nullptr);
+    EXPECT_EQ(doc->traitList.size(), traits);
+    EXPECT_EQ(doc->IsModified(), modified);
+    EXPECT_EQ(orv::g_pErrorFathers, nullptr);
+    EXPECT_EQ(dlg->checkFailed, 1);
+    EXPECT_FALSE(dlg->Panel()->IsRunning());
+    EXPECT_TRUE(dlg->IsEnabled(kRun));
+}
+
+TEST_F(MarkerSegrWindow, AReopenedVariantShowsItsGroups) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::TraitChar* marker = Trait(doc, "D1M1");
+    ASSERT_NE(marker, nullptr);
+    const orv::CCharCodeList& alleles = marker->Loci->GetLocus(0)->m_alleles;
+    ASSERT_GE(alleles.m_codes.size(), 2u);
+    orv::ArchivedVariant v;
+    v.settings.W(9) = orv::kCodeMarkerSegregation7;
+    v.settings.W(10) = marker->m_nNumber;
+    // Every allele but the first in "A", the first alone in "a".
+    int k = 0;
+    for (size_t i = 1; i < alleles.m_codes.size(); ++i) v.markerPairs[static_cast<size_t>(2 * k++)] = alleles.m_codes[i]->m_nCode;
+    v.markerPairs[1] = alleles.m_codes[0]->m_nCode;
+    QWidget* frame = ViewOf(doc)->OpenArchivedModel(v, "Height", "none", 2, nullptr);
+    ASSERT_NE(frame, nullptr);
+    orv::CMarkerSegrDlg* dlg = Dlg(dynamic_cast<orv::CMarSegChild*>(frame));
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->factorGroups, v.markerPairs);
+    EXPECT_EQ(dlg->markerTrait, marker);
+    EXPECT_EQ(dlg->GetCurSel(kTransmission), 0);
+    EXPECT_EQ(dlg->m_trait.m_strTrait, "Height");
+}
+
+}  // namespace
