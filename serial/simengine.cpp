@@ -581,7 +581,7 @@ int32_t CSimEngine::ValidateSample() const {
         if (nGeneLocus[k] < -1 || nGeneLocus[k] >= kLoci) return kRefused;
         if (nGeneLocus[k] >= 0 && nSimAlleles[nGeneLocus[k]] != 2) return kRefused;
     }
-    if (static_cast<int32_t>(s.sexCodes.size()) < N || static_cast<int32_t>(s.probandCodes.size()) < N ||
+    if (static_cast<int32_t>(s.sexCodes.size()) < N || (nAscertMode == 2 && static_cast<int32_t>(s.probandCodes.size()) < N) ||
         static_cast<int32_t>(s.trait1.size()) < N || (nSimTraits == 2 && static_cast<int32_t>(s.trait2.size()) < N))
         return kRefused;
     for (const auto& g : s.genotypes)
@@ -666,7 +666,9 @@ int32_t CSimEngine::SimulateSample(int setup) {
 }
 
 void CSimEngine::ExtendFromProbands(int32_t n, int32_t firstRecord, int32_t endRecord, int32_t firstRow) {
-    if (n < 1 || firstRow < 0 || firstRow + n > IndividualCount() || !RecordsInside(n, firstRecord, endRecord)) return;
+    if (n < 1 || firstRow < 0 || firstRow + n > IndividualCount() ||
+        static_cast<int32_t>(m_sample.probandCodes.size()) < firstRow + n || !RecordsInside(n, firstRecord, endRecord))
+        return;
     std::vector<char> included(static_cast<size_t>(n), 0);
     const auto& ncv = m_sample.nuclearRecords;
     auto pointer = [&](int32_t member) {

@@ -46,7 +46,8 @@ struct SimSampleView {
     std::span<const int32_t> nuclearRecords;  // ncv: count (children + 2), linking member, father, mother, children
     std::span<const int32_t> founderNumbers;  // mmm: > 0 for a founder
     std::span<const int32_t> sexCodes;        // 1 male, 2 female
-    std::span<int32_t> probandCodes;          // 0 = proband drawn by the engine, 1 member, 2+ never a proband
+    std::span<int32_t> probandCodes;          // 0 = proband drawn by the engine, 1 member, 2+ never a proband;
+                                              // needed in ascertainment mode only
     std::array<std::span<int32_t>, 6> genotypes;  // text-coded column of each locus
     std::span<float> trait1;
     std::span<float> trait2;

@@ -374,6 +374,18 @@ TEST(SimEngineStatistics, FamilialCorrelationsWithoutPairsOrPedigrees) {
         EXPECT_EQ(po, 0.0);
         for (double v : e.PartialCorrMatrix) EXPECT_EQ(v, 0.0);
     }
+    for (int32_t mode : {0, 2}) {
+        // Without a fixed structure no tables are made.
+        SimSample x(kit::NuclearFamily(2), 2);
+        int32_t positions = 0;
+        std::vector<std::vector<float>> sums;
+        std::vector<std::vector<int32_t>> codes;
+        x.eng.corrTables = {&mode, &positions, &sums, &codes};
+        x.eng.BuildRelationshipMatrix();
+        EXPECT_EQ(positions, 0);
+        EXPECT_TRUE(sums.empty());
+        EXPECT_TRUE(codes.empty());
+    }
     {
         SimSample x(kit::NuclearFamily(2), 1);
         CSimEngine& e = x.eng;
@@ -392,34 +404,50 @@ TEST(SimEngineStatistics, FamilialCorrelationsWithoutPairsOrPedigrees) {
     }
 }
 
-// Constant proband probability pi for each of n members: a pedigree is accepted with
-// a = 1 - (1 - pi)^n, after 1 / a attempts on average, with n pi / a probands.
-TEST(SimEngineStatistics, AscertainmentWithConstantProbability) {
-    const int P = 3000, n = 4;
-    const double pi = 0.2;
-    SimSample x(kit::NuclearFamily(2), P);
-    CSimEngine& e = x.eng;
-    simtest::PlainModel(e);
-    e.nAscertMode = 2;
-    e.ProbandLowLevel = -8.0;
-    e.ProbandConstLevel = -7.5;  // every value is above: pi throughout
-    e.ProbandMaxPi = pi;
-    e.PointerLevel = -8.0;
-    x.SetProbands(1);
-    orv::CrtSrand(808u);
-    ASSERT_EQ(e.SimulateSample(0), CSimEngine::kDone);
-    const double a = 1 - std::pow(1 - pi, n);
-    const double attempts = e.nFounderCount / 2.0 / P;
-    EXPECT_PRED3(Within, attempts, 1 / a, std::sqrt((1 - a) / (a * a) / P));
-    double probands = 0;
-    for (int i = 0; i < x.s.N; ++i) probands += x.Proband(i) == 0;
-    const double mean = n * pi / a;
-    const double ex2 = (n * pi * (1 - pi) + n * pi * n * pi) / a;
-    EXPECT_PRED3(Within, probands / P, mean, std::sqrt((ex2 - mean * mean) / P));
-    // Everybody is above the pointer level: nobody loses the value.
-    for (float v : x.t1) EXPECT_FALSE(orv::IsMissing(v));
-    // Every attempt's members are in the statistics.
-    EXPECT_EQ(e.nTrait1Count, n * e.nFounderCount / 2);
+// The same proband probability pi for each of n members: a pedigree is accepted with
+// a = 1 - (1 - pi)^n, after 1 / a attempts on average, with n pi / a probands. Either every
+// value lies above the constant level (pi = maximal Pi), or every value is 0.5 (gene effects
+// 0.5, a negligible residual) on the linear part between the lower level 0 and the constant
+// level 1: pi = maximal Pi x 0.5.
+TEST(SimEngineStatistics, AscertainmentWithTheSameProbabilityForAll) {
+    struct Case {
+        double low, constant, maxPi, pi;
+        bool fixedValue;
+    };
+    for (const Case c : {Case{-8.0, -7.5, 0.2, 0.2, false}, Case{0.0, 1.0, 0.6, 0.3, true}}) {
+        const int P = 3000, n = 4;
+        SimSample x(kit::NuclearFamily(2), P);
+        CSimEngine& e = x.eng;
+        simtest::PlainModel(e);
+        if (c.fixedValue) {
+            e.nGeneLocus[0] = 0;
+            for (double& g : e.GenotypeEffect[0]) g = 0.5;
+            e.ResidSD1 = 1e-9;
+        }
+        e.nAscertMode = 2;
+        e.ProbandLowLevel = c.low;
+        e.ProbandConstLevel = c.constant;
+        e.ProbandMaxPi = c.maxPi;
+        e.PointerLevel = -8.0;
+        x.SetProbands(1);
+        orv::CrtSrand(808u);
+        ASSERT_EQ(e.SimulateSample(0), CSimEngine::kDone);
+        const double pi = c.pi, a = 1 - std::pow(1 - pi, n);
+        const double attempts = e.nFounderCount / 2.0 / P;
+        EXPECT_PRED3(Within, attempts, 1 / a, std::sqrt((1 - a) / (a * a) / P)) << c.pi;
+        double probands = 0;
+        for (int i = 0; i < x.s.N; ++i) probands += x.Proband(i) == 0;
+        const double mean = n * pi / a;
+        const double ex2 = (n * pi * (1 - pi) + n * pi * n * pi) / a;
+        EXPECT_PRED3(Within, probands / P, mean, std::sqrt((ex2 - mean * mean) / P)) << c.pi;
+        // Everybody is above the pointer level: nobody loses the value.
+        for (float v : x.t1) EXPECT_FALSE(orv::IsMissing(v));
+        if (c.fixedValue) {
+            for (float v : x.t1) EXPECT_EQ(v, 0.5f);
+        }
+        // Every attempt's members are in the statistics.
+        EXPECT_EQ(e.nTrait1Count, n * e.nFounderCount / 2);
+    }
 }
 
 TEST(SimEngineStatistics, CertainProbandsOnTheFirstAttempt) {
