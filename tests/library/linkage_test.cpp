@@ -438,13 +438,23 @@ TEST(LibLinkagePoints, TwoGeneKindsAgreeWithBruteForce) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Every founder untyped. A founder's marker genotypes that differ only in an
-// allele none of the children who can tell alleles apart may carry are peeled
-// as one; the cases give founders such alleles (the children show two of the
-// three alleles), children without a type that are leaves (their sums do not
-// depend on the marker) and an untyped pivot child (which does), with and
-// without disequilibrium, sex-specific fractions, residual correlations and
-// the two-gene kinds.
+// Every founder untyped. A parent summed in a record whose genotypes differ
+// only in an allele that reaches none of the children who can tell alleles
+// apart is peeled as one; the cases give founders such alleles (the children
+// show two of the three alleles, or all of them so that a parent passes one
+// of its alleles only under some partners), children without a type that are
+// leaves (their sums do not depend on the marker) and an untyped pivot child
+// (which does), an untyped parent with a table that is not the pivot (a
+// pedigree peeled down to a grandchild), with and without disequilibrium,
+// sex-specific fractions, residual correlations and the two-gene kinds.
+
+// Three generations peeled down: founders 1, 2 into their son 3, then the
+// family of 3 and founder 5 into their child 7.
+Pedigree ThreeDown() {
+    Pedigree p = Three();
+    p.records = {{3, 1, 2, 3, 4}, {-7, 3, 5, 6, 7}};
+    return p;
+}
 
 std::vector<PointCase> UntypedFounderCases() {
     const std::vector<double> q3{0.5, 0.3, 0.2};
@@ -472,6 +482,19 @@ std::vector<PointCase> UntypedFounderCases() {
     add({.name = "deviations", .peds = {Nuclear()}, .types = nuclear, .A = 3, .q = q3, .theta = 0.1,
          .deviations = {{0, 0, 1, 1, 0.1}, {0, 1, 1, 2, -0.2}, {0, 1, 0, 2, 0.05}}});
     add({.name = "kind 2", .peds = {Nuclear()}, .types = nuclearLeaf, .A = 3, .q = q3, .kind = 2, .theta = 0.05});
+    // Children (0,1), (1,2), (0,2): every allele seen, each parent's second
+    // allele reaching the children under some partners only.
+    add({.name = "nuclear, every allele", .peds = {Nuclear()}, .types = {{-1, -1, 1, 4, 3}}, .A = 3, .q = q3,
+         .theta = 0.1});
+    // Four alleles: genotypes (0,0) 0, (0,1) 1, (1,1) 2, (0,2) 3, (1,2) 4, (2,2) 5, (0,3) 6, (1,3) 7, (2,3) 8,
+    // (3,3) 9.
+    add({.name = "four alleles", .peds = {Nuclear(), Three()},
+         .types = {{-1, -1, 1, 8, 3}, {-1, -1, 7, 2, -1, 6, 9}}, .A = 4, .q = {0.3, 0.3, 0.2, 0.2},
+         .thetaFather = 0.05, .thetaMother = 0.2});
+    add({.name = "peeled down, untyped parent with a table", .peds = {ThreeDown()}, .types = threePivot, .A = 3,
+         .q = q3, .theta = 0.1});
+    add({.name = "peeled down, correlations", .peds = {ThreeDown()}, .types = {{-1, -1, -1, 2, -1, 1, 3}}, .A = 3,
+         .q = q3, .theta = 0.1, .spouse = 0.1, .po = 0.2, .sib = 0.15});
     return cases;
 }
 
@@ -488,6 +511,82 @@ TEST(LibLinkageUntypedFounders, OneGeneKindsAgreeWithBruteForce) {
         Configure(unpruned, c);
         EXPECT_NEAR(unpruned.Point(), expected, 1e-9 * std::fabs(expected));
     }
+}
+
+// The likelihood of a nuclear family with untyped parents, enumerated here:
+// every ordered pair of haplotypes (trait allele, marker allele) of each
+// parent, with Hardy-Weinberg haplotype frequencies p_t q_m, and for each child
+// every gamete of each parent (the trait allele of either haplotype, 1/2, with
+// the marker allele of the same haplotype, 1 - theta, or of the other, theta),
+// counted where the two marker alleles passed are the child's type.
+double EnumeratedNuclear(const std::vector<float>& y, const std::vector<int>& types, const kit::MarkerLocus& locus,
+                         const std::vector<double>& q, double thetaFather, double thetaMother) {
+    const int A = locus.alleles;
+    auto density = [](float value, int g) {
+        if (value >= kMissing) return 1.0;
+        const double d = value - kMeans[g];
+        return kit::kDensityConstant / std::sqrt(kVar) * std::exp(-d * d / (2.0 * kVar));
+    };
+    auto freq = [&](int t, int m) { return (t == 0 ? kP : 1.0 - kP) * q[static_cast<size_t>(m)]; };
+    struct Gamete {
+        int t, m;
+        double p;
+    };
+    auto gametes = [](int t1, int m1, int t2, int m2, double theta) {
+        return std::vector<Gamete>{{t1, m1, 0.5 * (1 - theta)}, {t1, m2, 0.5 * theta}, {t2, m2, 0.5 * (1 - theta)},
+                                   {t2, m1, 0.5 * theta}};
+    };
+    double total = 0.0;
+    for (int f = 0; f < 4 * A * A; ++f) {
+        const int ft1 = f % 2, fm1 = f / 2 % A, ft2 = f / (2 * A) % 2, fm2 = f / (4 * A);
+        const std::vector<Gamete> gf = gametes(ft1, fm1, ft2, fm2, thetaFather);
+        for (int m = 0; m < 4 * A * A; ++m) {
+            const int mt1 = m % 2, mm1 = m / 2 % A, mt2 = m / (2 * A) % 2, mm2 = m / (4 * A);
+            const std::vector<Gamete> gm = gametes(mt1, mm1, mt2, mm2, thetaMother);
+            double term = freq(ft1, fm1) * freq(ft2, fm2) * freq(mt1, mm1) * freq(mt2, mm2) *
+                          density(y[0], ft1 + ft2) * density(y[1], mt1 + mt2);
+            for (size_t c = 2; c < y.size() && term != 0.0; ++c) {
+                double child = 0.0;
+                for (const Gamete& a : gf)
+                    for (const Gamete& b : gm) {
+                        const int type = types[c];
+                        const int x = type < 0 ? -1 : locus.table[static_cast<size_t>(2 * type)];
+                        const int z = type < 0 ? -1 : locus.table[static_cast<size_t>(2 * type + 1)];
+                        if (type >= 0 && !((a.m == x && b.m == z) || (a.m == z && b.m == x))) continue;
+                        child += a.p * b.p * density(y[c], a.t + b.t);
+                    }
+                term *= child;
+            }
+            total += term;
+        }
+    }
+    return std::log(total);
+}
+
+TEST(LibLinkageUntypedFounders, NuclearFamilyAgreesWithEnumeration) {
+    // Three alleles; children (0,1), (1,2), (0,2) show all of them, then two
+    // children (0,1) and (1,1) with one untyped, then three children (0,0),
+    // (0,2), (0,2) where either parent may pass allele 0 only.
+    const std::vector<float> y{0.3f, 2.1f, 1.2f, 2.6f, 0.1f};
+    const std::vector<double> q3{0.5, 0.3, 0.2};
+    const std::vector<std::vector<int>> types{{-1, -1, 1, 4, 3}, {-1, -1, 1, -1, 2}, {-1, -1, 0, 3, 3}};
+    const double thetas[][2] = {{0.1, 0.1}, {0.0, 0.0}, {0.05, 0.3}, {0.5, 0.5}};
+    const kit::MarkerLocus locus(3);
+    for (const auto& t : types)
+        for (const auto& th : thetas) {
+            SCOPED_TRACE(::testing::Message() << "types " << t[2] << " " << t[3] << " " << t[4] << ", theta " << th[0]
+                                              << " " << th[1]);
+            PointCase c{.name = "enumerated", .peds = {WithValues(kit::NuclearFamily(3), y)}, .types = {t}, .A = 3,
+                        .q = q3, .theta = th[0]};
+            if (th[0] != th[1]) {
+                c.thetaFather = th[0];
+                c.thetaMother = th[1];
+            }
+            LinkageHarness h(c.peds, c.types, c.A);
+            Configure(h, c);
+            const double expected = EnumeratedNuclear(y, t, locus, q3, th[0], th[1]);
+            EXPECT_NEAR(h.Point(), expected, 1e-10 * std::fabs(expected));
+        }
 }
 
 TEST(LibLinkageUntypedFounders, TwoGeneKindsAgreeWithBruteForce) {
@@ -528,49 +627,59 @@ TEST(LibLinkageUntypedFounders, TwoGeneKindsAgreeWithBruteForce) {
 TEST(LibLinkageGrid, ReusedTransmissionsAndFailedPoints) {
     // Pedigree 0's founder 2 carries marker allele 1 twice; pedigree 1 has
     // no allele 1 at all. A point where allele 1 has frequency 0 fails in
-    // pedigree 0 and stays failed while pedigree 1 is computed.
-    PointCase c{.name = "grid", .peds = {Nuclear(), HalfSibs()}, .types = {{1, 2, 1, 1, 2}, {0, 0, 0, 0, 0}},
-                .q = {0.6, 0.4}, .theta = 0.1, .spouse = 0.1, .po = 0.15, .sib = 0.1};
-    LinkageHarness h(c.peds, c.types, c.A);
-    Configure(h, c);
-    h.run->Register(nullptr);
-    rs.markerFirstFamily = h.arrays.firstFamily.data();
-    rs.markerParentPairs = h.arrays.pairs.data();
-    rs.markerOffspringGenotypes = h.arrays.offspring.data();
-    rs.markerGenotypeAlleles = h.locus.table.data();
-    auto run = std::make_unique<vesku::LinkageRun>();
-    ASSERT_TRUE(vesku::OpenLinkageRun(*run, 0, h.locus.Genotypes(), h.L, h.lv, h.ls, h.lo, h.hi, h.lf, h.run->w.P,
-                                      h.run->w.N));
-    ASSERT_EQ(vesku::SetSegrParameters(run->segr, 0), 0);
-    run->linkedAlleleFreq = kP;
-    vesku::LinkageGrid& grid = run->grid;
-    // Points 0 and 1 move theta; the others keep point 1's theta and move the
-    // allele frequency; point 7 gives allele 1 no frequency.
-    const int n = 20;
-    for (int s = 0; s < n; ++s) {
-        for (int k = 0; k < 60; ++k) grid.pointOffset[k][s] = 0.0;
-        grid.pointOffset[0][s] = s == 0 ? -0.1 : 0.2;
-        if (s >= 2) grid.pointOffset[3][s] = 0.01 * (s - 10);
-        if (s == 7) grid.pointOffset[3][s] = 0.4;
-        ASSERT_TRUE(vesku::BuildLinkagePoint(*run, s));
-    }
-    grid.pointCount = n;
-    grid.thetaPoints = 2;
-    vesku::LinkagePointLikelihoods(*run);
-    double reused[n];
-    for (int s = 0; s < n; ++s) reused[s] = grid.pointLnL[s];
-    grid.thetaPoints = n;
-    vesku::LinkagePointLikelihoods(*run);
-    for (int s = 0; s < n; ++s) EXPECT_NEAR(reused[s], grid.pointLnL[s], 1e-12 * std::fabs(grid.pointLnL[s]));
-    EXPECT_EQ(grid.pointLnL[7], -1e18);
-    EXPECT_EQ(grid.pointFailed[7], 1);
-    // Every other point as a point of its own.
-    for (int s : {0, 3, 12, 19}) {
-        PointCase one = c;
-        one.theta = c.theta + (s == 0 ? -0.1 : 0.2);
-        one.q = {0.6 + (s >= 2 ? 0.01 * (s - 10) : 0.0), 0.4 - (s >= 2 ? 0.01 * (s - 10) : 0.0)};
-        const double expected = Oracle(one);
-        EXPECT_NEAR(grid.pointLnL[s], expected, 1e-9 * std::fabs(expected)) << "point " << s;
+    // pedigree 0 and stays failed while pedigree 1 is computed. With residual
+    // correlations and without (the children's sums then factor), the second
+    // time with a pedigree of untyped founders as well.
+    for (const bool correlated : {true, false}) {
+        SCOPED_TRACE(correlated ? "correlated" : "separable");
+        PointCase c{.name = "grid", .peds = {Nuclear(), HalfSibs()}, .types = {{1, 2, 1, 1, 2}, {0, 0, 0, 0, 0}},
+                    .q = {0.6, 0.4}, .theta = 0.1, .spouse = 0.1, .po = 0.15, .sib = 0.1};
+        if (!correlated) {
+            c.spouse = c.po = c.sib = 0.0;
+            c.peds.push_back(Three());
+            c.types.push_back({-1, -1, 1, 2, -1, 1, 0});
+        }
+        LinkageHarness h(c.peds, c.types, c.A);
+        Configure(h, c);
+        h.run->Register(nullptr);
+        rs.markerFirstFamily = h.arrays.firstFamily.data();
+        rs.markerParentPairs = h.arrays.pairs.data();
+        rs.markerOffspringGenotypes = h.arrays.offspring.data();
+        rs.markerGenotypeAlleles = h.locus.table.data();
+        auto run = std::make_unique<vesku::LinkageRun>();
+        ASSERT_TRUE(vesku::OpenLinkageRun(*run, 0, h.locus.Genotypes(), h.L, h.lv, h.ls, h.lo, h.hi, h.lf, h.run->w.P,
+                                          h.run->w.N));
+        ASSERT_EQ(vesku::SetSegrParameters(run->segr, 0), 0);
+        run->linkedAlleleFreq = kP;
+        vesku::LinkageGrid& grid = run->grid;
+        // Points 0 and 1 move theta; the others keep point 1's theta and move the
+        // allele frequency; point 7 gives allele 1 no frequency.
+        const int n = 20;
+        for (int s = 0; s < n; ++s) {
+            for (int k = 0; k < 60; ++k) grid.pointOffset[k][s] = 0.0;
+            grid.pointOffset[0][s] = s == 0 ? -0.1 : 0.2;
+            if (s >= 2) grid.pointOffset[3][s] = 0.01 * (s - 10);
+            if (s == 7) grid.pointOffset[3][s] = 0.4;
+            ASSERT_TRUE(vesku::BuildLinkagePoint(*run, s));
+        }
+        grid.pointCount = n;
+        grid.thetaPoints = 2;
+        vesku::LinkagePointLikelihoods(*run);
+        double reused[n];
+        for (int s = 0; s < n; ++s) reused[s] = grid.pointLnL[s];
+        grid.thetaPoints = n;
+        vesku::LinkagePointLikelihoods(*run);
+        for (int s = 0; s < n; ++s) EXPECT_NEAR(reused[s], grid.pointLnL[s], 1e-12 * std::fabs(grid.pointLnL[s]));
+        EXPECT_EQ(grid.pointLnL[7], -1e18);
+        EXPECT_EQ(grid.pointFailed[7], 1);
+        // Every other point as a point of its own.
+        for (int s : {0, 3, 12, 19}) {
+            PointCase one = c;
+            one.theta = c.theta + (s == 0 ? -0.1 : 0.2);
+            one.q = {0.6 + (s >= 2 ? 0.01 * (s - 10) : 0.0), 0.4 - (s >= 2 ? 0.01 * (s - 10) : 0.0)};
+            const double expected = Oracle(one);
+            EXPECT_NEAR(grid.pointLnL[s], expected, 1e-9 * std::fabs(expected)) << "point " << s;
+        }
     }
 }
 
