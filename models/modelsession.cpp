@@ -35,11 +35,7 @@ void CModelSession::AttachPanel(CParamTable* panel) {
     panel->m_pOwnerRows = &m_rows;
     panel->m_nOwnerKind = m_nOwnerKind;
     panel->m_onRunEnd = [this](int wParam, int32_t status) { OnOptimDone(wParam, status); };
-    panel->m_onProgress = [this](double lnL, int32_t iteration) {
-        C().SetControlText(m_ids.lnL, FormatNumber(lnL));
-        C().SetControlText(m_ids.iteration, FormatCount4(iteration));
-        RepaintPanel();
-    };
+    panel->m_onProgress = [this](double lnL, int32_t iteration) { OnRunProgress(lnL, iteration); };
     panel->m_onRunState = [this](bool running) {
         if (running) {
             C().Enable(m_ids.run, false);
@@ -51,6 +47,12 @@ void CModelSession::AttachPanel(CParamTable* panel) {
         }
     };
     panel->m_onCancelDisabled = [this] { C().Enable(m_ids.cancel, false); };
+}
+
+void CModelSession::OnRunProgress(double lnL, int32_t iteration) {
+    C().SetControlText(m_ids.lnL, FormatNumber(lnL));
+    C().SetControlText(m_ids.iteration, FormatCount4(iteration));
+    RepaintPanel();
 }
 
 void CModelSession::DetachPanel() {
@@ -108,17 +110,23 @@ void CModelSession::OnRun() {
     if (g_bMaximizing.load() != 0) {
         MessageBox(kMsgMaximizationRunning, kCaption, MB_OK);
         if (m_pPanel != nullptr && !m_pPanel->IsRunning()) AbandonRun();
+        OnRunNotStarted();
         return;
     }
-    if (m_pPanel == nullptr || !CanRun()) return;
+    if (m_pPanel == nullptr || !CanRun()) {
+        OnRunNotStarted();
+        return;
+    }
     if (auto refusal = RunRefusal()) {
         MessageBox(*refusal, kCaption, MB_OK);
         AbandonRun();
+        OnRunNotStarted();
         return;
     }
     RunInputs inputs;
     if (!BuildRunInputs(inputs)) {
         AbandonRun();
+        OnRunNotStarted();
         return;
     }
     m_pPanel->SetSettings(m_settings);
@@ -130,6 +138,7 @@ void CModelSession::OnRun() {
     }
     if (!m_pPanel->PrepareRun(std::move(inputs))) {
         AbandonRun();
+        OnRunNotStarted();
         return;
     }
     m_pPanel->ReleaseRun();

@@ -86,7 +86,7 @@ public:
     void OnStopRun();
     // The end of a run (on the user-interface thread): wParam 0 after a run, 1 when the
     // worker ran nothing; status the run's status word.
-    void OnOptimDone(int wParam, int32_t status);
+    virtual void OnOptimDone(int wParam, int32_t status);
     virtual void OnSave();
     // The model as the archive and the serial analysis keep it.
     virtual std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name,
@@ -121,6 +121,12 @@ protected:
     // Fills in what the run reads (the session adds the output column); false: nothing
     // starts (the session has said why).
     virtual bool BuildRunInputs(RunInputs& inputs) = 0;
+    // A Run that starts nothing (busy, refused, inputs not built, the run not prepared),
+    // after the session has said why.
+    virtual void OnRunNotStarted() {}
+    // A progress report of the run (on the user-interface thread): the log-likelihood and
+    // the iteration in their controls.
+    virtual void OnRunProgress(double lnL, int32_t iteration);
     // The end of a run that the panel still shows as this session's, before its column.
     virtual void OnRunFinished() {}
     // Whether a successful run of that type fills the output column.

@@ -970,7 +970,9 @@ bool CParamTable::PrepareRun(std::optional<RunInputs> inputs) {
     if (m_pStaging->activePanel == nullptr) m_pStaging->activePanel = this;
     auto channel = std::make_shared<RunChannel>();
     const int32_t t = m_nRunType;
-    channel->reportSlots = (t == 5 || t == 9 || t == 10 || t == 14 || t == 15 || t == 18) ? 60 : 30;
+    // The linkage runs report the 57 linkage values with their iterations.
+    const bool linkage = IsLinkageCode(Code()) && t == kRunTamsel;
+    channel->reportSlots = (t == 5 || t == 9 || t == 10 || t == 14 || t == 15 || t == 18 || linkage) ? 60 : 30;
     channel->status = 0;
     optim->SetParameters(m_settings);
     optim->SetModel(m_settings, &RunChannel::Progress, channel.get(), m_nRunType, &channel->status);
@@ -987,7 +989,7 @@ bool CParamTable::PrepareRun(std::optional<RunInputs> inputs) {
     if (m_pStaging->doc != nullptr) m_pStaging->doc->m_bMaximizing.store(1);
     if (m_onRunState) m_onRunState(true);
     g_evOptimCancel.Reset();
-    std::thread(SegrOptimThreadProc, optim, channel).detach();
+    std::thread(linkage ? LinkageThreadProc : SegrOptimThreadProc, optim, channel).detach();
     return true;
 }
 

@@ -11,6 +11,8 @@ Event g_evOptimStart(false, false);
 Event g_evOptimCancel(false, false);
 std::atomic<int32_t> g_bOptimBusy{0};
 std::atomic<COptim*> g_pCurrentOptim{nullptr};
+std::atomic<int32_t> g_nMarkerScanState{0};
+Event g_evLinkageRunDone(false, false);
 
 void RunChannel::Progress(void* user, double* values, double* steps, double lnL, int32_t iteration,
                           int32_t* /*statusWord*/) {
@@ -77,13 +79,17 @@ void RunChannel::DeliverEnd(int wParam) {
     if (observer != nullptr) observer->OnRunEnd(this, wParam);
 }
 
-void SegrOptimThreadProc(std::shared_ptr<COptim> optim, std::shared_ptr<RunChannel> channel) {
+namespace {
+
+// The protocol both workers follow around their run: the start event, the library's busy
+// flag, the consumed cancel and the one end report.
+template <class RunFn>
+void RunWorker(std::shared_ptr<COptim> optim, std::shared_ptr<RunChannel> channel, RunFn run) {
     g_evOptimStart.Wait();
     int wParam = 1;
     int32_t idle = 0;
     if (g_bOptimBusy.compare_exchange_strong(idle, 1)) {
-        const int32_t result = optim->Run();
-        if (result != 0) optim->SetStatus(result);
+        run(*optim);
         g_bOptimBusy.store(0);
         wParam = 0;
     }
@@ -91,6 +97,32 @@ void SegrOptimThreadProc(std::shared_ptr<COptim> optim, std::shared_ptr<RunChann
     g_evOptimCancel.WaitFor(std::chrono::milliseconds(0));
     optim.reset();
     channel->PostEnd(wParam);
+}
+
+}  // namespace
+
+void SegrOptimThreadProc(std::shared_ptr<COptim> optim, std::shared_ptr<RunChannel> channel) {
+    RunWorker(std::move(optim), std::move(channel), [](COptim& o) {
+        const int32_t result = o.Run();
+        if (result != 0) o.SetStatus(result);
+    });
+}
+
+void LinkageThreadProc(std::shared_ptr<COptim> optim, std::shared_ptr<RunChannel> channel) {
+    RunWorker(std::move(optim), std::move(channel), [](COptim& o) {
+        std::vector<int32_t>& pairs = o.m_inputs.genotypePairs;
+        std::vector<int32_t>& saved = o.m_inputs.savedGenotypePairs;
+        const int32_t result = o.RunLinkage(pairs.empty() ? nullptr : pairs.data(),
+                                            static_cast<int32_t>(pairs.size() / 2), static_cast<int32_t>(saved.size() / 2),
+                                            saved.empty() ? nullptr : saved.data());
+        // A run that could not be made (no export, no pedigree copies) or that stopped
+        // without a Cancel is a failure, not a cancelled run.
+        if (result == 1 && o.Status() != 1) {
+            o.SetStatus(2);
+        } else if (result != 0) {
+            o.SetStatus(result);
+        }
+    });
 }
 
 }  // namespace orv

@@ -84,4 +84,16 @@ private:
 // the library is free and posts the end through the channel.
 void SegrOptimThreadProc(std::shared_ptr<COptim> optim, std::shared_ptr<RunChannel> channel);
 
+// The worker of the linkage dialogs: the same protocol, running the optimiser's linkage run
+// with the genotype-pair tables the run's inputs captured at Run (a second table selects the
+// two-marker run). A run that stops without being asked to ends as a failure (status 2).
+void LinkageThreadProc(std::shared_ptr<COptim> optim, std::shared_ptr<RunChannel> channel);
+
+// The marker-set scan's side of a linkage dialog's run: the scan sets the state to 1 while it
+// drives the dialog, and waits on the event after each Run it sends. The dialog sets the
+// event once at the end of every run of the scan, and once when it refuses such a Run (the
+// state then becomes -1, which ends the scan); a stopped run also ends the scan.
+extern std::atomic<int32_t> g_nMarkerScanState;
+extern Event g_evLinkageRunDone;  // auto-reset
+
 }  // namespace orv

@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "linkage_fixture.h"
 #include "models/linkagenames.h"
 #include "optim/paramtable.h"
 
 namespace orv {
 namespace {
 
-TEST(LinkageModel, RowsFiftyToSixtyCarryTheirLabelsAndDefaultsWithThetaBoundedByOneHalf) {
+using linktest::LinkageModel;
+
+TEST_F(LinkageModel, RowsFiftyToSixtyCarryTheirLabelsAndDefaultsWithThetaBoundedByOneHalf) {
     std::array<ParamRow, kParamRows> rows;
     SetLinkageParameterNames(rows.data(), 0);
     struct Case {
@@ -59,7 +62,7 @@ std::vector<std::string> Haplotypes() {
     return h;
 }
 
-TEST(LinkageModel, HaplotypeRowsHoldTheFortyFivePairsInLexicographicOrder) {
+TEST_F(LinkageModel, HaplotypeRowsHoldTheFortyFivePairsInLexicographicOrder) {
     std::array<ParamRow, kParamRows> rows;
     SetLinkageParameterNames(rows.data(), 1);
     const std::vector<std::string> h = Haplotypes();
@@ -104,7 +107,7 @@ std::vector<int> ModelRows(int32_t A, int32_t word3, int32_t word12, int32_t wor
     return shown;
 }
 
-TEST(LinkageModel, ThePanelTakesTheHaplotypeRowsOfTheMarkersAlleles) {
+TEST_F(LinkageModel, ThePanelTakesTheHaplotypeRowsOfTheMarkersAlleles) {
     const std::vector<std::string> h = Haplotypes();
     for (int32_t A : {2, 3, 5}) {
         SCOPED_TRACE(A);
@@ -128,7 +131,7 @@ TEST(LinkageModel, ThePanelTakesTheHaplotypeRowsOfTheMarkersAlleles) {
     EXPECT_EQ(ModelRows(3, 0, 1, 1, 1), (std::vector<int>{51, 52, 53, 54, 57, 58}));
 }
 
-TEST(LinkageModel, AGeneInteractionModelHasCorrectionsAndTheAdditionalGenesFrequency) {
+TEST_F(LinkageModel, AGeneInteractionModelHasCorrectionsAndTheAdditionalGenesFrequency) {
     std::array<ParamRow, kParamRows> rows;
     SetLinkageParameterNames(rows.data(), 3);
     const char* subs[6] = {"11", "13", "21", "23", "31", "33"};
@@ -143,7 +146,7 @@ TEST(LinkageModel, AGeneInteractionModelHasCorrectionsAndTheAdditionalGenesFrequ
     EXPECT_EQ(ModelRows(2, 3, 0, 0, 0), (std::vector<int>{50, 53, 61, 62, 63, 64, 65, 66, 67}));
 }
 
-TEST(LinkageModel, AResetTakesTheDefaultsAndTheMarkersFrequencies) {
+TEST_F(LinkageModel, AResetTakesTheDefaultsAndTheMarkersFrequencies) {
     std::array<ParamRow, kParamRows> rows;
     SetLinkageParameterNames(rows.data(), 0);
     for (int r = 50; r < kParamRows; ++r) {
@@ -168,7 +171,7 @@ TEST(LinkageModel, AResetTakesTheDefaultsAndTheMarkersFrequencies) {
     }
 }
 
-TEST(LinkageModel, StagedSegregationRowsAreHeldOrSteppedByATenthOfTheirRange) {
+TEST_F(LinkageModel, StagedSegregationRowsAreHeldOrSteppedByATenthOfTheirRange) {
     std::array<ParamDef, kParamRows> staged;
     for (int r = 0; r < kParamRows; ++r) {
         ParamDef& s = staged[static_cast<size_t>(r)];
