@@ -1,0 +1,242 @@
+#include "models/ui/linkagemodeldlg.h"
+
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include "framework/ui/help.h"
+#include "framework/ui/modalrunner.h"
+#include "models/linkagesaveowner.h"
+#include "models/ui/pedigreeselectdlg.h"
+#include "optim/staging.h"
+#include "optim/ui/paramtabledlg.h"
+#include "results/ui/savetabledlg.h"
+
+namespace orv {
+
+using namespace link_ids;
+
+BEGIN_COMMAND_MAP(CLinkageModelDlg, CDialog)
+    ON_CBN_SELCHANGE(kMarker, OnMarkerCmd)
+    ON_CBN_SELCHANGE(kSexRecombination, OnSexRecombinationCmd)
+    ON_CBN_SELCHANGE(kGeneralDistribution, OnGeneralCmd)
+    ON_CBN_SELCHANGE(kDisequilibrium, OnDisequilibriumCmd)
+    ON_BN_CLICKED(kPedigreeList, OnPedigreeListCmd)
+    ON_BN_CLICKED(kRun, OnRunCmd)
+    ON_BN_CLICKED(kCancel, OnStopCmd)
+    ON_BN_CLICKED(kSave, OnSaveCmd)
+END_COMMAND_MAP()
+
+namespace {
+
+// The segregation part's combos are disabled but read as black on white.
+constexpr int kShownReadOnly[] = {kFemaleDependence, kMaleDependence, kSexEffect, kTrait,         kAscertainment,
+                                  kAssortative,      kGenotypes,      kTransmission, kCovariate};
+
+}  // namespace
+
+CLinkageModelDlg::CLinkageModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWidget* parent)
+    : CDialog(kTemplateId, parent), CLinkageModel(doc, staging, *this) {
+    setObjectName("CLinkageModelDlg");
+    m_pPanelDlg = new CParamTableDlg(this);
+    m_pPanelDlg->hide();
+}
+
+CLinkageModelDlg::~CLinkageModelDlg() {
+    OnDestroy();
+    // The panel goes before the logic it calls back into.
+    delete m_pPanelDlg;
+    m_pPanelDlg = nullptr;
+    m_pPanel = nullptr;
+}
+
+bool CLinkageModelDlg::CreateModeless(QWidget* parent) { return CreateAsChild(parent, true) && m_bSetUp; }
+
+void CLinkageModelDlg::BuildDialog() {
+    SetClientSize(kDesignWidth, kDesignHeight);
+    // Traits.
+    AddGroup("TRAITS :", CRect{8, 4, 260, 182});
+    AddStatic("Analyzed trait", CRect{16, 30, 104, 50}, 1270);
+    AddCombo(kTrait, CRect{104, 26, 252, 50});
+    AddStatic("Covariate", CRect{16, 78, 100, 98}, 1272);
+    AddCombo(kCovariate, CRect{104, 74, 252, 98});
+    AddStatic("Marker", CRect{16, 126, 100, 146}, 1271);
+    AddCombo(kMarker, CRect{104, 122, 252, 146});
+    // Model formulation: the staged segregation model, then the linkage options.
+    AddGroup("MODEL FORMULATION :", CRect{268, 4, 952, 182})->setObjectName("1280");
+    AddStatic("Ascertaintment Correction", CRect{276, 24, 476, 44}, 1274);
+    AddCombo(kAscertainment, CRect{476, 22, 614, 44});
+    AddStatic("Trait Genotypic Distribution", CRect{276, 50, 476, 70}, 1275);
+    AddCombo(kGenotypes, CRect{476, 48, 614, 70});
+    AddStatic("Assortative Mating", CRect{276, 76, 476, 96}, 1276);
+    AddCombo(kAssortative, CRect{476, 74, 614, 96});
+    AddStatic("Sex Effect on Genotypic Values", CRect{276, 102, 476, 122}, 1277);
+    AddCombo(kSexEffect, CRect{476, 100, 614, 122});
+    AddStatic("Sex Effect on Recombination", CRect{276, 128, 476, 148}, 1281);
+    AddCombo(kSexRecombination, CRect{476, 126, 614, 148});
+    AddStatic("Disequilibrium", CRect{276, 154, 476, 174}, 1282);
+    AddCombo(kDisequilibrium, CRect{476, 152, 614, 174});
+    AddStatic("Transmission Probabilities", CRect{624, 24, 806, 44}, 1279);
+    AddCombo(kTransmission, CRect{806, 22, 944, 44});
+    AddStatic("Type of Age (Covariate) Dependence ", CRect{624, 50, 944, 70}, 1278);
+    AddStatic("Male", CRect{624, 76, 684, 96}, 1107);
+    AddCombo(kMaleDependence, CRect{684, 74, 944, 96});
+    AddStatic("Female", CRect{624, 102, 684, 122}, 1108);
+    AddCombo(kFemaleDependence, CRect{684, 100, 944, 122});
+    AddStatic("General Genotypic Distribution", CRect{624, 128, 806, 148}, kGeneralDistributionLabel);
+    AddCombo(kGeneralDistribution, CRect{806, 126, 944, 148});
+    // Pedigree data.
+    AddGroup("PEDIGREE DATA :", CRect{8, 186, 952, 256});
+    AddButton(kPedigreeList, "  List of pedigrees", CRect{16, 206, 150, 234});
+    AddStatic("Pedigrees ", CRect{164, 204, 300, 224});
+    AddStatic("Excluded", CRect{300, 204, 356, 224});
+    AddEdit(kMaskedPedigrees, CRect{356, 202, 406, 224})->setReadOnly(true);
+    AddStatic("Analized", CRect{414, 204, 470, 224});
+    AddEdit(kIncludedPedigrees, CRect{470, 202, 520, 224})->setReadOnly(true);
+    AddStatic("Observed Individuals", CRect{164, 230, 300, 250});
+    AddStatic("Excluded", CRect{300, 230, 356, 250});
+    AddEdit(kMaskedIndividuals, CRect{356, 228, 406, 250})->setReadOnly(true);
+    AddStatic("Analized", CRect{414, 230, 470, 250});
+    AddEdit(kIncludedIndividuals, CRect{470, 228, 520, 250})->setReadOnly(true);
+    AddButton(kLoadSet, "Load Set", CRect{640, 202, 740, 226});
+    AddButton(kRun, "Run", CRect{640, 228, 740, 252});
+    AddButton(kCancel, "Cancel", CRect{742, 228, 842, 252});
+    AddButton(kSave, "Save", CRect{844, 228, 944, 252});
+    AddStatic("MODEL  NAME", CRect{640, 204, 740, 224}, kModelNameLabel);
+    AddEdit(kModelName, CRect{740, 202, 944, 224});
+    // The panel's frame and the line under it.
+    auto* frame = new QLabel(this);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    AddControl(kPanelFrame, frame, CRect{8, 260, 952, 554});
+    AddStatic("LH =", CRect{16, 566, 56, 586}, kLnLLabel);
+    AddEdit(kLnL, CRect{58, 564, 220, 586})->setReadOnly(true);
+    AddStatic(" Iterations =", CRect{230, 566, 310, 586}, kIterationLabel);
+    AddEdit(kIteration, CRect{312, 564, 372, 586})->setReadOnly(true);
+    AddStatic("Take Initial Values from", CRect{560, 566, 720, 586}, kStartModelLabel);
+    AddCombo(kStartModel, CRect{720, 564, 944, 586});
+    for (int id : kShownReadOnly) {
+        QWidget* w = GetDlgItem(id);
+        if (w == nullptr) continue;
+        QPalette p = w->palette();
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+            p.setColor(QPalette::Disabled, role, Qt::black);
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
+            p.setColor(QPalette::Disabled, role, Qt::white);
+        w->setPalette(p);
+    }
+}
+
+bool CLinkageModelDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    setMinimumSize(kDesignWidth, kDesignHeight);
+    AttachPanel(m_pPanelDlg);
+    // The panel's Save runs Save in Table with this dialog as its owner (kind 1).
+    m_pPanelDlg->m_saveHook = [this] {
+        CLinkageSaveOwner owner(*this);
+        CSaveTableDlg saveDlg(Doc(), owner, this);
+        return saveDlg.DoModal() == IDOK;
+    };
+    m_bSetUp = InitModel();
+    LayOutToSize(width(), height());
+    return true;
+}
+
+void CLinkageModelDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, kModelName, m_strModelName); }
+
+bool CLinkageModelDlg::OnHelpInfo() {
+    if (m_onHelp) {
+        m_onHelp();
+    } else {
+        ShowHelp("vesku1.chm", kHelpContext);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The panel
+
+void CLinkageModelDlg::CreatePanelWindow() {
+    if (m_pPanelDlg == nullptr) return;
+    if (!m_bPanelWindow) {
+        m_pPanelDlg->CreatePanel(this);
+        m_bPanelWindow = true;
+    }
+    m_bPanelMade = true;
+    const QRect f = GetDlgItem(kPanelFrame)->geometry().adjusted(2, 2, -2, -2);
+    m_pPanelDlg->setGeometry(f);
+    m_pPanelDlg->setVisible(m_bNoPanel == 0);
+}
+
+bool CLinkageModelDlg::PanelWindowExists() const { return m_bPanelWindow; }
+
+void CLinkageModelDlg::RepaintPanel() {
+    if (m_pPanelDlg != nullptr) m_pPanelDlg->Repaint();
+}
+
+void CLinkageModelDlg::RepaintDialog() { update(); }
+
+void CLinkageModelDlg::RunPedigreeSelection() {
+    CPedigreeSelectDlg dlg;
+    dlg.m_pStaging = &Staging();
+    dlg.m_pDoc = &Doc();
+    dlg.m_pOwner = &m_trait;
+    dlg.m_nMode = 1;
+    RunModal(dlg);
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout: the panel's frame follows a window larger than the design; a smaller one scrolls
+// (the host's scroll area) by lines, with the design size kept.
+
+void CLinkageModelDlg::resizeEvent(QResizeEvent* e) {
+    CDialog::resizeEvent(e);
+    LayOutToSize(e->size().width(), e->size().height());
+}
+
+void CLinkageModelDlg::showEvent(QShowEvent* e) {
+    CDialog::showEvent(e);
+    SetScrollSteps();
+}
+
+void CLinkageModelDlg::SetScrollSteps() {
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            area->verticalScrollBar()->setSingleStep(kLineStep);
+            area->horizontalScrollBar()->setSingleStep(kColumnStep);
+            return;
+        }
+    }
+}
+
+void CLinkageModelDlg::LayOutToSize(int width, int height) {
+    QWidget* frame = GetDlgItem(kPanelFrame);
+    QWidget* iteration = GetDlgItem(kIteration);
+    if (frame == nullptr || iteration == nullptr) return;
+    const int right = std::max(width, kDesignWidth) - 12;
+    const int bottomLine = std::max(height, kDesignHeight) - 20;
+    for (int id : {kLnLLabel, kIterationLabel, kStartModelLabel, kStartModel, kLnL, kIteration}) {
+        QWidget* w = GetDlgItem(id);
+        if (w == nullptr) continue;
+        QRect r = w->geometry();
+        r.moveBottom(bottomLine - 1);
+        w->setGeometry(r);
+    }
+    QRect f = frame->geometry();
+    f.setRight(right - 1);
+    f.setBottom(iteration->geometry().top() - 13 - 1);
+    frame->setGeometry(f);
+    if (m_bPanelWindow && m_pPanelDlg != nullptr) m_pPanelDlg->setGeometry(f.adjusted(2, 2, -2, -2));
+}
+
+void CLinkageModelDlg::Choose(int comboId, int index) {
+    SetCurSel(comboId, index);
+    SendCommand(comboId, CBN_SELCHANGE);
+}
+
+}  // namespace orv

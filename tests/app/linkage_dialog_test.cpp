@@ -1,0 +1,94 @@
+// The model-based linkage dialog in its window on the example sample: what it shows of the
+// staged model, the read-only combos drawn black on white, a window smaller than the dialog
+// scrolling by line steps, no window without a marker, and its picture.
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QScrollBar>
+
+#include "linkage_fixture.h"
+
+namespace {
+
+using namespace orv_apptest;
+using namespace orv::link_ids;
+
+TEST_F(LinkageDialog, OpensOnTheStagedModelScrollsByLinesAndShowsItsPicture) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    StageSegregation(*doc, "Height");
+    TestLinkageHost* w = Open(doc);
+    ASSERT_NE(w, nullptr);
+    orv::CLinkageModelDlg* dlg = w->Dialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(w->windowTitle().toStdString(), doc->GetTitle() + " - Linkage Model Based 1");
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    EXPECT_EQ(dlg->GetControlText(kTrait), "Height");
+    EXPECT_EQ(dlg->GetControlText(kCovariate), "None");
+    EXPECT_EQ(dlg->GetControlText(kMarker), "D1M1");
+    EXPECT_EQ(dlg->GetControlText(kGeneralDistribution), "Hardy-Weinberg");
+    EXPECT_EQ(dlg->GetControlText(kTransmission), "Mendelian");
+    EXPECT_FALSE(dlg->GetControlText(kIncludedPedigrees).empty());
+    for (int id : {kLoadSet, kModelName, kStartModel}) EXPECT_FALSE(dlg->IsShown(id)) << id;
+    EXPECT_TRUE(dlg->IsShown(kRun));
+    ASSERT_NE(dlg->Panel(), nullptr);
+    EXPECT_TRUE(dlg->Panel()->isVisible());
+    EXPECT_GT(dlg->Panel()->ShownCount(), 2);
+
+    // The segregation part's combos are disabled and still read black on white.
+    for (int id : {kTrait, kCovariate, kAscertainment, kGenotypes, kAssortative, kSexEffect, kMaleDependence,
+                   kFemaleDependence, kTransmission}) {
+        auto* combo = qobject_cast<QComboBox*>(dlg->GetDlgItem(id));
+        ASSERT_NE(combo, nullptr) << id;
+        EXPECT_FALSE(combo->isEnabled()) << id;
+        EXPECT_EQ(combo->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::black)) << id;
+        EXPECT_EQ(combo->palette().color(QPalette::Disabled, QPalette::Button), QColor(Qt::white)) << id;
+    }
+
+    // The picture of the whole window, larger than the dialog.
+    w->showNormal();
+    w->resize(1000, 700);
+    Pump();
+    const QString file = QString(ORV_TEST_ARTIFACT_DIR) + "/linkage_dialog.png";
+    EXPECT_TRUE(w->grab().save(file));
+
+    // A smaller window scrolls the dialog by lines of 26 and 20 pixels.
+    w->resize(600, 400);
+    Pump();
+    auto* area = qobject_cast<QAbstractScrollArea*>(w->widget());
+    ASSERT_NE(area, nullptr);
+    QScrollBar* v = area->verticalScrollBar();
+    QScrollBar* h = area->horizontalScrollBar();
+    EXPECT_GT(v->maximum(), 0);
+    EXPECT_GT(h->maximum(), 0);
+    v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(v->value(), orv::CLinkageModelDlg::kLineStep);
+    EXPECT_EQ(h->value(), orv::CLinkageModelDlg::kColumnStep);
+    EXPECT_EQ(dlg->geometry().top(), -orv::CLinkageModelDlg::kLineStep);
+    // The dialog keeps its design size inside the smaller window.
+    EXPECT_GE(dlg->width(), orv::CLinkageModelDlg::kDesignWidth);
+    EXPECT_GE(dlg->height(), orv::CLinkageModelDlg::kDesignHeight);
+
+    // Help is the window's (context 15).
+    orv::ClearHelpRequests();
+    dlg->OnHelpInfo();
+    ASSERT_EQ(orv::HelpRequests().size(), 1u);
+    EXPECT_EQ(orv::HelpRequests()[0].context, 15u);
+}
+
+TEST_F(LinkageDialog, ASampleWithoutALinkableMarkerOpensNoWindow) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    StageSegregation(*doc, "Height");
+    for (const auto& t : doc->traitList)
+        if (t->m_nType == orv::TraitChar::kMarker) t->SetType(orv::TraitChar::kText);
+    const size_t listed = doc->childWindows.size();
+    EXPECT_EQ(Open(doc), nullptr);
+    Pump();
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"There is no marker of at most five alleles in this sample !"});
+    EXPECT_EQ(doc->childWindows.size(), listed);
+}
+
+}  // namespace
