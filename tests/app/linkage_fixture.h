@@ -30,6 +30,14 @@ protected:
             return nullptr;
         }
         d->m_onHelp = [this] { OnHelpInfo(); };
+        // The marker's error report is the sample view's; the window comes back after it.
+        if (auto* view = dynamic_cast<orv::CVesku1View*>(m_pSampleView))
+            d->m_errorPreview = [this, view](const orv::TraitChar& marker) {
+                const bool shown = view->PreviewMarkerErrors(marker);
+                show();
+                MDIActivate();
+                return shown;
+            };
         m_pLinkDlg = d;
         return d;
     }
@@ -60,7 +68,10 @@ protected:
     // A segregation model of the trait, staged in the sample's view as a saved variant is:
     // the segregation dialog's rows (stored by its panel), settings and names, and the flag.
     static void StageSegregation(orv::CVesku1Doc& doc, const std::string& trait, int32_t genotypes = 0) {
-        orv::CModelStaging& staging = ViewOf(&doc)->m_staging;
+        StageSegregation(doc, ViewOf(&doc)->m_staging, trait, genotypes);
+    }
+    static void StageSegregation(orv::CVesku1Doc& doc, orv::CModelStaging& staging, const std::string& trait,
+                                 int32_t genotypes = 0) {
         orv::CControlMap controls;
         orv::CParamTable panel;
         orv::CSegrModel segr(doc, staging, controls);
