@@ -2,12 +2,14 @@
 // sample view's staged model, its document and, for a further window of the same kind, the
 // launch sequence itself.
 #include "app/launchers.h"
+#include "app/tablereruns.h"
 #include "models/ui/childbutton.h"
 #include "models/ui/marsegchild.h"
 
 namespace orv {
 
 void RegisterModelWindows() {
+    RegisterTableCommands();
     RegisterModelWindow(ModelWindowClass::ChildButton, [](const ModelWindowArgs& a) -> IModelWindow* {
         auto* w = new CChildButton();
         w->m_pSampleView = a.view;
