@@ -3,6 +3,7 @@
 // launch sequence itself.
 #include "app/launchers.h"
 #include "framework/ui/mdichild.h"
+#include "app/tablereruns.h"
 #include "models/ui/childbutton.h"
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
@@ -40,6 +41,7 @@ bool PreviewFactorisedErrors(CDialog& dialog, const TraitChar& factorised) {
 
 void RegisterModelWindows() {
     RegisterMarkerSegrDialog(&PreviewFactorisedErrors);
+    RegisterTableCommands();
     RegisterModelWindow(ModelWindowClass::ChildButton, [](const ModelWindowArgs& a) -> IModelWindow* {
         auto* w = new CChildButton();
         w->m_pSampleView = a.view;
