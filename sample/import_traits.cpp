@@ -100,8 +100,12 @@ void BuildMarkerLocus(TraitChar* trait) {
         for (const std::string& allele : {left, right})
             if (alleles.FindByName(allele) == nullptr) alleles.AddMember(allele);
     }
+    MatchGenotypeRecords(loci, *trait->Phenotypes);
+}
+
+void MatchGenotypeRecords(CLociList& loci, const CCharCodeList& phenotypes) {
     const int32_t rows = loci.BuildGenotypeTables();
-    for (const auto& code : trait->Phenotypes->m_codes) {
+    for (const auto& code : phenotypes.m_codes) {
         std::string left, right;
         SplitGenotype(code->m_strName, left, right);
         for (int32_t r = 1; r <= rows; ++r) {

@@ -4,6 +4,8 @@
 
 namespace orv {
 
+class CCharCodeList;
+class CLociList;
 class TraitChar;
 
 // True when every genotype name of the trait holds a "/" that is neither its first nor
@@ -15,5 +17,10 @@ bool CompleteGenotypeNames(TraitChar* trait);
 // first appearance in the genotype names, its genotype tables, and every genotype row linked
 // to the first code that names it (a later code of the same pair is mapped to that one).
 void BuildMarkerLocus(TraitChar* trait);
+
+// Builds the genotype tables of a one-locus list whose alleles are set, then links every
+// genotype row to the first phenotype whose name ("a/b", parts trimmed) names its two alleles
+// in either order; a later phenotype of the same pair is mapped to that one's code.
+void MatchGenotypeRecords(CLociList& loci, const CCharCodeList& phenotypes);
 
 }  // namespace orv
