@@ -103,14 +103,22 @@ struct TablePool {
     }
 };
 
-// Per-record caches of the trait run's convolution for one parental marker
-// pair: each child's transmission sum by the parents' trait phase codes and its
-// own trait genotype, and the pivot child's transmissions per state.
+// Per-record caches of the trait run's convolution. Each child's phased
+// states over the record's pairs: its maternal and paternal haplotypes (trait
+// allele x 5 + marker allele; the maternal one first), its state index, trait
+// genotype and whether its haplotypes are equal (one orientation).
+// With residual coefficients, for one parental marker pair: each child's
+// transmission sum by the parents' trait phase codes and its own trait
+// genotype, and the pivot child's transmissions per state. Without: each
+// child's weight per state and point, and its sum against one father state
+// by the haplotype the mother passes.
 struct TransmissionCache {
+    struct ChildState {
+        int h1, h2, state, gc;
+        bool one;
+    };
+    ChildState childState[kMaxChildren][kMaxTraitStates];
     double T[4][4][kMaxChildren][3][kGridPoints];
-    // Without residual coefficients: each child's sum over its trait
-    // genotypes of its separable weight times T.
-    double U[4][4][kMaxChildren][kGridPoints];
     struct PivotState {
         int state;
         double tau[kGridPoints];
@@ -120,6 +128,22 @@ struct TransmissionCache {
     // Gamete distributions of the two parents by trait phase code and point:
     // the probability of each haplotype (trait allele x 5 + marker allele).
     double gamete[2][4][kGridPoints][10];
+    // (Flat, stride the number of points: child c's states from
+    // c x kMaxTraitStates; the sums by informative child, father phase code
+    // and haplotype.)
+    double weight[kMaxChildren * kMaxTraitStates * kGridPoints];
+    double fatherSum[kMaxChildren * 4 * 10 * kGridPoints];
+    // The haplotypes a phased genotype passes, by trait phase code and marker
+    // genotype of the genotype table `gameteTable` (of gameteGenotypes
+    // genotypes): h[0] and h[2] whole (weight 1/2 (1 - theta) each), h[1] and
+    // h[3] recombinant (1/2 theta); mask has a bit per haplotype passed.
+    struct Gamete {
+        int h[4];
+        uint32_t mask;
+    };
+    Gamete gametes[4][kMaxMarkerGenotypes];
+    const int32_t* gameteTable = nullptr;
+    int gameteGenotypes = 0;
 };
 
 // The context of one InitLinkage call.

@@ -10,8 +10,21 @@
 // (Q the family's quadratic form of residuals, as in the one-trait
 // convolution) multiplies, for every phase of the parents, the parents'
 // tables and each child's sum over its compatible marker genotypes and phases
-// of transmission x its table, and goes to the pivot's accumulator. With no
-// residual coefficient the children's sums factor (the same terms, grouped).
+// of transmission x its table, and goes to the pivot's accumulator.
+//
+// With no residual coefficient the children's sums factor: each child's sum
+// is a bilinear form in the two parents' gametes. It is contracted with each
+// father state once (a vector over the haplotypes the mother may pass) and
+// then with each mother state in a few products, so the cost per parental
+// state pair is a handful of products per child. A child that cannot tell
+// marker alleles apart (no type, no table, not the pivot) gives a sum that
+// depends on the parents' trait genotypes only.
+//
+// Parental marker pairs that give every child the same terms are peeled once:
+// a parent that is summed in the record (not the pivot, or the pivot of the
+// final record) and passes only one of its two marker alleles to the children
+// who can tell alleles apart stands for every genotype it could have in the
+// other allele's place, with its table summed over them.
 //
 // Kind 3 sums a second, unlinked gene (the segregation model's) over all
 // members; kind 4 fixes each member's unlinked genotype beforehand. Their
@@ -22,6 +35,7 @@
 // pedigree that does not fit the tables, or records without the final one
 // ("WRONG CONVOLUTION ...").
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -55,26 +69,32 @@ struct Family {
 
 constexpr int kMaxPairRows = kMaxMarkerGenotypes * kMaxMarkerGenotypes;
 
-// A parent of a record whose marker genotypes are summed once: the genotypes
-// of its class and, for each, whether its heterozygote phase codes (2, 3) are
-// the representative's exchanged (the seen allele on the other haplotype).
+int Bits(uint32_t x) {
+    int n = 0;
+    for (; x != 0; x &= x - 1) ++n;
+    return n;
+}
+
+// Which parental marker pairs of a record are peeled, ordered by the
+// father's genotype, and the pairs each stands for: their rows, and whether a
+// member's heterozygote phase codes (2, 3) are the representative's
+// exchanged (its passed allele on the other haplotype), for each parent.
 // (Left uninitialised: the convolver is made per pedigree and point, and the
 // plan of a record sets every entry it reads.)
-struct ParentLump {
-    int count;  // 0: the parent's own state, not summed
-    int genotype[kMaxMarkerAlleles];
-    bool swap[kMaxMarkerAlleles];
+struct PairPlan {
+    struct Member {
+        int pair;
+        bool swapF, swapM;
+        bool newF, newM;  // the first member of its father's (mother's) genotype
+    };
+    int reps;
+    int rep[kMaxPairRows];
+    bool product[kMaxPairRows];  // the members are every father genotype with every mother genotype
+    int first[kMaxPairRows + 1];  // members of rep k: member[first[k] .. first[k + 1])
+    Member member[kMaxPairRows];
 };
 
-// Which parental marker pairs of a record are peeled: a founder parent that is
-// not the pivot and carries an allele that none of the children who can tell
-// alleles apart may have received has, for each such allele, a pair that
-// differs only in it; those pairs give the same children's terms, so one of
-// them stands for all, with the founder's prior summed over them.
-struct PairPlan {
-    bool process[kMaxPairRows];
-    ParentLump father[kMaxPairRows], mother[kMaxPairRows];
-};
+using GameteHaplotypes = TransmissionCache::Gamete;
 
 class Convolver {
 public:
@@ -93,6 +113,12 @@ public:
             const int x = rs.markerGenotypeAlleles[2 * g], y = rs.markerGenotypeAlleles[2 * g + 1];
             if (x >= 0 && x < kMaxMarkerAlleles && y >= 0 && y < kMaxMarkerAlleles) m_genotypeOf[x][y] = m_genotypeOf[y][x] = g;
         }
+        if (m_cache.gameteTable != rs.markerGenotypeAlleles || m_cache.gameteGenotypes != m_G) {
+            for (int g = 0; g < m_G; ++g)
+                for (int code = 0; code < 4; ++code) m_cache.gametes[code][g] = MakeGamete(code, g);
+            m_cache.gameteTable = rs.markerGenotypeAlleles;
+            m_cache.gameteGenotypes = m_G;
+        }
     }
 
     void Run(int32_t family);
@@ -106,14 +132,20 @@ private:
     double* m_acc[3] = {};
     TransmissionCache& m_cache;
     PairPlan m_plan;
+    const int32_t* m_pairRow = nullptr;  // the record's parental pairs
     bool m_summedPivot = false;  // the final record's pivot parent is summed like the other parent
-    bool m_peeled[kMaxPedigreeMembers + 1] = {};  // the member's table has taken a record's sums
+    // The children who can tell marker alleles apart (the pivot, a child with
+    // a table, a child whose lists are not every genotype its parents can
+    // transmit): their states over every pair of the record.
+    bool m_informative[kMaxChildren];
+    int m_stateCount[kMaxChildren];
 
-    // Plans the parental pairs of the record (m_plan).
-    void PlanPairs(const Family& fam, int start);
+    // Sets the record's children's states and plans its parental pairs.
+    void PlanRecord(const Family& fam);
     // Whether child c's list under every pair holds every genotype the pair can
-    // transmit (its sum over them does not depend on the marker).
-    bool CompleteLists(const Family& fam, int c) const;
+    // transmit (`expected`, a bit per genotype; its sum over them does not
+    // depend on the marker).
+    bool CompleteLists(const Family& fam, int c, const uint32_t* expected) const;
     // The genotype of alleles a, b; -1 when the table has none.
     int m_genotypeOf[kMaxMarkerAlleles][kMaxMarkerAlleles];
     int GenotypeOf(int a, int b) const { return m_genotypeOf[a][b]; }
@@ -142,6 +174,27 @@ private:
     void Transmissions(const int32_t* aKids, int j, const Family& fam, int mf, int mm);
     template <int NP>
     bool AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc);
+    template <int NP>
+    void AddSeparable(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc, const double* fTable,
+                      const double* mTable, double childFactor);
+    // The parents' table rows by phase codes (father's, mother's) multiplied
+    // and summed over the pairs that peeled pair k stands for (a parent
+    // without a table weighs 1).
+    template <int NP>
+    void PairWeights(int k, const double* fTable, const double* mTable, double (&out)[4][4][kGridPoints]) const;
+    // The haplotypes that trait phase code `code` with marker genotype mk passes.
+    const GameteHaplotypes& Gamete(int code, int mk) const { return m_cache.gametes[code][mk]; }
+    static GameteHaplotypes MakeGamete(int code, int mk) {
+        const PhasedGenotype p = Phased(code, mk);
+        GameteHaplotypes g;
+        g.h[0] = p.t1 * 5 + p.m1;
+        g.h[1] = p.t1 * 5 + p.m2;
+        g.h[2] = p.t2 * 5 + p.m2;
+        g.h[3] = p.t2 * 5 + p.m1;
+        g.mask = 0;
+        for (int h : g.h) g.mask |= 1u << h;
+        return g;
+    }
     bool AddFamily(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc) {
         return m_n == 1 ? AddFamilyPoints<1>(fam, aF, aM, aKids, acc) : AddFamilyPoints<0>(fam, aF, aM, aKids, acc);
     }
@@ -216,142 +269,237 @@ bool Convolver::Terms(int member, bool counted, int fixedA, MemberTerms& out) co
     return true;
 }
 
-bool Convolver::CompleteLists(const Family& fam, int c) const {
+bool Convolver::CompleteLists(const Family& fam, int c, const uint32_t* expected) const {
     const int pairs = fam.pairRow[0];
     for (int j = 0; j < pairs; ++j) {
-        const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
-        int expected[4];
-        int count = 0;
-        for (int a = 0; a < 2; ++a)
-            for (int b = 0; b < 2; ++b) {
-                const int g = GenotypeOf(rs.markerGenotypeAlleles[2 * mf + a], rs.markerGenotypeAlleles[2 * mm + b]);
-                bool known = false;
-                for (int k = 0; k < count; ++k) known = known || expected[k] == g;
-                if (!known) expected[count++] = g;
-            }
         const signed char* list = fam.list[c] + 4 * j;
-        int listed = 0;
-        for (int k = 0; k < 4 && list[k] >= 0; ++k) {
-            bool found = false;
-            for (int e = 0; e < count; ++e) found = found || expected[e] == list[k];
-            if (!found) return false;
-            ++listed;
-        }
-        if (listed != count) return false;
+        uint32_t listed = 0;
+        int count = 0;
+        for (int k = 0; k < 4 && list[k] >= 0; ++k, ++count) listed |= 1u << list[k];
+        if ((listed & ~expected[j]) != 0 || count != Bits(expected[j])) return false;
     }
     return true;
 }
 
-void Convolver::PlanPairs(const Family& fam, int start) {
+void Convolver::PlanRecord(const Family& fam) {
     const PeelRecord& rec = fam.rec;
     const int pairs = fam.pairRow[0];
-    m_summedPivot = false;
-    for (int j = 0; j < pairs && j < kMaxPairRows; ++j) {
-        m_plan.process[j] = true;
-        m_plan.father[j].count = 0;
-        m_plan.mother[j].count = 0;
-    }
-    // A single pair (typed parents) has nothing to share.
-    if (pairs < 2 || pairs > kMaxPairRows) return;
-    // Only a founder's untouched prior can be summed over its genotypes, and
-    // only when it is not the pivot (its states are summed in this record).
-    // The final record's pivot parent, when it is such a founder, is summed
-    // here too: its prior goes into the terms and its table becomes 1.
-    const bool founderF = rs.mmm[start + rec.f - 1] > 0 && !m_peeled[rec.f];
-    const bool founderM = rs.mmm[start + rec.s - 1] > 0 && !m_peeled[rec.s];
-    m_summedPivot = rec.final && ((rec.pivotRole == 0 && founderF) || (rec.pivotRole == 1 && founderM));
-    const bool lumpF = founderF && (rec.pivotRole != 0 || m_summedPivot);
-    const bool lumpM = founderM && (rec.pivotRole != 1 || m_summedPivot);
-    if (!lumpF && !lumpM) return;
+    const int* alleles = rs.markerGenotypeAlleles;
+    m_pairRow = fam.pairRow;
 
-    // Children who can tell marker alleles apart: the pivot, a child with a
-    // table, and any child whose lists are not every genotype its parents can
-    // transmit (a typed child). Their listed alleles are the seen ones.
-    bool informative[kMaxChildren];
-    bool seen[kMaxMarkerAlleles] = {};
+    // The genotypes each pair can give a child (a bit no list has when the
+    // table lacks one).
+    uint32_t expected[kMaxPairRows];
+    for (int j = 0; j < pairs; ++j) {
+        const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
+        expected[j] = 0;
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) {
+                const int g = GenotypeOf(alleles[2 * mf + a], alleles[2 * mm + b]);
+                expected[j] |= g >= 0 ? 1u << g : 1u << 31;
+            }
+    }
+
+    // Each informative child's states: every genotype of its lists over the
+    // pairs (a pair's transmissions are 0 for a genotype it cannot give), with
+    // every phase code of each trait genotype.
     for (int c = 0; c < rec.m; ++c) {
-        informative[c] = c == rec.pivotChild || Table(0, rec.kids[c]) != nullptr || !CompleteLists(fam, c);
-        if (!informative[c]) continue;
+        m_informative[c] = c == rec.pivotChild || Table(0, rec.kids[c]) != nullptr || !CompleteLists(fam, c, expected);
+        m_stateCount[c] = 0;
+        if (!m_informative[c]) continue;
+        bool listed[kMaxMarkerGenotypes] = {};
         for (int j = 0; j < pairs; ++j) {
             const signed char* list = fam.list[c] + 4 * j;
-            for (int k = 0; k < 4 && list[k] >= 0; ++k) {
-                seen[rs.markerGenotypeAlleles[2 * list[k]]] = true;
-                seen[rs.markerGenotypeAlleles[2 * list[k] + 1]] = true;
+            for (int k = 0; k < 4 && list[k] >= 0; ++k) listed[list[k]] = true;
+        }
+        for (int mk = 0; mk < m_G; ++mk) {
+            if (!listed[mk]) continue;
+            for (int gc = 0; gc < 3; ++gc) {
+                int codes[2];
+                const int nc = Codes(gc, mk, codes);
+                for (int q = 0; q < nc; ++q) {
+                    const GameteHaplotypes& g = Gamete(codes[q], mk);
+                    m_cache.childState[c][m_stateCount[c]++] = TransmissionCache::ChildState{
+                        g.h[0], g.h[2], codes[q] * m_G + mk, gc, gc != 1 && Homozygous(mk)};
+                }
             }
         }
     }
-    // A parent genotype with one seen and one unseen allele is keyed by the
-    // seen allele (kMaxMarkerGenotypes + allele); any other by itself.
-    auto key = [&](bool lump, int g) {
-        if (!lump) return g;
-        const int a = rs.markerGenotypeAlleles[2 * g], b = rs.markerGenotypeAlleles[2 * g + 1];
-        if (seen[a] && !seen[b]) return kMaxMarkerGenotypes + a;
-        if (seen[b] && !seen[a]) return kMaxMarkerGenotypes + b;
-        return g;
-    };
-    auto seenAllele = [&](int k) { return k - kMaxMarkerGenotypes; };
-    // Whether genotype g has its seen allele x first in the table.
-    auto first = [&](int g, int x) { return rs.markerGenotypeAlleles[2 * g] == x; };
 
-    bool done[kMaxPairRows] = {};
-    for (int j = 0; j < pairs; ++j) {
-        if (done[j]) continue;
+    // The final record's pivot parent is summed like the other parent: its
+    // table goes into the terms and becomes 1.
+    m_summedPivot = rec.final && rec.pivotRole != 2;
+    const bool lumpF = rec.pivotRole != 0 || m_summedPivot;
+    const bool lumpM = rec.pivotRole != 1 || m_summedPivot;
+
+    // The alleles of each parent that reach an informative child under pair
+    // j (a listed genotype pairs them with an allele of the other parent).
+    auto passed = [&](int j, uint32_t& byFather, uint32_t& byMother) {
         const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
-        const int kf = key(lumpF, mf), km = key(lumpM, mm);
-        int members[kMaxPairRows];
-        int count = 0;
-        int fs[kMaxMarkerAlleles], ms[kMaxMarkerAlleles];
-        int nf = 0, nm = 0;
-        for (int i = j; i < pairs; ++i) {
-            const int f = fam.pairRow[1 + 2 * i], m = fam.pairRow[2 + 2 * i];
-            if (done[i] || key(lumpF, f) != kf || key(lumpM, m) != km) continue;
-            members[count++] = i;
-            bool knownF = false, knownM = false;
-            for (int k = 0; k < nf; ++k) knownF = knownF || fs[k] == f;
-            for (int k = 0; k < nm; ++k) knownM = knownM || ms[k] == m;
-            if (!knownF) fs[nf++] = f;
-            if (!knownM) ms[nm++] = m;
-        }
-        for (int k = 0; k < count; ++k) done[members[k]] = true;
-        if (count == 1) continue;
-        // The class must be every combination of its parents' genotypes, and
-        // every informative child must have the same list under each.
-        bool same = count == nf * nm;
-        for (int k = 1; k < count && same; ++k)
-            for (int c = 0; c < rec.m && same; ++c) {
-                if (!informative[c]) continue;
-                const signed char* a = fam.list[c] + 4 * j;
-                const signed char* b = fam.list[c] + 4 * members[k];
-                for (int e = 0; e < 4 && same; ++e) {
-                    same = a[e] == b[e];
-                    if (a[e] < 0) break;
+        const uint32_t f = (1u << alleles[2 * mf]) | (1u << alleles[2 * mf + 1]);
+        const uint32_t m = (1u << alleles[2 * mm]) | (1u << alleles[2 * mm + 1]);
+        byFather = byMother = 0;
+        for (int c = 0; c < rec.m; ++c) {
+            if (!m_informative[c]) continue;
+            const signed char* list = fam.list[c] + 4 * j;
+            for (int k = 0; k < 4 && list[k] >= 0; ++k) {
+                const uint32_t a = 1u << alleles[2 * list[k]], b = 1u << alleles[2 * list[k] + 1];
+                if ((a & f) != 0 && (b & m) != 0) {
+                    byFather |= a;
+                    byMother |= b;
+                }
+                if ((b & f) != 0 && (a & m) != 0) {
+                    byFather |= b;
+                    byMother |= a;
                 }
             }
-        if (!same) continue;
-        for (int k = 1; k < count; ++k) m_plan.process[members[k]] = false;
-        if (nf > 1) {
-            ParentLump& l = m_plan.father[j];
-            const int x = seenAllele(kf);
-            l.count = nf;
-            for (int k = 0; k < nf; ++k) {
-                l.genotype[k] = fs[k];
-                l.swap[k] = first(fs[k], x) != first(mf, x);
+        }
+    };
+    // A heterozygous parent of which only one allele reaches those children
+    // passes them what any genotype with that allele would (its gametes of the
+    // other allele meet no child): keyed by the allele (kMaxMarkerGenotypes +
+    // allele), any other genotype by itself.
+    int keyF[kMaxPairRows], keyM[kMaxPairRows];
+    auto keyOf = [&](bool lump, int g, uint32_t reach) {
+        const int a = alleles[2 * g], b = alleles[2 * g + 1];
+        if (!lump || a == b) return g;
+        const bool pa = ((reach >> a) & 1u) != 0, pb = ((reach >> b) & 1u) != 0;
+        if (pa && !pb) return kMaxMarkerGenotypes + a;
+        if (pb && !pa) return kMaxMarkerGenotypes + b;
+        return g;
+    };
+    const bool plan = pairs > 1 && (lumpF || lumpM);
+    for (int j = 0; j < pairs; ++j) {
+        const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
+        keyF[j] = mf;
+        keyM[j] = mm;
+        if (!plan) continue;
+        uint32_t byFather, byMother;
+        passed(j, byFather, byMother);
+        keyF[j] = keyOf(lumpF, mf, byFather);
+        keyM[j] = keyOf(lumpM, mm, byMother);
+    }
+    // Whether genotype g has allele x first in the table.
+    auto first = [&](int g, int x) { return alleles[2 * g] == x; };
+    auto sameLists = [&](int j, int i) {
+        for (int c = 0; c < rec.m; ++c) {
+            if (!m_informative[c]) continue;
+            const signed char* a = fam.list[c] + 4 * j;
+            const signed char* b = fam.list[c] + 4 * i;
+            for (int e = 0; e < 4; ++e) {
+                if (a[e] != b[e]) return false;
+                if (a[e] < 0) break;
             }
         }
-        if (nm > 1) {
-            ParentLump& l = m_plan.mother[j];
-            const int x = seenAllele(km);
-            l.count = nm;
-            for (int k = 0; k < nm; ++k) {
-                l.genotype[k] = ms[k];
-                l.swap[k] = first(ms[k], x) != first(mm, x);
+        return true;
+    };
+
+    // Classes of pairs with the same keys and the same informative lists,
+    // each peeled once; the representatives in the order of the father's
+    // genotype, so that a father's terms serve all his pairs in a row.
+    bool done[kMaxPairRows] = {};
+    int reps[kMaxPairRows];
+    int count = 0;
+    for (int j = 0; j < pairs; ++j) {
+        if (done[j]) continue;
+        done[j] = true;
+        const int mf = fam.pairRow[1 + 2 * j];
+        int at = count++;
+        while (at > 0 && fam.pairRow[1 + 2 * reps[at - 1]] > mf) {
+            reps[at] = reps[at - 1];
+            --at;
+        }
+        reps[at] = j;
+        if (!plan) continue;
+        for (int i = j + 1; i < pairs; ++i)
+            if (!done[i] && keyF[i] == keyF[j] && keyM[i] == keyM[j] && sameLists(j, i)) done[i] = true;
+    }
+    m_plan.reps = count;
+    int n = 0;
+    for (int k = 0; k < count; ++k) {
+        const int j = reps[k];
+        m_plan.rep[k] = j;
+        m_plan.first[k] = n;
+        m_plan.member[n++] = PairPlan::Member{j, false, false, true, true};
+        m_plan.product[k] = true;
+        if (!plan) continue;
+        const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
+        uint32_t fathers = 1u << mf, mothers = 1u << mm;
+        for (int i = j + 1; i < pairs; ++i) {
+            if (keyF[i] != keyF[j] || keyM[i] != keyM[j] || !sameLists(j, i)) continue;
+            const int f = fam.pairRow[1 + 2 * i], m = fam.pairRow[2 + 2 * i];
+            const bool swapF = keyF[j] >= kMaxMarkerGenotypes && first(f, keyF[j] - kMaxMarkerGenotypes) !=
+                                                                      first(mf, keyF[j] - kMaxMarkerGenotypes);
+            const bool swapM = keyM[j] >= kMaxMarkerGenotypes && first(m, keyM[j] - kMaxMarkerGenotypes) !=
+                                                                      first(mm, keyM[j] - kMaxMarkerGenotypes);
+            const bool newF = ((fathers >> f) & 1u) == 0, newM = ((mothers >> m) & 1u) == 0;
+            fathers |= 1u << f;
+            mothers |= 1u << m;
+            m_plan.member[n++] = PairPlan::Member{i, swapF, swapM, newF, newM};
+        }
+        m_plan.product[k] = n - m_plan.first[k] == Bits(fathers) * Bits(mothers);
+    }
+    m_plan.first[count] = n;
+}
+
+template <int NP>
+void Convolver::PairWeights(int k, const double* fTable, const double* mTable,
+                            double (&out)[4][4][kGridPoints]) const {
+    const int np = NP > 0 ? NP : m_n;
+    static const double kOnes[kGridPoints] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const int f0 = m_pairRow[1 + 2 * m_plan.rep[k]], m0 = m_pairRow[2 + 2 * m_plan.rep[k]];
+    const int codesF0 = Homozygous(f0) ? 3 : 4, codesM0 = Homozygous(m0) ? 3 : 4;
+    if (m_plan.product[k]) {
+        // Every father genotype with every mother genotype: the sums of each
+        // parent's rows over its genotypes, multiplied.
+        double sumF[4][kGridPoints] = {}, sumM[4][kGridPoints] = {};
+        for (int e = m_plan.first[k]; e < m_plan.first[k + 1]; ++e) {
+            const PairPlan::Member& mb = m_plan.member[e];
+            const int f = m_pairRow[1 + 2 * mb.pair], m = m_pairRow[2 + 2 * mb.pair];
+            for (int code = 0; code < 4; ++code) {
+                if (mb.newF && code < codesF0) {
+                    const int cf = mb.swapF && code >= 2 ? 5 - code : code;
+                    const double* t = fTable != nullptr ? fTable + (cf * m_G + f) * np : kOnes;
+                    for (int s = 0; s < np; ++s) sumF[code][s] += t[s];
+                }
+                if (mb.newM && code < codesM0) {
+                    const int cm = mb.swapM && code >= 2 ? 5 - code : code;
+                    const double* t = mTable != nullptr ? mTable + (cm * m_G + m) * np : kOnes;
+                    for (int s = 0; s < np; ++s) sumM[code][s] += t[s];
+                }
             }
         }
+        for (int cf = 0; cf < codesF0; ++cf)
+            for (int cm = 0; cm < codesM0; ++cm)
+                for (int s = 0; s < np; ++s) out[cf][cm][s] = sumF[cf][s] * sumM[cm][s];
+        return;
+    }
+    for (auto& row : out)
+        for (auto& cell : row)
+            for (int s = 0; s < np; ++s) cell[s] = 0.0;
+    for (int e = m_plan.first[k]; e < m_plan.first[k + 1]; ++e) {
+        const PairPlan::Member& mb = m_plan.member[e];
+        const int f = m_pairRow[1 + 2 * mb.pair], m = m_pairRow[2 + 2 * mb.pair];
+        const int codesF = Homozygous(f) ? 3 : 4, codesM = Homozygous(m) ? 3 : 4;
+        const double* tf[4];
+        const double* tm[4];
+        for (int code = 0; code < 4; ++code) {
+            const int cf = mb.swapF && code >= 2 ? 5 - code : code;
+            const int cm = mb.swapM && code >= 2 ? 5 - code : code;
+            tf[code] = fTable != nullptr && code < codesF ? fTable + (cf * m_G + f) * np : kOnes;
+            tm[code] = mTable != nullptr && code < codesM ? mTable + (cm * m_G + m) * np : kOnes;
+        }
+        for (int cf = 0; cf < codesF; ++cf)
+            for (int cm = 0; cm < codesM; ++cm) {
+                double* o = out[cf][cm];
+                const double *a = tf[cf], *b = tm[cm];
+                for (int s = 0; s < np; ++s) o[s] += a[s] * b[s];
+            }
     }
 }
 
 // The transmission caches of parental marker pair j for the children's
-// unlinked genotypes aKids (their tables).
+// unlinked genotypes aKids (their tables), with residual coefficients.
 template <int NP>
 void Convolver::Transmissions(const int32_t* aKids, int j, const Family& fam, int mf, int mm) {
     const int m = fam.rec.m;
@@ -445,15 +593,6 @@ void Convolver::Transmissions(const int32_t* aKids, int j, const Family& fam, in
                         }
                     }
                 }
-                if (m_separable && !pivot) {
-                    // The genotypes outside the parents' range have T = 0.
-                    double* U = m_cache.U[cf][cm][c];
-                    const double* w = fam.kid[c].w[aKids[c]];
-                    const double* T0 = m_cache.T[cf][cm][c][0];
-                    const double* T1 = m_cache.T[cf][cm][c][1];
-                    const double* T2 = m_cache.T[cf][cm][c][2];
-                    for (int s = 0; s < np; ++s) U[s] = w[0] * T0[s] + w[1] * T1[s] + w[2] * T2[s];
-                }
             }
         }
     }
@@ -475,31 +614,21 @@ bool Convolver::AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t
     double childFactor = 1.0;
     for (int c = 0; c < m; ++c) childFactor *= ChildFactor(aF, aM, aKids[c]);
     if (childFactor == 0.0) return true;
+    if (m_separable) {
+        AddSeparable<NP>(fam, aF, aM, aKids, acc, fTable, mTable, childFactor);
+        return true;
+    }
 
     double V[kGridPoints];
     int gc[kMaxChildren];
-    const int pairs = fam.pairRow[0];
-    // A summed parent's rows: per phase code its prior summed over its class.
-    double lumpRows[2][4][kGridPoints];
-    auto lump = [&](const ParentLump& l, const double* table, int mk, double (&rows)[4][kGridPoints]) {
-        for (int code = 0; code < 4; ++code) {
-            if (code == 3 && Homozygous(mk)) continue;
-            for (int s = 0; s < np; ++s) rows[code][s] = 0.0;
-            for (int k = 0; k < l.count; ++k) {
-                const int c = l.swap[k] && code >= 2 ? 5 - code : code;
-                const double* t = table + (c * m_G + l.genotype[k]) * np;
-                for (int s = 0; s < np; ++s) rows[code][s] += t[s];
-            }
-        }
-    };
-    for (int j = 0; j < pairs; ++j) {
-        if (j < kMaxPairRows && !m_plan.process[j]) continue;
+    // The parents' weights of a pair that stands for others, by phase codes.
+    double joint[4][4][kGridPoints];
+    for (int k = 0; k < m_plan.reps; ++k) {
+        const int j = m_plan.rep[k];
         const int mf = fam.pairRow[1 + 2 * j];
         const int mm = fam.pairRow[2 + 2 * j];
-        const bool fLumped = j < kMaxPairRows && m_plan.father[j].count > 0 && fTable != nullptr;
-        const bool mLumped = j < kMaxPairRows && m_plan.mother[j].count > 0 && mTable != nullptr;
-        if (fLumped) lump(m_plan.father[j], fTable, mf, lumpRows[0]);
-        if (mLumped) lump(m_plan.mother[j], mTable, mm, lumpRows[1]);
+        const bool lumped = m_plan.first[k + 1] - m_plan.first[k] > 1;
+        if (lumped) PairWeights<NP>(k, fTable, mTable, joint);
         Transmissions<NP>(aKids, j, fam, mf, mm);
         for (int gF = 0; gF < 3; ++gF) {
             for (int gM = 0; gM < 3; ++gM) {
@@ -511,7 +640,7 @@ bool Convolver::AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t
                 const int ncf = Codes(gF, mf, cfs);
                 const int ncm = Codes(gM, mm, cms);
                 // Adds V, the weight of one parental phase pair, to the pivot.
-                auto accumulate = [&](int cf, int cm, int gp, double weight) {
+                auto accumulate = [&](int cf, int cm, int gp) {
                     if (rec.pivotRole == 0) {
                         double* a = acc + (cf * m_G + mf) * np;
                         for (int s = 0; s < np; ++s) a[s] += V[s];
@@ -522,42 +651,24 @@ bool Convolver::AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t
                         for (int q = 0; q < m_cache.pivotCount[cf][cm][gp]; ++q) {
                             const TransmissionCache::PivotState& ps = m_cache.pivotList[cf][cm][gp][q];
                             double* a = acc + ps.state * np;
-                            for (int s = 0; s < np; ++s) a[s] += weight * ps.tau[s] * V[s];
+                            for (int s = 0; s < np; ++s) a[s] += ps.tau[s] * V[s];
                         }
                     }
                 };
                 auto parentTables = [&](int cf, int cm) {
+                    if (lumped) {
+                        for (int s = 0; s < np; ++s) V[s] *= joint[cf][cm][s];
+                        return;
+                    }
                     if (fTable != nullptr) {
-                        const double* t = fLumped ? lumpRows[0][cf] : fTable + (cf * m_G + mf) * np;
+                        const double* t = fTable + (cf * m_G + mf) * np;
                         for (int s = 0; s < np; ++s) V[s] *= t[s];
                     }
                     if (mTable != nullptr) {
-                        const double* t = mLumped ? lumpRows[1][cm] : mTable + (cm * m_G + mm) * np;
+                        const double* t = mTable + (cm * m_G + mm) * np;
                         for (int s = 0; s < np; ++s) V[s] *= t[s];
                     }
                 };
-
-                if (m_separable) {
-                    const double base = mw * fam.father.w[aF][gF] * fam.mother.w[aM][gM];
-                    if (base == 0.0) continue;
-                    for (int a = 0; a < ncf; ++a)
-                        for (int b = 0; b < ncm; ++b) {
-                            const int cf = cfs[a], cm = cms[b];
-                            for (int s = 0; s < np; ++s) V[s] = base;
-                            parentTables(cf, cm);
-                            for (int c = 0; c < m; ++c) {
-                                if (c == pc) continue;
-                                const double* U = m_cache.U[cf][cm][c];
-                                for (int s = 0; s < np; ++s) V[s] *= U[s];
-                            }
-                            if (rec.pivotRole != 2) {
-                                accumulate(cf, cm, 0, 1.0);
-                            } else {
-                                for (int g = lo; g <= hi; ++g) accumulate(cf, cm, g, fam.kid[pc].w[aKids[pc]][g]);
-                            }
-                        }
-                    continue;
-                }
 
                 const double z1 = fam.father.z[aF][gF], z2 = fam.mother.z[aM][gM];
                 const double own = (fam.father.counted ? z1 * z1 : 0.0) + (fam.mother.counted ? z2 * z2 : 0.0);
@@ -591,7 +702,7 @@ bool Convolver::AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t
                                     const double* T = m_cache.T[cf][cm][c][gc[c]];
                                     for (int s = 0; s < np; ++s) V[s] *= T[s];
                                 }
-                                accumulate(cf, cm, pc >= 0 ? gc[pc] : 0, 1.0);
+                                accumulate(cf, cm, pc >= 0 ? gc[pc] : 0);
                             }
                     }
                     if (!NextChildAssignment(gc, m, lo, hi)) break;
@@ -600,6 +711,218 @@ bool Convolver::AddFamilyPoints(const Family& fam, int aF, int aM, const int32_t
         }
     }
     return true;
+}
+
+// The record's terms without residual coefficients. Per father state (phase
+// code and marker genotype) each informative child's sum over its states of
+// weight x transmission is contracted with the father's gamete into a vector
+// over the haplotype the mother passes; each mother state of the father's
+// pairs then takes it against her gamete. The other children's sums depend on
+// the parents' trait genotypes only.
+template <int NP>
+void Convolver::AddSeparable(const Family& fam, int aF, int aM, const int32_t* aKids, double* acc,
+                             const double* fTable, const double* mTable, double childFactor) {
+    const int np = NP > 0 ? NP : m_n;
+    const int tp = NP > 0 ? NP : (m_grid.thetaPoints < np ? m_grid.thetaPoints : np);
+    const PeelRecord& rec = fam.rec;
+    const int m = rec.m;
+    const int pc = rec.pivotChild;
+    const int* alleles = rs.markerGenotypeAlleles;
+    static constexpr int kGenotypeOfCode[4] = {0, 2, 1, 1};
+    // A trait genotype's gamete: the probability of passing A1, A2.
+    static constexpr double kTraitGamete[3][2] = {{1.0, 0.0}, {0.5, 0.5}, {0.0, 1.0}};
+
+    // Gamete weights per point: a haplotype passed whole 1/2 (1 - theta), a
+    // recombinant 1/2 theta (the points past the leading ones share the last
+    // leading point's fractions).
+    double keep[2][kGridPoints], swap[2][kGridPoints];
+    for (int parent = 0; parent < 2; ++parent) {
+        const double* theta = parent == 0 ? m_grid.fatherRecombination : m_grid.motherRecombination;
+        for (int s = 0; s < np; ++s) {
+            const double t = theta[s < tp ? s : tp - 1];
+            keep[parent][s] = 0.5 * (1.0 - t);
+            swap[parent][s] = 0.5 * t;
+        }
+    }
+
+    // The children who cannot tell alleles apart, by the parents' trait
+    // genotypes; the others' weights per state and point.
+    double plain[3][3];
+    for (int gF = 0; gF < 3; ++gF)
+        for (int gM = 0; gM < 3; ++gM) plain[gF][gM] = 1.0;
+    int kids[kMaxChildren];
+    int informative = 0;
+    for (int c = 0; c < m; ++c) {
+        const double* w = fam.kid[c].w[aKids[c]];
+        if (!m_informative[c]) {
+            for (int gF = 0; gF < 3; ++gF)
+                for (int gM = 0; gM < 3; ++gM) {
+                    double sum = 0.0;
+                    for (int tf = 0; tf < 2; ++tf)
+                        for (int tm = 0; tm < 2; ++tm) sum += kTraitGamete[gF][tf] * kTraitGamete[gM][tm] * w[tf + tm];
+                    plain[gF][gM] *= sum;
+                }
+            continue;
+        }
+        if (c == pc) continue;
+        kids[informative++] = c;
+        const double* table = Table(aKids[c], rec.kids[c]);
+        double* W = m_cache.weight + c * kMaxTraitStates * np;
+        for (int q = 0; q < m_stateCount[c]; ++q, W += np) {
+            const TransmissionCache::ChildState& cs = m_cache.childState[c][q];
+            const double wc = w[cs.gc];
+            if (table != nullptr) {
+                const double* t = table + cs.state * np;
+                for (int s = 0; s < np; ++s) W[s] = wc * t[s];
+            } else {
+                for (int s = 0; s < np; ++s) W[s] = wc;
+            }
+        }
+    }
+
+    // A parent state's gamete per haplotype and point (flat, stride np).
+    auto dense = [&](const GameteHaplotypes& g, int parent, double* d) {
+        for (int i = 0; i < 10 * np; ++i) d[i] = 0.0;
+        for (int e = 0; e < 4; ++e) {
+            const double* w = (e & 1) != 0 ? swap[parent] : keep[parent];
+            double* out = d + g.h[e] * np;
+            for (int s = 0; s < np; ++s) out[s] += w[s];
+        }
+    };
+    auto allelesOf = [&](int g) { return (1u << alleles[2 * g]) | (1u << alleles[2 * g + 1]); };
+    double gFd[4][10 * kGridPoints], gMd[10 * kGridPoints];
+    double joint[4][4][kGridPoints];
+    double V[4][kGridPoints];
+    int relevant[kMaxTraitStates];
+    for (int k = 0; k < m_plan.reps;) {
+        const int mf = fam.pairRow[1 + 2 * m_plan.rep[k]];
+        int end = k + 1;
+        while (end < m_plan.reps && fam.pairRow[1 + 2 * m_plan.rep[end]] == mf) ++end;
+        const int codesF = Homozygous(mf) ? 3 : 4;
+        const uint32_t fatherAlleles = allelesOf(mf);
+        for (int cf = 0; cf < codesF; ++cf) dense(Gamete(cf, mf), 0, gFd[cf]);
+        // Each informative child's sum against each father state, by the
+        // haplotype the mother passes (the child's first haplotype, or its
+        // second in the other orientation): over the child's states that hold
+        // an allele of the father's (the gametes are 0 for the others).
+        for (int i = 0; i < informative; ++i) {
+            const int c = kids[i];
+            int count = 0;
+            for (int q = 0; q < m_stateCount[c]; ++q) {
+                const TransmissionCache::ChildState& cs = m_cache.childState[c][q];
+                if ((((fatherAlleles >> (cs.h2 % 5)) | (fatherAlleles >> (cs.h1 % 5))) & 1u) != 0) relevant[count++] = q;
+            }
+            const double* weights = m_cache.weight + c * kMaxTraitStates * np;
+            for (int cf = 0; cf < codesF; ++cf) {
+                double* v = m_cache.fatherSum + (i * 4 + cf) * 10 * np;
+                for (int x = 0; x < 10 * np; ++x) v[x] = 0.0;
+                const double* g = gFd[cf];
+                for (int e = 0; e < count; ++e) {
+                    const int q = relevant[e];
+                    const TransmissionCache::ChildState& cs = m_cache.childState[c][q];
+                    const double* W = weights + q * np;
+                    const double* g2 = g + cs.h2 * np;
+                    double* out1 = v + cs.h1 * np;
+                    for (int s = 0; s < np; ++s) out1[s] += W[s] * g2[s];
+                    if (cs.one) continue;
+                    const double* g1 = g + cs.h1 * np;
+                    double* out2 = v + cs.h2 * np;
+                    for (int s = 0; s < np; ++s) out2[s] += W[s] * g1[s];
+                }
+            }
+        }
+        for (int r = k; r < end; ++r) {
+            const int j = m_plan.rep[r];
+            const int mm = fam.pairRow[2 + 2 * j];
+            const int codesM = Homozygous(mm) ? 3 : 4;
+            const bool lumped = m_plan.first[r + 1] - m_plan.first[r] > 1;
+            if (lumped) PairWeights<NP>(r, fTable, mTable, joint);
+            // The haplotypes the mother passes: trait allele with her first
+            // or second marker allele.
+            const int a0 = alleles[2 * mm] * np, b0 = alleles[2 * mm + 1] * np;
+            const int a1 = (5 + alleles[2 * mm]) * np, b1 = (5 + alleles[2 * mm + 1]) * np;
+            // The pivot child's states this pair can give.
+            int pivotStates = 0;
+            if (pc >= 0) {
+                const uint32_t motherAlleles = allelesOf(mm);
+                for (int q = 0; q < m_stateCount[pc]; ++q) {
+                    const TransmissionCache::ChildState& cs = m_cache.childState[pc][q];
+                    const bool direct = ((motherAlleles >> (cs.h1 % 5)) & (fatherAlleles >> (cs.h2 % 5)) & 1u) != 0;
+                    const bool other =
+                        !cs.one && ((motherAlleles >> (cs.h2 % 5)) & (fatherAlleles >> (cs.h1 % 5)) & 1u) != 0;
+                    if (direct || other) relevant[pivotStates++] = q;
+                }
+            }
+            for (int cf = 0; cf < codesF; ++cf) {
+                const int gF = kGenotypeOfCode[cf];
+                const double wF = fam.father.w[aF][gF];
+                if (wF == 0.0) continue;
+                bool live[4] = {};
+                for (int cm = 0; cm < codesM; ++cm) {
+                    const int gM = kGenotypeOfCode[cm];
+                    const double base =
+                        MatingWeight(aF, aM, gF, gM) * childFactor * wF * fam.mother.w[aM][gM] * plain[gF][gM];
+                    live[cm] = base != 0.0;
+                    double* out = V[cm];
+                    if (lumped) {
+                        for (int s = 0; s < np; ++s) out[s] = base * joint[cf][cm][s];
+                    } else {
+                        for (int s = 0; s < np; ++s) out[s] = base;
+                        if (fTable != nullptr) {
+                            const double* t = fTable + (cf * m_G + mf) * np;
+                            for (int s = 0; s < np; ++s) out[s] *= t[s];
+                        }
+                        if (mTable != nullptr) {
+                            const double* t = mTable + (cm * m_G + mm) * np;
+                            for (int s = 0; s < np; ++s) out[s] *= t[s];
+                        }
+                    }
+                }
+                // Every mother phase code at once: codes 0 and 1 pass one
+                // trait allele with either marker allele, codes 2 and 3 A1
+                // with her first (second) marker allele and A2 with the other.
+                for (int i = 0; i < informative; ++i) {
+                    const double* v = m_cache.fatherSum + (i * 4 + cf) * 10 * np;
+                    for (int s = 0; s < np; ++s) {
+                        const double x0 = v[a0 + s], y0 = v[b0 + s], x1 = v[a1 + s], y1 = v[b1 + s];
+                        const double kp = keep[1][s], sw = swap[1][s];
+                        V[0][s] *= kp * (x0 + y0) + sw * (y0 + x0);
+                        V[1][s] *= kp * (x1 + y1) + sw * (y1 + x1);
+                        V[2][s] *= kp * (x0 + y1) + sw * (y0 + x1);
+                        if (codesM == 4) V[3][s] *= kp * (x1 + y0) + sw * (y1 + x0);
+                    }
+                }
+                for (int cm = 0; cm < codesM; ++cm) {
+                    if (!live[cm]) continue;
+                    const double* out = V[cm];
+                    if (rec.pivotRole == 0) {
+                        double* a = acc + (cf * m_G + mf) * np;
+                        for (int s = 0; s < np; ++s) a[s] += out[s];
+                    } else if (rec.pivotRole == 1) {
+                        double* a = acc + (cm * m_G + mm) * np;
+                        for (int s = 0; s < np; ++s) a[s] += out[s];
+                    } else {
+                        dense(Gamete(cm, mm), 1, gMd);
+                        const double* w = fam.kid[pc].w[aKids[pc]];
+                        const double* g = gFd[cf];
+                        for (int e = 0; e < pivotStates; ++e) {
+                            const TransmissionCache::ChildState& cs = m_cache.childState[pc][relevant[e]];
+                            const double *m1 = gMd + cs.h1 * np, *m2 = gMd + cs.h2 * np;
+                            const double *f1 = g + cs.h1 * np, *f2 = g + cs.h2 * np;
+                            const double wc = w[cs.gc];
+                            double* a = acc + cs.state * np;
+                            if (cs.one) {
+                                for (int s = 0; s < np; ++s) a[s] += wc * (m1[s] * f2[s]) * out[s];
+                            } else {
+                                for (int s = 0; s < np; ++s) a[s] += wc * (m1[s] * f2[s] + m2[s] * f1[s]) * out[s];
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        k = end;
+    }
 }
 
 void Convolver::Run(int32_t family) {
@@ -637,7 +960,6 @@ void Convolver::Run(int32_t family) {
         }
     }
 
-    for (int k = 0; k <= size; ++k) m_peeled[k] = false;
     Family fam;
     bool lastFinal = false;
     while (cursor.KST < cursor.KSTM) {
@@ -674,7 +996,11 @@ void Convolver::Run(int32_t family) {
             return;
         }
         fam.pairRow = rs.markerParentPairs[family];
-        PlanPairs(fam, start);
+        if (fam.pairRow[0] > m_G * m_G) {  // more pairs than the genotype table has
+            FailAll();
+            return;
+        }
+        PlanRecord(fam);
         for (int a = 0; a < m_tableSets; ++a) Fill(m_acc[a], 0.0);
 
         bool ok = true;
@@ -700,7 +1026,6 @@ void Convolver::Run(int32_t family) {
             return;
         }
 
-        m_peeled[p] = true;
         if (m_summedPivot)
             for (int a = 0; a < m_tableSets; ++a) Fill(Table(a, p), 1.0);
         double total[kGridPoints] = {};

@@ -25,7 +25,9 @@ bool GenotypeTableValid(const int32_t* table, int A, int G) {
 namespace {
 
 bool RowsValid(const int32_t* row, const int32_t* rec, int start, char* const* offspring, int G) {
-    if (row == nullptr || row[0] < 0) return false;
+    // No more pairs than the genotype table has (the peeling plans a record's
+    // pairs in tables of that size).
+    if (row == nullptr || row[0] < 0 || row[0] > G * G) return false;
     const int m = rec[0] - 2;
     for (int j = 0; j < row[0]; ++j) {
         for (int q = 1; q <= 2; ++q)

@@ -438,13 +438,23 @@ TEST(LibLinkagePoints, TwoGeneKindsAgreeWithBruteForce) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Every founder untyped. A founder's marker genotypes that differ only in an
-// allele none of the children who can tell alleles apart may carry are peeled
-// as one; the cases give founders such alleles (the children show two of the
-// three alleles), children without a type that are leaves (their sums do not
-// depend on the marker) and an untyped pivot child (which does), with and
-// without disequilibrium, sex-specific fractions, residual correlations and
-// the two-gene kinds.
+// Every founder untyped. A parent summed in a record whose genotypes differ
+// only in an allele that reaches none of the children who can tell alleles
+// apart is peeled as one; the cases give founders such alleles (the children
+// show two of the three alleles, or all of them so that a parent passes one
+// of its alleles only under some partners), children without a type that are
+// leaves (their sums do not depend on the marker) and an untyped pivot child
+// (which does), an untyped parent with a table that is not the pivot (a
+// pedigree peeled down to a grandchild), with and without disequilibrium,
+// sex-specific fractions, residual correlations and the two-gene kinds.
+
+// Three generations peeled down: founders 1, 2 into their son 3, then the
+// family of 3 and founder 5 into their child 7.
+Pedigree ThreeDown() {
+    Pedigree p = Three();
+    p.records = {{3, 1, 2, 3, 4}, {-7, 3, 5, 6, 7}};
+    return p;
+}
 
 std::vector<PointCase> UntypedFounderCases() {
     const std::vector<double> q3{0.5, 0.3, 0.2};
@@ -472,6 +482,19 @@ std::vector<PointCase> UntypedFounderCases() {
     add({.name = "deviations", .peds = {Nuclear()}, .types = nuclear, .A = 3, .q = q3, .theta = 0.1,
          .deviations = {{0, 0, 1, 1, 0.1}, {0, 1, 1, 2, -0.2}, {0, 1, 0, 2, 0.05}}});
     add({.name = "kind 2", .peds = {Nuclear()}, .types = nuclearLeaf, .A = 3, .q = q3, .kind = 2, .theta = 0.05});
+    // Children (0,1), (1,2), (0,2): every allele seen, each parent's second
+    // allele reaching the children under some partners only.
+    add({.name = "nuclear, every allele", .peds = {Nuclear()}, .types = {{-1, -1, 1, 4, 3}}, .A = 3, .q = q3,
+         .theta = 0.1});
+    // Four alleles: genotypes (0,0) 0, (0,1) 1, (1,1) 2, (0,2) 3, (1,2) 4, (2,2) 5, (0,3) 6, (1,3) 7, (2,3) 8,
+    // (3,3) 9.
+    add({.name = "four alleles", .peds = {Nuclear(), Three()},
+         .types = {{-1, -1, 1, 8, 3}, {-1, -1, 7, 2, -1, 6, 9}}, .A = 4, .q = {0.3, 0.3, 0.2, 0.2},
+         .thetaFather = 0.05, .thetaMother = 0.2});
+    add({.name = "peeled down, untyped parent with a table", .peds = {ThreeDown()}, .types = threePivot, .A = 3,
+         .q = q3, .theta = 0.1});
+    add({.name = "peeled down, correlations", .peds = {ThreeDown()}, .types = {{-1, -1, -1, 2, -1, 1, 3}}, .A = 3,
+         .q = q3, .theta = 0.1, .spouse = 0.1, .po = 0.2, .sib = 0.15});
     return cases;
 }
 
@@ -488,6 +511,82 @@ TEST(LibLinkageUntypedFounders, OneGeneKindsAgreeWithBruteForce) {
         Configure(unpruned, c);
         EXPECT_NEAR(unpruned.Point(), expected, 1e-9 * std::fabs(expected));
     }
+}
+
+// The likelihood of a nuclear family with untyped parents, enumerated here:
+// every ordered pair of haplotypes (trait allele, marker allele) of each
+// parent, with Hardy-Weinberg haplotype frequencies p_t q_m, and for each child
+// every gamete of each parent (the trait allele of either haplotype, 1/2, with
+// the marker allele of the same haplotype, 1 - theta, or of the other, theta),
+// counted where the two marker alleles passed are the child's type.
+double EnumeratedNuclear(const std::vector<float>& y, const std::vector<int>& types, const kit::MarkerLocus& locus,
+                         const std::vector<double>& q, double thetaFather, double thetaMother) {
+    const int A = locus.alleles;
+    auto density = [](float value, int g) {
+        if (value >= kMissing) return 1.0;
+        const double d = value - kMeans[g];
+        return kit::kDensityConstant / std::sqrt(kVar) * std::exp(-d * d / (2.0 * kVar));
+    };
+    auto freq = [&](int t, int m) { return (t == 0 ? kP : 1.0 - kP) * q[static_cast<size_t>(m)]; };
+    struct Gamete {
+        int t, m;
+        double p;
+    };
+    auto gametes = [](int t1, int m1, int t2, int m2, double theta) {
+        return std::vector<Gamete>{{t1, m1, 0.5 * (1 - theta)}, {t1, m2, 0.5 * theta}, {t2, m2, 0.5 * (1 - theta)},
+                                   {t2, m1, 0.5 * theta}};
+    };
+    double total = 0.0;
+    for (int f = 0; f < 4 * A * A; ++f) {
+        const int ft1 = f % 2, fm1 = f / 2 % A, ft2 = f / (2 * A) % 2, fm2 = f / (4 * A);
+        const std::vector<Gamete> gf = gametes(ft1, fm1, ft2, fm2, thetaFather);
+        for (int m = 0; m < 4 * A * A; ++m) {
+            const int mt1 = m % 2, mm1 = m / 2 % A, mt2 = m / (2 * A) % 2, mm2 = m / (4 * A);
+            const std::vector<Gamete> gm = gametes(mt1, mm1, mt2, mm2, thetaMother);
+            double term = freq(ft1, fm1) * freq(ft2, fm2) * freq(mt1, mm1) * freq(mt2, mm2) *
+                          density(y[0], ft1 + ft2) * density(y[1], mt1 + mt2);
+            for (size_t c = 2; c < y.size() && term != 0.0; ++c) {
+                double child = 0.0;
+                for (const Gamete& a : gf)
+                    for (const Gamete& b : gm) {
+                        const int type = types[c];
+                        const int x = type < 0 ? -1 : locus.table[static_cast<size_t>(2 * type)];
+                        const int z = type < 0 ? -1 : locus.table[static_cast<size_t>(2 * type + 1)];
+                        if (type >= 0 && !((a.m == x && b.m == z) || (a.m == z && b.m == x))) continue;
+                        child += a.p * b.p * density(y[c], a.t + b.t);
+                    }
+                term *= child;
+            }
+            total += term;
+        }
+    }
+    return std::log(total);
+}
+
+TEST(LibLinkageUntypedFounders, NuclearFamilyAgreesWithEnumeration) {
+    // Three alleles; children (0,1), (1,2), (0,2) show all of them, then two
+    // children (0,1) and (1,1) with one untyped, then three children (0,0),
+    // (0,2), (0,2) where either parent may pass allele 0 only.
+    const std::vector<float> y{0.3f, 2.1f, 1.2f, 2.6f, 0.1f};
+    const std::vector<double> q3{0.5, 0.3, 0.2};
+    const std::vector<std::vector<int>> types{{-1, -1, 1, 4, 3}, {-1, -1, 1, -1, 2}, {-1, -1, 0, 3, 3}};
+    const double thetas[][2] = {{0.1, 0.1}, {0.0, 0.0}, {0.05, 0.3}, {0.5, 0.5}};
+    const kit::MarkerLocus locus(3);
+    for (const auto& t : types)
+        for (const auto& th : thetas) {
+            SCOPED_TRACE(::testing::Message() << "types " << t[2] << " " << t[3] << " " << t[4] << ", theta " << th[0]
+                                              << " " << th[1]);
+            PointCase c{.name = "enumerated", .peds = {WithValues(kit::NuclearFamily(3), y)}, .types = {t}, .A = 3,
+                        .q = q3, .theta = th[0]};
+            if (th[0] != th[1]) {
+                c.thetaFather = th[0];
+                c.thetaMother = th[1];
+            }
+            LinkageHarness h(c.peds, c.types, c.A);
+            Configure(h, c);
+            const double expected = EnumeratedNuclear(y, t, locus, q3, th[0], th[1]);
+            EXPECT_NEAR(h.Point(), expected, 1e-10 * std::fabs(expected));
+        }
 }
 
 TEST(LibLinkageUntypedFounders, TwoGeneKindsAgreeWithBruteForce) {
