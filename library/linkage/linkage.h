@@ -116,6 +116,7 @@ struct TransmissionCache {
     struct ChildState {
         int h1, h2, state, gc;
         bool one;
+        uint32_t marker1, marker2;  // a bit for the marker allele of h1 (h2)
     };
     ChildState childState[kMaxChildren][kMaxTraitStates];
     double T[4][4][kMaxChildren][3][kGridPoints];

@@ -320,7 +320,8 @@ void Convolver::PlanRecord(const Family& fam) {
                 for (int q = 0; q < nc; ++q) {
                     const GameteHaplotypes& g = Gamete(codes[q], mk);
                     m_cache.childState[c][m_stateCount[c]++] = TransmissionCache::ChildState{
-                        g.h[0], g.h[2], codes[q] * m_G + mk, gc, gc != 1 && Homozygous(mk)};
+                        g.h[0], g.h[2], codes[q] * m_G + mk, gc, gc != 1 && Homozygous(mk),
+                        1u << (g.h[0] % 5), 1u << (g.h[2] % 5)};
                 }
             }
         }
@@ -394,15 +395,29 @@ void Convolver::PlanRecord(const Family& fam) {
         return true;
     };
 
-    // Classes of pairs with the same keys and the same informative lists,
-    // each peeled once; the representatives in the order of the father's
-    // genotype, so that a father's terms serve all his pairs in a row.
+    // Classes of pairs with the same keys and the same informative lists
+    // (compared in full where a fingerprint of both agrees), each peeled once;
+    // the representatives in the order of the father's genotype, so that a
+    // father's terms serve all his pairs in a row.
+    uint64_t print[kMaxPairRows];
+    for (int j = 0; plan && j < pairs; ++j) {
+        uint64_t h = 1469598103934665603ull ^ (static_cast<uint64_t>(keyF[j]) << 8) ^ static_cast<uint64_t>(keyM[j]);
+        for (int c = 0; c < rec.m; ++c) {
+            if (!m_informative[c]) continue;
+            const signed char* list = fam.list[c] + 4 * j;
+            for (int k = 0; k < 4 && list[k] >= 0; ++k) h = (h ^ static_cast<uint64_t>(list[k])) * 1099511628211ull;
+            h = (h ^ 0xffu) * 1099511628211ull;
+        }
+        print[j] = h;
+    }
     bool done[kMaxPairRows] = {};
+    int next[kMaxPairRows];  // the next member of the class, -1 at its end
     int reps[kMaxPairRows];
     int count = 0;
     for (int j = 0; j < pairs; ++j) {
         if (done[j]) continue;
         done[j] = true;
+        next[j] = -1;
         const int mf = fam.pairRow[1 + 2 * j];
         int at = count++;
         while (at > 0 && fam.pairRow[1 + 2 * reps[at - 1]] > mf) {
@@ -411,22 +426,25 @@ void Convolver::PlanRecord(const Family& fam) {
         }
         reps[at] = j;
         if (!plan) continue;
+        int last = j;
         for (int i = j + 1; i < pairs; ++i)
-            if (!done[i] && keyF[i] == keyF[j] && keyM[i] == keyM[j] && sameLists(j, i)) done[i] = true;
+            if (!done[i] && print[i] == print[j] && keyF[i] == keyF[j] && keyM[i] == keyM[j] && sameLists(j, i)) {
+                done[i] = true;
+                next[last] = i;
+                next[i] = -1;
+                last = i;
+            }
     }
     m_plan.reps = count;
     int n = 0;
     for (int k = 0; k < count; ++k) {
         const int j = reps[k];
+        const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
         m_plan.rep[k] = j;
         m_plan.first[k] = n;
         m_plan.member[n++] = PairPlan::Member{j, false, false, true, true};
-        m_plan.product[k] = true;
-        if (!plan) continue;
-        const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
         uint32_t fathers = 1u << mf, mothers = 1u << mm;
-        for (int i = j + 1; i < pairs; ++i) {
-            if (keyF[i] != keyF[j] || keyM[i] != keyM[j] || !sameLists(j, i)) continue;
+        for (int i = next[j]; i >= 0; i = next[i]) {
             const int f = fam.pairRow[1 + 2 * i], m = fam.pairRow[2 + 2 * i];
             const bool swapF = keyF[j] >= kMaxMarkerGenotypes && first(f, keyF[j] - kMaxMarkerGenotypes) !=
                                                                       first(mf, keyF[j] - kMaxMarkerGenotypes);
@@ -790,6 +808,13 @@ void Convolver::AddSeparable(const Family& fam, int aF, int aM, const int32_t* a
         }
     };
     auto allelesOf = [&](int g) { return (1u << alleles[2 * g]) | (1u << alleles[2 * g + 1]); };
+    // The terms of the parents' trait genotypes: mating weight, the parents'
+    // own weights and the children who cannot tell alleles apart.
+    double base[3][3];
+    for (int gF = 0; gF < 3; ++gF)
+        for (int gM = 0; gM < 3; ++gM)
+            base[gF][gM] = MatingWeight(aF, aM, gF, gM) * childFactor * fam.father.w[aF][gF] *
+                           fam.mother.w[aM][gM] * plain[gF][gM];
     double gFd[4][10 * kGridPoints], gMd[10 * kGridPoints];
     double joint[4][4][kGridPoints];
     double V[4][kGridPoints];
@@ -810,7 +835,7 @@ void Convolver::AddSeparable(const Family& fam, int aF, int aM, const int32_t* a
             int count = 0;
             for (int q = 0; q < m_stateCount[c]; ++q) {
                 const TransmissionCache::ChildState& cs = m_cache.childState[c][q];
-                if ((((fatherAlleles >> (cs.h2 % 5)) | (fatherAlleles >> (cs.h1 % 5))) & 1u) != 0) relevant[count++] = q;
+                if (((cs.marker1 | cs.marker2) & fatherAlleles) != 0) relevant[count++] = q;
             }
             const double* weights = m_cache.weight + c * kMaxTraitStates * np;
             for (int cf = 0; cf < codesF; ++cf) {
@@ -847,27 +872,21 @@ void Convolver::AddSeparable(const Family& fam, int aF, int aM, const int32_t* a
                 const uint32_t motherAlleles = allelesOf(mm);
                 for (int q = 0; q < m_stateCount[pc]; ++q) {
                     const TransmissionCache::ChildState& cs = m_cache.childState[pc][q];
-                    const bool direct = ((motherAlleles >> (cs.h1 % 5)) & (fatherAlleles >> (cs.h2 % 5)) & 1u) != 0;
-                    const bool other =
-                        !cs.one && ((motherAlleles >> (cs.h2 % 5)) & (fatherAlleles >> (cs.h1 % 5)) & 1u) != 0;
+                    const bool direct = (cs.marker1 & motherAlleles) != 0 && (cs.marker2 & fatherAlleles) != 0;
+                    const bool other = !cs.one && (cs.marker2 & motherAlleles) != 0 && (cs.marker1 & fatherAlleles) != 0;
                     if (direct || other) relevant[pivotStates++] = q;
                 }
             }
             for (int cf = 0; cf < codesF; ++cf) {
-                const int gF = kGenotypeOfCode[cf];
-                const double wF = fam.father.w[aF][gF];
-                if (wF == 0.0) continue;
-                bool live[4] = {};
+                const double* baseF = base[kGenotypeOfCode[cf]];
+                if (baseF[0] == 0.0 && baseF[1] == 0.0 && baseF[2] == 0.0) continue;
                 for (int cm = 0; cm < codesM; ++cm) {
-                    const int gM = kGenotypeOfCode[cm];
-                    const double base =
-                        MatingWeight(aF, aM, gF, gM) * childFactor * wF * fam.mother.w[aM][gM] * plain[gF][gM];
-                    live[cm] = base != 0.0;
+                    const double b = baseF[kGenotypeOfCode[cm]];
                     double* out = V[cm];
                     if (lumped) {
-                        for (int s = 0; s < np; ++s) out[s] = base * joint[cf][cm][s];
+                        for (int s = 0; s < np; ++s) out[s] = b * joint[cf][cm][s];
                     } else {
-                        for (int s = 0; s < np; ++s) out[s] = base;
+                        for (int s = 0; s < np; ++s) out[s] = b;
                         if (fTable != nullptr) {
                             const double* t = fTable + (cf * m_G + mf) * np;
                             for (int s = 0; s < np; ++s) out[s] *= t[s];
@@ -893,7 +912,7 @@ void Convolver::AddSeparable(const Family& fam, int aF, int aM, const int32_t* a
                     }
                 }
                 for (int cm = 0; cm < codesM; ++cm) {
-                    if (!live[cm]) continue;
+                    if (baseF[kGenotypeOfCode[cm]] == 0.0) continue;
                     const double* out = V[cm];
                     if (rec.pivotRole == 0) {
                         double* a = acc + (cf * m_G + mf) * np;
