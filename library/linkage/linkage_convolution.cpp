@@ -142,10 +142,6 @@ private:
 
     // Sets the record's children's states and plans its parental pairs.
     void PlanRecord(const Family& fam);
-    // Whether child c's list under every pair holds every genotype the pair can
-    // transmit (`expected`, a bit per genotype; its sum over them does not
-    // depend on the marker).
-    bool CompleteLists(const Family& fam, int c, const uint32_t* expected) const;
     // The genotype of alleles a, b; -1 when the table has none.
     int m_genotypeOf[kMaxMarkerAlleles][kMaxMarkerAlleles];
     int GenotypeOf(int a, int b) const { return m_genotypeOf[a][b]; }
@@ -269,18 +265,6 @@ bool Convolver::Terms(int member, bool counted, int fixedA, MemberTerms& out) co
     return true;
 }
 
-bool Convolver::CompleteLists(const Family& fam, int c, const uint32_t* expected) const {
-    const int pairs = fam.pairRow[0];
-    for (int j = 0; j < pairs; ++j) {
-        const signed char* list = fam.list[c] + 4 * j;
-        uint32_t listed = 0;
-        int count = 0;
-        for (int k = 0; k < 4 && list[k] >= 0; ++k, ++count) listed |= 1u << list[k];
-        if ((listed & ~expected[j]) != 0 || count != Bits(expected[j])) return false;
-    }
-    return true;
-}
-
 void Convolver::PlanRecord(const Family& fam) {
     const PeelRecord& rec = fam.rec;
     const int pairs = fam.pairRow[0];
@@ -288,32 +272,53 @@ void Convolver::PlanRecord(const Family& fam) {
     m_pairRow = fam.pairRow;
 
     // The genotypes each pair can give a child (a bit no list has when the
-    // table lacks one).
+    // table lacks one), formed as the children's lists are checked.
     uint32_t expected[kMaxPairRows];
-    for (int j = 0; j < pairs; ++j) {
-        const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
-        expected[j] = 0;
-        for (int a = 0; a < 2; ++a)
-            for (int b = 0; b < 2; ++b) {
-                const int g = GenotypeOf(alleles[2 * mf + a], alleles[2 * mm + b]);
-                expected[j] |= g >= 0 ? 1u << g : 1u << 31;
-            }
-    }
+    int known = 0;
+    auto expectedOf = [&](int j) {
+        for (; known <= j; ++known) {
+            const int mf = fam.pairRow[1 + 2 * known], mm = fam.pairRow[2 + 2 * known];
+            uint32_t bits = 0;
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < 2; ++b) {
+                    const int g = GenotypeOf(alleles[2 * mf + a], alleles[2 * mm + b]);
+                    bits |= g >= 0 ? 1u << g : 1u << 31;
+                }
+            expected[known] = bits;
+        }
+        return expected[j];
+    };
+    // Whether child c's list under every pair holds every genotype the pair
+    // can transmit (its sum over them does not depend on the marker).
+    auto completeLists = [&](int c) {
+        for (int j = 0; j < pairs; ++j) {
+            const signed char* list = fam.list[c] + 4 * j;
+            uint32_t listed = 0;
+            int count = 0;
+            for (int k = 0; k < 4 && list[k] >= 0; ++k, ++count) listed |= 1u << list[k];
+            const uint32_t e = expectedOf(j);
+            if ((listed & ~e) != 0 || count != Bits(e)) return false;
+        }
+        return true;
+    };
 
     // Each informative child's states: every genotype of its lists over the
     // pairs (a pair's transmissions are 0 for a genotype it cannot give), with
     // every phase code of each trait genotype.
+    int inf[kMaxChildren];
+    int informative = 0;
     for (int c = 0; c < rec.m; ++c) {
-        m_informative[c] = c == rec.pivotChild || Table(0, rec.kids[c]) != nullptr || !CompleteLists(fam, c, expected);
+        m_informative[c] = c == rec.pivotChild || Table(0, rec.kids[c]) != nullptr || !completeLists(c);
         m_stateCount[c] = 0;
         if (!m_informative[c]) continue;
-        bool listed[kMaxMarkerGenotypes] = {};
+        inf[informative++] = c;
+        uint32_t listed = 0;
         for (int j = 0; j < pairs; ++j) {
             const signed char* list = fam.list[c] + 4 * j;
-            for (int k = 0; k < 4 && list[k] >= 0; ++k) listed[list[k]] = true;
+            for (int k = 0; k < 4 && list[k] >= 0; ++k) listed |= 1u << list[k];
         }
         for (int mk = 0; mk < m_G; ++mk) {
-            if (!listed[mk]) continue;
+            if (((listed >> mk) & 1u) == 0) continue;
             for (int gc = 0; gc < 3; ++gc) {
                 int codes[2];
                 const int nc = Codes(gc, mk, codes);
@@ -339,22 +344,19 @@ void Convolver::PlanRecord(const Family& fam) {
         const int mf = fam.pairRow[1 + 2 * j], mm = fam.pairRow[2 + 2 * j];
         const uint32_t f = (1u << alleles[2 * mf]) | (1u << alleles[2 * mf + 1]);
         const uint32_t m = (1u << alleles[2 * mm]) | (1u << alleles[2 * mm + 1]);
-        byFather = byMother = 0;
-        for (int c = 0; c < rec.m; ++c) {
-            if (!m_informative[c]) continue;
-            const signed char* list = fam.list[c] + 4 * j;
+        uint32_t byF = 0, byM = 0;
+        for (int i = 0; i < informative; ++i) {
+            const signed char* list = fam.list[inf[i]] + 4 * j;
             for (int k = 0; k < 4 && list[k] >= 0; ++k) {
                 const uint32_t a = 1u << alleles[2 * list[k]], b = 1u << alleles[2 * list[k] + 1];
-                if ((a & f) != 0 && (b & m) != 0) {
-                    byFather |= a;
-                    byMother |= b;
-                }
-                if ((b & f) != 0 && (a & m) != 0) {
-                    byFather |= b;
-                    byMother |= a;
-                }
+                const uint32_t ab = 0u - static_cast<uint32_t>((a & f) != 0 && (b & m) != 0);
+                const uint32_t ba = 0u - static_cast<uint32_t>((b & f) != 0 && (a & m) != 0);
+                byF |= (a & ab) | (b & ba);
+                byM |= (b & ab) | (a & ba);
             }
         }
+        byFather = byF;
+        byMother = byM;
     };
     // A heterozygous parent of which only one allele reaches those children
     // passes them what any genotype with that allele would (its gametes of the
@@ -383,13 +385,12 @@ void Convolver::PlanRecord(const Family& fam) {
     // Whether genotype g has allele x first in the table.
     auto first = [&](int g, int x) { return alleles[2 * g] == x; };
     auto sameLists = [&](int j, int i) {
-        for (int c = 0; c < rec.m; ++c) {
-            if (!m_informative[c]) continue;
-            const signed char* a = fam.list[c] + 4 * j;
-            const signed char* b = fam.list[c] + 4 * i;
-            for (int e = 0; e < 4; ++e) {
-                if (a[e] != b[e]) return false;
-                if (a[e] < 0) break;
+        for (int e = 0; e < informative; ++e) {
+            const signed char* a = fam.list[inf[e]] + 4 * j;
+            const signed char* b = fam.list[inf[e]] + 4 * i;
+            for (int k = 0; k < 4; ++k) {
+                if (a[k] != b[k]) return false;
+                if (a[k] < 0) break;
             }
         }
         return true;
@@ -402,11 +403,10 @@ void Convolver::PlanRecord(const Family& fam) {
     uint64_t print[kMaxPairRows];
     for (int j = 0; plan && j < pairs; ++j) {
         uint64_t h = 1469598103934665603ull ^ (static_cast<uint64_t>(keyF[j]) << 8) ^ static_cast<uint64_t>(keyM[j]);
-        for (int c = 0; c < rec.m; ++c) {
-            if (!m_informative[c]) continue;
-            const signed char* list = fam.list[c] + 4 * j;
-            for (int k = 0; k < 4 && list[k] >= 0; ++k) h = (h ^ static_cast<uint64_t>(list[k])) * 1099511628211ull;
-            h = (h ^ 0xffu) * 1099511628211ull;
+        for (int e = 0; e < informative; ++e) {
+            uint32_t word;
+            std::memcpy(&word, fam.list[inf[e]] + 4 * j, sizeof word);
+            h = (h ^ word) * 1099511628211ull;
         }
         print[j] = h;
     }
