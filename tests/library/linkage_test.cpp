@@ -627,49 +627,59 @@ TEST(LibLinkageUntypedFounders, TwoGeneKindsAgreeWithBruteForce) {
 TEST(LibLinkageGrid, ReusedTransmissionsAndFailedPoints) {
     // Pedigree 0's founder 2 carries marker allele 1 twice; pedigree 1 has
     // no allele 1 at all. A point where allele 1 has frequency 0 fails in
-    // pedigree 0 and stays failed while pedigree 1 is computed.
-    PointCase c{.name = "grid", .peds = {Nuclear(), HalfSibs()}, .types = {{1, 2, 1, 1, 2}, {0, 0, 0, 0, 0}},
-                .q = {0.6, 0.4}, .theta = 0.1, .spouse = 0.1, .po = 0.15, .sib = 0.1};
-    LinkageHarness h(c.peds, c.types, c.A);
-    Configure(h, c);
-    h.run->Register(nullptr);
-    rs.markerFirstFamily = h.arrays.firstFamily.data();
-    rs.markerParentPairs = h.arrays.pairs.data();
-    rs.markerOffspringGenotypes = h.arrays.offspring.data();
-    rs.markerGenotypeAlleles = h.locus.table.data();
-    auto run = std::make_unique<vesku::LinkageRun>();
-    ASSERT_TRUE(vesku::OpenLinkageRun(*run, 0, h.locus.Genotypes(), h.L, h.lv, h.ls, h.lo, h.hi, h.lf, h.run->w.P,
-                                      h.run->w.N));
-    ASSERT_EQ(vesku::SetSegrParameters(run->segr, 0), 0);
-    run->linkedAlleleFreq = kP;
-    vesku::LinkageGrid& grid = run->grid;
-    // Points 0 and 1 move theta; the others keep point 1's theta and move the
-    // allele frequency; point 7 gives allele 1 no frequency.
-    const int n = 20;
-    for (int s = 0; s < n; ++s) {
-        for (int k = 0; k < 60; ++k) grid.pointOffset[k][s] = 0.0;
-        grid.pointOffset[0][s] = s == 0 ? -0.1 : 0.2;
-        if (s >= 2) grid.pointOffset[3][s] = 0.01 * (s - 10);
-        if (s == 7) grid.pointOffset[3][s] = 0.4;
-        ASSERT_TRUE(vesku::BuildLinkagePoint(*run, s));
-    }
-    grid.pointCount = n;
-    grid.thetaPoints = 2;
-    vesku::LinkagePointLikelihoods(*run);
-    double reused[n];
-    for (int s = 0; s < n; ++s) reused[s] = grid.pointLnL[s];
-    grid.thetaPoints = n;
-    vesku::LinkagePointLikelihoods(*run);
-    for (int s = 0; s < n; ++s) EXPECT_NEAR(reused[s], grid.pointLnL[s], 1e-12 * std::fabs(grid.pointLnL[s]));
-    EXPECT_EQ(grid.pointLnL[7], -1e18);
-    EXPECT_EQ(grid.pointFailed[7], 1);
-    // Every other point as a point of its own.
-    for (int s : {0, 3, 12, 19}) {
-        PointCase one = c;
-        one.theta = c.theta + (s == 0 ? -0.1 : 0.2);
-        one.q = {0.6 + (s >= 2 ? 0.01 * (s - 10) : 0.0), 0.4 - (s >= 2 ? 0.01 * (s - 10) : 0.0)};
-        const double expected = Oracle(one);
-        EXPECT_NEAR(grid.pointLnL[s], expected, 1e-9 * std::fabs(expected)) << "point " << s;
+    // pedigree 0 and stays failed while pedigree 1 is computed. With residual
+    // correlations and without (the children's sums then factor), the second
+    // time with a pedigree of untyped founders as well.
+    for (const bool correlated : {true, false}) {
+        SCOPED_TRACE(correlated ? "correlated" : "separable");
+        PointCase c{.name = "grid", .peds = {Nuclear(), HalfSibs()}, .types = {{1, 2, 1, 1, 2}, {0, 0, 0, 0, 0}},
+                    .q = {0.6, 0.4}, .theta = 0.1, .spouse = 0.1, .po = 0.15, .sib = 0.1};
+        if (!correlated) {
+            c.spouse = c.po = c.sib = 0.0;
+            c.peds.push_back(Three());
+            c.types.push_back({-1, -1, 1, 2, -1, 1, 0});
+        }
+        LinkageHarness h(c.peds, c.types, c.A);
+        Configure(h, c);
+        h.run->Register(nullptr);
+        rs.markerFirstFamily = h.arrays.firstFamily.data();
+        rs.markerParentPairs = h.arrays.pairs.data();
+        rs.markerOffspringGenotypes = h.arrays.offspring.data();
+        rs.markerGenotypeAlleles = h.locus.table.data();
+        auto run = std::make_unique<vesku::LinkageRun>();
+        ASSERT_TRUE(vesku::OpenLinkageRun(*run, 0, h.locus.Genotypes(), h.L, h.lv, h.ls, h.lo, h.hi, h.lf, h.run->w.P,
+                                          h.run->w.N));
+        ASSERT_EQ(vesku::SetSegrParameters(run->segr, 0), 0);
+        run->linkedAlleleFreq = kP;
+        vesku::LinkageGrid& grid = run->grid;
+        // Points 0 and 1 move theta; the others keep point 1's theta and move the
+        // allele frequency; point 7 gives allele 1 no frequency.
+        const int n = 20;
+        for (int s = 0; s < n; ++s) {
+            for (int k = 0; k < 60; ++k) grid.pointOffset[k][s] = 0.0;
+            grid.pointOffset[0][s] = s == 0 ? -0.1 : 0.2;
+            if (s >= 2) grid.pointOffset[3][s] = 0.01 * (s - 10);
+            if (s == 7) grid.pointOffset[3][s] = 0.4;
+            ASSERT_TRUE(vesku::BuildLinkagePoint(*run, s));
+        }
+        grid.pointCount = n;
+        grid.thetaPoints = 2;
+        vesku::LinkagePointLikelihoods(*run);
+        double reused[n];
+        for (int s = 0; s < n; ++s) reused[s] = grid.pointLnL[s];
+        grid.thetaPoints = n;
+        vesku::LinkagePointLikelihoods(*run);
+        for (int s = 0; s < n; ++s) EXPECT_NEAR(reused[s], grid.pointLnL[s], 1e-12 * std::fabs(grid.pointLnL[s]));
+        EXPECT_EQ(grid.pointLnL[7], -1e18);
+        EXPECT_EQ(grid.pointFailed[7], 1);
+        // Every other point as a point of its own.
+        for (int s : {0, 3, 12, 19}) {
+            PointCase one = c;
+            one.theta = c.theta + (s == 0 ? -0.1 : 0.2);
+            one.q = {0.6 + (s >= 2 ? 0.01 * (s - 10) : 0.0), 0.4 - (s >= 2 ? 0.01 * (s - 10) : 0.0)};
+            const double expected = Oracle(one);
+            EXPECT_NEAR(grid.pointLnL[s], expected, 1e-9 * std::fabs(expected)) << "point " << s;
+        }
     }
 }
 
