@@ -470,22 +470,22 @@ void Convolver::PairWeights(int k, const double* fTable, const double* mTable,
     if (m_plan.product[k]) {
         // Every father genotype with every mother genotype: the sums of each
         // parent's rows over its genotypes, multiplied.
-        double sumF[4][kGridPoints] = {}, sumM[4][kGridPoints] = {};
+        double sumF[4][kGridPoints], sumM[4][kGridPoints];
+        for (int code = 0; code < 4; ++code)
+            for (int s = 0; s < np; ++s) sumF[code][s] = sumM[code][s] = 0.0;
+        // Adds a parent genotype's rows by phase code (2, 3 exchanged when it
+        // carries its passed allele on the other haplotype).
+        auto add = [&](const double* table, int g, bool swap, int codes, double (&sum)[4][kGridPoints]) {
+            for (int code = 0; code < codes; ++code) {
+                const int c = swap && code >= 2 ? 5 - code : code;
+                const double* t = table != nullptr ? table + (c * m_G + g) * np : kOnes;
+                for (int s = 0; s < np; ++s) sum[code][s] += t[s];
+            }
+        };
         for (int e = m_plan.first[k]; e < m_plan.first[k + 1]; ++e) {
             const PairPlan::Member& mb = m_plan.member[e];
-            const int f = m_pairRow[1 + 2 * mb.pair], m = m_pairRow[2 + 2 * mb.pair];
-            for (int code = 0; code < 4; ++code) {
-                if (mb.newF && code < codesF0) {
-                    const int cf = mb.swapF && code >= 2 ? 5 - code : code;
-                    const double* t = fTable != nullptr ? fTable + (cf * m_G + f) * np : kOnes;
-                    for (int s = 0; s < np; ++s) sumF[code][s] += t[s];
-                }
-                if (mb.newM && code < codesM0) {
-                    const int cm = mb.swapM && code >= 2 ? 5 - code : code;
-                    const double* t = mTable != nullptr ? mTable + (cm * m_G + m) * np : kOnes;
-                    for (int s = 0; s < np; ++s) sumM[code][s] += t[s];
-                }
-            }
+            if (mb.newF) add(fTable, m_pairRow[1 + 2 * mb.pair], mb.swapF, codesF0, sumF);
+            if (mb.newM) add(mTable, m_pairRow[2 + 2 * mb.pair], mb.swapM, codesM0, sumM);
         }
         for (int cf = 0; cf < codesF0; ++cf)
             for (int cm = 0; cm < codesM0; ++cm)
