@@ -303,8 +303,10 @@ void Convolver::PlanRecord(const Family& fam) {
     };
 
     // Each informative child's states: every genotype of its lists over the
-    // pairs (a pair's transmissions are 0 for a genotype it cannot give), with
-    // every phase code of each trait genotype.
+    // pairs, with every phase code of each trait genotype. A pair's list holds
+    // the child's possible genotypes that the pair can give, and the pair's
+    // transmissions to any other genotype are 0, so every pair's sum may run
+    // over them all.
     int inf[kMaxChildren];
     int informative = 0;
     for (int c = 0; c < rec.m; ++c) {
