@@ -8,6 +8,7 @@
 #include "framework/ui/mdichild.h"
 #include "framework/ui/mdiframe.h"
 #include "framework/ui/winapp.h"
+#include "results/tablecommands.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -59,27 +60,6 @@ void MoveTo(IModelWindow* w, CRect r, int grow) {
 
 }  // namespace
 
-void StageArchivedRow(const ParamDef& from, ParamDef& to) {
-    // The stored words 6 to 16, 18 to 25 and 27 (the word layout is set out with ParamDef):
-    // value, step and bounds, long name, auxiliary word, the four defaults and reserved
-    // words 24, 25 and 27. Word 17 goes with word 16: the two halves of one default value
-    // are never taken from two different rows. Position, link, estimate flag, constraint
-    // code and optimiser slot stay.
-    to.value = from.value;
-    to.step = from.step;
-    to.upper = from.upper;
-    to.lower = from.lower;
-    to.longName = from.longName;
-    to.aux = from.aux;
-    to.defValue = from.defValue;
-    to.defStep = from.defStep;
-    to.defUpper = from.defUpper;
-    to.defLower = from.defLower;
-    to.reserved[0] = from.reserved[0];
-    to.reserved[1] = from.reserved[1];
-    to.reserved[3] = from.reserved[3];
-}
-
 void RegisterModelWindow(ModelWindowClass cls, ModelWindowFactory factory) { Factories()[cls] = std::move(factory); }
 bool HasModelWindow(ModelWindowClass cls) { return Factories().count(cls) != 0 && Factories()[cls]; }
 
@@ -98,6 +78,8 @@ IModelWindow* LaunchModelWindow(CVesku1View& view, ModelWindowClass cls, int kin
     const CRect rect = MainClientNineTenths();
     IModelWindow* w = Factories()[cls](ModelWindowArgs{&view, doc, kind, sourceModel});
     if (!CreateModelWindow(w, spec.title, rect)) return nullptr;
+    w->launchedClass = static_cast<int>(cls);
+    w->launchedKind = kind;
     AppendAndCount(*doc, w);
     if (spec.moveToDialog) MoveTo(w, w->DialogRect(), 35);
     w->Frame()->showMaximized();
@@ -122,32 +104,25 @@ void CVesku1View::OnMarkerSegregation() {
     LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 0, LaunchSpec{});
 }
 
-QWidget* CVesku1View::OpenArchivedModel(const ArchivedVariant& variant, const std::string& traitTitle,
+QWidget* CVesku1View::OpenArchivedModel(const Arch_column& variant, const std::string& traitTitle,
                                         const std::string& secondTitle, int32_t analysisType, void* sourceModel) {
     CVesku1Doc* doc = GetDocument();
     if (doc == nullptr) return nullptr;
-    // The staging area: flag, titles, settings and the estimates' words of rows 0 to 48.
+    // The staging area: flag, titles, settings and the stored words of rows 0 to 48, then
+    // the variant's pedigree selection.
     m_staging.variantLoaded = 1;
     m_staging.traitName = traitTitle;
     m_staging.covariateName = secondTitle;
-    m_staging.settings = variant.settings;
-    for (size_t r = 0; r < variant.rows.size() && r < m_staging.params.size(); ++r)
-        StageArchivedRow(variant.rows[r], m_staging.params[r]);
-    // The variant's pedigree selection.
-    if (CWorkArrays* wa = doc->Work_Array.get()) {
-        wa->InitPedigreeMask(*doc);
-        const int32_t pedigrees = static_cast<int32_t>(std::min(wa->luk.size(), wa->m_maskCopy.size()));
-        for (int32_t p : variant.excludedPedigrees) {
-            if (p < 0 || p >= pedigrees) continue;  // not a pedigree of this sample
-            wa->luk[static_cast<size_t>(p)] = 1;
-            wa->m_maskCopy[static_cast<size_t>(p)] = 1;
-        }
-    }
+    variant.GetSettings(m_staging.settings);
+    StageVariantRows(variant, m_staging);
+    RestorePedigreeSelection(*doc, variant);
     const CRect rect = MainClientNineTenths();
     auto make = [&](ModelWindowClass cls, int kind) -> IModelWindow* {
         if (!HasModelWindow(cls)) return nullptr;
         IModelWindow* w = Factories()[cls](ModelWindowArgs{this, doc, kind, sourceModel});
         if (!CreateModelWindow(w, "I", rect)) return nullptr;
+        w->launchedClass = static_cast<int>(cls);
+        w->launchedKind = kind;
         return w;
     };
     IModelWindow* w = nullptr;
@@ -158,7 +133,12 @@ QWidget* CVesku1View::OpenArchivedModel(const ArchivedVariant& variant, const st
         }
     } else if (analysisType == 2 || analysisType == 3) {
         if ((w = make(ModelWindowClass::MarSegChild, analysisType == 2 ? 0 : 1)) != nullptr) {
-            w->CopyMarkerPairs(variant.markerPairs);
+            std::array<int32_t, 100> pairs{};
+            for (size_t k = 0; k < variant.m_pairs.size(); ++k) {
+                pairs[2 * k] = variant.m_pairs[k][0];
+                pairs[2 * k + 1] = variant.m_pairs[k][1];
+            }
+            w->CopyMarkerPairs(pairs);
             AppendAndCount(*doc, w);
             w->Frame()->showMaximized();
         }
@@ -173,7 +153,7 @@ QWidget* CVesku1View::OpenArchivedModel(const ArchivedVariant& variant, const st
         if ((w = make(ModelWindowClass::MarSegChild, 3)) != nullptr) {
             AppendAndCount(*doc, w);
             w->Frame()->showMaximized();
-            w->LoadVariant();
+            w->LoadVariant(variant);
         }
     }
     return w != nullptr ? w->Frame() : nullptr;

@@ -41,21 +41,8 @@ struct LaunchSpec {
 // Nine tenths of a client size (right and bottom, truncated).
 CRect NineTenths(int clientWidth, int clientHeight);
 
-// Stages one parameter row of an archived variant (its estimates and settings; the
-// position, link, estimate flag and value of the staged row stay).
-void StageArchivedRow(const ParamDef& from, ParamDef& to);
-
 // The common launch sequence; the window, or null when refused or not made.
 IModelWindow* LaunchModelWindow(CVesku1View& view, ModelWindowClass cls, int kind, const LaunchSpec& spec,
                                 void* sourceModel = nullptr);
-
-// An archived model variant as the results tables keep it (until the archive's own
-// record exists): parameter rows 0 to 48, settings, excluded pedigrees, marker block.
-struct ArchivedVariant {
-    std::array<ParamDef, 49> rows{};
-    ModelSettings settings;
-    std::vector<int32_t> excludedPedigrees;
-    std::array<int32_t, 100> markerPairs{};
-};
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include "app/childgraph.h"
 #include "models/ui/childbutton.h"
+#include "results/ui/childtable.h"
 
 #include "app/strviev.h"
 
@@ -128,7 +129,8 @@ bool IsHandledCommand(uint32_t id) {
     const CommandMap* maps[] = {CVesku1App::GetThisCommandMap(), CMainFrame::GetThisCommandMap(),
                                 CChildFrame1::GetThisCommandMap(), CVesku1View::GetThisCommandMap(),
                                 CVesku1Doc::GetThisCommandMap(), CSTrViev::GetThisCommandMap(),
-                                CChildGraph::GetThisCommandMap(), CChildButton::GetThisCommandMap()};
+                                CChildGraph::GetThisCommandMap(), CChildButton::GetThisCommandMap(),
+                                CChildTable::GetThisCommandMap()};
     for (const CommandMap* map : maps)
         for (const CommandMap* m = map; m != nullptr; m = m->base)
             for (const CommandMapEntry& e : m->entries)

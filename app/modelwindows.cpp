@@ -2,6 +2,7 @@
 // sample view's staged model, its document and, for a further window of the same kind, the
 // launch sequence itself.
 #include "app/launchers.h"
+#include "app/tablereruns.h"
 #include "framework/ui/mdichild.h"
 #include "models/ui/childbutton.h"
 #include "models/ui/markersegrdlg.h"
@@ -40,6 +41,7 @@ bool PreviewFactorisedErrors(CDialog& dialog, const TraitChar& factorised) {
 
 void RegisterModelWindows() {
     RegisterMarkerSegrDialog(&PreviewFactorisedErrors);
+    RegisterTableCommands();
     RegisterModelWindow(ModelWindowClass::ChildButton, [](const ModelWindowArgs& a) -> IModelWindow* {
         auto* w = new CChildButton();
         w->m_pSampleView = a.view;

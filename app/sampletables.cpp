@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/tablereruns.h"
 #include "results/archtables.h"
 #include "sample/vesku1doc.h"
 
@@ -42,6 +43,12 @@ public:
         auto it = std::find_if(tables.begin(), tables.end(),
                                [id](const auto& t) { return reinterpret_cast<intptr_t>(t.get()) == id; });
         if (it != tables.end()) tables.erase(it);
+    }
+
+    void OpenTable(intptr_t id, int left, int top, int right, int bottom) override {
+        for (const auto& t : m_pDoc->m_tables)
+            if (reinterpret_cast<intptr_t>(t.get()) == id)
+                OpenTableWindow(*m_pDoc, dynamic_cast<Arch_tables*>(t.get()), CRect{left, top, right, bottom});
     }
 };
 

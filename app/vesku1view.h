@@ -30,7 +30,7 @@ class CSampleHeaderCtrl;
 class CCellEditDlg;        // grid cell editor
 class CNewCurveDlg;
 class CDialog;
-struct ArchivedVariant;    // an archived model variant (app/launchers.h)
+class Arch_column;         // a saved model variant (results/archtables.h)
 class TraitChar;
 
 class CVesku1View : public CView, public CSampleChildWindow, public IImportSheet {
@@ -146,7 +146,7 @@ public:
     void OnMarkerSegregation();
     // Opens the model window of an archived variant after staging its parameters,
     // settings and pedigree selection; null when the type opens none.
-    QWidget* OpenArchivedModel(const ArchivedVariant& variant, const std::string& traitTitle,
+    QWidget* OpenArchivedModel(const Arch_column& variant, const std::string& traitTitle,
                                const std::string& secondTitle, int32_t analysisType, void* sourceModel);
 
     // ---- Trait reports (vesku1view_traitreports.cpp)

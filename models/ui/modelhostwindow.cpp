@@ -56,6 +56,16 @@ void CModelHostWindow::OnCreated(const CRect&) {
     setWindowTitle(QString::fromStdString((m_pDoc != nullptr ? m_pDoc->GetTitle() : std::string()) + number));
 }
 
+void CModelHostWindow::RunWithErrors(int32_t runType, bool hideRun) {
+    // The Run command (control 1109) of every model dialog starts the run of the panel's
+    // run type.
+    constexpr int kRunCommand = 1109;
+    if (CParamTable* panel = Panel()) panel->m_nRunType = runType;
+    if (m_pDlg == nullptr) return;
+    m_pDlg->SendCommand(kRunCommand);
+    if (hideRun) m_pDlg->Show(kRunCommand, false);
+}
+
 void CModelHostWindow::Repaint() {
     if (m_pDlg != nullptr) m_pDlg->update();
 }

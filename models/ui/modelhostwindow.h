@@ -51,6 +51,7 @@ public:
     // IModelWindow
     CMDIChildWnd* Frame() override { return this; }
     void OnCreated(const CRect& rect) override;
+    void RunWithErrors(int32_t runType, bool hideRun) override;
     void Repaint() override;
 
     // CMDIChildWnd

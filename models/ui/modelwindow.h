@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "framework/core/dc.h"
+#include "results/archtables.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -25,7 +26,18 @@ public:
     // Archived variants: the marker block of 50 integer pairs, and a variance-component
     // variant for its dialog.
     virtual void CopyMarkerPairs(const std::array<int32_t, 100>& pairs) { (void)pairs; }
-    virtual void LoadVariant() {}
+    virtual void LoadVariant(const Arch_column& variant) { (void)variant; }
+    // A re-run with standard errors: the panel's run type, then Run; hideRun hides the
+    // Run button afterwards.
+    virtual void RunWithErrors(int32_t runType, bool hideRun) { (void)runType, (void)hideRun; }
+    // The bivariate frames: the upper or lower trait pane takes a univariate model, from
+    // the variant when one is given, else from the sample view's staged model. False when
+    // the frame has no such pane.
+    virtual bool LoadTraitPane(bool upper, const Arch_column* variant) { (void)upper, (void)variant; return false; }
+
+    // Set by the launch sequence: the window's class (a ModelWindowClass) and kind number.
+    int launchedClass = -1;
+    int launchedKind = 0;
 };
 
 // The model-window classes and what they are given.

@@ -6,6 +6,7 @@
 #include "app/enablerules.h"
 #include "app/launchers.h"
 #include "app/strviev.h"
+#include "results/archtables.h"
 #include "framework/ui/mdichild.h"
 #include "res/appres.h"
 #include "res/resource.h"
@@ -212,42 +213,39 @@ TEST_F(AppLaunchers, LaunchSequence) {
 TEST_F(AppLaunchers, ArchivedModelStagesItsWordsAndTheSelection) {
     orv::CVesku1View* view = OpenTraitSample();
     ASSERT_NE(view, nullptr);
-    orv::ArchivedVariant v;
-    for (auto& row : v.rows) {
+    orv::Arch_column v;
+    for (auto& row : v.m_rows) {
         row.position = 91, row.link = 92, row.estimate = 93, row.value = 9.5;
         row.step = 1.5, row.upper = 2.5, row.lower = -2.5, row.aux = 7, row.defValue = 3.5, row.defStep = 4.5;
         row.defUpper = 5.5, row.defLower = 6.5, row.constraintCode = -2, row.slot = 8;
         row.reserved = {11, 12, 13, 14, 15, 16, 17, 18};
-        row.longName = "Mean";
     }
-    v.settings.name = "variant";
-    v.excludedPedigrees = {1, 7, -1};
-    v.markerPairs[5] = 55;
+    v.m_settings[3] = 44;
+    v.m_excluded = {1, 7, -1};
+    v.m_pairs[2] = {55, 56};
     // Types that open no window still stage the model and apply the selection.
     EXPECT_EQ(view->OpenArchivedModel(v, "Age", "Height", 5, nullptr), nullptr);
     const orv::CModelStaging& s = view->m_staging;
     EXPECT_EQ(s.variantLoaded, 1);
     EXPECT_EQ(s.traitName, "Age");
     EXPECT_EQ(s.covariateName, "Height");
-    EXPECT_EQ(s.settings.name, "variant");
+    EXPECT_EQ(s.settings.W(4), 44);
     for (size_t r : {size_t{0}, size_t{48}}) {
         const orv::ParamDef& p = s.params[r];
-        // Words 6 to 16 (with 17, the other half of the default value), 18 to 25 and 27.
-        EXPECT_EQ(p.value, 9.5) << "the variant's parameters are where its window starts";
+        // The words the variant stores: in-model flag, link, estimate flag, the further
+        // word, the reserved words, value, step and limits.
+        EXPECT_EQ(p.position, 91) << "the variant's model is where its window starts";
+        EXPECT_EQ(p.link, 92);
+        EXPECT_EQ(p.estimate, 93);
+        EXPECT_EQ(p.value, 9.5);
         EXPECT_EQ(p.step, 1.5);
         EXPECT_EQ(p.upper, 2.5);
         EXPECT_EQ(p.lower, -2.5);
-        EXPECT_STREQ(p.longName, "Mean");
         EXPECT_EQ(p.aux, 7);
-        EXPECT_EQ(p.defValue, 3.5);
-        EXPECT_EQ(p.defStep, 4.5);
-        EXPECT_EQ(p.defUpper, 5.5);
-        EXPECT_EQ(p.defLower, 6.5);
-        EXPECT_EQ(p.reserved, (std::array<int32_t, 8>{11, 12, 0, 14, 0, 0, 0, 0}));  // words 24, 25, 27
-        // Words 2 to 4, 30 and 31 stay.
-        EXPECT_EQ(p.position, -1);
-        EXPECT_EQ(p.link, -1);
-        EXPECT_EQ(p.estimate, 0);
+        EXPECT_EQ(p.reserved, (std::array<int32_t, 8>{11, 12, 13, 14, 15, 16, 17, 18}));
+        // The defaults, the constraint code and the slot are the window's own.
+        EXPECT_EQ(p.defValue, 0.0);
+        EXPECT_EQ(p.defStep, 0.0);
         EXPECT_EQ(p.constraintCode, 0);
         EXPECT_EQ(p.slot, 0);
     }
@@ -259,7 +257,8 @@ TEST_F(AppLaunchers, ArchivedModelStagesItsWordsAndTheSelection) {
     QWidget* w = view->OpenArchivedModel(v, "Age", "", 2, nullptr);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(made.back()->args.kind, 0);
-    EXPECT_EQ(made.back()->pairs[5], 55);
+    EXPECT_EQ(made.back()->pairs[4], 55);  // pair 2, list 0
+    EXPECT_EQ(made.back()->pairs[5], 56);  // pair 2, list 1
     // The tree's launcher keeps the staged model; the view's own lets it go.
     orv::CSTrViev* tree = nullptr;
     for (orv::CView* v2 : view->GetParentFrame()->GetViews())

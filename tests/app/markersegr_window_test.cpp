@@ -10,6 +10,7 @@
 
 #include "app/enablerules.h"
 #include "app/strviev.h"
+#include "results/archtables.h"
 #include "framework/ui/help.h"
 #include "models/ui/factorizemarkerdlg.h"
 #include "models/ui/markersegrdlg.h"
@@ -227,18 +228,21 @@ TEST_F(MarkerSegrWindow, AReopenedVariantShowsItsGroups) {
     ASSERT_NE(marker, nullptr);
     const orv::CCharCodeList& alleles = marker->Loci->GetLocus(0)->m_alleles;
     ASSERT_GE(alleles.m_codes.size(), 2u);
-    orv::ArchivedVariant v;
-    v.settings.W(9) = orv::kCodeMarkerSegregation7;
-    v.settings.W(10) = marker->m_nNumber;
+    orv::Arch_column v;
+    v.m_settings[8] = orv::kCodeMarkerSegregation7;  // word 9
+    v.m_settings[9] = marker->m_nNumber;             // word 10
     // Every allele but the first in "A", the first alone in "a".
     int k = 0;
-    for (size_t i = 1; i < alleles.m_codes.size(); ++i) v.markerPairs[static_cast<size_t>(2 * k++)] = alleles.m_codes[i]->m_nCode;
-    v.markerPairs[1] = alleles.m_codes[0]->m_nCode;
+    for (size_t i = 1; i < alleles.m_codes.size(); ++i) v.m_pairs[static_cast<size_t>(k++)][0] = alleles.m_codes[i]->m_nCode;
+    v.m_pairs[0][1] = alleles.m_codes[0]->m_nCode;
+    // The dialog's block: the pairs one after the other.
+    std::array<int32_t, 100> groups{};
+    for (size_t p = 0; p < v.m_pairs.size(); ++p) groups[2 * p] = v.m_pairs[p][0], groups[2 * p + 1] = v.m_pairs[p][1];
     QWidget* frame = ViewOf(doc)->OpenArchivedModel(v, "Height", "none", 2, nullptr);
     ASSERT_NE(frame, nullptr);
     orv::CMarkerSegrDlg* dlg = Dlg(dynamic_cast<orv::CMarSegChild*>(frame));
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(dlg->factorGroups, v.markerPairs);
+    EXPECT_EQ(dlg->factorGroups, groups);
     EXPECT_EQ(dlg->markerTrait, marker);
     EXPECT_EQ(dlg->GetCurSel(kTransmission), 0);
     EXPECT_EQ(dlg->m_trait.m_strTrait, "Height");
