@@ -1,0 +1,157 @@
+// Results tables end to end on the bundled example: a segregation run saved as a variant and
+// its table opened from the navigator; Error Function re-running it with standard errors and
+// saving a second variant; the first variant re-opened in a segregation window; the second's
+// error correlations.
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/strviev.h"
+#include "archive/formatnumber.h"
+#include "res/resource.h"
+#include "results/archtables.h"
+#include "results/savetable.h"
+#include "results/ui/childtable.h"
+#include "segr_fixture.h"
+#include "tests/common/modal_steps.h"
+
+namespace {
+
+using namespace orv_apptest;
+using orv::segr_ids::kRun;
+using orv::segr_ids::kSave;
+
+class ResultsEndToEnd : public SegrTest {
+protected:
+    // Save in Table: the first Save proposes a table (or takes the listed one), the second
+    // stores the variant.
+    void Save(orv::CSegrModelDlg* dlg) {
+        auto steps = std::make_unique<orv_test::ModalSteps>(std::vector<orv_test::ModalStep>{
+            {"142", [&](QWidget* box) {
+                 auto* save = box->findChild<QPushButton*>(QString::number(orv::savetable_ids::kSave));
+                 ASSERT_NE(save, nullptr);
+                 save->click();
+                 if (box->isVisible()) save->click();
+             }}});
+        dlg->SendCommand(kSave);
+        Pump();
+    }
+    orv::CChildTable* OpenTable(orv::CVesku1Doc* doc) {
+        orv::CSTrViev* tree = nullptr;
+        for (orv::CView* v : ViewOf(doc)->GetParentFrame()->GetViews())
+            if (auto* t = dynamic_cast<orv::CSTrViev*>(v)) tree = t;
+        if (tree == nullptr) return nullptr;
+        tree->BuildTree();
+        const orv::NavNode* node =
+            tree->m_model.root.Find([](const orv::NavNode& n) { return n.kind == orv::NavKind::Table; });
+        if (node == nullptr) return nullptr;
+        tree->OpenNode(node);
+        Pump();
+        for (orv::CSampleChildWindow* c : doc->childWindows)
+            if (auto* w = dynamic_cast<orv::CChildTable*>(c); w != nullptr && dynamic_cast<orv::CErrCorel*>(c) == nullptr)
+                return w;
+        return nullptr;
+    }
+    static size_t CountTables(orv::CVesku1Doc* doc) {
+        size_t n = 0;
+        for (orv::CSampleChildWindow* c : doc->childWindows) n += dynamic_cast<orv::CChildTable*>(c) != nullptr ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(ResultsEndToEnd, SaveOpenErrorFunctionRerunAndCorrelations) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CChildButton* first = Launch(*ViewOf(doc), doc);
+    ASSERT_NE(first, nullptr);
+    first->Dialog()->SendCommand(kRun);
+    ASSERT_TRUE(WaitForEnd());
+    Pump();
+    Save(first->Dialog());
+    ASSERT_EQ(orv::TableCount(*doc), 1u);
+    orv::Arch_tables& table = *orv::TableAt(*doc, 0);
+    ASSERT_EQ(table.m_variants.size(), 1u);
+    const orv::Arch_column& saved = *table.m_variants[0];
+    EXPECT_EQ(saved.GetStdErrorCount(), 0);
+
+    // The table from the navigator: its cells show the saved values.
+    orv::CChildTable* w = OpenTable(doc);
+    ASSERT_NE(w, nullptr);
+    const orv::CTableGrid& g = w->Grid();
+    ASSERT_EQ(g.columns.size(), 1u);
+    int checked = 0;
+    for (const orv::GridCell& cell : g.columns[0].cells) {
+        if (saved.m_shown1[static_cast<size_t>(cell.row)] != 1) continue;
+        EXPECT_EQ(cell.text, orv::FormatNumber(saved.GetValue(cell.row))) << "slot " << cell.row;
+        ++checked;
+    }
+    EXPECT_GT(checked, 3);
+    EXPECT_EQ(g.columns[0].logLikelihood, orv::FormatNumber(saved.GetLogLikelihood()));
+
+    // Tools/Error Function: the model again, run at once with standard errors; Save adds them.
+    w->SelectColumn(0);
+    m_boxes->Clear();
+    w->OnCmdMsg(orv::res::ID_ERROR_FUNCTION, orv::CN_COMMAND, nullptr, nullptr);
+    Pump();
+    orv::CChildButton* errors = Newest(doc);
+    ASSERT_NE(errors, nullptr);
+    ASSERT_NE(errors, first);
+    EXPECT_EQ(CountTables(doc), 0u);  // the table window closed
+    ASSERT_TRUE(WaitForEnd());
+    Pump();
+    Save(errors->Dialog());
+    ASSERT_EQ(table.m_variants.size(), 2u);
+    const orv::Arch_column& second = *table.m_variants[1];
+    EXPECT_EQ(second.GetStdErrorCount(), 30);
+    EXPECT_TRUE(orv::HasStandardErrors(second));
+
+    // Analysis/Segregation/Conventional on the first variant: a window with its values.
+    w = OpenTable(doc);
+    ASSERT_NE(w, nullptr);
+    w->SelectColumn(0);
+    w->OnCmdMsg(orv::res::ID_SEGREGATION_CONVENTIONAL, orv::CN_COMMAND, nullptr, nullptr);
+    Pump();
+    orv::CChildButton* again = Newest(doc);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again, errors);
+    EXPECT_EQ(CountTables(doc), 0u);
+    const orv::CParamTableDlg* panel = again->Dialog()->Panel();
+    ASSERT_NE(panel, nullptr);
+    int rows = 0;
+    for (int r = 0; r < 49; ++r) {
+        if (saved.m_rows[static_cast<size_t>(r)].position < 0) continue;
+        EXPECT_EQ(panel->m_rows[static_cast<size_t>(r)].value, saved.m_rows[static_cast<size_t>(r)].value) << r;
+        ++rows;
+    }
+    EXPECT_GT(rows, 3);
+
+    // Errors Corelation on the second: 1 on the diagonal of every estimated parameter, every
+    // correlation within -1 and 1.
+    w = OpenTable(doc);
+    ASSERT_NE(w, nullptr);
+    w->SelectColumn(1);
+    w->OnCmdMsg(orv::res::ID_ERRORS_CORELATION, orv::CN_COMMAND, nullptr, nullptr);
+    Pump();
+    orv::CErrCorel* e = nullptr;
+    for (orv::CSampleChildWindow* c : doc->childWindows)
+        if (auto* x = dynamic_cast<orv::CErrCorel*>(c)) e = x;
+    ASSERT_NE(e, nullptr);
+    const orv::CErrCorelGrid& m = e->Matrix();
+    ASSERT_FALSE(m.matrix.empty());
+    int diagonal = 0;
+    for (size_t i = 0; i < m.matrix.size(); ++i) {
+        const int slot = m.matrix[i].row;
+        if (second.GetEstimateFlag(slot) > 0 && second.GetEstimate(slot) > 0.0) {
+            EXPECT_EQ(m.matrix[i].cells[i], " 1 ") << "slot " << slot;
+            ++diagonal;
+        }
+        for (const std::string& cell : m.matrix[i].cells) {
+            if (cell.empty()) continue;
+            EXPECT_LE(std::fabs(std::strtod(cell.c_str(), nullptr)), 1.0 + 1e-9) << cell;
+        }
+    }
+    EXPECT_GT(diagonal, 2);
+}
+
+}  // namespace
