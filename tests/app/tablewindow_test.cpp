@@ -288,6 +288,44 @@ TEST_F(ResultsTableWindow, ErrorCorrelationWindowKeepsItsVariant) {
     EXPECT_TRUE(Windows<orv::CErrCorel>(doc).empty());
 }
 
+TEST_F(ResultsTableWindow, ScrollsByWholeColumnsAndRows) {
+    orv::CVesku1View* view = OpenTraitSample();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    orv::Arch_tables& t = AddTable(*doc);
+    for (int i = 0; i < 28; ++i) {  // 31 variants
+        t.m_variants.push_back(std::make_unique<orv::Arch_column>());
+        orv::Arch_column& v = *t.m_variants.back();
+        v.SetName("Variant " + std::to_string(i + 4));
+        for (int r : {0, 2, 3, 4, 8, 9, 10, 37, 38, 39}) v.m_rows[static_cast<size_t>(r)].position = 0;
+        v.m_fLogLikelihood = -1.0f;
+    }
+    orv::CChildTable* w = OpenFromTree(view, "T1");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Grid().columns.size(), 31u);
+    w->resize(400, 200);
+    Pump();
+    QScrollBar* h = w->HorizontalBar();
+    QScrollBar* v = w->VerticalBar();
+    ASSERT_TRUE(h->isVisibleTo(w));
+    ASSERT_TRUE(v->isVisibleTo(w));
+    EXPECT_EQ(h->maximum(), 31);
+    EXPECT_EQ(v->maximum(), w->Geometry().rowsLaidOut);
+    const int lastColumn = w->Geometry().LastFirstColumn(w->Canvas()->width());
+    const int lastRow = w->Geometry().LastFirstRow(w->Canvas()->height());
+    ASSERT_GT(lastColumn, 0);
+    ASSERT_GT(lastRow, 0);
+    h->setValue(1);
+    EXPECT_EQ(w->Geometry().firstColumn, 1);
+    h->setValue(31);  // no further than the last useful first column
+    EXPECT_EQ(w->Geometry().firstColumn, lastColumn);
+    v->setValue(100);
+    EXPECT_EQ(w->Geometry().firstRow, lastRow);
+    // A click counts the scrolled-off columns.
+    w->OnLButtonDown(orv::kGridMargin + w->Geometry().labelWidth + 2, 30);
+    EXPECT_EQ(w->SelectedColumn(), lastColumn);
+}
+
 // ---------------------------------------------------------------------------------------
 // Re-runs into the test's windows
 
