@@ -2,6 +2,7 @@
 // its table opened from the navigator; Error Function re-running it with standard errors and
 // saving a second variant; the first variant re-opened in a segregation window; the second's
 // error correlations.
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
@@ -61,7 +62,12 @@ protected:
 };
 
 TEST_F(ResultsEndToEnd, SaveOpenErrorFunctionRerunAndCorrelations) {
-    orv::CVesku1Doc* doc = OpenExample();
+    // A copy of the example, so that Save in Table's backup goes beside the copy.
+    const char* src = std::getenv("ORV_SOURCE_DIR");
+    const std::string example = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
+    const std::string path = m_dir.filePath("example.smp").toStdString();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(example), QString::fromStdString(path)));
+    auto* doc = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
     ASSERT_NE(doc, nullptr);
     orv::CChildButton* first = Launch(*ViewOf(doc), doc);
     ASSERT_NE(first, nullptr);
