@@ -2,6 +2,7 @@
 // sample view's staged model, its document and, for a further window of the same kind, the
 // launch sequence itself.
 #include "app/launchers.h"
+#include "app/tablereruns.h"
 #include "framework/ui/mdichild.h"
 #include "app/tablereruns.h"
 #include "models/ui/childbutton.h"

@@ -215,7 +215,10 @@ TEST_F(ResultsTableWindow, OneToolsPopupWhileATableIsActiveAndHelp) {
     EXPECT_EQ(orv::HelpRequests().back().context, 12u);
 }
 
-TEST_F(ResultsTableWindow, DeleteAsksAndTheLastVariantTakesTheTable) {
+// Delete in the window: asked with OK and Cancel.
+class TableCommands : public TableWindowTest {};
+
+TEST_F(TableCommands, DeleteAsksAndTheLastVariantTakesTheTable) {
     orv::CVesku1View* view = OpenTraitSample();
     ASSERT_NE(view, nullptr);
     orv::CVesku1Doc* doc = view->GetDocument();
