@@ -26,11 +26,18 @@ int32_t CheckMarker(CVesku1Doc& doc, const TraitChar& marker, std::vector<int32_
         return -1;
     }
     if (BuildNuclearFamilies()) {
-        // One locus: a haplotype is one allele, its code at m_haplotypes[h].
+        // One locus: a haplotype is one allele, its code at m_haplotypes[h]. The library
+        // reads each allele as its index among the locus's alleles in code order (from 0),
+        // the order of the allele frequencies.
+        const CCharCodeList& alleles = loci->GetLocus(0)->m_alleles;
+        std::vector<int32_t> index(static_cast<size_t>(std::max(alleles.m_nMaxCode, 0)) + 1, -1);
+        for (int32_t a = 1, j = 0; a <= alleles.m_nMaxCode; ++a)
+            if (!alleles.GetName(a).empty()) index[static_cast<size_t>(a)] = j++;
         const int32_t G = loci->GetRecordCount();
         const auto allele = [&](int32_t h) {
-            return h >= 0 && h < static_cast<int32_t>(loci->m_haplotypes.size()) ? loci->m_haplotypes[static_cast<size_t>(h)]
-                                                                                 : 0;
+            if (h < 0 || h >= static_cast<int32_t>(loci->m_haplotypes.size())) return -1;
+            const int32_t code = loci->m_haplotypes[static_cast<size_t>(h)];
+            return code >= 1 && code < static_cast<int32_t>(index.size()) ? index[static_cast<size_t>(code)] : -1;
         };
         std::vector<int32_t> table(static_cast<size_t>(2 * G), 0);
         for (int32_t g = 0; g < G; ++g) {

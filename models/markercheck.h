@@ -25,8 +25,10 @@ struct MarkerCheckOptions {
 };
 
 // Prepares the marker for a run. 0: the kernel holds the marker's tables and nuclear
-// families, and pairs holds G pairs of allele codes (genotype i at [2i], [2i+1], in the
-// kernel's genotype order). -1: refused; pairs is left alone.
+// families, and pairs holds G pairs of alleles (genotype i at [2i], [2i+1], in the kernel's
+// genotype order), each allele as its index from 0 among the locus's alleles in code order
+// (the library's numbering, and the order of the allele frequencies). -1: refused; pairs is
+// left alone.
 // - A locus list without exactly one locus: "This isn't a marker !" ("ORV"); the kernel is
 //   not touched.
 // - Inconsistent data: when inconsistent families were found, the question "Do you wont to

@@ -60,7 +60,10 @@ protected:
     // A segregation model of the trait, staged in the sample's view as a saved variant is:
     // the segregation dialog's rows (stored by its panel), settings and names, and the flag.
     static void StageSegregation(orv::CVesku1Doc& doc, const std::string& trait, int32_t genotypes = 0) {
-        orv::CModelStaging& staging = ViewOf(&doc)->m_staging;
+        StageSegregation(doc, ViewOf(&doc)->m_staging, trait, genotypes);
+    }
+    static void StageSegregation(orv::CVesku1Doc& doc, orv::CModelStaging& staging, const std::string& trait,
+                                 int32_t genotypes = 0) {
         orv::CControlMap controls;
         orv::CParamTable panel;
         orv::CSegrModel segr(doc, staging, controls);

@@ -57,8 +57,9 @@ TEST_F(LinkageMarkerCheck, ADiallelicMarkerGivesItsTablesInTheKernelsGenotypeOrd
     ASSERT_EQ(g_nGenotypes, 3);
     ASSERT_EQ(pairs.size(), 6u);
     for (size_t g = 0; g < genotypes.size(); ++g) {
-        EXPECT_EQ(pairs[2 * g], genotypes[g].first) << g;
-        EXPECT_EQ(pairs[2 * g + 1], genotypes[g].second) << g;
+        // The library numbers the alleles from 0.
+        EXPECT_EQ(pairs[2 * g], genotypes[g].first - 1) << g;
+        EXPECT_EQ(pairs[2 * g + 1], genotypes[g].second - 1) << g;
     }
     // Mendel by enumeration: each parent passes either allele with probability 1/2.
     ASSERT_NE(g_pGenotypeTransmission, nullptr);
