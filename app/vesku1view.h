@@ -190,6 +190,11 @@ public:
     void OnAddTraitSexAsInteger();
     // ColMenu/Print: a print preview of the pedigrees where the selected trait is measured.
     void OnColumnPrint();
+    // The genotype-error report of a marker whose check found inconsistent nuclear families
+    // (the kernel's error lists, which stay for the report): the sample's window comes
+    // forward and previews its list mode titled with the marker. What a linkage dialog's
+    // host hands the dialog as its error preview; true when the report was shown.
+    bool PreviewMarkerErrors(const TraitChar& marker);
     // View/Internal Parameters: shows or hides the Father, Mother, Sex and Proband columns.
     void OnViewInternalParameters();
     void OnUpdateViewInternalParameters(CCmdUI* pCmdUI);

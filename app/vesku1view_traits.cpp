@@ -110,6 +110,20 @@ void CVesku1View::OnColumnPrint() {
     OnCmdMsg(res::ID_FILE_PRINT_PREVIEW, CN_COMMAND, nullptr, nullptr);
 }
 
+bool CVesku1View::PreviewMarkerErrors(const TraitChar& marker) {
+    CVesku1Doc* doc = GetDocument();
+    if (doc == nullptr || !InTraitList(*doc, &marker) || g_nErrorCount <= 0) return false;
+    if (CMDIChildWnd* frame = GetParentFrame()) {
+        frame->show();
+        frame->MDIActivate();
+        frame->SetActiveView(this);
+    }
+    m_pLabelTrait = const_cast<TraitChar*>(&marker);
+    m_nPrintMode = 1;
+    OnCmdMsg(res::ID_FILE_PRINT_PREVIEW, CN_COMMAND, nullptr, nullptr);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // View/Internal Parameters
 

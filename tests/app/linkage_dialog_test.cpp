@@ -7,7 +7,10 @@
 #include <QMdiArea>
 #include <QScrollBar>
 
+#include "framework/ui/print.h"
 #include "linkage_fixture.h"
+#include "pictures_fixture.h"
+#include "stats/kernel.h"
 
 namespace {
 
@@ -89,6 +92,52 @@ TEST_F(LinkageDialog, ASampleWithoutALinkableMarkerOpensNoWindow) {
     Pump();
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"There is no marker of at most five alleles in this sample !"});
     EXPECT_EQ(doc->childWindows.size(), listed);
+}
+
+TEST_F(LinkageDialog, InconsistentMarkerDataOfferTheSampleViewsErrorReport) {
+    orv::ScriptedPrintService printer;
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    StageSegregation(*doc, "Height");
+    // D1M1 breaks Mendel's rules in every family: founders 1/1, everybody else 3/3.
+    orv::TraitChar* marker = nullptr;
+    for (const auto& t : doc->traitList)
+        if (t->m_strName == "D1M1") marker = t.get();
+    ASSERT_NE(marker, nullptr);
+    int32_t* column = doc->ptextmas[static_cast<size_t>(marker->m_nSlot)].get();
+    for (size_t i = 0; i < doc->indList.size(); ++i)
+        column[i] = marker->Phenotypes->GetCode(doc->indList[i]->GetFatherNumber() == 0 ? "1/1" : "3/3");
+    TestLinkageHost* w = Open(doc);
+    ASSERT_NE(w, nullptr);
+    orv::CLinkageModelDlg& dlg = *w->Dialog();
+    dlg.Choose(kMarker, dlg.FindExact(kMarker, "D1M1"));
+    orv::CVesku1View* view = ViewOf(doc);
+
+    // No: nothing is shown and the lists go.
+    m_boxes->Answer(orv::IDNO);
+    dlg.SendCommand(kRun);
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Do you wont to view errors ?"});
+    EXPECT_TRUE(printer.Jobs().empty());
+    EXPECT_EQ(orv::g_nErrorCount, 0);
+
+    // Yes: the sample's window previews the families in list mode, titled with the marker,
+    // and the lists stay for it; no run starts and the linkage window comes back.
+    m_boxes->Clear();
+    m_boxes->Answer(orv::IDYES);
+    dlg.SendCommand(kRun);
+    Pump();
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Do you wont to view errors ?"});
+    ASSERT_EQ(printer.Jobs().size(), 1u);
+    EXPECT_TRUE(printer.Jobs()[0].preview);
+    ASSERT_FALSE(printer.Jobs()[0].pages.empty());
+    const std::vector<std::string> texts = TextsOf(printer.Jobs()[0].pages[0]);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Sample " + doc->GetTitle() + "   Trait D1M1"), texts.end());
+    EXPECT_EQ(view->m_nPrintMode, 1);
+    EXPECT_EQ(view->m_pLabelTrait, marker);
+    EXPECT_GT(orv::g_nErrorCount, 0);
+    EXPECT_FALSE(dlg.Panel()->IsRunning());
+    EXPECT_TRUE(dlg.IsEnabled(kRun));
+    EXPECT_EQ(orv::Spouses, nullptr);
 }
 
 }  // namespace

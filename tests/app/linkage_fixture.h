@@ -30,6 +30,14 @@ protected:
             return nullptr;
         }
         d->m_onHelp = [this] { OnHelpInfo(); };
+        // The marker's error report is the sample view's; the window comes back after it.
+        if (auto* view = dynamic_cast<orv::CVesku1View*>(m_pSampleView))
+            d->m_errorPreview = [this, view](const orv::TraitChar& marker) {
+                const bool shown = view->PreviewMarkerErrors(marker);
+                show();
+                MDIActivate();
+                return shown;
+            };
         m_pLinkDlg = d;
         return d;
     }
