@@ -56,7 +56,9 @@ protected:
     static bool RunDoneSignalled() { return g_evLinkageRunDone.WaitFor(0ms); }
 
     fakelib::FakeLibrary fake;
-    orvtest::QueueDispatcher ui;
+    // Lives as long as the program: a finished worker may still be returning from its last
+    // post (the notification after the queue's lock) when a test ends.
+    orvtest::QueueDispatcher& ui = *new orvtest::QueueDispatcher();
 };
 
 class LinkageModelRun : public LinkageRunFixture {};
