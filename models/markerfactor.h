@@ -28,11 +28,13 @@ inline constexpr int32_t kMaxFactorGenotypeCode = 99;
 
 inline int32_t& GroupEntry(FactorGroups& g, int k, int group) { return g[static_cast<size_t>(2 * k + group)]; }
 inline int32_t GroupEntry(const FactorGroups& g, int k, int group) { return g[static_cast<size_t>(2 * k + group)]; }
-// A dialog that keeps allele groups: a re-opened variant's marker block goes to it.
+// A dialog that keeps a marker and its allele groups: a re-opened variant's marker block
+// goes to it, and it lets go of a trait of the sample that is about to be deleted.
 class IFactorGroupsOwner {
 public:
     virtual ~IFactorGroupsOwner() = default;
     virtual void SetFactorGroups(const FactorGroups& groups) = 0;
+    virtual void OnSampleTraitDeleted(const TraitChar& trait) = 0;
 };
 
 // Whether allele code a is listed in the group.

@@ -77,6 +77,9 @@ public:
     // The twin codes of the chosen twins trait; the number of measured twin pairs.
     int32_t BuildTwinCodes();
     void SetFactorGroups(const FactorGroups& groups) override { factorGroups = groups; }
+    // The trait leaves the marker and twins lists; the chosen marker or twins trait is
+    // replaced by the first marker left (none: Run and Factorize Marker do nothing), "None".
+    void OnSampleTraitDeleted(const TraitChar& trait) override;
     int32_t TwinsKey() const { return std::as_const(this->m_settings).Segr().mode; }
 
     // ---- What a window does (hooks a test may set; the dialog overrides)
@@ -151,6 +154,42 @@ void CMarkerSegrT<Base>::InitMarker() {
         c.Enable(kRun, false);
     }
     this->RefreshPanel(kPanelSettings);
+}
+
+template <class Base>
+void CMarkerSegrT<Base>::OnSampleTraitDeleted(const TraitChar& trait) {
+    using namespace segr_ids;
+    IDialogControls& c = this->C();
+    const auto drop = [&](int id) {
+        const int sel = c.GetCurSel(id);
+        const intptr_t selected = sel >= 0 ? c.ItemData(id, sel) : 0;
+        std::vector<std::pair<std::string, intptr_t>> items;
+        for (int i = 0; i < c.ItemCount(id); ++i)
+            if (c.ItemData(id, i) != trait.m_nNumber || (id == kTransmission && i == 0))
+                items.emplace_back(c.ItemText(id, i), c.ItemData(id, i));
+        c.ResetContent(id);
+        int keep = -1;
+        for (size_t i = 0; i < items.size(); ++i) {
+            c.AddItem(id, items[i].first, items[i].second);
+            if (items[i].second == selected) keep = static_cast<int>(i);
+        }
+        c.SetCurSel(id, keep >= 0 ? keep : (items.empty() ? -1 : 0));
+        return keep < 0;
+    };
+    if (drop(kMarker) || markerTrait == &trait) {
+        markerTrait = nullptr;
+        m_check.Release();
+        OnMarkerChanged();
+        if (markerTrait == nullptr) {
+            c.Enable(kMarker, false);
+            c.Enable(kFactorize, false);
+            c.Enable(kRun, false);
+        }
+    }
+    if (drop(kTransmission) && TwinsKey() == trait.m_nNumber) {
+        this->m_settings.Segr().mode = 0;
+        this->RefreshPanel(kPanelLoad | kPanelShow);
+    }
 }
 
 template <class Base>

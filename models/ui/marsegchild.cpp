@@ -61,6 +61,10 @@ void CMarSegChild::CopyMarkerPairs(const std::array<int32_t, 100>& pairs) {
     if (auto* owner = dynamic_cast<IFactorGroupsOwner*>(HostedDialog())) owner->SetFactorGroups(pairs);
 }
 
+void CMarSegChild::OnTraitDeleted(const TraitChar& trait) {
+    if (auto* owner = dynamic_cast<IFactorGroupsOwner*>(HostedDialog())) owner->OnSampleTraitDeleted(trait);
+}
+
 std::string CMarSegChild::TitleFormat() const { return Kinds()[static_cast<size_t>(m_nKind)].title; }
 
 uint32_t CMarSegChild::HelpContext() const { return Kinds()[static_cast<size_t>(m_nKind)].helpContext; }

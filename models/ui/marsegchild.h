@@ -53,6 +53,8 @@ public:
 
     // A re-opened variant's allele groups go to the marker segregation and TDT dialogs.
     void CopyMarkerPairs(const std::array<int32_t, 100>& pairs) override;
+    // A trait of the sample is about to be deleted: a dialog holding a marker lets go of it.
+    void OnTraitDeleted(const TraitChar& trait) override;
 
 protected:
     CDialog* CreateHostedDialog(QWidget* parent) override;

@@ -248,6 +248,26 @@ TEST_F(MarkerSegrWindow, AReopenedVariantShowsItsGroups) {
     EXPECT_EQ(dlg->m_trait.m_strTrait, "Height");
 }
 
+TEST_F(MarkerSegrWindow, DeletingTheChosenMarkerReachesTheWindow) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CMarkerSegrDlg* dlg = Dlg(Open(*ViewOf(doc), doc));
+    ASSERT_NE(dlg, nullptr);
+    const orv::TraitChar* chosen = dlg->markerTrait;
+    ASSERT_NE(chosen, nullptr);
+    const int markers = dlg->ItemCount(kMarker);
+    const std::string name = chosen->m_strName;
+    ASSERT_TRUE(doc->DeleteTrait(chosen->m_nNumber));
+    EXPECT_EQ(dlg->ItemCount(kMarker), markers - 1);
+    EXPECT_EQ(dlg->FindExact(kMarker, name), -1);
+    for (const auto& t : doc->traitList) EXPECT_NE(t->m_strName, name);
+    if (dlg->markerTrait != nullptr) {
+        EXPECT_EQ(doc->GetTrait(dlg->markerTrait->m_nNumber), dlg->markerTrait);
+    } else {
+        EXPECT_FALSE(dlg->IsEnabled(kRun));
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // End to end
 

@@ -360,6 +360,62 @@ TEST(MarkerSegrModel, AMarkerBeyondTheStoredTablesIsRefusedWhenChosen) {
     EXPECT_TRUE(controls.IsEnabled(kFactorize));
 }
 
+TEST(MarkerSegrModel, ASampleWithoutAMarkerOpensWithAnEmptyListAndNothingToRun) {
+    fakelib::FakeLibrary fake;
+    CVesku1Doc doc;
+    smptest::MakeFamilies(doc);
+    smptest::AddTrait<float>(doc, 1, TraitChar::kReal, "Len", {R, R, 8, 12, 9, 11, 10, R, 7, 13, 10, 14, 6}, R);
+    CModelStaging staging;
+    staging.doc = &doc;
+    CControlMap controls;
+    CParamTable panel;
+    MessageBoxRecorder boxes;
+    CMarkerSegrModel model(doc, staging, controls);
+    model.AttachPanel(&panel);
+    ASSERT_TRUE(model.InitModel());
+    model.InitMarker();
+    EXPECT_EQ(controls.ItemCount(kMarker), 0);
+    EXPECT_EQ(model.markerTrait, nullptr);
+    EXPECT_FALSE(controls.IsEnabled(kRun));
+    EXPECT_FALSE(controls.IsEnabled(kFactorize));
+    model.OnRun();
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(fake.Calls().size(), 0u);
+}
+
+TEST(MarkerSegrModel, ADeletedMarkerOrTwinsTraitLeavesTheLists) {
+    fakelib::FakeLibrary fake;
+    Dialog d;
+    ASSERT_TRUE(d.Init());
+    auto& [doc, staging, controls, panel, model, boxes] = d;
+    d.Choose(kMarker, 1);  // M2
+    d.Choose(kTransmission, 1);
+    // The sample tells its windows before the trait goes.
+    auto remove = [&](const std::string& name) {
+        TraitChar& t = d.Trait(name);
+        model.OnSampleTraitDeleted(t);
+        ASSERT_TRUE(doc.DeleteTrait(t.m_nNumber));
+    };
+    remove("M2");
+    EXPECT_EQ(d.Items(kMarker), std::vector<std::string>{"M3"});
+    EXPECT_EQ(model.markerTrait, &d.Trait("M3"));
+    EXPECT_EQ(model.factorGroups, DefaultFactorGroups(d.Trait("M3")));
+    EXPECT_EQ(model.TwinsKey(), d.Trait("Twin").m_nNumber);
+    remove("Twin");
+    EXPECT_EQ(d.Items(kTransmission), std::vector<std::string>{"None"});
+    EXPECT_EQ(controls.GetCurSel(kTransmission), 0);
+    EXPECT_EQ(model.TwinsKey(), 0);
+    remove("M3");
+    EXPECT_TRUE(d.Items(kMarker).empty());
+    EXPECT_EQ(model.markerTrait, nullptr);
+    EXPECT_FALSE(controls.IsEnabled(kRun));
+    EXPECT_FALSE(controls.IsEnabled(kFactorize));
+    model.OnRun();
+    model.OnFactorizeMarker();
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(fake.Calls().size(), 0u);
+}
+
 TEST(MarkerSegrModel, RunHandsTheFactorisedMarkerToMarkerSegrErrAndTheEndFreesIt) {
     CVesku1Doc* docp = nullptr;
     fakelib::FakeLibrary fake;
