@@ -101,7 +101,9 @@ TEST_F(MarkerSegrWindow, OpenedFromTheSheetAndTheTreeTitledAndHelpedInThreeEqual
         const QRect r = dlg->GetDlgItem(ids[i])->geometry();
         EXPECT_EQ(r.width(), first.width()) << ids[i];
         EXPECT_EQ(r.top(), dlg->GetDlgItem(ids[i < 3 ? 0 : 3])->geometry().top()) << ids[i];
-        if (i % 3 > 0) EXPECT_EQ(r.left(), dlg->GetDlgItem(ids[i - 1])->geometry().right() + 1 + 2) << ids[i];
+        if (i % 3 > 0) {
+            EXPECT_EQ(r.left(), dlg->GetDlgItem(ids[i - 1])->geometry().right() + 1 + 2) << ids[i];
+        }
     }
     EXPECT_EQ((292 - 16 - 4) / 3, first.width());
 
@@ -413,11 +415,12 @@ TEST_F(MarkerSegrEndToEnd, HeightWithD1M1AgreesWithTheLibraryOnTheKitsArrays) {
         EXPECT_LT(run.m_lnL, 0.0);
         EXPECT_GT(run.m_lnL, -1e15);
         EXPECT_NEAR(run.m_lnL, own.lnL, 1e-4 * std::max(1.0, std::fabs(own.lnL)));
-        for (int s = 0; s < 30; ++s)
-            if (start.m_estimate[static_cast<size_t>(s)] != 0)
-                EXPECT_NEAR(run.m_values[static_cast<size_t>(s)], own.values[static_cast<size_t>(s)],
-                            1e-3 * std::max(1.0, std::fabs(own.values[static_cast<size_t>(s)])))
-                    << s;
+        for (int s = 0; s < 30; ++s) {
+            if (start.m_estimate[static_cast<size_t>(s)] == 0) continue;
+            EXPECT_NEAR(run.m_values[static_cast<size_t>(s)], own.values[static_cast<size_t>(s)],
+                        1e-3 * std::max(1.0, std::fabs(own.values[static_cast<size_t>(s)])))
+                << s;
+        }
         // Run again after Save or another choice: the next round's Default Parameters enables it.
         dlg->Panel()->DeleteOptim();
         dlg->Enable(kRun, true);
