@@ -9,6 +9,9 @@
 #include <cmath>
 
 #include "app/enablerules.h"
+#include "kit/marker.h"
+#include "kit/sample.h"
+#include "optim/exports.h"
 #include "app/strviev.h"
 #include "results/archtables.h"
 #include "framework/ui/help.h"
@@ -16,6 +19,7 @@
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
 #include "optim/optim.h"
+#include "optim/staging.h"
 #include "pictures_fixture.h"
 #include "sample/import_fields.h"
 #include "segr_fixture.h"
@@ -98,7 +102,9 @@ TEST_F(MarkerSegrWindow, OpenedFromTheSheetAndTheTreeTitledAndHelpedInThreeEqual
         const QRect r = dlg->GetDlgItem(ids[i])->geometry();
         EXPECT_EQ(r.width(), first.width()) << ids[i];
         EXPECT_EQ(r.top(), dlg->GetDlgItem(ids[i < 3 ? 0 : 3])->geometry().top()) << ids[i];
-        if (i % 3 > 0) EXPECT_EQ(r.left(), dlg->GetDlgItem(ids[i - 1])->geometry().right() + 1 + 2) << ids[i];
+        if (i % 3 > 0) {
+            EXPECT_EQ(r.left(), dlg->GetDlgItem(ids[i - 1])->geometry().right() + 1 + 2) << ids[i];
+        }
     }
     EXPECT_EQ((292 - 16 - 4) / 3, first.width());
 
@@ -246,6 +252,202 @@ TEST_F(MarkerSegrWindow, AReopenedVariantShowsItsGroups) {
     EXPECT_EQ(dlg->markerTrait, marker);
     EXPECT_EQ(dlg->GetCurSel(kTransmission), 0);
     EXPECT_EQ(dlg->m_trait.m_strTrait, "Height");
+}
+
+TEST_F(MarkerSegrWindow, DeletingTheChosenMarkerReachesTheWindow) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CMarkerSegrDlg* dlg = Dlg(Open(*ViewOf(doc), doc));
+    ASSERT_NE(dlg, nullptr);
+    const orv::TraitChar* chosen = dlg->markerTrait;
+    ASSERT_NE(chosen, nullptr);
+    const int markers = dlg->ItemCount(kMarker);
+    const std::string name = chosen->m_strName;
+    ASSERT_TRUE(doc->DeleteTrait(chosen->m_nNumber));
+    EXPECT_EQ(dlg->ItemCount(kMarker), markers - 1);
+    EXPECT_EQ(dlg->FindExact(kMarker, name), -1);
+    for (const auto& t : doc->traitList) EXPECT_NE(t->m_strName, name);
+    if (dlg->markerTrait != nullptr) {
+        EXPECT_EQ(doc->GetTrait(dlg->markerTrait->m_nNumber), dlg->markerTrait);
+    } else {
+        EXPECT_FALSE(dlg->IsEnabled(kRun));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// End to end
+
+// The test's own factorisation of the marker: kit genotype 0 (A A), 1 (A a), 2 (a a), -1
+// untyped, from the genotype's allele names and the groups.
+int KitGenotype(const orv::TraitChar& m, const orv::FactorGroups& g, int32_t code) {
+    if (code <= 0) return -1;
+    const orv::CCharCode* c = m.Phenotypes->FindByCode(code);
+    if (c == nullptr) return -1;
+    const auto [l, r] = AllelesOf(c->m_strName);
+    const orv::CCharCodeList& alleles = m.Loci->GetLocus(0)->m_alleles;
+    auto small = [&](const std::string& name) {
+        const int32_t a = alleles.GetCode(name);
+        for (int k = 0; k < orv::kFactorGroupSize && orv::GroupEntry(g, k, 1) != 0; ++k)
+            if (orv::GroupEntry(g, k, 1) == a) return 1;
+        return 0;
+    };
+    return small(l) + small(r);
+}
+
+// The sample's pedigrees as the kit writes them: members with Height and the factorised
+// marker, the sample's own peeling records, pedigrees without a typed member or without a
+// measured value left out.
+std::vector<kit::Pedigree> KitPedigrees(const orv::CVesku1Doc& doc, const orv::TraitChar& height,
+                                        const orv::TraitChar& marker, const orv::FactorGroups& g) {
+    const orv::CWorkArrays& wa = *doc.Work_Array;
+    const float* y = doc.pxmas[static_cast<size_t>(height.m_nSlot)].get();
+    const int32_t* codes = doc.ptextmas[static_cast<size_t>(marker.m_nSlot)].get();
+    std::vector<kit::Pedigree> peds;
+    for (int32_t p = 0; p < wa.m_nPedigrees; ++p) {
+        kit::Pedigree ped;
+        bool typed = false, measured = false;
+        for (int32_t i = wa.ins[p + 1]; i < wa.ins[p + 2]; ++i) {
+            const orv::CObInd& ind = *doc.indList[static_cast<size_t>(i)];
+            kit::Member m = kit::MemberOf(std::max(ind.GetFatherNumber(), 0), std::max(ind.GetMotherNumber(), 0),
+                                          ind.GetSex(), y[i], 0.0f, ind.GetProband());
+            m.genotype = KitGenotype(marker, g, codes[i]);
+            typed = typed || m.genotype >= 0;
+            measured = measured || kit::Measured(y[i]);
+            ped.members.push_back(m);
+        }
+        for (int32_t pos = wa.icvl[p + 1]; pos < wa.icvl[p + 2];) {
+            const int32_t n = wa.ncv[static_cast<size_t>(pos)];
+            ped.records.emplace_back(wa.ncv.begin() + pos + 1, wa.ncv.begin() + pos + n + 2);
+            pos += n + 2;
+        }
+        ped.excluded = !typed || !measured;
+        peds.push_back(std::move(ped));
+    }
+    return peds;
+}
+
+struct OwnRun {
+    std::vector<double> values;
+    double lnL = 0;
+    int32_t result = -1;
+};
+
+// The library's MarkerSegr on the kit's arrays, from the start the run loads.
+OwnRun CallMarkerSegr(std::vector<kit::Pedigree> peds, const orv::COptim& start, const orv::ModelSettings& settings,
+                      const ::CovariateStats& cov) {
+    kit::Sample s = kit::BuildSample(peds);
+    EXPECT_EQ(kit::CheckSample(s), "");
+    kit::MarkerArrays arrays = kit::BuildMarkerArrays(peds);
+    double values[60] = {}, steps[60] = {}, upper[60] = {}, lower[60] = {};
+    int32_t flags[60] = {}, links[60] = {};
+    char marks[60] = {};
+    for (int i = 0; i < 30; ++i) {
+        values[i] = start.m_values[static_cast<size_t>(i)];
+        steps[i] = start.m_steps[static_cast<size_t>(i)];
+        upper[i] = start.m_upper[static_cast<size_t>(i)];
+        lower[i] = start.m_lower[static_cast<size_t>(i)];
+    }
+    for (int i = 0; i < 60; ++i) {
+        flags[i] = start.m_estimate[static_cast<size_t>(i)];
+        links[i] = start.m_links[static_cast<size_t>(i)];
+        marks[i] = start.m_marks[static_cast<size_t>(i)];
+    }
+    const orv::LibraryExports& x = orv::CurrentExports();
+    x.getBuf16(s.ins.data(), s.dat.data(), s.ips.data(), s.icvl.data(), s.ncv.data(), s.mmm.data(), s.tdat.data(),
+               s.iProbStat.data(), s.luk.data(), orv::kMissingFloat, nullptr, nullptr);
+    x.getOptpar(values, steps, upper, lower, flags, marks, links, start.m_tolerance, start.m_contraction, start.m_third);
+    const ::ModelSettings model = orv::ToLibrarySettings(settings);
+    x.getModel(&model);
+    x.getCovpar(cov.minimum, cov.maximum, cov.mean, cov.variance, &cov.centring[0][0], cov.freq);
+    x.getFilename_output("/tmp/");
+    OwnRun r;
+    int32_t status = 0;
+    r.result = x.MarkerSegr(arrays.firstFamily.data(), arrays.pairs.data(), arrays.offspring.data(), arrays.alleles,
+                            s.P, s.N, 30, start.m_nIterations, start.m_nMode, nullptr, nullptr, &status, &r.lnL);
+    r.values.assign(values, values + 30);
+    return r;
+}
+
+TEST_F(MarkerSegrEndToEnd, HeightWithD1M1AgreesWithTheLibraryOnTheKitsArrays) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CMarkerSegrDlg* dlg = Dlg(Open(*ViewOf(doc), doc));
+    ASSERT_NE(dlg, nullptr);
+    dlg->Choose(kTrait, dlg->FindExact(kTrait, "Height"));
+    dlg->Choose(kMarker, dlg->FindExact(kMarker, "D1M1"));
+    const orv::TraitChar& height = *Trait(doc, "Height");
+    const orv::TraitChar& marker = *Trait(doc, "D1M1");
+    ASSERT_EQ(dlg->markerTrait, &marker);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "default groups" : "one allele moved");
+        if (round == 1) {
+            // The last allele of "a" goes to "A".
+            orv::FactorGroups g = dlg->factorGroups;
+            int last = 0;
+            while (orv::GroupEntry(g, last + 1, 1) != 0) ++last;
+            orv::GroupEntry(g, 1, 0) = orv::GroupEntry(g, last, 1);
+            orv::GroupEntry(g, last, 1) = 0;
+            dlg->SetFactorGroups(g);
+            dlg->SendCommand(kDefaults);
+        }
+        const orv::FactorGroups groups = dlg->factorGroups;
+        // The start the run loads: the panel's rows stored and read as the run reads them.
+        dlg->Panel()->StoreParameters();
+        orv::COptim start;
+        ASSERT_TRUE(start.InitFromView(&ViewOf(doc)->m_staging));
+        start.SetParameters(dlg->Panel()->m_settings);
+        m_boxes->Clear();
+        dlg->SendCommand(kRun);
+        ASSERT_TRUE(WaitForEnd());
+        Pump();
+        ASSERT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CSegrModel::kMsgFinished});
+        ASSERT_NE(dlg->Panel()->m_pOptim, nullptr);
+        const orv::COptim& run = *dlg->Panel()->m_pOptim;
+        EXPECT_EQ(run.m_nRunType, orv::kRunMarkerSegrErr);
+        EXPECT_EQ(orv::NuclearGlobNumber, nullptr);  // the end of the run freed the tables
+
+        std::vector<kit::Pedigree> peds = KitPedigrees(*doc, height, marker, groups);
+        for (size_t p = 0; p < peds.size(); ++p)
+            EXPECT_EQ(peds[p].excluded ? 1 : 0, run.m_inputs.mask[p]) << p;
+        const OwnRun own = CallMarkerSegr(peds, start, dlg->Panel()->m_settings, run.m_inputs.covariateStats);
+        ASSERT_EQ(own.result, 0);
+        // The run maximised: estimates away from the start, a finite log-likelihood.
+        bool moved = false;
+        for (int s = 0; s < 30; ++s)
+            moved = moved || std::fabs(run.m_values[static_cast<size_t>(s)] - start.m_values[static_cast<size_t>(s)]) > 1e-4;
+        EXPECT_TRUE(moved);
+        EXPECT_LT(run.m_lnL, 0.0);
+        EXPECT_GT(run.m_lnL, -1e15);
+        EXPECT_NEAR(run.m_lnL, own.lnL, 1e-4 * std::max(1.0, std::fabs(own.lnL)));
+        for (int s = 0; s < 30; ++s) {
+            if (start.m_estimate[static_cast<size_t>(s)] == 0) continue;
+            EXPECT_NEAR(run.m_values[static_cast<size_t>(s)], own.values[static_cast<size_t>(s)],
+                        1e-3 * std::max(1.0, std::fabs(own.values[static_cast<size_t>(s)])))
+                << s;
+        }
+        // Run again after Save or another choice: the next round's Default Parameters enables it.
+        dlg->Panel()->DeleteOptim();
+        dlg->Enable(kRun, true);
+    }
+}
+
+TEST_F(MarkerSegrEndToEnd, CancelGivesOneErrorMessageAndFreesTheTables) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CMarkerSegrDlg* dlg = Dlg(Open(*ViewOf(doc), doc));
+    ASSERT_NE(dlg, nullptr);
+    dlg->Choose(kTrait, dlg->FindExact(kTrait, "Height"));
+    dlg->Choose(kMarker, dlg->FindExact(kMarker, "D1M1"));
+    dlg->SendCommand(kRun);
+    ASSERT_TRUE(dlg->Panel()->IsRunning());
+    dlg->SendCommand(kCancel);
+    ASSERT_TRUE(WaitForEnd());
+    Pump();
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CSegrModel::kMsgFailed});
+    EXPECT_EQ(orv::NuclearGlobNumber, nullptr);
+    EXPECT_EQ(orv::g_pMarkerGenotypes, nullptr);
+    EXPECT_FALSE(dlg->Panel()->IsRunning());
+    EXPECT_TRUE(dlg->IsEnabled(kRun));
 }
 
 }  // namespace
