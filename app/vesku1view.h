@@ -219,6 +219,25 @@ public:
     // CSampleChildWindow: the selected trait goes with the trait.
     void OnTraitDeleted(const TraitChar& trait) override;
 
+    // ---- Marker tools (vesku1view_markers.cpp)
+    // ColMenu/Test Errors: the Mendelian-error test of the selected marker column.
+    void OnColumnTestErrors();
+    // Edit/Add Trait/Missing Mean, Edit/Edit Trait/List of selected, Edit/Add Trait/Marker
+    // from Alleles, Edit/Add Trait/Haplotype recover: the trait selection dialog in modes 0-3.
+    void OnAddTraitMissingMean();
+    void OnEditTraitListOfSelected();
+    void OnAddTraitMarkerFromAlleles();
+    void OnAddTraitHaplotypeRecover();
+    // Edit/Add Trait/Factorized Marker and ColMenu/Factorize: the factorisation dialog.
+    void OnAddTraitFactorizedMarker();
+    void OnUpdateNeedsMarker(CCmdUI* pCmdUI) const;
+    void OnUpdateListOfSelected(CCmdUI* pCmdUI) const;
+    void OnUpdateMarkerFromAlleles(CCmdUI* pCmdUI) const;
+    void OnUpdateHaplotypeRecover(CCmdUI* pCmdUI) const;
+    // The haplotype recovery (traits/haplotypes.h) with its progress bar on this view.
+    bool RecoverHaplotypes(const std::string& name, int32_t mode, TraitChar* marker1, TraitChar* marker2,
+                           TraitChar* target);
+
     // The one-character title of header item i ("A", "B", ...: the byte 65 + i).
     static std::string LetterTitle(int i);
     // Text of a trait's cell in row (0-based individual) as the grid shows it: nine blanks
