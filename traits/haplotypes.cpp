@@ -90,9 +90,12 @@ std::vector<int32_t> PhenotypeAllelePairs(const TraitChar& marker) {
 
 TwoLocusLists BuildTwoLocusLists(int32_t A1, const std::vector<int32_t>& pairs1, int32_t A2,
                                  const std::vector<int32_t>& pairs2, CProgressCtrl* progress) {
-    const int32_t P1 = static_cast<int32_t>(pairs1.size() / 2), P2 = static_cast<int32_t>(pairs2.size() / 2);
-    TwoLocusLists lists(static_cast<size_t>(std::max(P1, 1)),
-                        std::vector<std::vector<int32_t>>(static_cast<size_t>(std::max(P2, 1))));
+    TwoLocusLists lists;
+    const int32_t P1 = std::max(static_cast<int32_t>(pairs1.size() / 2), 1);
+    const int32_t P2 = std::max(static_cast<int32_t>(pairs2.size() / 2), 1);
+    lists.P1 = P1;
+    lists.P2 = P2;
+    lists.start.assign(static_cast<size_t>(P1) * P2 + 1, 0);
     if (A1 < 1 || A2 < 1) return lists;
     const int32_t H = A1 * A2;
     const int64_t G2 = static_cast<int64_t>(H) * (H + 1) / 2;
@@ -103,7 +106,7 @@ TwoLocusLists BuildTwoLocusLists(int32_t A1, const std::vector<int32_t>& pairs1,
     // 12/14 and 14/12, are two codes of one pair).
     const auto codesByPair = [](int32_t A, const std::vector<int32_t>& pairs, int32_t P) {
         std::vector<std::vector<int32_t>> byPair(static_cast<size_t>(A) * (A + 1) / 2);
-        for (int32_t p = 1; p < P; ++p) {
+        for (int32_t p = 1; p < P && 2 * static_cast<size_t>(p) + 1 < pairs.size(); ++p) {
             const int32_t a = pairs[2 * static_cast<size_t>(p)], b = pairs[2 * static_cast<size_t>(p) + 1];
             if (a >= 1 && b >= 1 && a <= A && b <= A) byPair[static_cast<size_t>(PairIndex(a, b))].push_back(p);
         }
@@ -112,8 +115,8 @@ TwoLocusLists BuildTwoLocusLists(int32_t A1, const std::vector<int32_t>& pairs1,
     const std::vector<std::vector<int32_t>> byPair1 = codesByPair(A1, pairs1, P1);
     const std::vector<std::vector<int32_t>> byPair2 = codesByPair(A2, pairs2, P2);
 
-    // Sizes first, so every list is allocated once: genotypes per (pair of marker 1, pair of
-    // marker 2).
+    // Every genotype's allele pair at each marker, and how many genotypes each pair of pairs
+    // has: the cells' sizes follow from them.
     const size_t n1 = byPair1.size(), n2 = byPair2.size();
     std::vector<int32_t> joint(n1 * n2, 0);
     std::vector<int32_t> pairOf1(static_cast<size_t>(G2)), pairOf2(static_cast<size_t>(G2));
@@ -135,31 +138,40 @@ TwoLocusLists BuildTwoLocusLists(int32_t A1, const std::vector<int32_t>& pairs1,
             rowTotal[i1] += joint[i1 * n2 + i2];
             columnTotal[i2] += joint[i1 * n2 + i2];
         }
-    lists[0][0].reserve(static_cast<size_t>(G2));
+    std::vector<int32_t> size(static_cast<size_t>(cells) + 1, 0);
+    size[0] = static_cast<int32_t>(G2);
     for (size_t i2 = 0; i2 < n2; ++i2)
-        for (int32_t p2 : byPair2[i2]) lists[0][static_cast<size_t>(p2)].reserve(static_cast<size_t>(columnTotal[i2]));
+        for (int32_t p2 : byPair2[i2]) size[lists.Cell(0, p2)] = columnTotal[i2];
     for (size_t i1 = 0; i1 < n1; ++i1)
         for (int32_t p1 : byPair1[i1]) {
-            lists[static_cast<size_t>(p1)][0].reserve(static_cast<size_t>(rowTotal[i1]));
+            size[lists.Cell(p1, 0)] = rowTotal[i1];
             for (size_t i2 = 0; i2 < n2; ++i2)
-                for (int32_t p2 : byPair2[i2])
-                    lists[static_cast<size_t>(p1)][static_cast<size_t>(p2)].reserve(
-                        static_cast<size_t>(joint[i1 * n2 + i2]));
+                for (int32_t p2 : byPair2[i2]) size[lists.Cell(p1, p2)] = joint[i1 * n2 + i2];
         }
+    int64_t total = 0;
+    for (int64_t c = 0; c < cells; ++c) {
+        lists.start[static_cast<size_t>(c)] = static_cast<int32_t>(total);
+        total += size[static_cast<size_t>(c)];
+    }
+    lists.start[static_cast<size_t>(cells)] = static_cast<int32_t>(total);
+    lists.entries.resize(static_cast<size_t>(total));
 
     // The walk: genotypes in increasing order, so every list comes out sorted.
+    std::vector<int32_t>& cursor = size;
+    std::copy(lists.start.begin(), lists.start.end(), cursor.begin());
+    int32_t* out = lists.entries.data();
     const int64_t step = std::max<int64_t>(G2 / 64, 1);
+    const size_t stride = static_cast<size_t>(P2);
     for (int64_t g = 0; g < G2; ++g) {
         const auto gi = static_cast<int32_t>(g);
         const std::vector<int32_t>& codes1 = byPair1[static_cast<size_t>(pairOf1[static_cast<size_t>(g)])];
         const std::vector<int32_t>& codes2 = byPair2[static_cast<size_t>(pairOf2[static_cast<size_t>(g)])];
-        std::vector<std::vector<int32_t>>& untyped1 = lists[0];
-        untyped1[0].push_back(gi);
-        for (int32_t p2 : codes2) untyped1[static_cast<size_t>(p2)].push_back(gi);
+        out[cursor[0]++] = gi;
+        for (int32_t p2 : codes2) out[cursor[static_cast<size_t>(p2)]++] = gi;
         for (int32_t p1 : codes1) {
-            std::vector<std::vector<int32_t>>& row = lists[static_cast<size_t>(p1)];
-            row[0].push_back(gi);
-            for (int32_t p2 : codes2) row[static_cast<size_t>(p2)].push_back(gi);
+            int32_t* row = cursor.data() + static_cast<size_t>(p1) * stride;
+            out[row[0]++] = gi;
+            for (int32_t p2 : codes2) out[row[p2]++] = gi;
         }
         if (progress != nullptr && g % step == 0) progress->SetPos(static_cast<int32_t>(cells * g / G2));
     }
@@ -227,7 +239,14 @@ bool RecoverHaplotypes(CVesku1Doc& doc, const std::string& name, int32_t mode, T
     in.codes2 = KernelCodes(doc, *marker1, P1);
     in.codeAlleles1 = KernelAllelePairs(pairs2);
     in.codeAlleles2 = KernelAllelePairs(pairs1);
-    in.lists = BuildTwoLocusLists(A1, pairs1, A2, pairs2, progress);
+    {
+        // The kernel takes the lists one by one.
+        const TwoLocusLists lists = BuildTwoLocusLists(A1, pairs1, A2, pairs2, progress);
+        in.lists.assign(static_cast<size_t>(P1), std::vector<std::vector<int32_t>>(static_cast<size_t>(P2)));
+        for (int32_t p1 = 0; p1 < P1; ++p1)
+            for (int32_t p2 = 0; p2 < P2; ++p2)
+                in.lists[static_cast<size_t>(p1)][static_cast<size_t>(p2)].assign(lists.begin(p1, p2), lists.end(p1, p2));
+    }
     in.resolveHaplotypes = mode == 1;
     in.table = BuildTransmissionTable(A1, A2, kRecombination);
     if (!PublishTwoLocusMarkers(&doc, std::move(in))) {

@@ -26,12 +26,24 @@ class TraitChar;
 // code lists.
 std::vector<int32_t> PhenotypeAllelePairs(const TraitChar& marker);
 
-// lists[p1][p2]: the two-locus genotypes, increasing, that fit code p1 of marker 1 and code
-// p2 of marker 2 (code 0 fits every genotype; a code without alleles fits none). pairs1 and
-// pairs2 are PhenotypeAllelePairs of the markers (P1 = pairs1.size() / 2 codes, likewise P2).
-// Built in one walk over the genotypes, each appended to the cells of its codes. With a
-// progress bar its range is 0 .. P1 x P2, and it ends there.
-using TwoLocusLists = std::vector<std::vector<std::vector<int32_t>>>;
+// The two-locus genotypes, increasing, that fit code p1 of marker 1 and code p2 of marker 2
+// (code 0 fits every genotype; a code without alleles fits none), for every pair of codes, in
+// one block: cell (p1, p2) is entries[start[c] .. start[c + 1]), c = p1 P2 + p2.
+struct TwoLocusLists {
+    int32_t P1 = 0, P2 = 0;
+    std::vector<int32_t> start;    // P1 x P2 + 1 offsets
+    std::vector<int32_t> entries;
+    const int32_t* begin(int32_t p1, int32_t p2) const { return entries.data() + start[Cell(p1, p2)]; }
+    const int32_t* end(int32_t p1, int32_t p2) const { return entries.data() + start[Cell(p1, p2) + 1]; }
+    std::vector<int32_t> List(int32_t p1, int32_t p2) const { return {begin(p1, p2), end(p1, p2)}; }
+    size_t Cell(int32_t p1, int32_t p2) const {
+        return static_cast<size_t>(p1) * static_cast<size_t>(P2) + static_cast<size_t>(p2);
+    }
+};
+// The lists of markers of A1 and A2 alleles; pairs1 and pairs2 are their PhenotypeAllelePairs
+// (P1 = pairs1.size() / 2 codes, likewise P2). Built in one walk over the genotypes, each
+// written into the cells of its codes (the cells' sizes are counted first). With a progress
+// bar its range is 0 .. P1 x P2, and it ends there.
 TwoLocusLists BuildTwoLocusLists(int32_t A1, const std::vector<int32_t>& pairs1, int32_t A2,
                                  const std::vector<int32_t>& pairs2, CProgressCtrl* progress = nullptr);
 

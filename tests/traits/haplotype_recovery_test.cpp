@@ -225,16 +225,16 @@ TEST_F(HaplotypeRecovery, TwoDiallelicMarkersListTheirTwoLocusGenotypes) {
     const std::vector<int32_t> pairs1 = PhenotypeAllelePairs(*m1);
     EXPECT_EQ(pairs1, (std::vector<int32_t>{0, 0, 1, 1, 1, 2, 1, 2, 2, 2}));
     const TwoLocusLists lists = BuildTwoLocusLists(2, pairs1, 2, PhenotypeAllelePairs(*m2));
-    ASSERT_EQ(lists.size(), 5u);
-    ASSERT_EQ(lists[0].size(), 5u);
-    EXPECT_EQ(lists[0][0].size(), 10u);
+    ASSERT_EQ(lists.P1, 5);
+    ASSERT_EQ(lists.P2, 5);
+    EXPECT_EQ(lists.List(0, 0), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     // Genotypes (0,0) (0,1) (0,2) (0,3) (1,1) (1,2) (1,3) (2,2) (2,3) (3,3) are 0..9.
-    EXPECT_EQ(lists[2][2], (std::vector<int32_t>{3, 5}));  // 1/2 with A/B: 1|A 2|B or 2|A 1|B
-    EXPECT_EQ(lists[3][3], (std::vector<int32_t>{3, 5}));
-    EXPECT_EQ(lists[1][1], (std::vector<int32_t>{0}));      // 1|A twice
-    EXPECT_EQ(lists[2][0], (std::vector<int32_t>{1, 3, 5, 8}));  // 1/2 at marker 1, any B
-    EXPECT_EQ(lists[0][4], (std::vector<int32_t>{7, 8, 9}));   // B/B
-    EXPECT_EQ(lists[4][1], (std::vector<int32_t>{4}));          // 2/2 with A/A: 2|A twice
+    EXPECT_EQ(lists.List(2, 2), (std::vector<int32_t>{3, 5}));  // 1/2 with A/B: 1|A 2|B or 2|A 1|B
+    EXPECT_EQ(lists.List(3, 3), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(lists.List(1, 1), (std::vector<int32_t>{0}));      // 1|A twice
+    EXPECT_EQ(lists.List(2, 0), (std::vector<int32_t>{1, 3, 5, 8}));  // 1/2 at marker 1, any B
+    EXPECT_EQ(lists.List(0, 4), (std::vector<int32_t>{7, 8, 9}));   // B/B
+    EXPECT_EQ(lists.List(4, 1), (std::vector<int32_t>{4}));          // 2/2 with A/A: 2|A twice
 
     // The trio 1/2 A/B x 1/1 A/A with a child 2/1 B/A.
     int32_t* c1 = doc.ptextmas[static_cast<size_t>(m1->m_nSlot)].get();
