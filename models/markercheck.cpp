@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "framework/core/msgbox.h"
-#include "sample/import_fields.h"
+#include "sample/marker_alleles.h"
 #include "sample/marker_tables.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
@@ -68,20 +68,9 @@ int32_t ComputeAlleleFrequencies(CVesku1Doc& doc, const TraitChar& marker, doubl
     // The two alleles of every genotype code. A code whose names the locus does not hold
     // has none, and its carriers count as untyped (an allele 0 would be counted as a
     // typed individual).
-    const int32_t C = std::max(marker.Phenotypes->m_nMaxCode, 0);
-    std::vector<int32_t> first(static_cast<size_t>(C) + 1, 0), second(static_cast<size_t>(C) + 1, 0);
-    for (const auto& code : marker.Phenotypes->m_codes) {
-        const int32_t c = code->m_nCode;
-        if (c < 1 || c > C) continue;
-        const std::string& name = code->m_strName;
-        const size_t slash = name.find('/');
-        if (slash == std::string::npos) continue;
-        const int32_t a = alleles.GetCode(TrimImportField(std::string_view(name).substr(0, slash)));
-        const int32_t b = alleles.GetCode(TrimImportField(std::string_view(name).substr(slash + 1)));
-        if (a < 1 || b < 1 || a > M || b > M) continue;
-        first[static_cast<size_t>(c)] = a;
-        second[static_cast<size_t>(c)] = b;
-    }
+    std::vector<int32_t> first, second;
+    GenotypeAlleleCodes(marker, first, second);
+    const int32_t C = static_cast<int32_t>(first.size()) - 1;
 
     const int32_t N = std::max(doc.m_nIndividuals, 0);
     std::vector<int32_t> codes(static_cast<size_t>(N) + 1, 0);
