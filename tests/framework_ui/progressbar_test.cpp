@@ -21,7 +21,6 @@ protected:
         orv_test::EnsureQtApp();
         host = std::make_unique<QWidget>();
         host->resize(300, 120);
-        host->show();
     }
     std::unique_ptr<QWidget> host;
 };
