@@ -9,13 +9,10 @@
 #include "framework/ui/mdiframe.h"
 #include "framework/ui/winapp.h"
 #include "results/tablecommands.h"
+#include "models/ui/bivarframe.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
-
-int32_t g_bBivarWindowOpen = 0;
-int32_t g_bVCBivarWindowOpen = 0;
-int32_t g_bQVCBivarWindowOpen = 0;
 
 namespace {
 
@@ -107,6 +104,17 @@ void CVesku1View::OnMarkerSegregation() {
 void CVesku1View::OnVarCompUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 3, LaunchSpec{}); }
 
 void CVesku1View::OnQuasiUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 6, LaunchSpec{}); }
+
+void CVesku1View::OnBivariate() {
+    LaunchSpec spec;
+    spec.title = CBivarFrame::kTitle;
+    spec.oneWindowFlag = &g_bBivarWindowOpen;
+    spec.refusal = kMsgOneBivariate;
+    spec.splitter = true;
+    LaunchModelWindow(*this, ModelWindowClass::BivarFrame, 0, spec);
+}
+
+void CVesku1View::OnBiCrossSectional() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 2, LaunchSpec{}); }
 
 QWidget* CVesku1View::OpenArchivedModel(const Arch_column& variant, const std::string& traitTitle,
                                         const std::string& secondTitle, int32_t analysisType, void* sourceModel) {

@@ -5,8 +5,10 @@
 #include "app/tablereruns.h"
 #include "framework/ui/mdichild.h"
 #include "models/ui/childbutton.h"
+#include "models/ui/bivarframe.h"
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
+#include "models/ui/segrbicrossdlg.h"
 #include "res/resource.h"
 #include "models/ui/varcompmodeldlg.h"
 #include "optim/ui/paramtabledlg.h"
@@ -90,6 +92,35 @@ void RegisterModelWindows() {
             return dlg;
         });
     }
+    // Kind 2: the bi-cross-sectional segregation dialog.
+    RegisterMarSegDialog(2, [](const MarSegDialogArgs& a, QWidget* parent) -> CDialog* {
+        CMarSegChild* host = a.host;
+        if (host == nullptr || host->m_pDoc == nullptr || host->m_pStaging == nullptr) return nullptr;
+        auto* dlg = new CSegrBiCrossDlg(*host->m_pDoc, *host->m_pStaging);
+        dlg->m_pComputeModel = host->m_pComputeModel;
+        if (!dlg->CreateModeless(parent)) {
+            delete dlg;
+            return nullptr;
+        }
+        return dlg;
+    });
+    // The bivariate frames: the view is their context; its staged model and document go to
+    // their panes.
+    RegisterModelWindow(ModelWindowClass::BivarFrame, [](const ModelWindowArgs& a) -> IModelWindow* {
+        auto* w = new CBivarFrame();
+        w->m_pView = a.view;
+        w->m_pStaging = a.view != nullptr ? &a.view->m_staging : nullptr;
+        w->m_pDoc = a.doc;
+        return w;
+    });
+    RegisterModelWindow(ModelWindowClass::VCBivarFrame, [](const ModelWindowArgs& a) -> IModelWindow* {
+        auto* w = new VCBivarFrame();
+        w->m_pView = a.view;
+        w->m_pStaging = a.view != nullptr ? &a.view->m_staging : nullptr;
+        w->m_pDoc = a.doc;
+        w->m_bQuasi = a.kind != 0 ? 1 : 0;
+        return w;
+    });
 }
 
 }  // namespace orv
