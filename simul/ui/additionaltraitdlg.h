@@ -1,0 +1,38 @@
+// "Additional trait" (dialog 540): the genes and residual correlations of a Simulation
+// document's second trait. The caller fills m_settings from the trait model and stores it
+// back after OK; the behaviour is CAdditionalTraitForm's (simul/traitmodelform.h).
+#pragma once
+#include "framework/ui/dialog.h"
+#include "simul/traitmodelform.h"
+
+namespace orv {
+
+class CAdditionalTraitDlg : public CDialog {
+    Q_OBJECT
+    DECLARE_COMMAND_MAP()
+public:
+    static constexpr uint32_t IDD = 540;
+
+    explicit CAdditionalTraitDlg(QWidget* parent = nullptr);
+
+    AdditionalTraitSettings m_settings;
+    CAdditionalTraitForm& Form() { return m_form; }
+
+    void OnOK() override;
+
+protected:
+    void BuildDialog() override;
+    bool OnInitDialog() override;
+
+private:
+    void OnSelchangeTraitList() { m_form.OnSelchangeTraitList(); }
+    void OnMoveToTrait() { m_form.OnMoveToTrait(); }
+    void OnMoveToMarkers() { m_form.OnMoveToMarkers(); }
+    void OnMoveAllToMarkers() { m_form.OnMoveAllToMarkers(); }
+    void OnChangeHerit() { m_form.OnChangeHerit(); }
+    void OnChangeDominance() { m_form.OnChangeDominance(); }
+
+    CAdditionalTraitForm m_form{*this, m_settings};
+};
+
+}  // namespace orv
