@@ -164,6 +164,14 @@ public:
     void OnColumnProperties();
     void OnViewGeneticCorrelation();
 
+    // ---- Serial (vesku1view_serial.cpp)
+    // Serial/Trait Model (32776): the Simulation properties dialog, filled from a Simulation
+    // document's defined model (read-only once it has iterations); on OK the sample is
+    // simulated under the model, which a Simulation document keeps. Enabled while the sample
+    // has individuals and no serial run works on it.
+    void OnTraitModel();
+    void OnUpdateTraitModel(CCmdUI* pCmdUI) const;
+
     // ---- Enable rules of the view's commands
     void OnUpdateNeedsTrait(CCmdUI* pCmdUI) const;
     void OnUpdateNeedsTwoTraits(CCmdUI* pCmdUI) const;

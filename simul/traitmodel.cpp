@@ -157,8 +157,23 @@ void TraitSettingsToEngine(const TraitModelSettings& s, CSimEngine& e) {
         e.GeneAlleleFreq[g] = FrequencyOfIndex(s.freqIndex[g]);
     }
     std::copy(std::begin(s.dPrime), std::end(s.dPrime), e.DPrime);
-    e.nLdTraitLocus = ValidLocus(s.ldTrait) ? s.ldTrait : 0;
-    e.nLdMarkerLocus = ValidLocus(s.ldMarker) ? s.ldMarker : 1;
+    // The disequilibrium pair's T is a diallelic locus: the dialog offers only trait genes
+    // for it, but a model without one keeps the default pair, whose locus may since have got
+    // more alleles. Then T moves to a trait gene, else to the first diallelic locus (D' acts
+    // only on a pair the user chose).
+    int32_t T = ValidLocus(s.ldTrait) ? s.ldTrait : 0;
+    if (AllelesOf(s.alleles[T]) != 2) {
+        int32_t moved = -1;
+        for (int g = 0; g < 2 && moved < 0; ++g)
+            if (ValidLocus(s.geneLocus[g])) moved = s.geneLocus[g];
+        for (int32_t l = 0; l < 6 && moved < 0; ++l)
+            if (AllelesOf(s.alleles[l]) == 2) moved = l;
+        if (moved >= 0) T = moved;
+    }
+    int32_t L = ValidLocus(s.ldMarker) ? s.ldMarker : 1;
+    if (L == T) L = T == 0 ? 1 : 0;
+    e.nLdTraitLocus = T;
+    e.nLdMarkerLocus = L;
     e.SpouseCorr = s.spouse;
     e.ParentOffCorr = s.parentOffspring;
     e.SibCorr = s.sibs;

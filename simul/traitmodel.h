@@ -86,7 +86,9 @@ void FillAdditionalTraitSettings(const CSimulDoc& doc, AdditionalTraitSettings& 
 bool ApplyRunSetValue(TraitModelSettings& s, int parameter, double value);
 
 // Engine settings from the dialog's members (alleles, modes, recombination, genes 0 and 1,
-// frequencies, D', the pair, trait 1's correlations).
+// frequencies, D', the pair, trait 1's correlations). A pair whose T is not diallelic (a
+// model without trait genes whose first locus got more alleles) moves T to a trait gene, else
+// to the first diallelic locus.
 void TraitSettingsToEngine(const TraitModelSettings& s, CSimEngine& engine);
 // The engine's tables (after its set-up) into the model.
 void StoreEngineInModel(const CSimEngine& engine, CSimulModel& model);
@@ -105,6 +107,10 @@ struct TraitModelRun {
 // document whose serial run is under way (the command would rewrite the sample and the model
 // the run works with).
 bool TraitModelEnabled(const CVesku1Doc& doc);
+
+// Shown when the engine refuses the model on the sample (no diallelic locus for the
+// disequilibrium pair, or a sample it cannot simulate).
+inline constexpr const char* kMsgModelNotSimulated = "The trait model cannot be simulated on this sample.";
 
 // What the command does once the model is chosen: the traits and markers are made, the
 // sample is simulated (with the marker passes of the genotyping errors), and a Simulation

@@ -201,13 +201,13 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SEGREGATION_CONVENTIONAL), nullptr);
     EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_TDT), nullptr);
     EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_SERIAL_NEW_SIMULATION), nullptr);
-    EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_TRAIT_MODEL), nullptr);
+    EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_TRAIT_MODEL), nullptr);
     // The same filter reduces a table: separators never lead, trail or double.
     using orv::MenuCommand;
     using orv::MenuPopup;
     using orv::MenuSeparator;
     auto menu = orv::HandledMenu({MenuPopup("P", {MenuSeparator(), MenuCommand(orv::res::ID_FILE_NEW, "New"),
-                                                  MenuSeparator(), MenuCommand(orv::res::ID_TRAIT_MODEL, "Trait Model"),
+                                                  MenuSeparator(), MenuCommand(orv::res::ID_MARKERS_TO_FILES, "To Files"),
                                                   MenuSeparator(), MenuCommand(orv::res::ID_FILE_OPEN, "Open"),
                                                   MenuSeparator()}),
                                   MenuPopup("Q", {MenuCommand(orv::res::ID_TDT, "TDT")})});

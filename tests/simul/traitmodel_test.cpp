@@ -244,6 +244,31 @@ TEST(TraitModel, TraitsAndMarkersOfTheCommand) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+TEST(TraitModel, PairMovesToADiallelicLocus) {
+    // No trait gene and more alleles at locus 0: T moves to the first diallelic locus.
+    TraitModelSettings t;
+    t.alleles[0] = 3;
+    t.alleles[1] = 4;
+    CSimEngine e;
+    TraitSettingsToEngine(t, e);
+    EXPECT_EQ(e.nLdTraitLocus, 2);
+    EXPECT_EQ(e.nLdMarkerLocus, 1);
+    // A trait gene is preferred; a pair on one locus is split.
+    t.geneLocus[0] = 4;
+    t.ldMarker = 4;
+    TraitSettingsToEngine(t, e);
+    EXPECT_EQ(e.nLdTraitLocus, 4);
+    EXPECT_EQ(e.nLdMarkerLocus, 0);
+    // And the sample is simulated.
+    SimSample s;
+    CrtSrand(1);
+    EXPECT_EQ(RunTraitModel(s.doc, t), 1);
+    // Nothing diallelic: refused, nothing stored.
+    for (int32_t& a : t.alleles) a = 3;
+    t.geneLocus[0] = -1;
+    EXPECT_EQ(RunTraitModel(s.doc, t), -1);
+}
+
 TEST(TraitModel, SecondTraitFallsBackWhenItsGeneIsNotDiallelic) {
     SimSample s;
     CrtSrand(11);
