@@ -104,6 +104,10 @@ void CVesku1View::OnMarkerSegregation() {
     LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 0, LaunchSpec{});
 }
 
+void CVesku1View::OnVarCompUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 3, LaunchSpec{}); }
+
+void CVesku1View::OnQuasiUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 6, LaunchSpec{}); }
+
 QWidget* CVesku1View::OpenArchivedModel(const Arch_column& variant, const std::string& traitTitle,
                                         const std::string& secondTitle, int32_t analysisType, void* sourceModel) {
     CVesku1Doc* doc = GetDocument();

@@ -3,6 +3,7 @@
 #include "app/childgraph.h"
 #include "models/ui/childbutton.h"
 #include "results/ui/childtable.h"
+#include "models/ui/marsegchild.h"
 
 #include "app/strviev.h"
 
@@ -130,7 +131,8 @@ bool IsHandledCommand(uint32_t id) {
                                 CChildFrame1::GetThisCommandMap(), CVesku1View::GetThisCommandMap(),
                                 CVesku1Doc::GetThisCommandMap(), CSTrViev::GetThisCommandMap(),
                                 CChildGraph::GetThisCommandMap(), CChildButton::GetThisCommandMap(),
-                                CChildTable::GetThisCommandMap()};
+                                CChildTable::GetThisCommandMap(),
+                                CMarSegChild::GetThisCommandMap()};
     for (const CommandMap* map : maps)
         for (const CommandMap* m = map; m != nullptr; m = m->base)
             for (const CommandMapEntry& e : m->entries)

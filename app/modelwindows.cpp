@@ -4,11 +4,12 @@
 #include "app/launchers.h"
 #include "app/tablereruns.h"
 #include "framework/ui/mdichild.h"
-#include "app/tablereruns.h"
 #include "models/ui/childbutton.h"
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
 #include "res/resource.h"
+#include "models/ui/varcompmodeldlg.h"
+#include "optim/ui/paramtabledlg.h"
 
 namespace orv {
 
@@ -67,6 +68,28 @@ void RegisterModelWindows() {
         w->m_pComputeModel = static_cast<CComputeModel*>(a.sourceModel);
         return w;
     });
+    // Kinds 3 and 6: the variance-component and quasi-variance-component dialogs.
+    for (const int kind : {3, 6}) {
+        RegisterMarSegDialog(kind, [kind](const MarSegDialogArgs& a, QWidget* parent) -> CDialog* {
+            CMarSegChild* host = a.host;
+            if (host == nullptr || host->m_pDoc == nullptr || host->m_pStaging == nullptr) return nullptr;
+            auto* dlg = new CVarCompModelDlg(*host->m_pDoc, *host->m_pStaging, kind == 6, a.presetCode, parent);
+            dlg->Model().m_pComputeModel = host->m_pComputeModel;
+            if (!dlg->CreateModeless(parent)) {
+                delete dlg;
+                return nullptr;
+            }
+            host->m_panelOf = [dlg]() -> CParamTable* { return dlg->Panel(); };
+            host->m_onAddAdjusted = [dlg] { dlg->OnAddAdjustedTrait(); };
+            host->m_onLoadVariant = [dlg](const Arch_column& v) {
+                ModelSettings s;
+                v.GetSettings(s);
+                dlg->LoadModel(&s, v.m_rows.data());
+            };
+            dlg->m_onHelp = [host] { host->OnHelpInfo(); };
+            return dlg;
+        });
+    }
 }
 
 }  // namespace orv

@@ -112,6 +112,10 @@ BEGIN_COMMAND_MAP(CVesku1View, CView)
     ON_UPDATE_COMMAND_UI(res::ID_MARKER_FROM_ALLELES, OnUpdateMarkerFromAlleles)
     ON_COMMAND(res::ID_HAPLOTYPE_RECOVER, OnAddTraitHaplotypeRecover)
     ON_UPDATE_COMMAND_UI(res::ID_HAPLOTYPE_RECOVER, OnUpdateHaplotypeRecover)
+    ON_COMMAND(res::ID_VC_UNIVARIATE, OnVarCompUnivariate)
+    ON_UPDATE_COMMAND_UI(res::ID_VC_UNIVARIATE, OnUpdateNeedsTrait)
+    ON_COMMAND(res::ID_QUASI_UNIVARIATE, OnQuasiUnivariate)
+    ON_UPDATE_COMMAND_UI(res::ID_QUASI_UNIVARIATE, OnUpdateNeedsTrait)
 END_COMMAND_MAP()
 
 CVesku1View::CVesku1View() : m_pPedigreeCanvas(std::make_unique<CPedigreeCanvas>()) {

@@ -144,6 +144,9 @@ public:
     // staged model is let go first). Runs when the segregation window exists.
     void OnSegregationConventional();
     void OnMarkerSegregation();
+    // Analysis/Variance Component/Univariate and Analysis/Quasi-VCA/Univariate.
+    void OnVarCompUnivariate();
+    void OnQuasiUnivariate();
     // Opens the model window of an archived variant after staging its parameters,
     // settings and pedigree selection; null when the type opens none.
     QWidget* OpenArchivedModel(const Arch_column& variant, const std::string& traitTitle,

@@ -54,7 +54,9 @@ struct RunInputs {
     float* adjustedTraitOutput = nullptr;
     std::vector<double> firstTraitValues;
     std::vector<double> secondTraitValues;
-    // ---- The per-individual results a run writes (ranks, predictions); empty: none
+    // ---- The per-individual results a run writes (ranks, predictions), or for a
+    // variance-component run the multiple covariates it reads (a block of N values each);
+    // empty: none
     std::vector<float> output;
 };
 

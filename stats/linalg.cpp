@@ -116,4 +116,30 @@ int FindSortedName(const std::string& name, int count, const std::string* names)
     return found;
 }
 
+double ComputeDeterminant(const double* a, int n) {
+    if (a == nullptr || n < 1 || n > kMaxDeterminantOrder) return 0.0;
+    double m[kMaxDeterminantOrder][kMaxDeterminantOrder];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) m[i][j] = a[i * n + j];
+    double det = 1.0;
+    for (int k = 0; k < n; ++k) {
+        int pivot = k;
+        for (int i = k + 1; i < n; ++i)
+            if (std::fabs(m[i][k]) > std::fabs(m[pivot][k])) pivot = i;
+        // A pivot that is not a number fails the test too.
+        if (!(std::fabs(m[pivot][k]) >= 1e-17)) return 0.0;
+        if (pivot != k) {
+            for (int j = 0; j < n; ++j) std::swap(m[k][j], m[pivot][j]);
+            det = -det;
+        }
+        det *= m[k][k];
+        for (int i = k + 1; i < n; ++i) {
+            const double f = m[i][k] / m[k][k];
+            if (f == 0.0) continue;
+            for (int j = k; j < n; ++j) m[i][j] -= f * m[k][j];
+        }
+    }
+    return det;
+}
+
 }  // namespace orv

@@ -23,6 +23,13 @@ bool SolveLinearSystem(int n, double* a, double* b, double* x);
 // a is not changed.
 int InvertNormalMatrix(int n, const double* a, double* inverse);
 
+// Determinant of the n x n matrix a, stored row by row from element 0 (not the 1-based
+// layout above), by Gaussian elimination with partial pivoting. A pivot whose magnitude is
+// below 1e-17 (or not a number) makes the result 0; so does n outside 1..60. a is not
+// changed.
+inline constexpr int kMaxDeterminantOrder = 60;
+double ComputeDeterminant(const double* a, int n);
+
 // Sorts key[1..n] ascending (stable insertion sort) and applies every exchange to
 // companion[1..n], tags1[1..n] and, when not null, tags2 and tags3.
 void SortWithCompanions(int n, double* key, double* companion, int* tags1, int* tags2, int* tags3);

@@ -51,6 +51,17 @@ int CControlMap::AddItem(int id, const std::string& text, intptr_t data) {
     return static_cast<int>(items.size()) - 1;
 }
 
+void CControlMap::DeleteItem(int id, int index) {
+    auto it = controls.find(id);
+    if (it == controls.end() || index < 0 || index >= static_cast<int>(it->second.items.size())) return;
+    Control& c = it->second;
+    c.items.erase(c.items.begin() + index);
+    if (c.sel == index)
+        c.sel = -1;
+    else if (c.sel > index)
+        --c.sel;
+}
+
 int CControlMap::ItemCount(int id) const {
     const Control* c = Find(id);
     return c != nullptr ? static_cast<int>(c->items.size()) : 0;

@@ -31,6 +31,9 @@ public:
     virtual void ResetContent(int id) = 0;
     // Appends an item; its index (-1 when there is no such control). The selection stays.
     virtual int AddItem(int id, const std::string& text, intptr_t data) = 0;
+    // Removes one item of a combo or list box (the selection moves with the items after it;
+    // removing the selected item leaves nothing selected).
+    virtual void DeleteItem(int id, int index) = 0;
     virtual int ItemCount(int id) const = 0;
     virtual std::string ItemText(int id, int index) const = 0;
     virtual intptr_t ItemData(int id, int index) const = 0;
@@ -72,6 +75,7 @@ public:
     void SetCheck(int id, int state) override;
     void ResetContent(int id) override;
     int AddItem(int id, const std::string& text, intptr_t data) override;
+    void DeleteItem(int id, int index) override;
     int ItemCount(int id) const override;
     std::string ItemText(int id, int index) const override;
     intptr_t ItemData(int id, int index) const override;

@@ -334,6 +334,24 @@ void CDialog::ResetContent(int id) {
     });
 }
 
+void CDialog::DeleteItem(int id, int index) {
+    OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (index < 0 || index >= c->count()) return;
+            const bool blocked = c->blockSignals(true);
+            const int sel = c->currentIndex();
+            c->removeItem(index);
+            // As a list control: the selected item removed leaves nothing selected.
+            c->setCurrentIndex(sel == index ? -1 : (sel > index ? sel - 1 : sel));
+            c->blockSignals(blocked);
+        } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+            if (index < 0 || index >= l->count()) return;
+            delete l->takeItem(index);
+        }
+    });
+}
+
 int CDialog::AddItem(int id, const std::string& text, intptr_t data) {
     return OnUiThread(this, [&]() {
         QWidget* w = GetDlgItem(id);

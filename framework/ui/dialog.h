@@ -88,6 +88,7 @@ public:
     void SetCheck(int id, int state) override;
     void ResetContent(int id) override;
     int AddItem(int id, const std::string& text, intptr_t data) override;
+    void DeleteItem(int id, int index) override;
     int ItemCount(int id) const override;
     std::string ItemText(int id, int index) const override;
     intptr_t ItemData(int id, int index) const override;

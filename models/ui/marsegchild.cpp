@@ -5,8 +5,16 @@
 #include "models/markerfactor.h"
 #include "models/ui/segrmodeldlg.h"
 #include "optim/ui/paramtabledlg.h"
+#include "res/resource.h"
 
 namespace orv {
+
+BEGIN_COMMAND_MAP(CMarSegChild, CModelHostWindow)
+    ON_COMMAND(res::ID_ADD_TRAIT_ADJUSTED, OnAddTraitAdjusted)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_ADJUSTED, OnUpdateAddTraitAdjusted)
+END_COMMAND_MAP()
+
+void CMarSegChild::OnUpdateAddTraitAdjusted(CCmdUI* pCmdUI) { pCmdUI->Enable(true); }
 
 namespace {
 

@@ -30,6 +30,7 @@ bool HasMarSegDialog(int kind);
 
 class CMarSegChild : public CModelHostWindow {
     Q_OBJECT
+    DECLARE_COMMAND_MAP()
 public:
     static constexpr int kKinds = 8;
     // Title after the document's title, help context (0: none) and analysis-code preset.
@@ -50,6 +51,19 @@ public:
     CDialog* Dialog() const { return HostedDialog(); }
     // The hosted dialog's parameter panel, when it has one.
     std::function<CParamTable*()> m_panelOf;
+    // What the variance-component kinds' dialogs do for the window: Edit/Add Trait/Adjusted
+    // and the reload of an archived variant (other kinds: nothing).
+    std::function<void()> m_onAddAdjusted;
+    std::function<void(const Arch_column& variant)> m_onLoadVariant;
+
+    void LoadVariant(const Arch_column& variant) override {
+        if (m_onLoadVariant) m_onLoadVariant(variant);
+    }
+    // Sent on to the dialog for kinds 3 and 6; nothing for the other kinds.
+    void OnAddTraitAdjusted() {
+        if (m_onAddAdjusted) m_onAddAdjusted();
+    }
+    void OnUpdateAddTraitAdjusted(CCmdUI* pCmdUI);
 
     // A re-opened variant's allele groups go to the marker segregation and TDT dialogs.
     void CopyMarkerPairs(const std::array<int32_t, 100>& pairs) override;

@@ -8,6 +8,7 @@
 
 #include "framework/core/dc.h"
 #include "results/archtables.h"
+#include "optim/records.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {

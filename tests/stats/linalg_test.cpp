@@ -2,7 +2,9 @@
 // Solutions are checked by substituting them back, inverses by multiplying out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -195,3 +197,75 @@ TEST(LinearAlgebra, FindSortedName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The determinant by the permutation expansion (the Leibniz formula), for small orders.
+double LeibnizDeterminant(const std::vector<double>& a, int n) {
+    std::vector<int> perm(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) perm[static_cast<size_t>(i)] = i;
+    double total = 0.0;
+    do {
+        int inversions = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                if (perm[static_cast<size_t>(i)] > perm[static_cast<size_t>(j)]) ++inversions;
+        double product = inversions % 2 == 0 ? 1.0 : -1.0;
+        for (int i = 0; i < n; ++i) product *= a[static_cast<size_t>(i * n + perm[static_cast<size_t>(i)])];
+        total += product;
+    } while (std::next_permutation(perm.begin(), perm.end()));
+    return total;
+}
+
+}  // namespace
+
+TEST(LinearAlgebra, DeterminantAgainstHandAndPermutationExpansion) {
+    struct Case {
+        const char* what;
+        int n;
+        std::vector<double> a;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"identity", 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 1.0},
+        {"exchange of two rows: the sign turns", 2, {0, 1, 1, 0}, -1.0},
+        {"worked by hand: 2(0+4) + 3(10+1) + 1(8-0)", 3, {2, -3, 1, 2, 0, -1, 1, 4, 5}, 49.0},
+        {"order 1", 1, {-2.5}, -2.5},
+        {"two equal rows", 3, {1, 2, 3, 1, 2, 3, 4, 5, 6}, 0.0},
+        {"correlations of three covariates, the third the sum of the others", 3,
+         {1.0, 0.0, std::sqrt(0.5), 0.0, 1.0, std::sqrt(0.5), std::sqrt(0.5), std::sqrt(0.5), 1.0}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<double> before = c.a;
+        EXPECT_NEAR(orv::ComputeDeterminant(c.a.data(), c.n), c.expected, 1e-12);
+        EXPECT_EQ(c.a, before);  // the matrix is not changed
+    }
+    // A 5 x 5 matrix of pseudo-random entries against the permutation expansion.
+    std::vector<double> a(25);
+    uint32_t state = 12345;
+    for (double& x : a) {
+        state = state * 214013u + 2531011u;
+        x = static_cast<double>((state >> 16) & 0x7FFF) / 3276.7 - 5.0;
+    }
+    const double expected = LeibnizDeterminant(a, 5);
+    EXPECT_NEAR(orv::ComputeDeterminant(a.data(), 5), expected, 1e-9 * std::max(1.0, std::fabs(expected)));
+}
+
+TEST(LinearAlgebra, DeterminantTinyPivotsAndBadOrders) {
+    // Below 1e-17 a pivot counts as zero; from 1e-17 on it is taken.
+    const double tiny[4] = {1e-18, 0.0, 0.0, 1.0};
+    EXPECT_EQ(orv::ComputeDeterminant(tiny, 2), 0.0);
+    const double small[4] = {1e-17, 0.0, 0.0, 2.0};
+    EXPECT_DOUBLE_EQ(orv::ComputeDeterminant(small, 2), 2e-17);
+    const double nan[1] = {std::nan("")};
+    EXPECT_EQ(orv::ComputeDeterminant(nan, 1), 0.0);
+    const double one[1] = {3.0};
+    EXPECT_EQ(orv::ComputeDeterminant(one, 0), 0.0);
+    EXPECT_EQ(orv::ComputeDeterminant(one, 61), 0.0);
+    EXPECT_EQ(orv::ComputeDeterminant(nullptr, 2), 0.0);
+    // The largest order: a diagonal of 60 twos.
+    std::vector<double> d(3600, 0.0);
+    for (int i = 0; i < 60; ++i) d[static_cast<size_t>(i * 61)] = 2.0;
+    EXPECT_DOUBLE_EQ(orv::ComputeDeterminant(d.data(), 60), std::ldexp(1.0, 60));
+}

@@ -1,0 +1,204 @@
+#include "models/ui/varcompmodeldlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+
+#include "framework/ui/help.h"
+#include "optim/staging.h"
+#include "optim/ui/paramtabledlg.h"
+
+namespace orv {
+
+using namespace vc_ids;
+
+namespace {
+
+// The model's logic bound to the dialog: the panel's window and the repaints are the
+// dialog's.
+template <class Model>
+class Bound : public Model {
+public:
+    Bound(CVarCompModelDlg& dlg, CVesku1Doc& doc, CModelStaging& staging)
+        : Model(doc, staging, dlg), m_dlg(dlg) {}
+    void CreatePanelWindow() override {
+        m_dlg.MakePanelWindow();
+        this->m_bPanelMade = true;
+    }
+    bool PanelWindowExists() const override { return m_dlg.PanelWindowMade(); }
+    void RepaintPanel() override { m_dlg.RepaintPanelNow(); }
+    void RepaintDialog() override { m_dlg.update(); }
+
+private:
+    CVarCompModelDlg& m_dlg;
+};
+
+}  // namespace
+
+BEGIN_COMMAND_MAP(CVarCompModelDlg, CDialog)
+    ON_CBN_SELCHANGE(kTrait, OnTraitCmd)
+    ON_CBN_SELCHANGE(kCovariate, OnCovariateCmd)
+    ON_CBN_SELCHANGE(kMaleDependence, OnMaleCmd)
+    ON_CBN_SELCHANGE(kFemaleDependence, OnFemaleCmd)
+    ON_CBN_SELCHANGE(kSexEffect, OnSexEffectCmd)
+    ON_CBN_SELCHANGE(kCovariateMode, OnCovariateModeCmd)
+    ON_CBN_SELCHANGE(kTwins, OnTwinsCmd)
+    ON_CBN_SELCHANGE(kSample, OnSampleCmd)
+    ON_CBN_SELCHANGE(kTotalVariance, OnTotalVarianceCmd)
+    ON_BN_CLICKED(kRun, OnRunCmd)
+    ON_BN_CLICKED(kCancel, OnStopCmd)
+    ON_BN_CLICKED(kSave, OnSaveCmd)
+    ON_BN_CLICKED(kAddCovariate, OnAddCovariateCmd)
+    ON_BN_CLICKED(kDeleteCovariate, OnDeleteCovariateCmd)
+END_COMMAND_MAP()
+
+CVarCompModelDlg::CVarCompModelDlg(CVesku1Doc& doc, CModelStaging& staging, bool quasi, int32_t presetCode,
+                                   QWidget* parent)
+    : CDialog(CVarCompModel::kTemplateId, parent), m_bQuasi(quasi) {
+    setObjectName(quasi ? "CQuasiVCModelDlg" : "CVarCompModelDlg");
+    if (quasi)
+        m_pModel = std::make_unique<Bound<CQuasiVCModel>>(*this, doc, staging);
+    else
+        m_pModel = std::make_unique<Bound<CVarCompModel>>(*this, doc, staging);
+    m_pModel->m_settings.W(9) = presetCode;
+    m_pPanelDlg = new CParamTableDlg(this);
+    m_pPanelDlg->hide();
+}
+
+CVarCompModelDlg::~CVarCompModelDlg() {
+    m_pModel->OnDestroy();
+    // The panel goes before the logic it calls back into.
+    delete m_pPanelDlg;
+    m_pPanelDlg = nullptr;
+    m_pModel->m_pPanel = nullptr;
+}
+
+void CVarCompModelDlg::BuildDialog() {
+    SetClientSize(kDesignWidth, kDesignHeight);
+    // Traits.
+    AddGroup("TRAITS :", CRect{8, 4, 430, 214});
+    AddStatic("Analyzed trait", CRect{16, 28, 120, 48}, 1270);
+    AddCombo(kTrait, CRect{124, 24, 420, 48});
+    AddStatic("Covariate", CRect{16, 62, 120, 82}, kCovariateLabel);
+    AddStatic("Covariates", CRect{16, 62, 120, 82}, kCovariatesLabel);
+    AddCombo(kCovariate, CRect{124, 58, 420, 82});
+    AddList(kCovariateList, CRect{124, 88, 300, 176});
+    AddButton(kAddCovariate, "Add Covariate", CRect{306, 88, 420, 112});
+    AddButton(kDeleteCovariate, "Delete Covariate", CRect{306, 118, 420, 142});
+    AddStatic("Twins ID ", CRect{16, 184, 120, 204}, 1271);
+    AddCombo(kTwins, CRect{124, 180, 420, 204});
+    // Model formulation.
+    AddGroup("MODEL FORMULATION :", CRect{438, 4, 872, 214});
+    AddStatic("Multiple covariates", CRect{446, 28, 640, 48}, 1282);
+    AddCombo(kCovariateMode, CRect{644, 24, 864, 48});
+    AddStatic("Sex Effect ", CRect{446, 58, 640, 78}, 1281);
+    AddCombo(kSexEffect, CRect{644, 54, 864, 78});
+    AddStatic("Type of Covariate Dependence  ", CRect{446, 86, 864, 106}, 1278);
+    AddStatic("Male", CRect{446, 112, 520, 132}, 1107);
+    AddCombo(kMaleDependence, CRect{644, 108, 864, 132});
+    AddStatic("Female", CRect{446, 140, 520, 160}, 1108);
+    AddCombo(kFemaleDependence, CRect{644, 136, 864, 160});
+    AddStatic("Sample", CRect{446, 186, 520, 206}, 1283);
+    AddCombo(kSample, CRect{524, 182, 660, 206});
+    AddStatic("Total variance", CRect{666, 168, 864, 184}, kTotalVarianceLabel);
+    AddCombo(kTotalVariance, CRect{724, 184, 864, 208});
+    // Pedigree data.
+    AddGroup("PEDIGREE DATA :", CRect{8, 218, 872, 290});
+    AddButton(kPedigreeList, "  List of pedigrees", CRect{16, 240, 150, 268});
+    AddStatic("Pedigrees ", CRect{164, 238, 300, 258});
+    AddStatic("Excluded", CRect{300, 238, 356, 258});
+    AddEdit(kMaskedPedigrees, CRect{356, 236, 406, 258})->setReadOnly(true);
+    AddStatic("Analized", CRect{414, 238, 470, 258});
+    AddEdit(kIncludedPedigrees, CRect{470, 236, 520, 258})->setReadOnly(true);
+    AddStatic("Observed Individuals", CRect{164, 264, 300, 284});
+    AddStatic("Excluded", CRect{300, 264, 356, 284});
+    AddEdit(kMaskedIndividuals, CRect{356, 262, 406, 284})->setReadOnly(true);
+    AddStatic("Analized", CRect{414, 264, 470, 284});
+    AddEdit(kIncludedIndividuals, CRect{470, 262, 520, 284})->setReadOnly(true);
+    AddButton(kRun, "Run", CRect{560, 260, 660, 284});
+    AddButton(kCancel, "Cancel", CRect{664, 260, 764, 284});
+    AddButton(kSave, "Save", CRect{768, 260, 868, 284});
+    AddStatic("MODEL  NAME", CRect{560, 236, 660, 256}, kModelNameLabel);
+    AddEdit(kModelName, CRect{664, 234, 868, 256});
+    // The panel's frame and the read-outs under it.
+    auto* frame = new QLabel(this);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    AddControl(kPanelFrame, frame, CRect{8, 296, 868, 554});
+    AddStatic("LH =", CRect{16, 566, 56, 586}, kLnLLabel);
+    AddEdit(kLnL, CRect{58, 564, 220, 586})->setReadOnly(true);
+    AddStatic(" Iterations =", CRect{230, 566, 310, 586}, kIterationLabel);
+    AddEdit(kIteration, CRect{312, 564, 372, 586})->setReadOnly(true);
+    AddStatic(" Time", CRect{384, 566, 424, 586}, kTimeLabel);
+    AddEdit(kTime, CRect{426, 564, 486, 586})->setReadOnly(true);
+}
+
+bool CVarCompModelDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_rcTemplate = CRect{0, 0, kDesignWidth, kDesignHeight};
+    setMinimumSize(kDesignWidth, kDesignHeight);
+    m_pModel->AttachPanel(m_pPanelDlg);
+    m_pModel->InitModel();
+    LayOutToSize(width(), height());
+    return true;
+}
+
+void CVarCompModelDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, kModelName, m_pModel->m_strModelName); }
+
+bool CVarCompModelDlg::OnHelpInfo() {
+    if (m_onHelp) {
+        m_onHelp();
+    } else {
+        ShowHelp("vesku1.chm", m_bQuasi ? 46 : 31);
+    }
+    return true;
+}
+
+void CVarCompModelDlg::MakePanelWindow() {
+    if (m_pPanelDlg == nullptr) return;
+    if (!m_bPanelWindow) {
+        m_pPanelDlg->CreatePanel(this);
+        m_bPanelWindow = true;
+    }
+    const QRect f = GetDlgItem(kPanelFrame)->geometry().adjusted(2, 2, -2, -2);
+    m_pPanelDlg->setGeometry(f);
+    m_pPanelDlg->setVisible(m_pModel->m_bNoPanel == 0);
+}
+
+void CVarCompModelDlg::RepaintPanelNow() {
+    if (m_pPanelDlg != nullptr) m_pPanelDlg->Repaint();
+}
+
+// A window larger than the design stretches the panel's frame; a smaller one scrolls (the
+// window's scroll area) with the design size kept. The read-outs sit 20 pixels above the
+// bottom, the frame 13 pixels above them and 12 short of the right edge.
+void CVarCompModelDlg::resizeEvent(QResizeEvent* e) {
+    CDialog::resizeEvent(e);
+    LayOutToSize(e->size().width(), e->size().height());
+}
+
+void CVarCompModelDlg::LayOutToSize(int width, int height) {
+    QWidget* frame = GetDlgItem(kPanelFrame);
+    QWidget* iteration = GetDlgItem(kIteration);
+    if (frame == nullptr || iteration == nullptr) return;
+    const int right = width > m_rcTemplate.Width() ? width - 12 : m_rcTemplate.right - 12;
+    const int bottomLine = height > m_rcTemplate.Height() ? height - 20 : m_rcTemplate.bottom - 20;
+    for (int id : {kLnLLabel, kIterationLabel, kTimeLabel, kLnL, kIteration, kTime}) {
+        QWidget* w = GetDlgItem(id);
+        if (w == nullptr) continue;
+        QRect r = w->geometry();
+        r.moveBottom(bottomLine - 1);
+        w->setGeometry(r);
+    }
+    QRect f = frame->geometry();
+    f.setRight(right - 1);
+    f.setBottom(iteration->geometry().top() - 13 - 1);
+    frame->setGeometry(f);
+    if (m_bPanelWindow && m_pPanelDlg != nullptr) m_pPanelDlg->setGeometry(f.adjusted(2, 2, -2, -2));
+}
+
+void CVarCompModelDlg::Choose(int comboId, int index) {
+    SetCurSel(comboId, index);
+    SendCommand(comboId, CBN_SELCHANGE);
+}
+
+}  // namespace orv

@@ -1,0 +1,82 @@
+// The variance-component model dialog (template 565) and the quasi-variance-component
+// dialog on the same template: the trait, covariate and twins lists, the model options, the
+// pedigree counts, Run, Cancel and Save, the read-outs of the run and the parameter panel
+// in frame 1112. A modeless child of its model window (kinds 3 and 6); the logic is
+// CVarCompModel's or CQuasiVCModel's, bound to this dialog's controls.
+#pragma once
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "framework/ui/dialog.h"
+#include "models/varcompmodel.h"
+
+namespace orv {
+
+class CParamTableDlg;
+
+class CVarCompModelDlg : public CDialog {
+    Q_OBJECT
+    DECLARE_COMMAND_MAP()
+public:
+    static constexpr int kDesignWidth = 880;
+    static constexpr int kDesignHeight = 600;
+
+    // quasi: the dialog of the quasi model (analysis code 15) instead of code 9; presetCode
+    // the analysis code the host window writes into the settings before creation.
+    CVarCompModelDlg(CVesku1Doc& doc, CModelStaging& staging, bool quasi, int32_t presetCode,
+                     QWidget* parent = nullptr);
+    ~CVarCompModelDlg() override;
+
+    bool CreateModeless(QWidget* parent) { return CreateAsChild(parent, true); }
+    CVarCompModel& Model() const { return *m_pModel; }
+    CParamTableDlg* Panel() const { return m_pPanelDlg; }
+
+    // Presses a button or picks a list item as the user would (tests and the window).
+    void Choose(int comboId, int index);
+    // Edit/Add Trait/Adjusted, forwarded by the window.
+    void OnAddAdjustedTrait() { m_pModel->OnAddAdjustedTrait(); }
+    // A stored variant, once the dialog is initialised.
+    void LoadModel(const ModelSettings* stored, const ParamDef* rows) { m_pModel->LoadModel(stored, rows); }
+
+    // What the bound logic asks of the window.
+    void MakePanelWindow();
+    bool PanelWindowMade() const { return m_bPanelWindow; }
+    void RepaintPanelNow();
+
+    void OnOK() override {}      // Enter does not end a modeless model dialog
+    void OnCancel() override {}  // nor does Escape
+    std::function<void()> m_onHelp;
+    bool OnHelpInfo() override;
+
+protected:
+    void BuildDialog() override;
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void OnTraitCmd() { m_pModel->OnTraitChanged(); }
+    void OnCovariateCmd() { m_pModel->OnCovariateChanged(); }
+    void OnMaleCmd() { m_pModel->OnMaleDependenceChanged(); }
+    void OnFemaleCmd() { m_pModel->OnFemaleDependenceChanged(); }
+    void OnSexEffectCmd() { m_pModel->OnSexEffectChanged(); }
+    void OnCovariateModeCmd() { m_pModel->OnCovariateModeChanged(); }
+    void OnTwinsCmd() { m_pModel->OnTwinsChanged(); }
+    void OnSampleCmd() { m_pModel->OnSampleChanged(); }
+    void OnTotalVarianceCmd() { m_pModel->OnTotalVarianceChanged(); }
+    void OnRunCmd() { m_pModel->OnRun(); }
+    void OnStopCmd() { m_pModel->OnStopRun(); }
+    void OnSaveCmd() { m_pModel->OnSave(); }
+    void OnAddCovariateCmd() { m_pModel->OnAddCovariate(); }
+    void OnDeleteCovariateCmd() { m_pModel->OnDeleteCovariate(); }
+    void LayOutToSize(int width, int height);
+
+    std::unique_ptr<CVarCompModel> m_pModel;
+    CParamTableDlg* m_pPanelDlg = nullptr;  // child window; deleted with the dialog
+    bool m_bPanelWindow = false;
+    bool m_bQuasi = false;
+    CRect m_rcTemplate;
+};
+
+}  // namespace orv
