@@ -5,8 +5,11 @@
 #include <QResizeEvent>
 
 #include "framework/ui/help.h"
+#include "framework/ui/modalrunner.h"
+#include "models/modelsaveowner.h"
 #include "optim/staging.h"
 #include "optim/ui/paramtabledlg.h"
+#include "results/ui/savetabledlg.h"
 
 namespace orv {
 
@@ -137,6 +140,13 @@ bool CVarCompModelDlg::OnInitDialog() {
     m_rcTemplate = CRect{0, 0, kDesignWidth, kDesignHeight};
     setMinimumSize(kDesignWidth, kDesignHeight);
     m_pModel->AttachPanel(m_pPanelDlg);
+    // The panel's Save runs Save in Table with this dialog's model as its owner (kind 2).
+    if (m_pPanelDlg != nullptr)
+        m_pPanelDlg->m_saveHook = [this] {
+            CVarCompSaveOwner owner(*m_pModel);
+            CSaveTableDlg saveDlg(m_pModel->Doc(), owner, this);
+            return RunModal(saveDlg) == IDOK;
+        };
     m_pModel->InitModel();
     LayOutToSize(width(), height());
     return true;

@@ -32,12 +32,13 @@ protected:
         AppTest::TearDown();
         orv::SetUiDispatcher(nullptr);
     }
-    orv::CVesku1Doc* OpenExample() {
+    static std::string ExamplePath() {
         const char* src = std::getenv("ORV_SOURCE_DIR");
         std::string path = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
         if (!QFileInfo::exists(QString::fromStdString(path))) path = "examples/example.smp";
-        return dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
+        return path;
     }
+    orv::CVesku1Doc* OpenExample() { return dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(ExamplePath())); }
     static orv::CVesku1View* ViewOf(orv::CVesku1Doc* doc) {
         return doc != nullptr ? dynamic_cast<orv::CVesku1View*>(doc->m_pView) : nullptr;
     }

@@ -1,13 +1,28 @@
-// The variance-component windows on the bundled example with the computing library: opened
-// from the tree, a run on Height to its end, the quasi model likewise, and Add
-// Trait/Adjusted with Cholesterol as a multiple covariate filling its new column.
+// The variance-component windows on the bundled example with the computing library: a run
+// on Height (univariate and quasi model) against the library's own VarianceComponent called
+// here on arrays built from the document, with the relative pairs of the test kit's pair
+// classifier; Add Trait/Adjusted with Cholesterol as a multiple covariate against the
+// adjusted values of that call; Cancel at the first progress read-out; and a run saved in
+// a results table and reopened from it.
+#include <QDir>
+#include <QFile>
+#include <array>
 #include <cmath>
+#include <map>
+#include <vector>
 
+#include "app/launchers.h"
+#include "app/strviev.h"
+#include "direct_sample.h"
+#include "framework/ui/modalrunner.h"
+#include "kit/varcomp_kit.h"
+#include "library/interface/vesku_dll.h"
 #include "models/ui/marsegchild.h"
 #include "models/ui/varcompmodeldlg.h"
 #include "optim/optim.h"
 #include "optim/ui/paramtabledlg.h"
-#include "app/strviev.h"
+#include "results/archtables.h"
+#include "results/ui/savetabledlg.h"
 #include "sample/traitchar.h"
 #include "segr_fixture.h"
 
@@ -16,8 +31,111 @@ namespace {
 using namespace orv_apptest;
 using namespace orv::vc_ids;
 
+// The 60-slot parameter set of the panel's rows 50 to 106 as they stand when Run is
+// pressed: each row's numbers in its slot, its estimate flag, its link as a slot, a fixed
+// row marked. The quasi model never estimates its slots 37 to 43 (affection level and
+// the shared-variance proportions are the run's constants).
+struct VcParameters {
+    std::array<double, 60> values{}, steps{}, upper{}, lower{};
+    std::array<int32_t, 60> estimate{}, links{};
+    std::array<char, 60> marks{};
+};
+
+VcParameters FromPanel(const orv::CParamTable& panel, int32_t code) {
+    VcParameters p;
+    p.links.fill(-1);
+    p.marks.fill(' ');
+    for (int s = 0; s <= 56; ++s) {
+        const orv::ParamRow& r = panel.m_rows[static_cast<size_t>(50 + s)];
+        p.values[s] = r.value;
+        p.steps[s] = r.step;
+        p.upper[s] = r.upper;
+        p.lower[s] = r.lower;
+        p.estimate[s] = r.estimate;
+        p.links[s] = r.link > 0 ? r.link - 50 : r.link;
+        if (code == 15 && s >= 37 && s <= 43) p.estimate[s] = 0;
+        if (p.estimate[s] == 0) p.marks[s] = '*';
+    }
+    return p;
+}
+
+// The relative pairs of the document's pedigrees as the kit classifies them from the parent
+// links (no twins): members by their position within the pedigree.
+kit::RelativePairTables KitPairs(const orv::CVesku1Doc& doc, const DirectSample& s) {
+    kit::VcSample vc;
+    for (int32_t k = 0; k < s.P; ++k) {
+        const int32_t first = s.ins[static_cast<size_t>(k) + 1], end = s.ins[static_cast<size_t>(k) + 2];
+        std::map<int32_t, int> position;  // member number -> 1-based position
+        for (int32_t i = first; i < end; ++i) position[doc.indList[i]->GetMemberNumber()] = i - first + 1;
+        kit::Pedigree ped;
+        for (int32_t i = first; i < end; ++i) {
+            const orv::CObInd& ind = *doc.indList[i];
+            kit::Member m;
+            m.father = ind.GetFatherNumber() != 0 ? position[ind.GetFatherNumber()] : 0;
+            m.mother = ind.GetMotherNumber() != 0 ? position[ind.GetMotherNumber()] : 0;
+            m.sex = ind.GetSex();
+            ped.members.push_back(m);
+        }
+        vc.Add(std::move(ped));
+    }
+    return kit::MakeRelativePairTables(vc);
+}
+
+// The library's settings record of the dialog's sixteen words, word by word.
+::ModelSettings LibrarySettings(const orv::ModelSettings& w) {
+    ::ModelSettings m{};
+    int32_t* fields[16] = {&m.covariateMatrix, &m.ascertainment,  &m.genotypeDistribution, &m.assortativeMating,
+                           &m.sexEffect,       &m.covariateTypeMale, &m.covariateTypeFemale, &m.transmissionCode,
+                           &m.modelCode,       &m.modelRows,      &m.modelOption1,         &m.modelOption2,
+                           &m.modelOption3,    &m.modelOption4,   &m.word15,               &m.word16};
+    for (int i = 0; i < 16; ++i) *fields[i] = w.W(i + 1);
+    return m;
+}
+
+// One VarianceComponent call on the test's own arrays: the setters in the optimiser's order,
+// then the export. covariates: the multiple covariates' per-individual block (or empty);
+// adjusted: where the adjusted trait goes (or null).
+struct DirectRun {
+    int32_t result = -1;
+    int32_t status = 0;
+    double lnL = 0.0;
+    VcParameters p;
+    // The values of the library's last progress report (what a window shows; the quasi
+    // model reports its proportions as variances).
+    std::vector<double> reported;
+    static void Progress(void* user, double* values, double*, double, int32_t, int32_t*) {
+        static_cast<DirectRun*>(user)->reported.assign(values, values + 60);
+    }
+};
+
+DirectRun CallVarianceComponent(DirectSample& s, VcParameters start, const orv::ModelSettings& words,
+                                kit::RelativePairTables& pairs, std::vector<float>* covariates, float* adjusted) {
+    DirectRun run;
+    run.p = start;
+    ::VarianceDecomposition decomposition{};
+    getBuf16(s.ins.data(), s.dat.data(), s.ips.data(), s.icvl.data(), s.ncv.data(), s.mmm.data(), s.tdat.data(),
+             s.probStat.data(), s.luk.data(), 1e8f, covariates != nullptr ? covariates->data() : nullptr,
+             &decomposition);
+    getOptpar(run.p.values.data(), run.p.steps.data(), run.p.upper.data(), run.p.lower.data(), run.p.estimate.data(),
+              run.p.marks.data(), run.p.links.data(), 1e-6f, 0.5f, 1e-21f);
+    const ::ModelSettings m = LibrarySettings(words);
+    getModel(&m);
+    float centring[6] = {};
+    float freq[100] = {1.0f};
+    getCovpar(0, 0, 0, 0, centring, freq);
+    std::vector<int32_t> twins(static_cast<size_t>(s.N), 0);
+    const int32_t n = words.Code() == 15 ? 45 : 37;
+    run.result = VarianceComponent(n, 400, 0, &DirectRun::Progress, &run, &run.status, &run.lnL, pairs.counts.data(),
+                                   pairs.pointers.data(), twins.data(), adjusted);
+    return run;
+}
+
 class VarCompEndToEnd : public SegrTest {
 protected:
+    void TearDown() override {
+        orv::ClearModalRunners();
+        SegrTest::TearDown();
+    }
     orv::CMarSegChild* OpenFromTree(orv::CVesku1Doc* doc, uint32_t command) {
         orv::CVesku1View* view = ViewOf(doc);
         if (view == nullptr) return nullptr;
@@ -27,55 +145,87 @@ protected:
         if (tree == nullptr) return nullptr;
         tree->OnCmdMsg(command, orv::CN_COMMAND, nullptr, nullptr);
         Pump();
+        return Newest(doc);
+    }
+    orv::CMarSegChild* OpenFromMenu(orv::CVesku1Doc* doc, uint32_t command) {
+        orv::CVesku1View* view = ViewOf(doc);
+        if (view == nullptr) return nullptr;
+        view->OnCmdMsg(command, orv::CN_COMMAND, nullptr, nullptr);
+        Pump();
+        return Newest(doc);
+    }
+    static orv::CMarSegChild* Newest(orv::CVesku1Doc* doc) {
         return doc->childWindows.empty() ? nullptr : dynamic_cast<orv::CMarSegChild*>(doc->childWindows.back());
     }
     bool RunToEnd(orv::CVarCompModelDlg* d) {
         m_boxes->Clear();
         d->SendCommand(kRun);
-        return orv_test::PumpUntil(
-            [this] {
-                for (const std::string& t : m_boxes->Texts())
-                    if (t == orv::CVarCompModel::kMsgFinished || t == orv::CVarCompModel::kMsgFinishedWithError)
-                        return true;
-                return false;
-            },
-            120000);
+        return orv_test::PumpUntil([d] { return !d->Panel()->IsRunning(); }, 120000);
     }
 };
 
-TEST_F(VarCompEndToEnd, HeightFromTheTreeAndTheQuasiModel) {
+TEST_F(VarCompEndToEnd, HeightAgreesWithTheLibrarysOwnCall) {
     orv::CVesku1Doc* doc = OpenExample();
     ASSERT_NE(doc, nullptr);
-    for (uint32_t command : {orv::res::ID_VC_UNIVARIATE, orv::res::ID_QUASI_UNIVARIATE}) {
-        SCOPED_TRACE(command);
-        orv::CMarSegChild* w = OpenFromTree(doc, command);
+    struct Case {
+        uint32_t command;
+        bool fromTree;
+        int32_t code;
+        const char* picture;
+    };
+    for (const Case& c : {Case{orv::res::ID_VC_UNIVARIATE, false, 9, "vc_window_run.png"},
+                          Case{orv::res::ID_QUASI_UNIVARIATE, true, 15, "quasi_vc_window_run.png"}}) {
+        SCOPED_TRACE(c.code);
+        orv::CMarSegChild* w = c.fromTree ? OpenFromTree(doc, c.command) : OpenFromMenu(doc, c.command);
         ASSERT_NE(w, nullptr);
         auto* d = dynamic_cast<orv::CVarCompModelDlg*>(w->Dialog());
         ASSERT_NE(d, nullptr);
-        const int height = d->FindExact(kTrait, "Height");
-        ASSERT_GE(height, 0);
-        d->Choose(kTrait, height);
-        ASSERT_TRUE(RunToEnd(d));
-        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CVarCompModel::kMsgFinished});
+        d->Choose(kTrait, d->FindExact(kTrait, "Height"));
+        ASSERT_EQ(d->Model().m_trait.m_strTrait, "Height");
+        ASSERT_EQ(d->Model().m_settings.Code(), c.code);
         const orv::CParamTableDlg* panel = d->Panel();
+        // The checks a Run makes first may fix components the sample cannot tell apart.
+        ASSERT_EQ(d->Model().CheckRunData(), 0);
+        const VcParameters start = FromPanel(*panel, c.code);
+        const orv::ModelSettings words = d->Model().m_settings;
+        const orv::TraitChar* height = doc->GetTrait(doc->FindTraitKey("Height"));
+        ASSERT_NE(height, nullptr);
+        DirectSample sample = BuildSample(*doc, *height);
+        kit::RelativePairTables pairs = KitPairs(*doc, sample);
+
+        ASSERT_TRUE(RunToEnd(d));
+        Pump();
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CVarCompModel::kMsgFinished});
         ASSERT_TRUE(panel->m_pOptim);
-        const double lnL = panel->m_pOptim->m_lnL;
-        EXPECT_TRUE(std::isfinite(lnL));
-        EXPECT_GT(lnL, -1e17);
-        // The estimates stay within their limits.
-        for (int r : panel->m_shown) {
-            const orv::ParamRow& p = panel->m_rows[r];
-            EXPECT_TRUE(std::isfinite(p.value)) << r;
-            if (p.estimate != 0) {
-                EXPECT_LE(p.value, p.upper + 1e-9) << r;
-                EXPECT_GE(p.value, p.lower - 1e-9) << r;
-            }
+        // What the window handed over: the test's own mask.
+        EXPECT_EQ(panel->m_pOptim->m_inputs.mask, sample.luk);
+
+        const DirectRun direct = CallVarianceComponent(sample, start, words, pairs, nullptr, nullptr);
+        ASSERT_EQ(direct.result, 0);
+        ASSERT_TRUE(std::isfinite(direct.lnL));
+        EXPECT_NEAR(panel->m_pOptim->m_lnL, direct.lnL, 1e-10);
+        ASSERT_EQ(direct.reported.size(), 60u);
+        int estimated = 0;
+        for (int s = 0; s <= 56; ++s) {
+            if (start.estimate[s] == 0) continue;
+            ++estimated;
+            EXPECT_NEAR(panel->m_rows[static_cast<size_t>(50 + s)].value, direct.reported[static_cast<size_t>(s)], 1e-10)
+                << "row " << 50 + s;
         }
+        EXPECT_GT(estimated, 0);
         EXPECT_TRUE(d->IsEnabled(kSave));
+
+        // The window after the run, for a person to look at.
+        w->showNormal();
+        w->resize(1000, 720);
+        Pump();
+        EXPECT_TRUE(w->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath(c.picture)));
+        w->close();
+        Pump();
     }
 }
 
-TEST_F(VarCompEndToEnd, AdjustedTraitWithCholesterol) {
+TEST_F(VarCompEndToEnd, AdjustedTraitWithCholesterolIsTheLibrarysOutput) {
     orv::CVesku1Doc* doc = OpenExample();
     ASSERT_NE(doc, nullptr);
     orv::CMarSegChild* w = OpenFromTree(doc, orv::res::ID_VC_UNIVARIATE);
@@ -89,8 +239,30 @@ TEST_F(VarCompEndToEnd, AdjustedTraitWithCholesterol) {
     d->SetCurSel(kCovariate, chol);
     d->SendCommand(kAddCovariate);
     ASSERT_EQ(d->Model().m_settings.W(14), 1);
+
+    // The test's arrays: Height missing wherever Cholesterol is, the pedigrees counted again
+    // on that, and Cholesterol as the one block of covariates.
+    const orv::TraitChar* height = doc->GetTrait(doc->FindTraitKey("Height"));
+    const orv::TraitChar* cholesterol = doc->GetTrait(doc->FindTraitKey("Cholesterol"));
+    ASSERT_NE(height, nullptr);
+    ASSERT_NE(cholesterol, nullptr);
+    DirectSample sample = BuildSample(*doc, *height);
+    DirectSample covariate = BuildSample(*doc, *cholesterol);
+    std::vector<float> block(covariate.dat.begin(), covariate.dat.begin() + sample.N);
+    std::vector<float> column(doc->pxmas[height->m_nSlot].get(), doc->pxmas[height->m_nSlot].get() + sample.N);
+    for (int32_t i = 0; i < sample.N; ++i)
+        if (!(block[static_cast<size_t>(i)] < 1e8f)) doc->pxmas[height->m_nSlot][i] = 1e8f;
+    sample = BuildSample(*doc, *height);
+    std::copy(column.begin(), column.end(), doc->pxmas[height->m_nSlot].get());
+    kit::RelativePairTables pairs = KitPairs(*doc, sample);
+    ASSERT_EQ(d->Model().CheckRunData(), 0);
+    const VcParameters start = FromPanel(*d->Panel(), 9);
+    const orv::ModelSettings words = d->Model().m_settings;
+
     const int32_t next = doc->m_nNextTraitKey;
     m_boxes->Clear();
+    // The window's mask is the test's, counted on the trait that Cholesterol leaves.
+    EXPECT_EQ(d->Model().m_trait.m_pWork->luk, sample.luk);
     w->OnCmdMsg(orv::res::ID_ADD_TRAIT_ADJUSTED, orv::CN_COMMAND, nullptr, nullptr);
     ASSERT_TRUE(orv_test::PumpUntil([&] { return !d->Panel()->IsRunning(); }, 120000));
     Pump();
@@ -99,15 +271,121 @@ TEST_F(VarCompEndToEnd, AdjustedTraitWithCholesterol) {
     ASSERT_GT(key, 0);
     const orv::TraitChar* t = doc->GetTrait(key);
     ASSERT_NE(t, nullptr);
+
+    // Add Trait/Adjusted starts from its listed rows held at step 0: the direct call too.
+    VcParameters held = start;
+    for (int r : d->Panel()->m_shown)
+        if (r >= 50) held.steps[static_cast<size_t>(r - 50)] = 0.0;
+    std::vector<float> adjusted(static_cast<size_t>(sample.N), 1e8f);
+    const DirectRun direct = CallVarianceComponent(sample, held, words, pairs, &block, adjusted.data());
+    ASSERT_EQ(direct.result, 0);
+    ASSERT_TRUE(d->Panel()->m_pOptim);
+    EXPECT_NEAR(d->Panel()->m_pOptim->m_lnL, direct.lnL, 1e-10);
     int written = 0;
-    for (int32_t i = 0; i < doc->m_nIndividuals; ++i) {
-        const float v = doc->pxmas[t->m_nSlot][i];
-        if (v < orv::kMissingFloat) {
-            ++written;
-            EXPECT_TRUE(std::isfinite(v)) << i;
-        }
+    for (int32_t i = 0; i < sample.N; ++i) {
+        EXPECT_EQ(doc->pxmas[t->m_nSlot][i], adjusted[static_cast<size_t>(i)]) << i;
+        if (adjusted[static_cast<size_t>(i)] < 1e8f) ++written;
     }
     EXPECT_GT(written, 0);
+}
+
+TEST_F(VarCompEndToEnd, CancelAtTheFirstProgressReadOut) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CMarSegChild* w = OpenFromMenu(doc, orv::res::ID_VC_UNIVARIATE);
+    ASSERT_NE(w, nullptr);
+    auto* d = dynamic_cast<orv::CVarCompModelDlg*>(w->Dialog());
+    ASSERT_NE(d, nullptr);
+    d->Choose(kTrait, d->FindExact(kTrait, "Height"));
+    orv::CParamTableDlg* panel = d->Panel();
+    bool cancelled = false;
+    int32_t appFlagAfterCancel = -1;
+    auto shown = panel->m_onProgress;
+    panel->m_onProgress = [&, shown](double lnL, int32_t iteration) {
+        shown(lnL, iteration);
+        if (cancelled) return;
+        cancelled = true;
+        d->SendCommand(kCancel);
+        appFlagAfterCancel = orv::g_bMaximizing.load();
+    };
+    ASSERT_TRUE(RunToEnd(d));
+    Pump();
+    EXPECT_TRUE(cancelled);
+    // The running flag stays set until the run has ended; a stopped run says nothing.
+    EXPECT_EQ(appFlagAfterCancel, 1);
+    EXPECT_EQ(orv::g_bMaximizing.load(), 0);
+    EXPECT_EQ(doc->m_bMaximizing.load(), 0);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    EXPECT_TRUE(d->IsEnabled(kRun));
+    EXPECT_TRUE(d->IsEnabled(kCancel));
+    EXPECT_FALSE(panel->IsRunning());
+}
+
+TEST_F(VarCompEndToEnd, ARunSavedInATableReopensFromIt) {
+    // A copy of the example, so that the backup Save writes goes beside the copy.
+    const QString path = m_dir.filePath("example.smp");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(ExamplePath()), path));
+    auto* doc = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path.toStdString()));
+    ASSERT_NE(doc, nullptr);
+    orv::CMarSegChild* w = OpenFromMenu(doc, orv::res::ID_VC_UNIVARIATE);
+    ASSERT_NE(w, nullptr);
+    auto* d = dynamic_cast<orv::CVarCompModelDlg*>(w->Dialog());
+    ASSERT_NE(d, nullptr);
+    d->Choose(kTrait, d->FindExact(kTrait, "Height"));
+    ASSERT_TRUE(RunToEnd(d));
+    Pump();
+    const double lnL = d->Panel()->m_pOptim->m_lnL;
+    std::array<double, 57> values{};
+    for (int s = 0; s <= 56; ++s) values[static_cast<size_t>(s)] = d->Panel()->m_rows[static_cast<size_t>(50 + s)].value;
+
+    // Save in Table: a new table of the proposed name, the variant named by the user.
+    int saveDialogs = 0;
+    orv::SetModalRunner<orv::CSaveTableDlg>([&](orv::CSaveTableDlg& dlg) {
+        ++saveDialogs;
+        orv::CSaveTable& logic = dlg.Logic();
+        logic.OnInitDialog();
+        logic.OnSave();  // the empty box proposes a table name and waits
+        EXPECT_EQ(logic.m_strTableBox, "Table.1");
+        logic.m_strVariantBox = "Heights";
+        logic.OnSave();
+        return logic.m_bClosed ? orv::IDOK : orv::IDCANCEL;
+    });
+    d->SendCommand(kSave);
+    Pump();
+    EXPECT_EQ(saveDialogs, 1);
+    ASSERT_EQ(orv::TableCount(*doc), 1u);
+    orv::Arch_tables* table = orv::TableAt(*doc, 0);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->m_nType, 9);
+    EXPECT_EQ(table->GetTraitName(), "Height");
+    ASSERT_EQ(table->m_variants.size(), 1u);
+    const orv::Arch_column& variant = *table->m_variants[0];
+    EXPECT_EQ(variant.GetName(), "Heights");
+    EXPECT_EQ(variant.GetAnalysisCode(), 9);
+    EXPECT_FLOAT_EQ(variant.GetLogLikelihood(), static_cast<float>(lnL));
+    EXPECT_FALSE(d->Panel()->m_pOptim);  // Save lets the run go
+    EXPECT_TRUE(d->IsEnabled(kRun));
+
+    // The variant reopens in a new kind-3 window with the run's estimates in its rows.
+    const size_t before = doc->childWindows.size();
+    QWidget* reopened = ViewOf(doc)->OpenArchivedModel(variant, table->GetTraitName(), table->GetCovariateName(),
+                                                       table->m_nType, nullptr);
+    ASSERT_NE(reopened, nullptr);
+    Pump();
+    ASSERT_EQ(doc->childWindows.size(), before + 1);
+    orv::CMarSegChild* again = Newest(doc);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, w);
+    auto* d2 = dynamic_cast<orv::CVarCompModelDlg*>(again->Dialog());
+    ASSERT_NE(d2, nullptr);
+    EXPECT_EQ(d2->Model().m_trait.m_strTrait, "Height");
+    int compared = 0;
+    for (int r : d2->Panel()->m_shown) {
+        if (r < 50) continue;
+        ++compared;
+        EXPECT_DOUBLE_EQ(d2->Panel()->m_rows[static_cast<size_t>(r)].value, values[static_cast<size_t>(r - 50)]) << r;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 }  // namespace

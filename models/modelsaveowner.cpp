@@ -1,0 +1,24 @@
+#include "models/modelsaveowner.h"
+
+#include "models/modelsession.h"
+#include "models/traitselection.h"
+#include "models/varcompmodel.h"
+#include "optim/paramtable.h"
+
+namespace orv {
+
+// The words the run was made with: the panel's, else the dialog's own.
+const ModelSettings& CModelSaveOwner::Settings() const {
+    return m_model.m_pPanel != nullptr ? m_model.m_pPanel->m_settings : m_model.m_settings;
+}
+
+std::string CModelSaveOwner::TraitName() const { return m_trait.m_strTrait; }
+std::string CModelSaveOwner::CovariateText() const { return m_trait.m_strCovariate; }
+
+std::unique_ptr<ModelDescription> CModelSaveOwner::Describe(const std::string& name) {
+    return m_model.BuildModelDescription(name, nullptr);
+}
+
+CVarCompSaveOwner::CVarCompSaveOwner(CVarCompModel& model) : CModelSaveOwner(model, model.m_trait, kVarComp) {}
+
+}  // namespace orv
