@@ -2,24 +2,15 @@
 // run was made with, the trait and covariate of the segregation part, and the description
 // of its current model.
 #pragma once
-#include "results/savetable.h"
+#include "models/modelsaveowner.h"
 
 namespace orv {
 
 class CLinkageModel;
 
-class CLinkageSaveOwner : public ISaveTableOwner {
+class CLinkageSaveOwner : public CModelSaveOwner {
 public:
-    explicit CLinkageSaveOwner(CLinkageModel& model) : m_model(model) {}
-
-    int OwnerKind() const override { return kLinkage; }
-    const ModelSettings& Settings() const override;
-    std::string TraitName() const override;
-    std::string CovariateText() const override;
-    std::unique_ptr<ModelDescription> Describe(const std::string& name) override;
-
-private:
-    CLinkageModel& m_model;
+    explicit CLinkageSaveOwner(CLinkageModel& model);
 };
 
 }  // namespace orv

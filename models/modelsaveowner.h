@@ -1,7 +1,7 @@
 // A model dialog as Save in Table reads it: its owner kind, the settings words of its run,
 // its trait and covariate text, and the description of its current model. One owner serves
 // every model session that keeps its trait in a CTraitSelection (the segregation dialog,
-// kind 0; the variance-component dialogs, kind 2).
+// kind 0; the linkage dialog, kind 1; the variance-component dialogs, kind 2).
 #pragma once
 #include "results/savetable.h"
 
