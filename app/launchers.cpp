@@ -8,14 +8,11 @@
 #include "framework/ui/mdichild.h"
 #include "framework/ui/mdiframe.h"
 #include "framework/ui/winapp.h"
+#include "models/ui/bivarframe.h"
 #include "results/tablecommands.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
-
-int32_t g_bBivarWindowOpen = 0;
-int32_t g_bVCBivarWindowOpen = 0;
-int32_t g_bQVCBivarWindowOpen = 0;
 
 namespace {
 
@@ -103,6 +100,17 @@ void CVesku1View::OnMarkerSegregation() {
     m_staging.variantLoaded = 0;
     LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 0, LaunchSpec{});
 }
+
+void CVesku1View::OnBivariate() {
+    LaunchSpec spec;
+    spec.title = CBivarFrame::kTitle;
+    spec.oneWindowFlag = &g_bBivarWindowOpen;
+    spec.refusal = kMsgOneBivariate;
+    spec.splitter = true;
+    LaunchModelWindow(*this, ModelWindowClass::BivarFrame, 0, spec);
+}
+
+void CVesku1View::OnBiCrossSectional() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 2, LaunchSpec{}); }
 
 QWidget* CVesku1View::OpenArchivedModel(const Arch_column& variant, const std::string& traitTitle,
                                         const std::string& secondTitle, int32_t analysisType, void* sourceModel) {

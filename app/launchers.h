@@ -11,6 +11,7 @@
 
 #include "app/vesku1view.h"
 #include "framework/core/dc.h"
+#include "models/ui/bivarpanes.h"
 #include "models/ui/modelwindow.h"
 
 namespace orv {
@@ -21,10 +22,8 @@ bool HasModelWindow(ModelWindowClass cls);
 // Registers the model-window classes that exist (at start-up).
 void RegisterModelWindows();
 
-// One-window flags of the bivariate frames (1 while one exists; the frames set them).
-extern int32_t g_bBivarWindowOpen;
-extern int32_t g_bVCBivarWindowOpen;
-extern int32_t g_bQVCBivarWindowOpen;
+// One-window flags of the bivariate frames (1 while one exists; the frames set them):
+// g_bBivarWindowOpen, g_bVCBivarWindowOpen and g_bQVCBivarWindowOpen of bivarpanes.h.
 
 inline constexpr const char* kMsgOneBivariate = "Only one Bivariate Model Window can exist !!";
 inline constexpr const char* kMsgOneVCBivariate = "Only one VCBivariate Model Window can exist !!";

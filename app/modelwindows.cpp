@@ -6,8 +6,10 @@
 #include "framework/ui/mdichild.h"
 #include "app/tablereruns.h"
 #include "models/ui/childbutton.h"
+#include "models/ui/bivarframe.h"
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
+#include "models/ui/segrbicrossdlg.h"
 #include "res/resource.h"
 
 namespace orv {
@@ -65,6 +67,35 @@ void RegisterModelWindows() {
         w->m_pDoc = a.doc;
         w->m_nKind = a.kind;
         w->m_pComputeModel = static_cast<CComputeModel*>(a.sourceModel);
+        return w;
+    });
+    // Kind 2: the bi-cross-sectional segregation dialog.
+    RegisterMarSegDialog(2, [](const MarSegDialogArgs& a, QWidget* parent) -> CDialog* {
+        CMarSegChild* host = a.host;
+        if (host == nullptr || host->m_pDoc == nullptr || host->m_pStaging == nullptr) return nullptr;
+        auto* dlg = new CSegrBiCrossDlg(*host->m_pDoc, *host->m_pStaging);
+        dlg->m_pComputeModel = host->m_pComputeModel;
+        if (!dlg->CreateModeless(parent)) {
+            delete dlg;
+            return nullptr;
+        }
+        return dlg;
+    });
+    // The bivariate frames: the view is their context; its staged model and document go to
+    // their panes.
+    RegisterModelWindow(ModelWindowClass::BivarFrame, [](const ModelWindowArgs& a) -> IModelWindow* {
+        auto* w = new CBivarFrame();
+        w->m_pView = a.view;
+        w->m_pStaging = a.view != nullptr ? &a.view->m_staging : nullptr;
+        w->m_pDoc = a.doc;
+        return w;
+    });
+    RegisterModelWindow(ModelWindowClass::VCBivarFrame, [](const ModelWindowArgs& a) -> IModelWindow* {
+        auto* w = new VCBivarFrame();
+        w->m_pView = a.view;
+        w->m_pStaging = a.view != nullptr ? &a.view->m_staging : nullptr;
+        w->m_pDoc = a.doc;
+        w->m_bQuasi = a.kind != 0 ? 1 : 0;
         return w;
     });
 }

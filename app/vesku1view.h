@@ -164,6 +164,9 @@ public:
     // ---- Enable rules of the view's commands
     void OnUpdateNeedsTrait(CCmdUI* pCmdUI) const;
     void OnUpdateNeedsTwoTraits(CCmdUI* pCmdUI) const;
+    // Analysis/Bivariate and Analysis/Segregation/Bi-Cross-Sectional.
+    void OnBivariate();
+    void OnBiCrossSectional();
     void OnUpdateBiCross(CCmdUI* pCmdUI) const;
     void OnUpdateNeedsTextColumn(CCmdUI* pCmdUI) const;
     void OnUpdateNeedsMarkerAndTrait(CCmdUI* pCmdUI) const;

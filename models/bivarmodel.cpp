@@ -397,4 +397,14 @@ std::unique_ptr<ModelDescription> CBivarRunModel::BuildModelDescription(const st
     return d;
 }
 
+std::string CBivarSaveOwner::TraitName() const {
+    const BivarPaneSet p = m_run.m_panes ? m_run.m_panes() : BivarPaneSet{};
+    return p.first != nullptr ? p.first->m_trait.m_strTrait : m_run.m_strFirst;
+}
+
+std::string CBivarSaveOwner::CovariateText() const {
+    const BivarPaneSet p = m_run.m_panes ? m_run.m_panes() : BivarPaneSet{};
+    return p.first != nullptr ? p.first->m_trait.m_strCovariate : std::string("none");
+}
+
 }  // namespace orv

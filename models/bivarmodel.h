@@ -20,6 +20,9 @@
 #include "framework/core/dialogcontrols.h"
 #include "models/segrmodel.h"
 #include "optim/runprotocol.h"
+#include "optim/staging.h"
+#include "sample/workarrays.h"
+#include "results/savetable.h"
 
 namespace orv {
 
@@ -29,29 +32,30 @@ class CWorkArrays;
 
 // Control ids of the second cross-section (template 130) and of the run pane (template 537).
 namespace bivar_ids {
-inline constexpr int kSecondTrait = 1069;
-inline constexpr int kSecondCovariate = 1082;
-// Run pane.
-inline constexpr int kRun = 1109;
-inline constexpr int kCancel = 1110;
-inline constexpr int kSave = 1111;
-inline constexpr int kPedigreeList = 1068;
-inline constexpr int kMaskedPedigrees = 1071;
+// The numbers the two templates share.
+using segr_ids::kCancel;
+using segr_ids::kIncludedPedigrees;
+using segr_ids::kIteration;
+using segr_ids::kIterationLabel;
+using segr_ids::kLnL;
+using segr_ids::kLnLLabel;
+using segr_ids::kMaskedPedigrees;
+using segr_ids::kModelName;
+using segr_ids::kModelNameLabel;
+using segr_ids::kPedigreeList;
+using segr_ids::kRun;
+using segr_ids::kSave;
+using segr_ids::kSecondCovariate;
+using segr_ids::kSecondTrait;
+using segr_ids::kStartModelLabel;
+// Run pane: the counts of the two traits, and the two initial-value lists.
 inline constexpr int kMaskedFirst = 1072;
 inline constexpr int kMaskedSecond = 1075;
 inline constexpr int kMaskedBoth = 1077;
-inline constexpr int kIncludedPedigrees = 1073;
 inline constexpr int kIncludedFirst = 1074;
 inline constexpr int kIncludedSecond = 1076;
 inline constexpr int kIncludedBoth = 1078;
-inline constexpr int kLnL = 1080;
-inline constexpr int kIteration = 1106;
-inline constexpr int kLnLLabel = 1104;
-inline constexpr int kIterationLabel = 1105;
-inline constexpr int kModelName = 1162;
-inline constexpr int kModelNameLabel = 1163;
-inline constexpr int kStartModel1 = 1177;
-inline constexpr int kStartModelLabel = 1178;
+inline constexpr int kStartModel1 = segr_ids::kStartModel;
 inline constexpr int kStartModel2 = 1179;
 }  // namespace bivar_ids
 
@@ -240,6 +244,8 @@ public:
 
     bool IsRunning() const { return m_bRunning != 0; }
     int32_t Status() const;
+    // The settings the optimiser was last prepared with (the first pane's, completed).
+    const ModelSettings& PreparedSettings() const { return m_runSettings; }
     COptim* Optimiser() const { return m_pOptim.get(); }
     void ReleaseOptimiser();
 
@@ -269,6 +275,23 @@ private:
     std::shared_ptr<RunChannel> m_channel;
     ModelSettings m_runSettings;  // the settings the optimiser was made with
     int32_t m_bRunning = 0;
+};
+
+// The run pane as Save in Table reads it (owner kind 5): the first pane's trait and
+// covariate, the run's settings and the description of its model.
+class CBivarSaveOwner : public ISaveTableOwner {
+public:
+    explicit CBivarSaveOwner(CBivarRunModel& run) : m_run(run) {}
+    int OwnerKind() const override { return kBivariateRun; }
+    const ModelSettings& Settings() const override { return m_run.PreparedSettings(); }
+    std::string TraitName() const override;
+    std::string CovariateText() const override;
+    std::unique_ptr<ModelDescription> Describe(const std::string& name) override {
+        return m_run.BuildModelDescription(name);
+    }
+
+private:
+    CBivarRunModel& m_run;
 };
 
 }  // namespace orv

@@ -32,7 +32,7 @@ namespace orv {
 namespace marseg_ids {
 inline constexpr int kTraitLabel = 1170;
 inline constexpr int kCovariateLabel = 1169;
-inline constexpr int kMarkerLabel = 1168;
+using segr_ids::kMarkerLabel;
 inline constexpr int kExclusionLabel = 1274;  // "Ascertainment Correction" in the segregation window
 inline constexpr int kTwinsLabel = 1174;      // "Transmission Probabilities" there
 }  // namespace marseg_ids

@@ -208,6 +208,9 @@ public:
             MessageBox(CBivarRunModel::kMsgSameTrait, std::string(), MB_OK);
             return;
         }
+        // Save in Table reads the second cross-section from the panel's words 15 and 16.
+        this->m_settings = CompletedSettings();
+        this->RefreshPanel(kPanelSettings);
         Base::OnSave();
     }
 

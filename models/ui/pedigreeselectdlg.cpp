@@ -49,6 +49,7 @@ CPedigreeSelection CPedigreeSelectDlg::Model() const {
         s.trait1 = m_pOwner->m_strTrait;
         s.key1 = m_pOwner->m_nTraitKey;
     }
+    if (m_pWork != nullptr) s.work = m_pWork;
     s.trait2 = m_strSecondTrait;
     s.key2 = m_nSecondKey;
     return s;

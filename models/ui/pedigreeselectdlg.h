@@ -13,6 +13,7 @@ class QTreeWidget;
 namespace orv {
 
 class CTraitSelection;
+class CWorkArrays;
 struct CModelStaging;
 
 class CPedigreeSelectDlg : public CDialog {
@@ -30,6 +31,9 @@ public:
     CModelStaging* m_pStaging = nullptr;  // not used by the dialog itself
     CVesku1Doc* m_pDoc = nullptr;
     CTraitSelection* m_pOwner = nullptr;  // the selection whose mask is shown and written
+    // The work arrays whose mask is shown and written when not the owner's (the bivariate
+    // run pane's joint mask).
+    CWorkArrays* m_pWork = nullptr;
     int m_nMode = 0;
     // Modes 2 and 3: the second trait (the owner holds the first).
     std::string m_strSecondTrait;

@@ -58,45 +58,46 @@ bool CSegrModelDlg::CreateModeless(QWidget* parent) { return CreateAsChild(paren
 
 void CSegrModelDlg::BuildDialog() {
     SetClientSize(kDesignWidth, kDesignHeight);
-    // Traits.
+    // Traits (the second trait and covariate lists serve the bi-cross-sectional dialog).
     AddGroup("TRAITS :", CRect{8, 4, 300, 128})->setObjectName("1270");
     AddStatic("Analyzed trait", CRect{16, 26, 112, 46}, 1170);
     AddCombo(kTrait, CRect{116, 22, 292, 46});
     AddStatic("Covariate", CRect{16, 60, 112, 80}, 1169);
     AddCombo(kCovariate, CRect{116, 56, 292, 80});
-    AddStatic("Marker", CRect{16, 94, 112, 114}, 1168);
+    AddCombo(kSecondTrait, CRect{206, 22, 292, 46})->hide();
+    AddCombo(kSecondCovariate, CRect{206, 56, 292, 80})->hide();
+    AddStatic("Marker", CRect{16, 94, 112, 114}, kMarkerLabel);
     AddCombo(kMarker, CRect{116, 90, 176, 114});
     AddButton(kFactorize, "Factorize Marker", CRect{180, 90, 292, 114});
     // Model formulation.
     AddGroup("MODEL FORMULATION :", CRect{308, 4, 912, 128})->setObjectName("1175");
     AddStatic("Ascertainment Correction", CRect{316, 24, 506, 44}, 1274);
     AddCombo(kAscertainment, CRect{506, 22, 638, 44});
-    AddStatic("Genotypic Distribution", CRect{316, 50, 506, 70});
+    AddStatic("Genotypic Distribution", CRect{316, 50, 506, 70}, 1172);
     AddCombo(kGenotypes, CRect{506, 48, 638, 70});
-    AddStatic("Assortative Mating", CRect{316, 76, 506, 96});
+    AddStatic("Assortative Mating", CRect{316, 76, 506, 96}, 1173);
     AddCombo(kAssortative, CRect{506, 74, 638, 96});
-    AddStatic("Sex Effect on Genotypic Values", CRect{316, 102, 506, 122});
+    AddStatic("Sex Effect on Genotypic Values", CRect{316, 102, 506, 122}, 1284);
     AddCombo(kSexEffect, CRect{506, 100, 638, 122});
     AddStatic("Transmission Probabilities", CRect{646, 24, 804, 44}, 1174);
     AddCombo(kTransmission, CRect{804, 22, 904, 44});
-    AddStatic("Type of Age (Covariate) Dependence ", CRect{646, 50, 904, 70});
-    AddStatic("Male", CRect{646, 76, 700, 96});
+    AddStatic("Type of Age (Covariate) Dependence ", CRect{646, 50, 904, 70}, 1283);
+    AddStatic("Male", CRect{646, 76, 700, 96}, 1107);
     AddCombo(kMaleDependence, CRect{700, 74, 904, 96});
-    AddStatic("Female", CRect{646, 102, 700, 122});
+    AddStatic("Female", CRect{646, 102, 700, 122}, 1108);
     AddCombo(kFemaleDependence, CRect{700, 100, 904, 122});
-    // Pedigree data.
-    AddGroup("PEDIGREE DATA :", CRect{8, 132, 912, 202})->setObjectName("1292");
-    AddButton(kPedigreeList, "  List of pedigrees", CRect{16, 152, 150, 180});
-    AddStatic("Pedigrees ", CRect{164, 150, 300, 170});
-    AddStatic("Excluded", CRect{300, 150, 356, 170});
-    AddEdit(kMaskedPedigrees, CRect{356, 148, 406, 170})->setReadOnly(true);
-    AddStatic("Analized", CRect{414, 150, 470, 170});
-    AddEdit(kIncludedPedigrees, CRect{470, 148, 520, 170})->setReadOnly(true);
-    AddStatic("Observed individuals", CRect{164, 176, 300, 196});
-    AddStatic("Excluded", CRect{300, 176, 356, 196});
-    AddEdit(kMaskedIndividuals, CRect{356, 174, 406, 196})->setReadOnly(true);
-    AddStatic("Analized", CRect{414, 176, 470, 196});
-    AddEdit(kIncludedIndividuals, CRect{470, 174, 520, 196})->setReadOnly(true);
+    // Pedigree data: the counts in a grid, pedigrees and observed individuals by column,
+    // excluded and analysed by row.
+    AddGroup("PEDIGREE DATA :", CRect{8, 132, 912, 204})->setObjectName("1292");
+    AddButton(kPedigreeList, "  List of pedigrees", CRect{16, 154, 150, 182});
+    AddStatic("Pedigrees ", CRect{236, 140, 306, 158}, 1295);
+    AddStatic("Observed individuals", CRect{312, 140, 470, 158}, 1296);
+    AddStatic("Excluded", CRect{164, 160, 230, 180}, 1293);
+    AddEdit(kMaskedPedigrees, CRect{236, 158, 306, 180})->setReadOnly(true);
+    AddEdit(kMaskedIndividuals, CRect{312, 158, 470, 180})->setReadOnly(true);
+    AddStatic("Analized", CRect{164, 182, 230, 202}, 1294);
+    AddEdit(kIncludedPedigrees, CRect{236, 180, 306, 202})->setReadOnly(true);
+    AddEdit(kIncludedIndividuals, CRect{312, 180, 470, 202})->setReadOnly(true);
     AddButton(kDefaults, "Default Parameters", CRect{600, 146, 904, 170});
     AddButton(kRun, "Run", CRect{600, 174, 700, 198});
     AddButton(kCancel, "Cancel", CRect{702, 174, 802, 198});
@@ -104,7 +105,7 @@ void CSegrModelDlg::BuildDialog() {
     // The panel's frame and the line under it.
     auto* frame = new QLabel(this);
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-    AddControl(kPanelFrame, frame, CRect{8, 206, 912, 514});
+    AddControl(kPanelFrame, frame, CRect{8, 208, 912, 514});
     AddStatic("LH =", CRect{16, 526, 56, 546}, kLnLLabel);
     AddEdit(kLnL, CRect{58, 524, 220, 546})->setReadOnly(true);
     AddStatic(" Iterations =", CRect{230, 526, 310, 546}, kIterationLabel);
