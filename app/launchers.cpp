@@ -8,8 +8,8 @@
 #include "framework/ui/mdichild.h"
 #include "framework/ui/mdiframe.h"
 #include "framework/ui/winapp.h"
-#include "results/tablecommands.h"
 #include "models/ui/bivarframe.h"
+#include "results/tablecommands.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {

@@ -220,7 +220,13 @@ TEST(BiCross, ReopeningRestoresBothCrossSections) {
 class BiCrossRun : public ::testing::Test {
 protected:
     fakelib::FakeLibrary fake;
-    orvtest::QueueDispatcher ui;
+    // One for the program's life: a worker that has posted its end may still be leaving
+    // the dispatcher's Post when a test ends.
+    static orvtest::QueueDispatcher& Dispatcher() {
+        static orvtest::QueueDispatcher d;
+        return d;
+    }
+    orvtest::QueueDispatcher& ui = Dispatcher();
     void SetUp() override { SetUiDispatcher(&ui); }
     void TearDown() override {
         ui.PumpUntil([] { return g_bOptimBusy.load() == 0; });

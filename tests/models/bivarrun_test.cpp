@@ -397,7 +397,13 @@ TEST(BivarRun, CancelWhileIdleAndSaveWithoutARun) {
 class BivarRunProtocol : public ::testing::Test {
 protected:
     fakelib::FakeLibrary fake;
-    orvtest::QueueDispatcher ui;
+    // One for the program's life: a worker that has posted its end may still be leaving
+    // the dispatcher's Post when a test ends.
+    static orvtest::QueueDispatcher& Dispatcher() {
+        static orvtest::QueueDispatcher d;
+        return d;
+    }
+    orvtest::QueueDispatcher& ui = Dispatcher();
     std::unique_ptr<Window> w;
     void SetUp() override {
         SetUiDispatcher(&ui);
