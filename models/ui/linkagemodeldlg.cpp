@@ -44,15 +44,12 @@ constexpr int kShownReadOnly[] = {kFemaleDependence, kMaleDependence, kSexEffect
 CLinkageModelDlg::CLinkageModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWidget* parent)
     : CDialog(kTemplateId, parent), CLinkageModel(doc, staging, *this) {
     setObjectName("CLinkageModelDlg");
-    m_pPanelDlg = new CParamTableDlg(this);
-    m_pPanelDlg->hide();
 }
 
 CLinkageModelDlg::~CLinkageModelDlg() {
     OnDestroy();
     // The panel goes before the logic it calls back into.
-    delete m_pPanelDlg;
-    m_pPanelDlg = nullptr;
+    m_panelSlot.Release();
     m_pPanel = nullptr;
 }
 
@@ -135,9 +132,9 @@ void CLinkageModelDlg::BuildDialog() {
 bool CLinkageModelDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     setMinimumSize(kDesignWidth, kDesignHeight);
-    AttachPanel(m_pPanelDlg);
+    AttachPanel(Panel());
     // The panel's Save runs Save in Table with this dialog as its owner (kind 1).
-    m_pPanelDlg->m_saveHook = [this] {
+    Panel()->m_saveHook = [this] {
         CLinkageSaveOwner owner(*this);
         CSaveTableDlg saveDlg(Doc(), owner, this);
         return saveDlg.DoModal() == IDOK;
@@ -149,35 +146,20 @@ bool CLinkageModelDlg::OnInitDialog() {
 
 void CLinkageModelDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, kModelName, m_strModelName); }
 
-bool CLinkageModelDlg::OnHelpInfo() {
-    if (m_onHelp) {
-        m_onHelp();
-    } else {
-        ShowHelp("vesku1.chm", kHelpContext);
-    }
-    return true;
-}
+bool CLinkageModelDlg::OnHelpInfo() { return AnswerModelHelp(m_onHelp, kHelpContext); }
 
 // ---------------------------------------------------------------------------------------
 // The panel
 
 void CLinkageModelDlg::CreatePanelWindow() {
-    if (m_pPanelDlg == nullptr) return;
-    if (!m_bPanelWindow) {
-        m_pPanelDlg->CreatePanel(this);
-        m_bPanelWindow = true;
-    }
+    if (Panel() == nullptr) return;
+    m_panelSlot.Show(kPanelFrame, m_bNoPanel == 0);
     m_bPanelMade = true;
-    const QRect f = GetDlgItem(kPanelFrame)->geometry().adjusted(2, 2, -2, -2);
-    m_pPanelDlg->setGeometry(f);
-    m_pPanelDlg->setVisible(m_bNoPanel == 0);
 }
 
-bool CLinkageModelDlg::PanelWindowExists() const { return m_bPanelWindow; }
+bool CLinkageModelDlg::PanelWindowExists() const { return m_panelSlot.WindowExists(); }
 
-void CLinkageModelDlg::RepaintPanel() {
-    if (m_pPanelDlg != nullptr) m_pPanelDlg->Repaint();
-}
+void CLinkageModelDlg::RepaintPanel() { m_panelSlot.Repaint(); }
 
 void CLinkageModelDlg::RepaintDialog() { update(); }
 
@@ -215,23 +197,8 @@ void CLinkageModelDlg::SetScrollSteps() {
 }
 
 void CLinkageModelDlg::LayOutToSize(int width, int height) {
-    QWidget* frame = GetDlgItem(kPanelFrame);
-    QWidget* iteration = GetDlgItem(kIteration);
-    if (frame == nullptr || iteration == nullptr) return;
-    const int right = std::max(width, kDesignWidth) - 12;
-    const int bottomLine = std::max(height, kDesignHeight) - 20;
-    for (int id : {kLnLLabel, kIterationLabel, kStartModelLabel, kStartModel, kLnL, kIteration}) {
-        QWidget* w = GetDlgItem(id);
-        if (w == nullptr) continue;
-        QRect r = w->geometry();
-        r.moveBottom(bottomLine - 1);
-        w->setGeometry(r);
-    }
-    QRect f = frame->geometry();
-    f.setRight(right - 1);
-    f.setBottom(iteration->geometry().top() - 13 - 1);
-    frame->setGeometry(f);
-    if (m_bPanelWindow && m_pPanelDlg != nullptr) m_pPanelDlg->setGeometry(f.adjusted(2, 2, -2, -2));
+    m_panelSlot.LayOut(width, height, CRect{0, 0, kDesignWidth, kDesignHeight}, kPanelFrame, kIteration,
+                       {kLnLLabel, kIterationLabel, kStartModelLabel, kStartModel, kLnL, kIteration});
 }
 
 void CLinkageModelDlg::Choose(int comboId, int index) {

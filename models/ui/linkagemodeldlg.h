@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "framework/ui/dialog.h"
+#include "models/ui/modelpanelslot.h"
 #include "models/linkagemodel.h"
 
 namespace orv {
@@ -40,7 +41,7 @@ public:
     void RepaintDialog() override;
     void RunPedigreeSelection() override;
 
-    CParamTableDlg* Panel() const { return m_pPanelDlg; }
+    CParamTableDlg* Panel() const { return m_panelSlot.Panel(); }
     // The window that hosts the dialog answers its help; set by the window.
     std::function<void()> m_onHelp;
 
@@ -71,8 +72,7 @@ private:
     // The scrolled window's line steps.
     void SetScrollSteps();
 
-    CParamTableDlg* m_pPanelDlg = nullptr;  // child window; deleted with the dialog
-    bool m_bPanelWindow = false;
+    CModelPanelSlot m_panelSlot{*this};
     bool m_bSetUp = false;
 };
 

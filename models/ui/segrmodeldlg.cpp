@@ -42,15 +42,12 @@ END_COMMAND_MAP()
 CSegrModelDlg::CSegrModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWidget* parent)
     : CDialog(kTemplateId, parent), CSegrModel(doc, staging, *this) {
     setObjectName("CSegrModelDlg");
-    m_pPanelDlg = new CParamTableDlg(this);
-    m_pPanelDlg->hide();
 }
 
 CSegrModelDlg::~CSegrModelDlg() {
     OnDestroy();
     // The panel goes before the logic it calls back into.
-    delete m_pPanelDlg;
-    m_pPanelDlg = nullptr;
+    m_panelSlot.Release();
     m_pPanel = nullptr;
 }
 
@@ -120,9 +117,9 @@ bool CSegrModelDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_rcTemplate = CRect{0, 0, kDesignWidth, kDesignHeight};
     setMinimumSize(kDesignWidth, kDesignHeight);
-    AttachPanel(m_pPanelDlg);
+    AttachPanel(Panel());
     // The panel's Save runs Save in Table with this dialog as its owner (kind 0).
-    m_pPanelDlg->m_saveHook = [this] {
+    Panel()->m_saveHook = [this] {
         CSegrSaveOwner owner(*this);
         CSaveTableDlg saveDlg(Doc(), owner, this);
         return saveDlg.DoModal() == IDOK;
@@ -141,35 +138,20 @@ bool CSegrModelDlg::OnInitDialog() {
 
 void CSegrModelDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, kModelName, m_strModelName); }
 
-bool CSegrModelDlg::OnHelpInfo() {
-    if (m_onHelp) {
-        m_onHelp();
-    } else {
-        ShowHelp("vesku1.chm", kHelpContext);
-    }
-    return true;
-}
+bool CSegrModelDlg::OnHelpInfo() { return AnswerModelHelp(m_onHelp, kHelpContext); }
 
 // ---------------------------------------------------------------------------------------
 // The panel
 
 void CSegrModelDlg::CreatePanelWindow() {
-    if (m_pPanelDlg == nullptr) return;
-    if (!m_bPanelWindow) {
-        m_pPanelDlg->CreatePanel(this);
-        m_bPanelWindow = true;
-    }
+    if (Panel() == nullptr) return;
+    m_panelSlot.Show(kPanelFrame, m_bNoPanel == 0);
     m_bPanelMade = true;
-    const QRect f = GetDlgItem(kPanelFrame)->geometry().adjusted(2, 2, -2, -2);
-    m_pPanelDlg->setGeometry(f);
-    m_pPanelDlg->setVisible(m_bNoPanel == 0);
 }
 
-bool CSegrModelDlg::PanelWindowExists() const { return m_bPanelWindow; }
+bool CSegrModelDlg::PanelWindowExists() const { return m_panelSlot.WindowExists(); }
 
-void CSegrModelDlg::RepaintPanel() {
-    if (m_pPanelDlg != nullptr) m_pPanelDlg->Repaint();
-}
+void CSegrModelDlg::RepaintPanel() { m_panelSlot.Repaint(); }
 
 void CSegrModelDlg::RepaintDialog() { update(); }
 
@@ -192,23 +174,8 @@ void CSegrModelDlg::resizeEvent(QResizeEvent* e) {
 }
 
 void CSegrModelDlg::LayOutToSize(int width, int height) {
-    QWidget* frame = GetDlgItem(kPanelFrame);
-    QWidget* iteration = GetDlgItem(kIteration);
-    if (frame == nullptr || iteration == nullptr) return;
-    const int right = width > m_rcTemplate.Width() ? width - 12 : m_rcTemplate.right - 12;
-    const int bottomLine = height > m_rcTemplate.Height() ? height - 20 : m_rcTemplate.bottom - 20;
-    for (int id : {kLnLLabel, kIterationLabel, kStartModelLabel, kStartModel, kLnL, kIteration}) {
-        QWidget* w = GetDlgItem(id);
-        if (w == nullptr) continue;
-        QRect r = w->geometry();
-        r.moveBottom(bottomLine - 1);
-        w->setGeometry(r);
-    }
-    QRect f = frame->geometry();
-    f.setRight(right - 1);
-    f.setBottom(iteration->geometry().top() - 13 - 1);
-    frame->setGeometry(f);
-    if (m_bPanelWindow && m_pPanelDlg != nullptr) m_pPanelDlg->setGeometry(f.adjusted(2, 2, -2, -2));
+    m_panelSlot.LayOut(width, height, m_rcTemplate, kPanelFrame, kIteration,
+                       {kLnLLabel, kIterationLabel, kStartModelLabel, kStartModel, kLnL, kIteration});
 }
 
 void CSegrModelDlg::Choose(int comboId, int index) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "framework/ui/dialog.h"
+#include "models/ui/modelpanelslot.h"
 #include "models/segrmodel.h"
 
 namespace orv {
@@ -32,7 +33,7 @@ public:
     void RepaintDialog() override;
     void RunPedigreeSelection() override;
 
-    CParamTableDlg* Panel() const { return m_pPanelDlg; }
+    CParamTableDlg* Panel() const { return m_panelSlot.Panel(); }
     // The window that hosts the dialog answers its help (context 11 for the segregation
     // window); set by the window.
     std::function<void()> m_onHelp;
@@ -71,8 +72,7 @@ private:
     void OnSaveCmd() { OnSave(); }
     void LayOutToSize(int width, int height);
 
-    CParamTableDlg* m_pPanelDlg = nullptr;  // child window; deleted with the dialog
-    bool m_bPanelWindow = false;
+    CModelPanelSlot m_panelSlot{*this};
     CRect m_rcTemplate;
 };
 
