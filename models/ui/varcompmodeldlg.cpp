@@ -64,15 +64,12 @@ CVarCompModelDlg::CVarCompModelDlg(CVesku1Doc& doc, CModelStaging& staging, bool
     else
         m_pModel = std::make_unique<Bound<CVarCompModel>>(*this, doc, staging);
     m_pModel->m_settings.W(9) = presetCode;
-    m_pPanelDlg = new CParamTableDlg(this);
-    m_pPanelDlg->hide();
 }
 
 CVarCompModelDlg::~CVarCompModelDlg() {
     m_pModel->OnDestroy();
     // The panel goes before the logic it calls back into.
-    delete m_pPanelDlg;
-    m_pPanelDlg = nullptr;
+    m_panelSlot.Release();
     m_pModel->m_pPanel = nullptr;
 }
 
@@ -139,10 +136,10 @@ bool CVarCompModelDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_rcTemplate = CRect{0, 0, kDesignWidth, kDesignHeight};
     setMinimumSize(kDesignWidth, kDesignHeight);
-    m_pModel->AttachPanel(m_pPanelDlg);
+    m_pModel->AttachPanel(Panel());
     // The panel's Save runs Save in Table with this dialog's model as its owner (kind 2).
-    if (m_pPanelDlg != nullptr)
-        m_pPanelDlg->m_saveHook = [this] {
+    if (Panel() != nullptr)
+        Panel()->m_saveHook = [this] {
             CVarCompSaveOwner owner(*m_pModel);
             CSaveTableDlg saveDlg(m_pModel->Doc(), owner, this);
             return RunModal(saveDlg) == IDOK;
@@ -154,29 +151,11 @@ bool CVarCompModelDlg::OnInitDialog() {
 
 void CVarCompModelDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, kModelName, m_pModel->m_strModelName); }
 
-bool CVarCompModelDlg::OnHelpInfo() {
-    if (m_onHelp) {
-        m_onHelp();
-    } else {
-        ShowHelp("vesku1.chm", m_bQuasi ? 46 : 31);
-    }
-    return true;
-}
+bool CVarCompModelDlg::OnHelpInfo() { return AnswerModelHelp(m_onHelp, m_bQuasi ? 46 : 31); }
 
-void CVarCompModelDlg::MakePanelWindow() {
-    if (m_pPanelDlg == nullptr) return;
-    if (!m_bPanelWindow) {
-        m_pPanelDlg->CreatePanel(this);
-        m_bPanelWindow = true;
-    }
-    const QRect f = GetDlgItem(kPanelFrame)->geometry().adjusted(2, 2, -2, -2);
-    m_pPanelDlg->setGeometry(f);
-    m_pPanelDlg->setVisible(m_pModel->m_bNoPanel == 0);
-}
+void CVarCompModelDlg::MakePanelWindow() { m_panelSlot.Show(kPanelFrame, m_pModel->m_bNoPanel == 0); }
 
-void CVarCompModelDlg::RepaintPanelNow() {
-    if (m_pPanelDlg != nullptr) m_pPanelDlg->Repaint();
-}
+void CVarCompModelDlg::RepaintPanelNow() { m_panelSlot.Repaint(); }
 
 // A window larger than the design stretches the panel's frame; a smaller one scrolls (the
 // window's scroll area) with the design size kept. The read-outs sit 20 pixels above the
@@ -187,23 +166,8 @@ void CVarCompModelDlg::resizeEvent(QResizeEvent* e) {
 }
 
 void CVarCompModelDlg::LayOutToSize(int width, int height) {
-    QWidget* frame = GetDlgItem(kPanelFrame);
-    QWidget* iteration = GetDlgItem(kIteration);
-    if (frame == nullptr || iteration == nullptr) return;
-    const int right = width > m_rcTemplate.Width() ? width - 12 : m_rcTemplate.right - 12;
-    const int bottomLine = height > m_rcTemplate.Height() ? height - 20 : m_rcTemplate.bottom - 20;
-    for (int id : {kLnLLabel, kIterationLabel, kTimeLabel, kLnL, kIteration, kTime}) {
-        QWidget* w = GetDlgItem(id);
-        if (w == nullptr) continue;
-        QRect r = w->geometry();
-        r.moveBottom(bottomLine - 1);
-        w->setGeometry(r);
-    }
-    QRect f = frame->geometry();
-    f.setRight(right - 1);
-    f.setBottom(iteration->geometry().top() - 13 - 1);
-    frame->setGeometry(f);
-    if (m_bPanelWindow && m_pPanelDlg != nullptr) m_pPanelDlg->setGeometry(f.adjusted(2, 2, -2, -2));
+    m_panelSlot.LayOut(width, height, m_rcTemplate, kPanelFrame, kIteration,
+                       {kLnLLabel, kIterationLabel, kTimeLabel, kLnL, kIteration, kTime});
 }
 
 void CVarCompModelDlg::Choose(int comboId, int index) {

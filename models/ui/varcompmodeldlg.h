@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "framework/ui/dialog.h"
+#include "models/ui/modelpanelslot.h"
 #include "models/varcompmodel.h"
 
 namespace orv {
@@ -30,7 +31,7 @@ public:
 
     bool CreateModeless(QWidget* parent) { return CreateAsChild(parent, true); }
     CVarCompModel& Model() const { return *m_pModel; }
-    CParamTableDlg* Panel() const { return m_pPanelDlg; }
+    CParamTableDlg* Panel() const { return m_panelSlot.Panel(); }
 
     // Presses a button or picks a list item as the user would (tests and the window).
     void Choose(int comboId, int index);
@@ -41,7 +42,7 @@ public:
 
     // What the bound logic asks of the window.
     void MakePanelWindow();
-    bool PanelWindowMade() const { return m_bPanelWindow; }
+    bool PanelWindowMade() const { return m_panelSlot.WindowExists(); }
     void RepaintPanelNow();
 
     void OnOK() override {}      // Enter does not end a modeless model dialog
@@ -73,8 +74,7 @@ private:
     void LayOutToSize(int width, int height);
 
     std::unique_ptr<CVarCompModel> m_pModel;
-    CParamTableDlg* m_pPanelDlg = nullptr;  // child window; deleted with the dialog
-    bool m_bPanelWindow = false;
+    CModelPanelSlot m_panelSlot{*this};
     bool m_bQuasi = false;
     CRect m_rcTemplate;
 };
