@@ -296,15 +296,8 @@ bool CLinkageModel::BuildRunInputs(RunInputs& in) {
                              m_settings.Code() == kCodeTwoMarkers ? g_pSavedMembAsOffspring : nullptr};
 
     const CWorkArrays& w = *m_trait.m_pWork;
-    in.trait = w.dat;
-    in.covariate = w.tdat;
-    in.probands = w.iProbStat;
-    in.mask = w.luk;
-    in.covariateStats = w.m_covariateStats;
-    // The pedigree selection stays with the sample, by copy.
-    CWorkArrays& d = *Doc().Work_Array;
-    d.luk = w.luk;
-    d.m_maskCopy = w.m_maskCopy;
+    TakeWorkArrays(w, false, in);
+    KeepMaskWithSample(w);
     StoreSelection();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "optim/staging.h"
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
+#include "sample/workarrays.h"
 
 namespace orv {
 
@@ -211,6 +212,24 @@ void CModelSession::OnSave() {
     // The panel runs the owner's Save in Table, which asks BuildModelDescription for the
     // variant it names.
     m_pPanel->SaveVariant();
+}
+
+void CModelSession::TakeWorkArrays(const CWorkArrays& w, bool noCovariate, RunInputs& in) {
+    in.trait = w.dat;
+    in.covariate = w.tdat;
+    in.probands = w.iProbStat;
+    in.mask = w.luk;
+    in.covariateStats = w.m_covariateStats;
+    if (noCovariate) {
+        std::fill(std::begin(in.covariateStats.freq), std::end(in.covariateStats.freq), 0.0f);
+        in.covariateStats.freq[0] = 1.0f;
+    }
+}
+
+void CModelSession::KeepMaskWithSample(const CWorkArrays& w) {
+    CWorkArrays& d = *Doc().Work_Array;
+    if (d.luk != w.luk) d.luk = w.luk;
+    if (d.m_maskCopy != w.m_maskCopy) d.m_maskCopy = w.m_maskCopy;
 }
 
 }  // namespace orv

@@ -28,6 +28,7 @@ namespace orv {
 class CVesku1Doc;
 class CParamTable;
 class COptim;
+class CWorkArrays;
 class CComputeModel;  // a serial analysis's model (comes with the simulation documents)
 struct CModelStaging;
 
@@ -121,6 +122,11 @@ protected:
     // Fills in what the run reads (the session adds the output column); false: nothing
     // starts (the session has said why).
     virtual bool BuildRunInputs(RunInputs& inputs) = 0;
+    // What a run reads of a selection's work arrays w: trait, covariate, proband codes, mask and
+    // covariate statistics; noCovariate puts every weight of the covariate classes on value 0.
+    static void TakeWorkArrays(const CWorkArrays& w, bool noCovariate, RunInputs& inputs);
+    // The selection's pedigree mask stays with the sample, for a model re-opened from it.
+    void KeepMaskWithSample(const CWorkArrays& w);
     // A Run that starts nothing (busy, refused, inputs not built, the run not prepared),
     // after the session has said why.
     virtual void OnRunNotStarted() {}

@@ -432,28 +432,8 @@ std::optional<std::string> CSegrModel::RunRefusal() {
 
 bool CSegrModel::BuildRunInputs(RunInputs& in) {
     const CWorkArrays& w = *m_trait.m_pWork;
-    in.trait = w.dat;
-    in.covariate = w.tdat;
-    in.probands = w.iProbStat;
-    in.mask = w.luk;
-    CovariateStats& c = in.covariateStats;
-    const CovariateStats& p = w.m_covariateStats;
-    c.maleFraction = p.maleFraction;
-    c.mean = p.mean;
-    c.variance = p.variance;
-    c.minimum = p.minimum;
-    c.maximum = p.maximum;
-    std::memcpy(c.centring, p.centring, sizeof c.centring);
-    if (m_trait.m_strCovariate == "none") {
-        std::fill(std::begin(c.freq), std::end(c.freq), 0.0f);
-        c.freq[0] = 1.0f;
-    } else {
-        std::memcpy(c.freq, p.freq, sizeof c.freq);
-    }
-    // The pedigree selection stays with the sample, for a model re-opened from it.
-    CWorkArrays& d = *Doc().Work_Array;
-    if (d.luk != w.luk) d.luk = w.luk;
-    if (d.m_maskCopy != w.m_maskCopy) d.m_maskCopy = w.m_maskCopy;
+    TakeWorkArrays(w, m_trait.m_strCovariate == "none", in);
+    KeepMaskWithSample(w);
     StoreSelection();
     // The genotype mode an Add Trait run chose on the panel goes with the run.
     m_settings.Segr().mode = m_pPanel->m_settings.Segr().mode;

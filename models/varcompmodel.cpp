@@ -719,33 +719,13 @@ bool CVarCompModel::BuildRunInputs(RunInputs& in) {
     CWorkArrays& w = *m_trait.m_pWork;
     if (w.iProbStat.size() < 2 * static_cast<size_t>(std::max(w.m_nIndividuals, 0))) w.LoadProbStat(Doc());
     Staging().activePanel = m_pPanel;
-    in.trait = w.dat;
-    in.covariate = w.tdat;
-    in.probands = w.iProbStat;
-    in.mask = w.luk;
-    CovariateStats& c = in.covariateStats;
-    const CovariateStats& p = w.m_covariateStats;
-    c.minimum = p.minimum;
-    c.maximum = p.maximum;
-    c.mean = p.mean;
-    c.variance = p.variance;
-    c.maleFraction = p.maleFraction;
-    std::memcpy(c.centring, p.centring, sizeof c.centring);
-    if (m_trait.m_strCovariate == "none" || m_settings.Code() == kCodePrincipal) {
-        std::fill(std::begin(c.freq), std::end(c.freq), 0.0f);
-        c.freq[0] = 1.0f;
-    } else {
-        std::memcpy(c.freq, p.freq, sizeof c.freq);
-    }
+    TakeWorkArrays(w, m_trait.m_strCovariate == "none" || m_settings.Code() == kCodePrincipal, in);
     // The multiple covariates reach the library as the run's per-individual float array.
     in.output = m_covMatrix;
     in.twinCodes = m_twinCodes;
     in.relativePairCounts = Doc().relativePairs.Counts();
     in.relativePairLists = Doc().relativePairs.Lists();
-    // The pedigree selection stays with the sample, for a model re-opened from it.
-    CWorkArrays& d = *Doc().Work_Array;
-    if (d.luk != w.luk) d.luk = w.luk;
-    if (d.m_maskCopy != w.m_maskCopy) d.m_maskCopy = w.m_maskCopy;
+    KeepMaskWithSample(w);
     StoreSelection();
     // The adjusted values go to this run's own buffer only; an earlier refused Add Trait
     // left nothing behind.
