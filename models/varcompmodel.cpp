@@ -13,6 +13,7 @@
 #include "optim/paramtable.h"
 #include "optim/runprotocol.h"
 #include "optim/staging.h"
+#include "models/segrrun.h"
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
@@ -842,35 +843,17 @@ std::unique_ptr<ModelDescription> CVarCompModel::BuildModelDescription(const std
     }
     COptim& o = *m_pPanel->m_pOptim;
     CWorkArrays* work = m_trait.m_pWork.get();
-    auto d = std::make_unique<ModelDescription>();
-    d->name = name;
-    d->values = o.m_values.data();
-    d->steps = o.m_steps.data();
-    d->upper = o.m_upper.data();
-    d->lower = o.m_lower.data();
-    d->marks = o.m_marks.data();
-    d->links = o.m_links.data();
-    d->estimate = o.m_estimate.data();
-    d->estimateCopy = o.m_estimateCopy.data();
-    d->lnL = static_cast<float>(o.m_lnL);
-    d->settings = &o.m_settings;
-    d->covariates = work != nullptr ? &work->m_covariateStats : nullptr;
+    int32_t* mask = work != nullptr && !work->luk.empty() ? work->luk.data() : nullptr;
+    auto d = DescribeSegrModel(name, o, fromRun, &o.m_settings, work != nullptr ? &work->m_covariateStats : nullptr,
+                               m_pPanel->m_rows.data(), mask, static_cast<int32_t>(Doc().sampleList.size()));
+    // The components are the 60-slot set; their errors come with the error runs only.
     d->nParams60 = kSlots60;
-    d->values60 = o.m_values60.data();
-    d->steps60 = o.m_steps60.data();
-    d->upper60 = o.m_upper60.data();
-    d->lower60 = o.m_lower60.data();
-    d->linkFlags = o.m_linkFlags.data();
     const bool withErrors = fromRun && (o.m_nRunType == kRunVarCompErr || o.m_nRunType == kRunVCBivarError ||
                                         o.m_nRunType == kRunPrincipal) &&
                             o.m_stdErrors60.size() >= 60;
     d->nStdErrors = withErrors ? kSlots60 : 0;
     d->stdErrors = withErrors ? o.m_stdErrors60.data() : nullptr;
     d->correlations = withErrors ? o.m_correlations60.data() : nullptr;
-    d->rows = m_pPanel->m_rows.data();
-    d->mask = work != nullptr && !work->luk.empty() ? work->luk.data() : nullptr;
-    d->nPedigrees = static_cast<int32_t>(Doc().sampleList.size());
-    d->fromRun = fromRun ? 1 : 0;
     return d;
 }
 
