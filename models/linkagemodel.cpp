@@ -62,22 +62,17 @@ const TraitChar* CLinkageModel::SelectedMarker() const {
 void CLinkageModel::SetParameterNames() { SetLinkageParameterNames(m_rows.data(), m_settings.Linkage().genotypes); }
 
 void CLinkageModel::FillOptionCombos() {
-    auto fill = [&](int id, std::initializer_list<const char*> items) {
-        C().ResetContent(id);
-        intptr_t i = 0;
-        for (const char* s : items) C().AddItem(id, s, i++);
-        C().SetCurSel(id, 0);
-    };
-    fill(kSexRecombination, {"No", "Yes"});
-    fill(kDisequilibrium, {"No", "Yes"});
-    fill(kGeneralDistribution, {"Arbitrary", "Hardy-Weinberg"});
-    fill(kAscertainment, {"None", "AAS", "Single"});
-    fill(kGenotypes, {"Hardy-Weinberg", "Arbitrary"});
-    fill(kAssortative, {"No", "Yes"});
-    fill(kSexEffect, {"No", "Yes"});
-    fill(kMaleDependence, {"None", "Linear", "Quadratic", "None+Linear", "Linear+None"});
-    fill(kFemaleDependence, {"None", "Linear", "Quadratic", "None+Linear", "Linear+None"});
-    fill(kTransmission, {"Mendelian", "Equal", "Arbitrary"});
+    FillCombo(kSexRecombination, {"No", "Yes"});
+    FillCombo(kDisequilibrium, {"No", "Yes"});
+    FillCombo(kGeneralDistribution, {"Arbitrary", "Hardy-Weinberg"});
+    FillCombo(kAscertainment, {"None", "AAS", "Single"});
+    FillCombo(kGenotypes, {"Hardy-Weinberg", "Arbitrary"});
+    FillCombo(kAssortative, {"No", "Yes"});
+    FillCombo(kSexEffect, {"No", "Yes"});
+    // In the order of the dependence codes, as the segregation dialog that staged them shows them.
+    FillCombo(kMaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
+    FillCombo(kFemaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
+    FillCombo(kTransmission, {"Mendelian", "Equal", "Arbitrary"});
     // Serial mode (a serial analysis's linkage model) comes with the simulation documents;
     // the marker-set scan is not started from here.
     for (int id : {kModelName, kModelNameLabel, kStartModel, kStartModelLabel, kLoadSet}) C().Show(id, false);

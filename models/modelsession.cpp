@@ -232,4 +232,11 @@ void CModelSession::KeepMaskWithSample(const CWorkArrays& w) {
     if (d.m_maskCopy != w.m_maskCopy) d.m_maskCopy = w.m_maskCopy;
 }
 
+void CModelSession::FillCombo(int id, std::initializer_list<const char*> items) const {
+    C().ResetContent(id);
+    intptr_t i = 0;
+    for (const char* s : items) C().AddItem(id, s, i++);
+    C().SetCurSel(id, 0);
+}
+
 }  // namespace orv

@@ -15,6 +15,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,8 @@ public:
     CVesku1Doc& Doc() const { return m_doc; }
     CModelStaging& Staging() const { return m_staging; }
     IDialogControls& C() const { return m_controls; }
+    // Fills combo id with items (each item's data its index) and selects the first.
+    void FillCombo(int id, std::initializer_list<const char*> items) const;
 
     // ---- The panel
     // Connects the panel (not owned): owner rows, staging record and the run's reports.

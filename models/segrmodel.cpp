@@ -52,21 +52,15 @@ CSegrModel::~CSegrModel() = default;
 // Set-up
 
 void CSegrModel::FillOptionCombos() {
-    auto fill = [&](int id, std::initializer_list<const char*> items) {
-        C().ResetContent(id);
-        intptr_t i = 0;
-        for (const char* s : items) C().AddItem(id, s, i++);
-        C().SetCurSel(id, 0);
-    };
     // A plain sample corrects for ascertainment by none or AMF only; the other five codes
     // belong to the simulated samples.
-    fill(kAscertainment, {"None", "AMF"});
-    fill(kGenotypes, {"Hardy-Weinberg", "Arbitrary"});
-    fill(kAssortative, {"No", "Yes"});
-    fill(kSexEffect, {"No", "Yes"});
-    fill(kMaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
-    fill(kFemaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
-    fill(kTransmission, {"Mendelian", "Equal", "Arbitrary", "*Arbitrary", "*Equal"});
+    FillCombo(kAscertainment, {"None", "AMF"});
+    FillCombo(kGenotypes, {"Hardy-Weinberg", "Arbitrary"});
+    FillCombo(kAssortative, {"No", "Yes"});
+    FillCombo(kSexEffect, {"No", "Yes"});
+    FillCombo(kMaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
+    FillCombo(kFemaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
+    FillCombo(kTransmission, {"Mendelian", "Equal", "Arbitrary", "*Arbitrary", "*Equal"});
     // The marker controls and the serial analysis's controls serve other dialogs and the
     // simulated samples.
     for (int id : {kModelName, kModelNameLabel, kStartModel, kStartModelLabel}) C().Show(id, false);

@@ -107,18 +107,12 @@ CVarCompModel::CVarCompModel(CVesku1Doc& doc, CModelStaging& staging, IDialogCon
 CVarCompModel::~CVarCompModel() = default;
 
 bool CVarCompModel::InitModel() {
-    auto fill = [&](int id, std::initializer_list<const char*> items) {
-        C().ResetContent(id);
-        intptr_t i = 0;
-        for (const char* s : items) C().AddItem(id, s, i++);
-        C().SetCurSel(id, 0);
-    };
-    fill(kSexEffect, {"No", "Yes"});
-    fill(kMaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
-    fill(kFemaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
-    fill(kCovariateMode, {"No", "Yes"});
-    fill(kSample, {"Pedigrees", "Nucl.Fam.", "Incl.Singles"});
-    fill(kTotalVariance, {"Equal", "Addit. Effects", ""});
+    FillCombo(kSexEffect, {"No", "Yes"});
+    FillCombo(kMaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
+    FillCombo(kFemaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
+    FillCombo(kCovariateMode, {"No", "Yes"});
+    FillCombo(kSample, {"Pedigrees", "Nucl.Fam.", "Incl.Singles"});
+    FillCombo(kTotalVariance, {"Equal", "Addit. Effects", ""});
     for (int id : {kCovariatesLabel, kCovariateList, kAddCovariate, kDeleteCovariate, kModelName, kModelNameLabel})
         C().Show(id, false);
     C().Enable(kSave, false);

@@ -9,6 +9,19 @@ namespace {
 
 using namespace orv::link_ids;
 
+// The staged model's dependence types show under the names the segregation dialog gave them
+// (3 "Linear+None", 4 "None+Linear").
+TEST_F(LinkageModel, ShowsTheStagedBreakPointDependencesByTheirNames) {
+    StageSegregation();
+    staging.settings.Segr().maleDependence = 3;
+    staging.settings.Segr().femaleDependence = 4;
+    model = std::make_unique<CLinkageModel>(doc, staging, controls);
+    model->AttachPanel(&panel);
+    ASSERT_TRUE(model->InitModel());
+    EXPECT_EQ(controls.ItemText(kMaleDependence, controls.GetCurSel(kMaleDependence)), "Linear+None");
+    EXPECT_EQ(controls.ItemText(kFemaleDependence, controls.GetCurSel(kFemaleDependence)), "None+Linear");
+}
+
 TEST_F(LinkageModel, OpensOnTheStagedModelAndOffersOnlyMarkersOfAtMostFiveAlleles) {
     ASSERT_TRUE(Open());
     EXPECT_TRUE(boxes.Texts().empty());
