@@ -89,18 +89,9 @@ void CLinkageModelDlg::BuildDialog() {
     AddStatic("General Genotypic Distribution", CRect{624, 128, 806, 148}, kGeneralDistributionLabel);
     AddCombo(kGeneralDistribution, CRect{806, 126, 944, 148});
     // Pedigree data.
-    AddGroup("PEDIGREE DATA :", CRect{8, 186, 952, 256});
-    AddButton(kPedigreeList, "  List of pedigrees", CRect{16, 206, 150, 234});
-    AddStatic("Pedigrees ", CRect{164, 204, 300, 224});
-    AddStatic("Excluded", CRect{300, 204, 356, 224});
-    AddEdit(kMaskedPedigrees, CRect{356, 202, 406, 224})->setReadOnly(true);
-    AddStatic("Analized", CRect{414, 204, 470, 224});
-    AddEdit(kIncludedPedigrees, CRect{470, 202, 520, 224})->setReadOnly(true);
-    AddStatic("Observed Individuals", CRect{164, 230, 300, 250});
-    AddStatic("Excluded", CRect{300, 230, 356, 250});
-    AddEdit(kMaskedIndividuals, CRect{356, 228, 406, 250})->setReadOnly(true);
-    AddStatic("Analized", CRect{414, 230, 470, 250});
-    AddEdit(kIncludedIndividuals, CRect{470, 228, 520, 250})->setReadOnly(true);
+    AddPedigreeCountRows(*this, {kPedigreeList, kMaskedPedigrees, kIncludedPedigrees, kMaskedIndividuals,
+                                 kIncludedIndividuals},
+                         CRect{8, 186, 952, 256}, 204);
     AddButton(kLoadSet, "Load Set", CRect{640, 202, 740, 226});
     AddButton(kRun, "Run", CRect{640, 228, 740, 252});
     AddButton(kCancel, "Cancel", CRect{742, 228, 842, 252});

@@ -1,5 +1,6 @@
 #include "models/ui/modelpanelslot.h"
 
+#include <QLineEdit>
 #include <QRect>
 #include <QWidget>
 
@@ -52,6 +53,23 @@ void CModelPanelSlot::LayOut(int width, int height, const CRect& design, int fra
     f.setBottom(iteration->geometry().top() - 13 - 1);
     frame->setGeometry(f);
     if (m_window && m_panel != nullptr) m_panel->setGeometry(f.adjusted(2, 2, -2, -2));
+}
+
+void AddPedigreeCountRows(CDialog& dlg, const PedigreeCountIds& ids, const CRect& group, int top) {
+    dlg.AddGroup("PEDIGREE DATA :", group);
+    dlg.AddButton(ids.list, "  List of pedigrees", CRect{16, top + 2, 150, top + 30});
+    const struct {
+        const char* title;
+        int masked, included, y;
+    } rows[] = {{"Pedigrees ", ids.maskedPedigrees, ids.includedPedigrees, top},
+                {"Observed Individuals", ids.maskedIndividuals, ids.includedIndividuals, top + 26}};
+    for (const auto& r : rows) {
+        dlg.AddStatic(r.title, CRect{164, r.y, 300, r.y + 20});
+        dlg.AddStatic("Excluded", CRect{300, r.y, 356, r.y + 20});
+        dlg.AddEdit(r.masked, CRect{356, r.y - 2, 406, r.y + 20})->setReadOnly(true);
+        dlg.AddStatic("Analized", CRect{414, r.y, 470, r.y + 20});
+        dlg.AddEdit(r.included, CRect{470, r.y - 2, 520, r.y + 20})->setReadOnly(true);
+    }
 }
 
 bool AnswerModelHelp(const std::function<void()>& hostHelp, uint32_t context) {

@@ -40,6 +40,18 @@ private:
     bool m_window = false;
 };
 
+// The controls of a model dialog's pedigree data laid out in rows.
+struct PedigreeCountIds {
+    int list = 0;
+    int maskedPedigrees = 0;
+    int includedPedigrees = 0;
+    int maskedIndividuals = 0;
+    int includedIndividuals = 0;
+};
+// The pedigree data in rows: the group, the List of pedigrees button, and the excluded and
+// analysed counts of pedigrees in the row at top and of observed individuals 26 pixels below.
+void AddPedigreeCountRows(CDialog& dlg, const PedigreeCountIds& ids, const CRect& group, int top);
+
 // F1 in a model dialog: the hosting window answers when it has said how, else the dialog's
 // own help context.
 bool AnswerModelHelp(const std::function<void()>& hostHelp, uint32_t context);

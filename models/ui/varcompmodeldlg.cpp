@@ -103,18 +103,9 @@ void CVarCompModelDlg::BuildDialog() {
     AddStatic("Total variance", CRect{666, 168, 864, 184}, kTotalVarianceLabel);
     AddCombo(kTotalVariance, CRect{724, 184, 864, 208});
     // Pedigree data.
-    AddGroup("PEDIGREE DATA :", CRect{8, 218, 872, 290});
-    AddButton(kPedigreeList, "  List of pedigrees", CRect{16, 240, 150, 268});
-    AddStatic("Pedigrees ", CRect{164, 238, 300, 258});
-    AddStatic("Excluded", CRect{300, 238, 356, 258});
-    AddEdit(kMaskedPedigrees, CRect{356, 236, 406, 258})->setReadOnly(true);
-    AddStatic("Analized", CRect{414, 238, 470, 258});
-    AddEdit(kIncludedPedigrees, CRect{470, 236, 520, 258})->setReadOnly(true);
-    AddStatic("Observed Individuals", CRect{164, 264, 300, 284});
-    AddStatic("Excluded", CRect{300, 264, 356, 284});
-    AddEdit(kMaskedIndividuals, CRect{356, 262, 406, 284})->setReadOnly(true);
-    AddStatic("Analized", CRect{414, 264, 470, 284});
-    AddEdit(kIncludedIndividuals, CRect{470, 262, 520, 284})->setReadOnly(true);
+    AddPedigreeCountRows(*this, {kPedigreeList, kMaskedPedigrees, kIncludedPedigrees, kMaskedIndividuals,
+                                 kIncludedIndividuals},
+                         CRect{8, 218, 872, 290}, 238);
     AddButton(kRun, "Run", CRect{560, 260, 660, 284});
     AddButton(kCancel, "Cancel", CRect{664, 260, 764, 284});
     AddButton(kSave, "Save", CRect{768, 260, 868, 284});

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "direct_sample.h"
 #include "archive/formatnumber.h"
 #include "framework/ui/help.h"
 #include "framework/ui/splitter.h"
@@ -321,41 +322,8 @@ struct TraitArrays {
 };
 
 TraitArrays BuildTrait(const orv::CVesku1Doc& doc, const orv::TraitChar& trait) {
-    const orv::CWorkArrays& w = *doc.Work_Array;
-    const int32_t N = w.m_nIndividuals, P = w.m_nPedigrees;
-    TraitArrays s;
-    s.dat.assign(2 * static_cast<size_t>(N), 1e8f);
-    s.tdat.assign(2 * static_cast<size_t>(N), 0.0f);
-    s.probStat.assign(2 * static_cast<size_t>(N), 0);
-    for (int32_t i = 0; i < N; ++i) {
-        float v = 1e8f;
-        if (trait.m_nType == orv::TraitChar::kReal) v = doc.pxmas[trait.m_nSlot][i];
-        if (trait.m_nType == orv::TraitChar::kInteger && doc.pmas[trait.m_nSlot][i] < 99999999)
-            v = static_cast<float>(doc.pmas[trait.m_nSlot][i]);
-        s.dat[i] = v;
-        s.probStat[i] = doc.indList[i]->GetSex();
-        s.probStat[N + i] = doc.indList[i]->GetProband();
-        s.dat[N + i] = s.probStat[N + i] > 1 ? 1e8f : v;
-    }
-    for (int32_t k = 0; k < P; ++k) {
-        std::vector<int32_t> measured;
-        for (int32_t i = w.ins[k + 1]; i < w.ins[k + 2]; ++i)
-            if (s.dat[i] < 1e8f) measured.push_back(i);
-        bool out = measured.size() < 2;
-        if (measured.size() == 2) {
-            const orv::CObInd& a = *doc.indList[measured[0]];
-            const orv::CObInd& b = *doc.indList[measured[1]];
-            const bool sibs = a.GetFatherNumber() != 0 && a.GetFatherNumber() == b.GetFatherNumber();
-            for (int32_t i = w.ins[k + 1]; i < w.ins[k + 2] && !sibs; ++i) {
-                const int32_t f = doc.indList[i]->GetFatherNumber(), m = doc.indList[i]->GetMotherNumber();
-                if (f != 0 && ((f == a.GetMemberNumber() && m == b.GetMemberNumber()) ||
-                               (f == b.GetMemberNumber() && m == a.GetMemberNumber())))
-                    out = true;
-            }
-        }
-        s.unusable.push_back(out ? 1 : 0);
-    }
-    return s;
+    orv_apptest::DirectSample d = orv_apptest::BuildSample(doc, trait);
+    return TraitArrays{std::move(d.dat), std::move(d.tdat), std::move(d.probStat), std::move(d.luk)};
 }
 
 // A 60-slot parameter set written here: a panel's shown row r fills the slot of the slot

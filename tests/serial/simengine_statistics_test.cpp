@@ -10,6 +10,7 @@
 
 #include "framework/core/crand.h"
 #include "framework/core/missing.h"
+#include "kit/oracle.h"
 #include "simengine_fixture.h"
 
 using orv::CSimEngine;
@@ -21,32 +22,10 @@ namespace {
 
 double BinomialSe(double p, double n) { return std::sqrt(p * (1 - p) / n); }
 
-// Inverse of a small dense matrix (row-major) by Gauss-Jordan with full row swaps.
-std::vector<double> Inverse(std::vector<double> a, int n) {
-    std::vector<double> inv(static_cast<size_t>(n) * n, 0.0);
-    for (int i = 0; i < n; ++i) inv[i * n + i] = 1.0;
-    for (int c = 0; c < n; ++c) {
-        int p = c;
-        for (int r = c + 1; r < n; ++r)
-            if (std::fabs(a[r * n + c]) > std::fabs(a[p * n + c])) p = r;
-        for (int k = 0; k < n; ++k) {
-            std::swap(a[c * n + k], a[p * n + k]);
-            std::swap(inv[c * n + k], inv[p * n + k]);
-        }
-        const double piv = a[c * n + c];
-        for (int k = 0; k < n; ++k) {
-            a[c * n + k] /= piv;
-            inv[c * n + k] /= piv;
-        }
-        for (int r = 0; r < n; ++r) {
-            if (r == c) continue;
-            const double f = a[r * n + c];
-            for (int k = 0; k < n; ++k) {
-                a[r * n + k] -= f * a[c * n + k];
-                inv[r * n + k] -= f * inv[c * n + k];
-            }
-        }
-    }
+// Inverse of a small dense matrix (row-major), by the kit's Gauss-Jordan.
+std::vector<double> Inverse(const std::vector<double>& a, int n) {
+    std::vector<double> inv;
+    EXPECT_TRUE(kit::Invert(a, n, inv));
     return inv;
 }
 
