@@ -4,6 +4,7 @@
 #include "app/launchers.h"
 #include "app/tablereruns.h"
 #include "framework/ui/mdichild.h"
+#include "models/rowlayouts.h"
 #include "models/ui/childbutton.h"
 #include "models/ui/bivarframe.h"
 #include "models/ui/markersegrdlg.h"
@@ -44,6 +45,7 @@ bool PreviewFactorisedErrors(CDialog& dialog, const TraitChar& factorised) {
 }  // namespace
 
 void RegisterModelWindows() {
+    RegisterModelRowLayouts();
     RegisterMarkerSegrDialog(&PreviewFactorisedErrors);
     RegisterTableCommands();
     RegisterModelWindow(ModelWindowClass::ChildButton, [](const ModelWindowArgs& a) -> IModelWindow* {

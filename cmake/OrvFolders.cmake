@@ -30,6 +30,10 @@ function(orv_add_test_suite target)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
     endif()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if("orv_models" IN_LIST ARG_LIBS)
+        # Parameter panels built by the tests lay out their rows as the program does.
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/row_layouts.cpp)
+    endif()
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     # The environment goes through a launcher because gtest_discover_tests flattens a
     # list given as a test property: only its first variable would reach the tests.

@@ -7,6 +7,7 @@
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "models/rowlayouts.h"
 #include "models/traitselection.h"
 #include "optim/optim.h"
 #include "optim/paramtable.h"
@@ -22,6 +23,7 @@ CModelSession::CModelSession(CVesku1Doc& doc, CModelStaging& staging, IDialogCon
                              const SessionControlIds& ids, int32_t ownerKind)
     : m_ids(ids), m_nOwnerKind(ownerKind), m_doc(doc), m_staging(staging), m_controls(controls) {
     for (int r = 0; r < kParamRows; ++r) m_rows[r].slot = SlotOfRow(r);
+    RegisterModelRowLayouts();
 }
 
 CModelSession::~CModelSession() = default;

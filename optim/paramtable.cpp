@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -267,13 +269,13 @@ int CParamTable::RowAt(int position) const {
     return m_shown[static_cast<size_t>(position)];
 }
 
-void CParamTable::AppendRow(int& count, int row, int flag) {
+void CParamTable::AppendRow(int row, int flag) {
     if (row < 0 || row >= kParamRows || m_rows[row].position >= 0) return;
     const int32_t code = Code();
     ParamRow& p = m_rows[row];
-    p.position = count;
+    const int count = ShownCount() + 1;
+    p.position = count - 1;
     m_shown.push_back(row);
-    ++count;
     const int bottom = kRowHeight * count + static_cast<int>(m_dFirstRowTop);
     p.cell.top = bottom - kRowHeight;
     p.cell.bottom = bottom;
@@ -321,218 +323,36 @@ void CParamTable::MarkComputed(int row, bool computed) {
     }
 }
 
+namespace {
+std::map<int32_t, RowLayout>& RowLayouts() {
+    static std::map<int32_t, RowLayout> layouts;
+    return layouts;
+}
+std::mutex& RowLayoutsMutex() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
+
+void RegisterRowLayout(int32_t code, RowLayout layout) {
+    std::lock_guard<std::mutex> lock(RowLayoutsMutex());
+    RowLayouts()[code] = layout;
+}
+
 void CParamTable::SelectRows(bool atCreation) {
     m_shown.clear();
-    int count = 0;
-    const int32_t code = Code();
-    auto add = [&](int row, int flag) { AppendRow(count, row, flag); };
-    auto addRange = [&](int first, int n, int flag) {
-        for (int i = 0; i < n; ++i) add(first + i, flag);
-    };
-
-    if (code == kCodeTdt) {
-        const ConstTdtWords t = std::as_const(m_settings).Tdt();
-        add(50, 1);
-        add(51, 1);
-        if (!atCreation && t.transmission > 0) add(65, 1);
-        addRange(52, 4, 1);
-        if (atCreation || t.sampling != 2) add(70, 1);
-        addRange(56, 4, 1);
-        add(63, 1);
-        add(62, 1);
-        add(64, 1);
-        addRange(66, 4, 1);
-        if (t.fbat == 1) add(65, 1);
-        if (t.qtdt == 1) {
-            add(60, 1);
-            add(61, 1);
-        }
+    RowLayout layout = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(RowLayoutsMutex());
+        auto it = RowLayouts().find(Code());
+        if (it != RowLayouts().end()) layout = it->second;
     }
+    // A code no model family registered shows no rows: nothing can be estimated for it.
+    if (layout != nullptr) layout(*this, atCreation);
+}
 
-    if (code == kCodeLinkage) {
-        const ConstLinkageWords l = std::as_const(m_settings).Linkage();
-        if (l.sexRecombination > 0) {
-            add(51, 1);
-            add(52, 1);
-        } else {
-            add(50, 1);
-        }
-        addRange(53, l.alleleCount - 1, 1);
-        if (l.disequilibrium == 1) addRange(57, l.alleleCount - 1, 1);
-        if (l.genotypes == 3 || l.genotypes == 4) {
-            const ParamRow& src = m_rows[l.sexEffect > 0 ? 6 : 3];
-            const int last = l.haplotypes > 0 ? 62 : 66;
-            for (int r = 61; r <= last; ++r) {
-                ParamRow& p = m_rows[r];
-                p.upper = p.defUpper = src.upper;
-                p.lower = p.defLower = src.lower;
-                add(r, 1);
-            }
-            add(67, 1);
-        }
-        if (l.haplotypes == 0 && l.genotypes < 3) {
-            // The pairs of haplotypes (trait allele x marker allele) of A marker alleles.
-            const int A = l.alleleCount;
-            int r = 61;
-            auto take = [&](int n) {
-                for (int i = 0; i < n; ++i) add(r++, 1);
-            };
-            for (int e = 0; e <= 2 * A - 2; ++e) {
-                if (e < A) {
-                    take(A - e - 1);
-                    r += 5 - A;
-                    take(A);
-                    r = r - A + 5;
-                    if (A == e + 1) r += (14 - A) * (5 - A) / 2;
-                } else {
-                    take(2 * A - e - 1);
-                    r += 5 - A;
-                }
-            }
-        }
-    }
-
-    if (code == kCodeTwoMarkers) {
-        const ConstLinkageWords l = std::as_const(m_settings).Linkage();
-        if (l.sexRecombination > 0) {
-            add(51, 1);
-            add(52, 1);
-        } else {
-            add(50, 1);
-        }
-        addRange(53, l.alleleCount - 1, 1);
-        addRange(57, l.haplotypes - 1, 1);
-        if (l.disequilibrium == 1)
-            for (int d = 0; d <= l.alleleCount - 2; ++d) addRange(61 + 4 * d, l.haplotypes - 1, 1);
-    }
-
-    if (IsVarianceComponentCode(code)) {
-        const ConstVcWords v = std::as_const(m_settings).Vc();
-        const bool oneCovariate = v.severalCovariates == 0 || v.covariates == 0;
-        if (oneCovariate) {
-            if (v.sexEffect > 0) {
-                add(51, 1);
-                add(52, 1);
-                if (!atCreation) {
-                    if (v.maleDependence > 0) add(79, 1);
-                    if (v.maleDependence == 2) add(82, 1);
-                    if (v.maleDependence > 2) add(85, 1);
-                    if (v.femaleDependence > 0) add(80, 1);
-                    if (v.femaleDependence == 2) add(83, 1);
-                    if (v.femaleDependence > 2) add(86, 1);
-                }
-            } else {
-                add(50, 1);
-                if (!atCreation) {
-                    if (v.maleDependence > 0) add(78, 1);
-                    if (v.maleDependence == 2) add(81, 1);
-                    if (v.maleDependence > 2) add(84, 1);
-                }
-            }
-        } else if (v.covariates > 0) {
-            const int covariates = std::min(v.covariates, 5);
-            if (v.sexEffect > 0) {
-                add(61, 1);
-                add(62, 1);
-                for (int p = 0; p < covariates; ++p) {
-                    add(64 + 3 * p, 1);
-                    add(65 + 3 * p, 1);
-                }
-            } else {
-                add(60, 1);
-                for (int p = 0; p < covariates; ++p) add(63 + 3 * p, 1);
-            }
-        }
-        addRange(53, 4, 1);
-        const bool quasi = code == kCodeQuasiVC || code == kCodeQuasiVCBivariate;
-        if (v.totalVariance == 1 && (atCreation || (!quasi && code != kCodeTriangle))) add(59, 1);
-        add(57, 1);
-        if (v.twins > 0) add(58, 1);
-        if (!atCreation && quasi) {
-            const bool computed = v.totalVariance == 1;
-            if (computed) {
-                add(59, 1);
-                add(94, 1);
-            }
-            MarkComputed(57, computed);
-            for (int r : {50, 51, 60, 61})
-                if (m_rows[r].position >= 0) MarkComputed(r, computed);
-        }
-        if (code == kCodeVCBivariate || code == kCodeQuasiVCBivariate) {
-            addRange(87, 5, 1);
-            if (v.twins > 0) add(92, 1);
-            if (atCreation || (code == kCodeVCBivariate && v.totalVariance == 1)) add(93, 1);
-            if (code == kCodeQuasiVCBivariate && !atCreation) {
-                addRange(95, 5, 1);
-                if (v.twins > 0) add(100, 1);
-            }
-        }
-        if (code == kCodePrincipal) {
-            for (int r = 60; r <= 59 + std::min(v.traitRows, 10); ++r) {
-                add(r, 1);
-                m_rows[r].referenced = 1;
-            }
-        }
-        if (code == kCodeTriangle) {
-            const int last = v.traitRows == 3 ? 74 : 66;
-            for (int r = 60; r <= last; ++r) {
-                add(r, 1);
-                m_rows[r].referenced = 1;
-            }
-        }
-    }
-
-    const bool segregationFamily = code == 0 || code == 1 || code == 2 || code == 5 || code == 6 || code == 7 || code == 8;
-    if (segregationFamily) {
-        const ConstSegrWords g = std::as_const(m_settings).Segr();
-        if (code != kCodeBivariate) {
-            if (g.genotypes == 1) {
-                add(1, 0);
-                add(2, 0);
-            } else {
-                add(0, 0);
-            }
-        }
-        if (code != kCodeTwoLocus) {
-            if (g.sexEffect > 0)
-                addRange(6, 6, 0);
-            else
-                addRange(3, 3, 0);
-            addRange(12, 3, 0);
-            if (g.assortative == 1) add(15, 0);
-            addRange(16, 3, 0);
-            if (code == kCodeBiCross) add(49, 0);
-            if (g.covariate > 0) {
-                const bool sex = g.sexEffect > 0;
-                if (!sex && g.maleDependence > 0) addRange(19, 3, 0);
-                if (sex && g.maleDependence > 0) addRange(22, 3, 0);
-                if (sex && g.femaleDependence > 0) addRange(25, 3, 0);
-                if (!sex && g.maleDependence > 2) addRange(28, 3, 0);
-                if (!sex && g.maleDependence == 2) addRange(40, 3, 0);
-                if (sex && g.maleDependence > 2) addRange(31, 3, 0);
-                if (sex && g.maleDependence == 2) addRange(43, 3, 0);
-                if (sex && g.femaleDependence > 2) addRange(34, 3, 0);
-                if (sex && g.femaleDependence == 2) addRange(46, 3, 0);
-            }
-        } else {
-            add(17, 0);
-            add(18, 0);
-            if (g.genotypes == 2) add(15, 0);
-            add(16, 0);
-        }
-        if (!(code == kCodeBivariate || code == kCodeMarkerSegregation7 || g.genotypes == 2)) {
-            addRange(37, 3, 0);
-            ApplyTransmissionCode(false);
-        }
-        if (code == kCodeMarkerSegregation7 && g.mode > 0) {
-            add(37, 0);
-            add(38, 0);
-        }
-        if (code == kCodeLinkage && (!atCreation || (m_pStaging != nullptr && m_pStaging->variantLoaded != 0))) {
-            RestoreConstraints();
-            ApplyTransmissionCode(true);
-        }
-    }
+void CParamTable::AddRows(int first, int n, int flag) {
+    for (int i = 0; i < n; ++i) AppendRow(first + i, flag);
 }
 
 void CParamTable::SetMarks() {

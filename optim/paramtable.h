@@ -26,6 +26,16 @@ struct CModelStaging;
 inline constexpr int kMenuFirstCommand = 32784;
 inline constexpr int kMenuLastCommand = 32788;
 
+class CParamTable;
+
+// Which rows a model shows, and in which order, is the model family's own knowledge: each
+// family registers its layout for its analysis codes. A layout appends rows (AppendRow,
+// AddRows), may mark rows computed and restore the staged constraints; it reads the
+// settings (m_settings) and the staged model (m_pStaging). atCreation: the panel's first
+// selection, before any rebuild.
+using RowLayout = void (*)(CParamTable& table, bool atCreation);
+void RegisterRowLayout(int32_t code, RowLayout layout);
+
 class CParamTable : public IRunObserver {
 public:
     static constexpr int kRowHeight = 26;
@@ -66,7 +76,12 @@ public:
     void InitRows();
     // After a change of settings: the rows are reset and selected again.
     void RebuildRows();
-    void AppendRow(int& count, int row, int flag);
+    // Shows a row at the next display position (once); flag 1 marks a row outside the
+    // segregation block. AddRows: n consecutive rows from first.
+    void AppendRow(int row, int flag);
+    void AddRows(int first, int n, int flag);
+    // A row whose value the model computes (or no longer computes) from the others.
+    void MarkComputed(int row, bool computed);
     int ShownCount() const { return static_cast<int>(m_shown.size()); }
     // Row number at a display position, -1 outside.
     int RowAt(int position) const;
@@ -173,7 +188,6 @@ private:
     void SelectRows(bool atCreation);
     void SetMarks();
     void ApplyConstraint(int row, int kind, int target);
-    void MarkComputed(int row, bool computed);
     bool StillReferenced(int row) const;
 };
 
