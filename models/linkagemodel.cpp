@@ -169,7 +169,7 @@ int CLinkageModel::RestoreSelections(const ModelSettings& staged) {
         if (CTraitSelection::IsNumeric(Doc(), *t) && t->m_strName == covName) cov = t.get();
     m_trait.LoadCovariate(cov);
     if (cov == nullptr || !C().SelectExact(kCovariate, covName)) {
-        const int item = staged.W(1);
+        const int item = staged.Segr().covariate;
         C().SetCurSel(kCovariate, item >= 0 && item < C().ItemCount(kCovariate) ? item : 0);
     }
     ShowCounts();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/msgbox.h"
@@ -74,7 +75,7 @@ public:
         c.Enable(segr_ids::kFemaleDependence, false);
         for (int w = 1; w <= 8; ++w) this->m_settings.W(w) = 0;
         // The second covariate is "None" until a list says otherwise (it is read as a key).
-        this->m_settings.W(16) = 0;
+        this->m_settings.Segr().secondCovariate = 0;
         this->SetParameterNames();
         this->ResetRowsOutOfModel();
         this->ComputeTraitStatistics();
@@ -88,20 +89,21 @@ public:
         auto& c = this->C();
         m_second.MakeWorkArrays();
         m_second.FillTraits();
-        if (!SelectByKey(bivar_ids::kSecondTrait, stored.W(15)))
+        if (!SelectByKey(bivar_ids::kSecondTrait, stored.Segr().secondTrait))
             c.SetCurSel(bivar_ids::kSecondTrait, c.ItemCount(bivar_ids::kSecondTrait) > 1 ? 1 : -1);
         m_second.TakeSelectedTrait();
         m_second.ExcludeUninformative(this->m_fMissing);
         m_second.FillCovariates(&CTraitSelection::IsInteger);
-        const TraitChar* cov = stored.W(16) > 0 ? this->Doc().GetTrait(stored.W(16)) : nullptr;
-        if (cov == nullptr || !SelectByKey(bivar_ids::kSecondCovariate, stored.W(16))) {
+        const int32_t covKey = stored.Segr().secondCovariate;
+        const TraitChar* cov = covKey > 0 ? this->Doc().GetTrait(covKey) : nullptr;
+        if (cov == nullptr || !SelectByKey(bivar_ids::kSecondCovariate, covKey)) {
             cov = nullptr;
             c.SetCurSel(bivar_ids::kSecondCovariate, 0);
         }
         m_second.m_strCovariate = cov != nullptr ? cov->m_strName : "none";
         m_second.LoadCovariate(cov);
-        this->m_settings.W(15) = m_second.m_nTraitKey;
-        this->m_settings.W(16) = cov != nullptr ? cov->m_nNumber : 0;
+        this->m_settings.Segr().secondTrait = m_second.m_nTraitKey;
+        this->m_settings.Segr().secondCovariate = cov != nullptr ? cov->m_nNumber : 0;
         Base::RestoreSelections(stored);
         // The stored pedigree selection holds for both cross-sections.
         CopyFirstMaskToSecond();
@@ -177,7 +179,8 @@ public:
         CovariateStats cs = NoCovariateStats();
         CWorkArrays* a = this->m_trait.m_pWork.get();
         CWorkArrays* b = m_second.m_pWork.get();
-        if (this->m_settings.W(1) > 0 && this->m_settings.W(16) > 0 && a != nullptr && b != nullptr) {
+        const ConstSegrWords g = std::as_const(this->m_settings).Segr();
+        if (g.covariate > 0 && g.secondCovariate > 0 && a != nullptr && b != nullptr) {
             const size_t n = static_cast<size_t>(std::max(a->m_nIndividuals, 0));
             if (a->dat.size() >= n && a->tdat.size() >= n && b->dat.size() >= n && b->tdat.size() >= n &&
                 a->iProbStat.size() >= n) {
@@ -249,8 +252,8 @@ public:
     ModelSettings CompletedSettings() const {
         ModelSettings s = this->m_settings;
         for (int w = 4; w <= 7; ++w) s.W(w + 7) = s.W(w);
-        s.W(15) = m_second.m_nTraitKey;
-        if (s.W(16) < 0) s.W(16) = 0;
+        s.Segr().secondTrait = m_second.m_nTraitKey;
+        if (s.Segr().secondCovariate < 0) s.Segr().secondCovariate = 0;
         return s;
     }
 

@@ -45,8 +45,7 @@ enum AnalysisCode : int32_t {
 
 // ---- The settings words by name: one view for each analysis family, so that no code reads
 // a word by its number. A view refers to the words of the record it was taken from (a
-// const record gives read-only words). Words 9 (the analysis code, Code()) and 15-16
-// (carried, never read) have no view.
+// const record gives read-only words). Word 9, the analysis code, is read through Code().
 template <class Word>
 struct SegrWordsOf {  // the segregation family (analysis codes 0, 2, 5-8)
     Word& covariate;         // 1: the covariate trait's key; 0 none
@@ -61,6 +60,8 @@ struct SegrWordsOf {  // the segregation family (analysis codes 0, 2, 5-8)
     Word& alleleCount;       // 11: its number of alleles
     Word& mode;              // 13: prediction mode (2 genotypes); marker segregation 7: the
                              //     transmission rows
+    Word& secondTrait;       // 15: bivariate (5) and bivariate cross (8): the second trait's key
+    Word& secondCovariate;   // 16: their second trait's covariate key, 0 none
 };
 template <class Word>
 struct LinkageWordsOf {  // model-based linkage (1) and the linkage of two markers (4)
@@ -92,6 +93,12 @@ struct VcWordsOf {  // variance components (9, 11, 14, 15, 17, 18)
     Word& twins;              // 13: the twins trait
     Word& covariates;         // 14: the covariate count; principal phenotype: the maximised
                               //     component (3 plus its index)
+    Word& traitKey;           // 15: the trait's key
+    Word& covariateKey;       // 16: the covariate's key (several: the first); triangle: the second trait
+    Word& covariateKey2;      // 2: several covariates: the second; triangle: the third trait
+    Word& covariateKey3;      // 3: several covariates: the third
+    Word& covariateKey4;      // 4: several covariates: the fourth
+    Word& covariateKey5;      // 5: several covariates: the fifth
 };
 using SegrWords = SegrWordsOf<int32_t>;
 using LinkageWords = LinkageWordsOf<int32_t>;
@@ -112,8 +119,8 @@ private:
     template <class Self>
     static auto SegrOf(Self& s) {
         using W = std::remove_reference_t<decltype(s.W(1))>;
-        return SegrWordsOf<W>{s.W(1), s.W(2), s.W(3), s.W(4), s.W(5), s.W(6),
-                              s.W(7), s.W(8), s.W(10), s.W(11), s.W(13)};
+        return SegrWordsOf<W>{s.W(1), s.W(2), s.W(3),  s.W(4),  s.W(5),  s.W(6),  s.W(7),
+                              s.W(8), s.W(10), s.W(11), s.W(13), s.W(15), s.W(16)};
     }
     template <class Self>
     static auto LinkageOf(Self& s) {
@@ -128,7 +135,8 @@ private:
     template <class Self>
     static auto VcOf(Self& s) {
         using W = std::remove_reference_t<decltype(s.W(1))>;
-        return VcWordsOf<W>{s.W(1), s.W(6), s.W(7), s.W(8), s.W(10), s.W(11), s.W(12), s.W(13), s.W(14)};
+        return VcWordsOf<W>{s.W(1),  s.W(6),  s.W(7),  s.W(8), s.W(10), s.W(11), s.W(12), s.W(13),
+                            s.W(14), s.W(15), s.W(16), s.W(2), s.W(3),  s.W(4),  s.W(5)};
     }
 
 public:

@@ -33,35 +33,36 @@ void CSaveTable::ReadOwner() {
     m_strCovariate = m_owner.CovariateText();
     m_nSecondKey = 0;
     m_nSecondCovKey = 0;
-    m_nType = w.W(9);
+    m_nType = w.Code();
     switch (m_owner.OwnerKind()) {
         case ISaveTableOwner::kSegregation:
-            m_nSecondKey = w.W(10);
+            m_nSecondKey = w.Segr().markerKey;
             if (m_nType == kCodeBiCross) {
-                m_nSecondKey = w.W(15);
-                m_nSecondCovKey = w.W(16);
+                m_nSecondKey = w.Segr().secondTrait;
+                m_nSecondCovKey = w.Segr().secondCovariate;
             }
             // The alternative marker-segregation model shares the tables of its family.
             if (m_nType == kCodeMarkerSegregation7) m_nType = kCodeMarkerSegregation;
             m_bAutoSave = m_owner.AutoSaveRequested();
             break;
-        case ISaveTableOwner::kLinkage: m_nSecondKey = w.W(10); break;
+        case ISaveTableOwner::kLinkage: m_nSecondKey = w.Linkage().markerKey; break;
         case ISaveTableOwner::kBivariateRun:
-            m_nSecondKey = w.W(15);
-            m_nSecondCovKey = w.W(16);
+            m_nSecondKey = w.Segr().secondTrait;
+            m_nSecondCovKey = w.Segr().secondCovariate;
             break;
         case ISaveTableOwner::kVarComp:
             if (m_nType == kCodeVCBivariate || m_nType == kCodeQuasiVCBivariate) {
                 const ModelSettings* second = m_owner.SecondPaneSettings();
-                const ModelSettings& s = second != nullptr ? *second : w;
-                m_nSecondKey = s.W(15);
-                m_nSecondCovKey = s.W(16);
+                const ConstVcWords s = (second != nullptr ? *second : w).Vc();
+                m_nSecondKey = s.traitKey;
+                m_nSecondCovKey = s.covariateKey;
             } else {
-                if (w.W(1) == 1) {
-                    if (w.W(14) > 1) m_nSecondKey = w.W(2);
-                    if (w.W(14) > 2) m_nSecondCovKey = w.W(3);
+                const ConstVcWords v = w.Vc();
+                if (v.severalCovariates == 1) {
+                    if (v.covariates > 1) m_nSecondKey = v.covariateKey2;
+                    if (v.covariates > 2) m_nSecondCovKey = v.covariateKey3;
                 }
-                if (m_nType == kCodeTriangle) m_nSecondKey = w.W(2);
+                if (m_nType == kCodeTriangle) m_nSecondKey = v.covariateKey2;
             }
             break;
         default: break;
@@ -211,7 +212,7 @@ void CSaveTable::MakeNewTable() {
 bool CSaveTable::SaveInto(Arch_tables& table, const std::string& variantName) {
     const int kind = m_owner.OwnerKind();
     if (kind == ISaveTableOwner::kVarComp) {
-        const int32_t code = m_owner.Settings().W(9);
+        const int32_t code = m_owner.Settings().Code();
         if (code == kCodeVCBivariate || code == kCodeQuasiVCBivariate) {
             // A pane without its variant adds nothing: the run has to be finished first.
             if (!m_owner.HasBivariateVariants()) {

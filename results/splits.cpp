@@ -51,7 +51,7 @@ void SplitPrincipal(CVesku1Doc& doc, Arch_tables& table, ISaveTableOwner& owner,
     const ParamRow* rows = owner.Rows();
     const std::vector<float> block = owner.ResultBlock();
     // The trait keys stand in rows 70 on, the results in 11 floats a trait.
-    const int traits = std::clamp<int>(owner.Settings().W(10), 0,
+    const int traits = std::clamp<int>(owner.Settings().Vc().traitRows, 0,
                                        std::min<int>(kParamRows - 70, static_cast<int>(block.size() / 11)));
 
     auto principal = std::make_unique<Arch_column>();
@@ -112,9 +112,9 @@ void SplitTriangle(CVesku1Doc& doc, Arch_tables& table, ISaveTableOwner& owner, 
     for (int k = 0; k < 15; ++k) keep[static_cast<size_t>(k)] = static_cast<int>(row(models, k));
     auto kept = [&](int k) { return keep[static_cast<size_t>(k)] != 0; };
 
-    const ModelSettings& w = owner.Settings();
-    const int T = std::clamp<int>(w.W(10), 0, 3);
-    const int32_t stageKeys[3] = {w.W(15), w.W(16), w.W(2)};
+    const ConstVcWords v = owner.Settings().Vc();
+    const int T = std::clamp<int>(v.traitRows, 0, 3);
+    const int32_t stageKeys[3] = {v.traitKey, v.covariateKey, v.covariateKey2};
     static constexpr int kTraitSlots[3][2] = {{0, 1}, {2, 3}, {7, 8}};
 
     int p = 0;
