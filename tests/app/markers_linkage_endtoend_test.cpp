@@ -1,0 +1,205 @@
+// The linkage of two markers run with the computing library, end to end: a table of
+// families typed for two markers simulated at a recombination fraction of 0.1 with a fixed
+// seed is written and imported as a user imports it; Analysis/Linkage/Markers, both markers
+// chosen, Run. The run's log-likelihood and estimates equal those of the library's
+// two-marker export called here from the same start, on the kernel arrays the library's test
+// kit builds by brute force from the simulated types. A second window's Run while the first
+// runs is refused.
+#include <QFile>
+#include <cmath>
+
+#include "archive/formatnumber.h"
+#include "framework/core/missing.h"
+#include "kit/linkage_kit.h"
+#include "kit/sample.h"
+#include "library/interface/vesku_dll.h"
+#include "linkage_fixture.h"
+#include "models/ui/markerslinkagedlg.h"
+#include "optim/optim.h"
+#include "optim/runprotocol.h"
+#include "res/resource.h"
+#include "sample/import_assignment.h"
+#include "sample/import_reader.h"
+#include "sample/import_session.h"
+#include "sample/traitchar.h"
+
+namespace {
+
+using namespace orv_apptest;
+using namespace orv::link_ids;
+
+constexpr uint64_t kSeed = 41;
+
+kit::LinkedSample SimulatePair() {
+    kit::LinkageSimulation sim;
+    sim.q = {0.5, 0.3, 0.2};     // "MA", three alleles
+    sim.q2 = {0.6, 0.4};         // "MB", two alleles
+    sim.theta = 0.5;             // the trait gene plays no part
+    sim.theta2 = 0.1;            // MA - MB
+    sim.untyped = 0.1;
+    sim.nuclearFamilies = 24;
+    sim.threeGenerations = 6;
+    return kit::SimulateLinked(sim, kSeed);
+}
+
+std::string GenotypeText(const kit::MarkerLocus& locus, int g) {
+    if (g < 0) return "";
+    return std::to_string(locus.table[2 * static_cast<size_t>(g)] + 1) + "/" +
+           std::to_string(locus.table[2 * static_cast<size_t>(g) + 1] + 1);
+}
+
+// One line per member: pedigree, individual, father, mother, sex, proband, MA, MB.
+std::string PairTable(const kit::LinkedSample& s, const kit::MarkerLocus& a, const kit::MarkerLocus& b) {
+    std::string text = "Pedigree\tIndividual\tFather\tMother\tSex\tProband\tMA\tMB\n";
+    for (size_t k = 0; k < s.peds.size(); ++k)
+        for (size_t m = 0; m < s.peds[k].members.size(); ++m) {
+            const kit::Member& p = s.peds[k].members[m];
+            auto parent = [](int n) { return n == 0 ? std::string() : std::to_string(n); };
+            text += "F" + std::to_string(k + 1) + "\t" + std::to_string(m + 1) + "\t" + parent(p.father) + "\t" +
+                    parent(p.mother) + "\t" + std::to_string(p.sex) + "\t1\t" + GenotypeText(a, s.types[k][m]) + "\t" +
+                    GenotypeText(b, s.types2[k][m]) + "\n";
+        }
+    return text;
+}
+
+// The types in the program's numbering of the alleles: allele index i of the program is its
+// i-th allele code (the order of the frequencies); the kit's allele k is named k + 1.
+kit::MarkerTypes InProgramOrder(const orv::TraitChar& marker, const kit::MarkerTypes& types,
+                                const kit::MarkerLocus& locus) {
+    const orv::CCharCodeList& alleles = marker.Loci->GetLocus(0)->m_alleles;
+    std::vector<int> programIndex(static_cast<size_t>(locus.alleles), -1);
+    int next = 0;
+    for (int32_t code = 1; code <= alleles.ComputeMaxCode(); ++code) {
+        const std::string name = alleles.GetName(code);
+        if (name.empty()) continue;
+        programIndex[static_cast<size_t>(std::stoi(name) - 1)] = next++;
+    }
+    kit::MarkerTypes out = types;
+    for (auto& ped : out)
+        for (int& g : ped)
+            if (g >= 0)
+                g = locus.Index(programIndex[static_cast<size_t>(locus.table[2 * static_cast<size_t>(g)])],
+                                programIndex[static_cast<size_t>(locus.table[2 * static_cast<size_t>(g) + 1])]);
+    return out;
+}
+
+class MarkersLinkageEndToEnd : public LinkageTest {
+protected:
+    // The table imported into a new sample window as the column panel's OK imports it.
+    orv::CVesku1Doc* ImportPair(const std::string& table) {
+        const std::string path = m_dir.filePath("pair.txt").toStdString();
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::WriteOnly)) return nullptr;
+        file.write(table.data(), static_cast<qint64>(table.size()));
+        file.close();
+        orv::CVesku1View* view = OpenSample([&](orv::CVesku1Doc& doc) {
+            ASSERT_TRUE(orv::BeginImport(doc, m_session, path));
+            orv::CImportAssignment::Init(doc, m_session);
+            orv::CImportAssignment::SetNamesLine(m_session, 1);
+            orv::CImportAssignment::SetFirstRow(m_session, 2);
+            m_session.types[6] = orv::TraitChar::kMarker;
+            m_session.types[7] = orv::TraitChar::kMarker;
+            ASSERT_EQ(orv::CImportAssignment::Run(doc, m_session), 0);
+        });
+        return view != nullptr ? view->GetDocument() : nullptr;
+    }
+    orv::CMarkersLinkageDlg* OpenMarkers(orv::CVesku1Doc* doc) {
+        const size_t before = doc->childWindows.size();
+        ViewOf(doc)->OnCmdMsg(orv::res::ID_LINKAGE_MARKERS, orv::CN_COMMAND, nullptr, nullptr);
+        Pump();
+        if (doc->childWindows.size() == before) return nullptr;
+        auto* w = dynamic_cast<orv::CLinkChild*>(doc->childWindows.back());
+        return w != nullptr ? dynamic_cast<orv::CMarkersLinkageDlg*>(w->Dialog()) : nullptr;
+    }
+    orv::CImportSession m_session;
+};
+
+TEST_F(MarkersLinkageEndToEnd, TheRunEqualsTheLibrarysTwoMarkerExportFromTheSameStart) {
+    const kit::LinkedSample s = SimulatePair();
+    const kit::MarkerLocus locusA(3), locusB(2);
+    orv::CVesku1Doc* doc = ImportPair(PairTable(s, locusA, locusB));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    const orv::TraitChar* ma = doc->GetTrait(doc->FindTraitKey("MA"));
+    const orv::TraitChar* mb = doc->GetTrait(doc->FindTraitKey("MB"));
+    ASSERT_TRUE(ma != nullptr && mb != nullptr);
+    ASSERT_EQ(ma->m_nType, orv::TraitChar::kMarker);
+    ASSERT_EQ(mb->m_nType, orv::TraitChar::kMarker);
+
+    orv::CMarkersLinkageDlg* dlg = OpenMarkers(doc);
+    ASSERT_NE(dlg, nullptr);
+    dlg->Choose(kTrait, dlg->FindExact(kTrait, "MA"));
+    dlg->Choose(kMarker, dlg->FindExact(kMarker, "MB"));
+    EXPECT_EQ(dlg->m_settings.W(11), 3);
+    EXPECT_EQ(dlg->m_settings.W(13), 2);
+    // Every pedigree has typed members for both.
+    EXPECT_EQ(dlg->GetControlText(kIncludedPedigrees), "  30");
+
+    // The start the run takes: the panel's linkage rows.
+    orv::CParamTableDlg& panel = *dlg->Panel();
+    double lv[60] = {}, ls[60] = {}, lo[60] = {}, hi[60] = {};
+    int32_t lf[60] = {};
+    for (int f = 0; f <= 56; ++f) {
+        const orv::ParamRow& r = panel.m_rows[50 + f];
+        lv[f] = r.value;
+        ls[f] = r.step >= orv::kMissingDouble ? 0.0 : r.step;
+        lo[f] = r.lower;
+        hi[f] = r.upper;
+        lf[f] = r.constraintCode;
+    }
+    std::vector<int> estimated;
+    for (int f = 0; f <= 56; ++f)
+        if (lf[f] != 0) estimated.push_back(f);
+    EXPECT_EQ(estimated, (std::vector<int>{0, 3, 4, 7}));
+
+    // A second window cannot run while this one does.
+    orv::CMarkersLinkageDlg* second = OpenMarkers(doc);
+    ASSERT_NE(second, nullptr);
+    m_boxes->Clear();
+    dlg->SendCommand(kRun);
+    second->SendCommand(kRun);
+    EXPECT_FALSE(second->Panel()->IsRunning());
+    ASSERT_TRUE(WaitForRunEnd(*dlg));
+    EXPECT_EQ(m_boxes->Texts(),
+              (std::vector<std::string>{orv::kMsgMaximizationRunning, "Process of Optimisation is finished"}));
+    const orv::COptim* o = panel.m_pOptim.get();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(dlg->GetControlText(kLnL), orv::FormatNumber(o->m_lnL));
+
+    // The library called here on the kit's layout and kernel arrays of the simulated sample,
+    // registered as the optimiser registers a run (the kit's run harness would bring a
+    // second, static copy of the library into this program).
+    kit::Sample sample = kit::BuildSample(s.peds);
+    ModelSettings model{};
+    model.modelCode = orv::kCodeTwoMarkers;
+    model.modelOption1 = 3;  // first marker's alleles
+    model.modelOption3 = 2;  // second marker's
+    CovariateStats covariates{};
+    double values[60] = {}, steps[60] = {}, upper[60] = {}, lower[60] = {};
+    int32_t flags[60] = {}, links[60] = {};
+    char marks[60] = {};
+    getBuf16(sample.ins.data(), sample.dat.data(), sample.ips.data(), sample.icvl.data(), sample.ncv.data(),
+             sample.mmm.data(), sample.tdat.data(), sample.iProbStat.data(), sample.luk.data(), kit::kMissing,
+             nullptr, nullptr);
+    getOptpar(values, steps, upper, lower, flags, marks, links, o->m_tolerance, o->m_contraction, o->m_third);
+    getModel(&model);
+    getCovpar(0.0f, 0.0f, 0.0f, 0.0f, &covariates.centring[0][0], covariates.freq);
+    getFilename_output("/tmp/");
+    kit::KernelArrays arraysA = kit::BuildKernelArrays(s.peds, InProgramOrder(*ma, s.types, locusA), locusA);
+    kit::KernelArrays arraysB = kit::BuildKernelArrays(s.peds, InProgramOrder(*mb, s.types2, locusB), locusB);
+    kit::MarkerLocus tableA(3), tableB(2);
+    int32_t status = 0;
+    double lnL = 0.0;
+    const int32_t r = MarkerLinkage(arraysA.firstFamily.data(), nullptr, arraysA.pairs.data(), arraysA.offspring.data(),
+                                    tableA.table.data(), arraysB.pairs.data(), arraysB.offspring.data(),
+                                    tableB.table.data(), lv, ls, lo, hi, lf, 11, tableA.Genotypes(), tableB.Genotypes(),
+                                    o->m_nIterations, o->m_nMode, nullptr, nullptr, &status, &lnL);
+    ASSERT_EQ(r, 0);
+    EXPECT_NEAR(o->m_lnL, lnL, 1e-9 * std::fabs(lnL));
+    for (int f : estimated) EXPECT_NEAR(o->m_values60[static_cast<size_t>(f)], lv[f], 1e-9) << f;
+    // The markers were simulated 0.1 apart.
+    EXPECT_GT(o->m_values60[0], 0.02);
+    EXPECT_LT(o->m_values60[0], 0.25);
+}
+
+}  // namespace
