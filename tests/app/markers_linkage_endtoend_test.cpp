@@ -4,7 +4,9 @@
 // chosen, Run. The run's log-likelihood and estimates equal those of the library's
 // two-marker export called here from the same start, on the kernel arrays the library's test
 // kit builds by brute force from the simulated types. A second window's Run while the first
-// runs is refused.
+// runs is refused. The model-based kind, opened as a results table opens it on a staged
+// segregation model of Height, links it with D1M1 of the example and equals the library's
+// one-marker export called here on the sample's arrays.
 #include <QFile>
 #include <cmath>
 
@@ -12,6 +14,9 @@
 #include "framework/core/missing.h"
 #include "kit/linkage_kit.h"
 #include "kit/sample.h"
+#include "direct_sample.h"
+#include "app/launchers.h"
+#include "sample/import_fields.h"
 #include "library/interface/vesku_dll.h"
 #include "linkage_fixture.h"
 #include "models/ui/markerslinkagedlg.h"
@@ -200,6 +205,134 @@ TEST_F(MarkersLinkageEndToEnd, TheRunEqualsTheLibrarysTwoMarkerExportFromTheSame
     // The markers were simulated 0.1 apart.
     EXPECT_GT(o->m_values60[0], 0.02);
     EXPECT_LT(o->m_values60[0], 0.25);
+}
+
+// The example's pedigrees as the kit lays them out, from the sample's own records (each
+// pedigree's members and its nuclear families in peeling order).
+std::vector<kit::Pedigree> PedigreesOf(const orv::CWorkArrays& w) {
+    std::vector<kit::Pedigree> peds(static_cast<size_t>(w.m_nPedigrees));
+    for (int32_t k = 0; k < w.m_nPedigrees; ++k) {
+        kit::Pedigree& p = peds[static_cast<size_t>(k)];
+        p.members.resize(static_cast<size_t>(w.ins[k + 2] - w.ins[k + 1]));
+        for (int32_t pos = w.icvl[k + 1]; pos < w.icvl[k + 2];) {
+            const int32_t count = w.ncv[static_cast<size_t>(pos)];
+            p.records.emplace_back(w.ncv.begin() + pos + 1, w.ncv.begin() + pos + 2 + count);
+            pos += count + 2;
+        }
+    }
+    return peds;
+}
+
+// The marker's types per pedigree and member, genotypes of the kit's table over the
+// alleles numbered in code order.
+kit::MarkerTypes TypesOf(const orv::CVesku1Doc& doc, const orv::TraitChar& marker, const kit::MarkerLocus& locus) {
+    const orv::CCharCodeList& alleles = marker.Loci->GetLocus(0)->m_alleles;
+    std::map<std::string, int> index;
+    for (int32_t code = 1; code <= alleles.ComputeMaxCode(); ++code)
+        if (!alleles.GetName(code).empty()) index.emplace(alleles.GetName(code), static_cast<int>(index.size()));
+    const orv::CWorkArrays& w = *doc.Work_Array;
+    const int32_t* column = doc.ptextmas[static_cast<size_t>(marker.m_nSlot)].get();
+    kit::MarkerTypes types(static_cast<size_t>(w.m_nPedigrees));
+    for (int32_t k = 0; k < w.m_nPedigrees; ++k)
+        for (int32_t row = w.ins[k + 1]; row < w.ins[k + 2]; ++row) {
+            int g = -1;
+            if (column[row] > 0) {
+                const std::string name = marker.Phenotypes->GetName(column[row]);
+                const size_t slash = name.find('/');
+                const std::string a = orv::TrimImportField(std::string_view(name).substr(0, slash));
+                const std::string b = orv::TrimImportField(std::string_view(name).substr(slash + 1));
+                g = locus.Index(index.at(a), index.at(b));
+            }
+            types[static_cast<size_t>(k)].push_back(g);
+        }
+    return types;
+}
+
+TEST_F(MarkersLinkageEndToEnd, TheModelBasedKindEqualsTheLibrarysOneMarkerExport) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    StageSegregation(*doc, "Height");
+    auto* w = dynamic_cast<orv::CLinkChild*>(orv::LaunchLinkageModel(*ViewOf(doc)));
+    Pump();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->m_nKind, orv::CLinkChild::kModelBased);
+    orv::CLinkageModelDlg& dlg = *w->Dialog();
+    dlg.Choose(kMarker, dlg.FindExact(kMarker, "D1M1"));
+    orv::CParamTableDlg& panel = *dlg.Panel();
+    double lv[60] = {}, ls[60] = {}, lo[60] = {}, hi[60] = {};
+    int32_t lf[60] = {};
+    for (int f = 0; f <= 56; ++f) {
+        const orv::ParamRow& r = panel.m_rows[50 + f];
+        lv[f] = r.value;
+        ls[f] = r.step >= orv::kMissingDouble ? 0.0 : r.step;
+        lo[f] = r.lower;
+        hi[f] = r.upper;
+        lf[f] = r.constraintCode;
+    }
+    dlg.SendCommand(kRun);
+    ASSERT_TRUE(WaitForRunEnd(dlg));
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Process of Optimisation is finished"});
+    const orv::COptim* o = panel.m_pOptim.get();
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->m_nLinkParams, 7);
+
+    // The sample's arrays for Height, built here; pedigrees without a member typed for
+    // D1M1 left out as well.
+    const orv::TraitChar* height = doc->GetTrait(doc->FindTraitKey("Height"));
+    const orv::TraitChar* marker = doc->GetTrait(doc->FindTraitKey("D1M1"));
+    ASSERT_TRUE(height != nullptr && marker != nullptr);
+    DirectSample sample = BuildSample(*doc, *height);
+    for (int32_t k = 0; k < sample.P; ++k)
+        if (doc->CountMeasured(k, marker->m_nNumber) == 0) sample.luk[static_cast<size_t>(k)] = 1;
+    EXPECT_EQ(sample.luk, doc->Work_Array->luk);
+    // The segregation part is the staged model, held: after the run its slots still hold the
+    // staged values, which the call here starts from.
+    const orv::CModelStaging& staged = ViewOf(doc)->m_staging;
+    int held = 0;
+    for (int r = 0; r < orv::kSegregationRows - 1; ++r)
+        if (staged.params[static_cast<size_t>(r)].position >= 0) {
+            const int32_t slot = orv::SlotOfRow(r);
+            EXPECT_EQ(o->m_values[static_cast<size_t>(slot)], staged.params[static_cast<size_t>(r)].value) << r;
+            ++held;
+        }
+    EXPECT_GT(held, 5);
+    std::array<double, 30> values{}, steps{}, upper{}, lower{};
+    std::copy(o->m_values.begin(), o->m_values.end(), values.begin());
+    std::copy(o->m_steps.begin(), o->m_steps.end(), steps.begin());
+    std::copy(o->m_upper.begin(), o->m_upper.end(), upper.begin());
+    std::copy(o->m_lower.begin(), o->m_lower.end(), lower.begin());
+    std::array<int32_t, 60> estimate{}, links{};
+    std::array<char, 60> marks{};
+    std::copy(o->m_estimate.begin(), o->m_estimate.end(), estimate.begin());
+    std::copy(o->m_links.begin(), o->m_links.end(), links.begin());
+    std::copy(o->m_marks.begin(), o->m_marks.end(), marks.begin());
+    ModelSettings model{};
+    const orv::ModelSettings& settings = dlg.m_settings;
+    int32_t* words = &model.covariateMatrix;
+    for (int k = 1; k <= 16; ++k) words[k - 1] = settings.W(k);
+    const ::CovariateStats& c = doc->Work_Array->m_covariateStats;
+    getBuf16(sample.ins.data(), sample.dat.data(), sample.ips.data(), sample.icvl.data(), sample.ncv.data(),
+             sample.mmm.data(), sample.tdat.data(), sample.probStat.data(), sample.luk.data(), kit::kMissing, nullptr,
+             nullptr);
+    getOptpar(values.data(), steps.data(), upper.data(), lower.data(), estimate.data(), marks.data(), links.data(),
+              o->m_tolerance, o->m_contraction, o->m_third);
+    getModel(&model);
+    getCovpar(c.minimum, c.maximum, c.mean, c.variance, &c.centring[0][0], c.freq);
+    getFilename_output("/tmp/");
+    const int A = static_cast<int>(marker->Loci->GetLocus(0)->m_alleles.m_codes.size());
+    const kit::MarkerLocus locus(A);
+    kit::KernelArrays arrays = kit::BuildKernelArrays(PedigreesOf(*doc->Work_Array), TypesOf(*doc, *marker, locus), locus);
+    kit::MarkerLocus table(A);
+    int32_t status = 0;
+    double lnL = 0.0;
+    const int32_t r = InitLinkage(arrays.firstFamily.data(), nullptr, arrays.pairs.data(), nullptr,
+                                  arrays.offspring.data(), table.table.data(), lv, ls, lo, hi, lf, 7, table.Genotypes(),
+                                  sample.P, sample.N, o->m_nParams, o->m_nIterations, o->m_nMode, nullptr, nullptr,
+                                  &status, &lnL);
+    ASSERT_EQ(r, 0);
+    EXPECT_NEAR(o->m_lnL, lnL, 1e-9 * std::fabs(lnL));
+    for (int f = 0; f <= 56; ++f)
+        if (lf[f] != 0) EXPECT_NEAR(o->m_values60[static_cast<size_t>(f)], lv[f], 1e-9) << f;
 }
 
 }  // namespace
