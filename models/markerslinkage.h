@@ -6,9 +6,11 @@
 //
 // It serves two callers: the two-marker dialog (models/ui/markerslinkagedlg.h), which runs
 // the model as the model-based linkage dialog does; and, without any window, the marker-set
-// computation of linkage disequilibrium, which calls PrepareMarkerPair on a sample holding
+// computation of linkage disequilibrium, which makes the model over a control map
+// (CControlMap) and the sample view's staging, calls PrepareMarkerPair on a sample holding
 // the traits "Marker1" and "Marker2" and then BuildModelDescription. That use works on the
-// sample's own work arrays, which the model then never owns.
+// sample's own work arrays, which the model then never owns, and on a panel of its own
+// unless one was attached.
 #pragma once
 #include <cstdint>
 #include <memory>
