@@ -140,21 +140,58 @@ TEST_F(MarkersLinkageEndToEnd, TheRunEqualsTheLibrarysTwoMarkerExportFromTheSame
     // Every pedigree has typed members for both.
     EXPECT_EQ(dlg->GetControlText(kIncludedPedigrees), "  30");
 
+    // The library called here on the kit's layout and kernel arrays of the simulated sample,
+    // registered as the optimiser registers a run (the kit's run harness would bring a
+    // second, static copy of the library into this program), from a start of 60 slots.
+    kit::Sample sample = kit::BuildSample(s.peds);
+    kit::KernelArrays arraysA = kit::BuildKernelArrays(s.peds, InProgramOrder(*ma, s.types, locusA), locusA);
+    kit::KernelArrays arraysB = kit::BuildKernelArrays(s.peds, InProgramOrder(*mb, s.types2, locusB), locusB);
+    kit::MarkerLocus tableA(3), tableB(2);
+    struct Start {
+        double v[60] = {}, s[60] = {}, lo[60] = {}, hi[60] = {};
+        int32_t f[60] = {};
+    };
+    auto direct = [&](Start& x, int32_t disequilibrium, const orv::COptim& o, double& lnL) {
+        ModelSettings model{};
+        model.modelCode = orv::kCodeTwoMarkers;
+        model.modelOption1 = 3;  // first marker's alleles
+        model.modelOption3 = 2;  // second marker's
+        model.modelOption4 = disequilibrium;
+        CovariateStats covariates{};
+        double values[60] = {}, steps[60] = {}, upper[60] = {}, lower[60] = {};
+        int32_t flags[60] = {}, links[60] = {};
+        char marks[60] = {};
+        getBuf16(sample.ins.data(), sample.dat.data(), sample.ips.data(), sample.icvl.data(), sample.ncv.data(),
+                 sample.mmm.data(), sample.tdat.data(), sample.iProbStat.data(), sample.luk.data(), kit::kMissing,
+                 nullptr, nullptr);
+        getOptpar(values, steps, upper, lower, flags, marks, links, o.m_tolerance, o.m_contraction, o.m_third);
+        getModel(&model);
+        getCovpar(0.0f, 0.0f, 0.0f, 0.0f, &covariates.centring[0][0], covariates.freq);
+        getFilename_output("/tmp/");
+        int32_t status = 0;
+        lnL = 0.0;
+        return MarkerLinkage(arraysA.firstFamily.data(), nullptr, arraysA.pairs.data(), arraysA.offspring.data(),
+                             tableA.table.data(), arraysB.pairs.data(), arraysB.offspring.data(), tableB.table.data(),
+                             x.v, x.s, x.lo, x.hi, x.f, disequilibrium == 1 ? 27 : 11, tableA.Genotypes(),
+                             tableB.Genotypes(), o.m_nIterations, o.m_nMode, nullptr, nullptr, &status, &lnL);
+    };
     // The start the run takes: the panel's linkage rows.
     orv::CParamTableDlg& panel = *dlg->Panel();
-    double lv[60] = {}, ls[60] = {}, lo[60] = {}, hi[60] = {};
-    int32_t lf[60] = {};
-    for (int f = 0; f <= 56; ++f) {
-        const orv::ParamRow& r = panel.m_rows[50 + f];
-        lv[f] = r.value;
-        ls[f] = r.step >= orv::kMissingDouble ? 0.0 : r.step;
-        lo[f] = r.lower;
-        hi[f] = r.upper;
-        lf[f] = r.constraintCode;
-    }
-    std::vector<int> estimated;
-    for (int f = 0; f <= 56; ++f)
-        if (lf[f] != 0) estimated.push_back(f);
+    auto startOf = [&](Start& x) {
+        std::vector<int> estimated;
+        for (int f = 0; f <= 56; ++f) {
+            const orv::ParamRow& r = panel.m_rows[50 + f];
+            x.v[f] = r.value;
+            x.s[f] = r.step >= orv::kMissingDouble ? 0.0 : r.step;
+            x.lo[f] = r.lower;
+            x.hi[f] = r.upper;
+            x.f[f] = r.constraintCode;
+            if (x.f[f] != 0) estimated.push_back(f);
+        }
+        return estimated;
+    };
+    Start start;
+    const std::vector<int> estimated = startOf(start);
     EXPECT_EQ(estimated, (std::vector<int>{0, 3, 4, 7}));
 
     // A second window cannot run while this one does.
@@ -170,41 +207,50 @@ TEST_F(MarkersLinkageEndToEnd, TheRunEqualsTheLibrarysTwoMarkerExportFromTheSame
     const orv::COptim* o = panel.m_pOptim.get();
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(dlg->GetControlText(kLnL), orv::FormatNumber(o->m_lnL));
-
-    // The library called here on the kit's layout and kernel arrays of the simulated sample,
-    // registered as the optimiser registers a run (the kit's run harness would bring a
-    // second, static copy of the library into this program).
-    kit::Sample sample = kit::BuildSample(s.peds);
-    ModelSettings model{};
-    model.modelCode = orv::kCodeTwoMarkers;
-    model.modelOption1 = 3;  // first marker's alleles
-    model.modelOption3 = 2;  // second marker's
-    CovariateStats covariates{};
-    double values[60] = {}, steps[60] = {}, upper[60] = {}, lower[60] = {};
-    int32_t flags[60] = {}, links[60] = {};
-    char marks[60] = {};
-    getBuf16(sample.ins.data(), sample.dat.data(), sample.ips.data(), sample.icvl.data(), sample.ncv.data(),
-             sample.mmm.data(), sample.tdat.data(), sample.iProbStat.data(), sample.luk.data(), kit::kMissing,
-             nullptr, nullptr);
-    getOptpar(values, steps, upper, lower, flags, marks, links, o->m_tolerance, o->m_contraction, o->m_third);
-    getModel(&model);
-    getCovpar(0.0f, 0.0f, 0.0f, 0.0f, &covariates.centring[0][0], covariates.freq);
-    getFilename_output("/tmp/");
-    kit::KernelArrays arraysA = kit::BuildKernelArrays(s.peds, InProgramOrder(*ma, s.types, locusA), locusA);
-    kit::KernelArrays arraysB = kit::BuildKernelArrays(s.peds, InProgramOrder(*mb, s.types2, locusB), locusB);
-    kit::MarkerLocus tableA(3), tableB(2);
-    int32_t status = 0;
     double lnL = 0.0;
-    const int32_t r = MarkerLinkage(arraysA.firstFamily.data(), nullptr, arraysA.pairs.data(), arraysA.offspring.data(),
-                                    tableA.table.data(), arraysB.pairs.data(), arraysB.offspring.data(),
-                                    tableB.table.data(), lv, ls, lo, hi, lf, 11, tableA.Genotypes(), tableB.Genotypes(),
-                                    o->m_nIterations, o->m_nMode, nullptr, nullptr, &status, &lnL);
-    ASSERT_EQ(r, 0);
+    ASSERT_EQ(direct(start, 0, *o, lnL), 0);
     EXPECT_NEAR(o->m_lnL, lnL, 1e-9 * std::fabs(lnL));
-    for (int f : estimated) EXPECT_NEAR(o->m_values60[static_cast<size_t>(f)], lv[f], 1e-9) << f;
+    for (int f : estimated) EXPECT_NEAR(o->m_values60[static_cast<size_t>(f)], start.v[f], 1e-9) << f;
     // The markers were simulated 0.1 apart.
     EXPECT_GT(o->m_values60[0], 0.02);
     EXPECT_LT(o->m_values60[0], 0.25);
+    const double withoutDisequilibrium = o->m_lnL;
+
+    // With disequilibrium: d11 and d21 join; the run keeps 27 slots, and so does Save.
+    m_boxes->Clear();
+    dlg->Choose(kDisequilibrium, 1);
+    Start withD;
+    const std::vector<int> estimatedD = startOf(withD);
+    EXPECT_EQ(estimatedD, (std::vector<int>{0, 3, 4, 7, 11, 15}));
+    dlg->SendCommand(kRun);
+    ASSERT_TRUE(WaitForRunEnd(*dlg));
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Process of Optimisation is finished"});
+    o = panel.m_pOptim.get();
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(direct(withD, 1, *o, lnL), 0);
+    EXPECT_NEAR(o->m_lnL, lnL, 1e-9 * std::fabs(lnL));
+    for (int f : estimatedD) EXPECT_NEAR(o->m_values60[static_cast<size_t>(f)], withD.v[f], 1e-9) << f;
+    // Two more parameters cannot fit worse (the start of the disequilibria is 0).
+    EXPECT_GE(o->m_lnL, withoutDisequilibrium - 1e-6);
+    // The description lends the optimiser's arrays, which Save lets go afterwards: read it
+    // while it is made.
+    int32_t kept = 0, fromRun = -1, diseqWord = -1;
+    std::vector<double> savedValues;
+    panel.m_saveHook = [&] {
+        std::unique_ptr<orv::ModelDescription> d = dlg->BuildModelDescription("Pair", nullptr);
+        if (d == nullptr) return false;
+        kept = d->nParams60;
+        fromRun = d->fromRun;
+        diseqWord = d->settings->W(14);
+        savedValues.assign(d->values60, d->values60 + 57);
+        return true;
+    };
+    dlg->SendCommand(kSave);
+    EXPECT_EQ(fromRun, 1);
+    EXPECT_EQ(kept, 27);
+    EXPECT_EQ(diseqWord, 1);
+    ASSERT_EQ(savedValues.size(), 57u);
+    for (int f : estimatedD) EXPECT_EQ(savedValues[static_cast<size_t>(f)], withD.v[f]) << f;
 }
 
 // The example's pedigrees as the kit lays them out, from the sample's own records (each
