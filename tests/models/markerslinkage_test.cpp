@@ -112,7 +112,10 @@ TEST_F(MarkersLinkageModel, NamesRowsFiftyToSeventySixAndNothingElse) {
 // fraction (or one per sex), A1 - 1 and A2 - 1 free frequencies, and with disequilibrium
 // (A1 - 1)(A2 - 1) d rows, limited to the first four alleles of each marker.
 TEST_F(MarkersLinkageModel, ThePairAndTheOptionsChooseTheRowsOfTheModel) {
+    // A segregation variant staged in the view by an earlier window takes no part.
+    StageSegregation();
     ASSERT_TRUE(OpenPair());
+    for (int r = 0; r < orv::kSegregationRows; ++r) EXPECT_LT(panel.m_rows[r].position, 0) << r;
     struct Case {
         const char* first;
         const char* second;
