@@ -9,6 +9,7 @@
 #include "framework/ui/mdiframe.h"
 #include "framework/ui/winapp.h"
 #include "models/ui/bivarframe.h"
+#include "models/ui/linkchild.h"
 #include "results/tablecommands.h"
 #include "sample/vesku1doc.h"
 
@@ -112,6 +113,14 @@ void CVesku1View::OnBivariate() {
     spec.refusal = kMsgOneBivariate;
     spec.splitter = true;
     LaunchModelWindow(*this, ModelWindowClass::BivarFrame, 0, spec);
+}
+
+void CVesku1View::OnLinkageMarkers() {
+    LaunchModelWindow(*this, ModelWindowClass::LinkChild, CLinkChild::kMarkers, LaunchSpec{});
+}
+
+IModelWindow* LaunchLinkageModel(CVesku1View& view) {
+    return LaunchModelWindow(view, ModelWindowClass::LinkChild, CLinkChild::kModelBased, LaunchSpec{});
 }
 
 void CVesku1View::OnBiCrossSectional() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 2, LaunchSpec{}); }

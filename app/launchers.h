@@ -44,4 +44,8 @@ CRect NineTenths(int clientWidth, int clientHeight);
 IModelWindow* LaunchModelWindow(CVesku1View& view, ModelWindowClass cls, int kind, const LaunchSpec& spec,
                                 void* sourceModel = nullptr);
 
+// The model-based linkage window (kind 0) on the segregation model staged in the view: what
+// the results tables and the serial analysis open after they stage a variant.
+IModelWindow* LaunchLinkageModel(CVesku1View& view);
+
 }  // namespace orv

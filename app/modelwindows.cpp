@@ -6,6 +6,7 @@
 #include "framework/ui/mdichild.h"
 #include "models/rowlayouts.h"
 #include "models/ui/childbutton.h"
+#include "models/ui/linkchild.h"
 #include "models/ui/bivarframe.h"
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
@@ -42,6 +43,15 @@ bool PreviewFactorisedErrors(CDialog& dialog, const TraitChar& factorised) {
     return false;
 }
 
+// A further segregation window on the sample, from a model window of it: the launch with
+// the sample's own view.
+std::function<void()> FurtherSegregation(CVesku1Doc* doc) {
+    return [doc] {
+        if (auto* view = doc != nullptr ? dynamic_cast<CVesku1View*>(doc->m_pView) : nullptr)
+            LaunchModelWindow(*view, ModelWindowClass::ChildButton, 0, LaunchSpec{});
+    };
+}
+
 }  // namespace
 
 void RegisterModelWindows() {
@@ -54,12 +64,22 @@ void RegisterModelWindows() {
         w->m_pStaging = a.view != nullptr ? &a.view->m_staging : nullptr;
         w->m_pDoc = a.doc;
         w->m_pComputeModel = static_cast<CComputeModel*>(a.sourceModel);
-        CVesku1Doc* doc = a.doc;
         // A further window opens on the same sample with the sample's own view.
-        w->m_launchFurther = [doc] {
-            if (auto* view = doc != nullptr ? dynamic_cast<CVesku1View*>(doc->m_pView) : nullptr)
-                LaunchModelWindow(*view, ModelWindowClass::ChildButton, 0, LaunchSpec{});
-        };
+        w->m_launchFurther = FurtherSegregation(a.doc);
+        return w;
+    });
+    // The linkage windows: the model-based linkage (kind 0) and the linkage of two markers
+    // (kind 1). A marker's error report is the sample view's preview.
+    RegisterModelWindow(ModelWindowClass::LinkChild, [](const ModelWindowArgs& a) -> IModelWindow* {
+        auto* w = new CLinkChild();
+        w->m_pSampleView = a.view;
+        w->m_pStaging = a.view != nullptr ? &a.view->m_staging : nullptr;
+        w->m_pDoc = a.doc;
+        w->m_nKind = a.kind;
+        w->m_pComputeModel = static_cast<CComputeModel*>(a.sourceModel);
+        if (CVesku1View* view = a.view)
+            w->m_errorPreview = [view](const TraitChar& marker) { return view->PreviewMarkerErrors(marker); };
+        w->m_launchSegregation = FurtherSegregation(a.doc);
         return w;
     });
     // The host of the other model dialogs; a kind opens once its dialog is registered.

@@ -101,7 +101,7 @@ bool RerunFromTable(CChildTable& window, TableCommand c) {
             if (Refused(RerunRefusal(*doc, *table))) return false;
             const int variant = c == TableCommand::Jsl ? 1 : c == TableCommand::Jsld ? 2 : 0;
             if (Refused(StageLinkage(*doc, *table, *v, variant, view->m_staging))) return false;
-            return LaunchModelWindow(*view, ModelWindowClass::LinkChild, 0, LaunchSpec{}) != nullptr;
+            return LaunchLinkageModel(*view) != nullptr;
         }
         case TableCommand::Bivariate: {
             IModelWindow* open = nullptr;

@@ -144,6 +144,7 @@ public:
     // staged model is let go first). Runs when the segregation window exists.
     void OnSegregationConventional();
     void OnMarkerSegregation();
+    void OnLinkageMarkers();
     // Analysis/Variance Component/Univariate and Analysis/Quasi-VCA/Univariate.
     void OnVarCompUnivariate();
     void OnQuasiUnivariate();

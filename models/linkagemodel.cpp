@@ -44,6 +44,8 @@ CLinkageModel::CLinkageModel(CVesku1Doc& doc, CModelStaging& staging, IDialogCon
 
 CLinkageModel::~CLinkageModel() = default;
 
+CWorkArrays* CLinkageModel::Work() const { return m_pLentWork != nullptr ? m_pLentWork : m_trait.m_pWork.get(); }
+
 bool CLinkageModel::IsLinkableMarker(const TraitChar& t) {
     if (t.m_nType != TraitChar::kMarker || !t.Loci || t.Loci->m_codes.empty()) return false;
     const auto* locus = t.Loci->GetLocus(0);
@@ -79,27 +81,35 @@ void CLinkageModel::FillOptionCombos() {
     C().Enable(kSave, false);
 }
 
-bool CLinkageModel::InitModel() {
+bool CLinkageModel::InitCommon() {
     FillOptionCombos();
     if (m_pPanel != nullptr) {
         m_pPanel->m_pStaging = &Staging();
         m_pPanel->m_pOwnerRows = &m_rows;
     }
     m_trait.MakeWorkArrays();
-    // The segregation part comes from the staged model and is held.
-    const int32_t stagedGenotypes = Staging().settings.Linkage().genotypes;
-    TakeStagedSegregationRows(Staging().params.data(), m_rows.data(), stagedGenotypes);
-    m_settings.Linkage().genotypes = stagedGenotypes;
+    const bool twoMarkers = m_settings.Code() == kCodeTwoMarkers;
+    if (!twoMarkers) {
+        // The segregation part comes from the staged model and is held.
+        const int32_t stagedGenotypes = Staging().settings.Linkage().genotypes;
+        TakeStagedSegregationRows(Staging().params.data(), m_rows.data(), stagedGenotypes);
+        m_settings.Linkage().genotypes = stagedGenotypes;
+    }
     SetParameterNames();
 
     C().ResetContent(kMarker);
+    if (twoMarkers) C().ResetContent(kTrait);
     for (const auto& t : Doc().traitList)
-        if (IsLinkableMarker(*t)) C().AddItem(kMarker, t->m_strName, t->m_nNumber);
+        if (IsLinkableMarker(*t)) {
+            C().AddItem(kMarker, t->m_strName, t->m_nNumber);
+            if (twoMarkers) C().AddItem(kTrait, t->m_strName, t->m_nNumber);
+        }
     if (C().ItemCount(kMarker) == 0) {
         MessageBox(kMsgNoMarker, kCaption, MB_OK);
         return false;
     }
     C().SetCurSel(kMarker, 0);
+    if (twoMarkers) C().SetCurSel(kTrait, 0);
     const TraitChar* marker = SelectedMarker();
     m_nMarkerKey = marker->m_nNumber;
 
@@ -110,7 +120,11 @@ bool CLinkageModel::InitModel() {
     std::array<double, kMaxAlleles> equal{};
     equal.fill(w.alleleCount > 0 ? 1.0 / w.alleleCount : 0.0);
     ResetLinkageRows(m_rows.data(), equal.data());
+    return true;
+}
 
+bool CLinkageModel::InitModel() {
+    if (!InitCommon()) return false;
     if (Staging().variantLoaded != 0) {
         RestoreSelections(Staging().settings);
     } else {
@@ -368,7 +382,7 @@ std::unique_ptr<ModelDescription> CLinkageModel::BuildModelDescription(const std
         }
         m_pPanel->m_pOptim = o;
     }
-    CWorkArrays* work = m_trait.m_pWork.get();
+    CWorkArrays* work = Work();
     const int32_t pedigrees = static_cast<int32_t>(Doc().sampleList.size());
     auto d = DescribeSegrModel(name, *m_pPanel->m_pOptim, fromRun, &m_pPanel->m_settings,
                                work != nullptr ? &work->m_covariateStats : nullptr, m_pPanel->m_rows.data(),

@@ -76,12 +76,12 @@ public:
     // ---- Set-up: the dialog's initialisation once its controls exist (sample mode). False,
     // after "There is no marker of at most five alleles in this sample !", when the sample
     // has no marker to link: the host then opens nothing.
-    bool InitModel();
+    virtual bool InitModel();
     // The staged segregation model: its trait and covariate, options and covariate record.
     int RestoreSelections(const ModelSettings& staged);
 
     // ---- Handlers
-    void OnMarkerChanged();
+    virtual void OnMarkerChanged();
     void OnSexRecombinationChanged();
     void OnGeneralDistributionChanged();
     void OnDisequilibriumChanged();
@@ -103,6 +103,9 @@ public:
     // the others take their mask copy.
     void MaskUntypedPedigrees();
     void ShowCounts() { m_trait.ShowCounts(); }
+    // The work arrays the model reads: its own, or the ones it was lent (a model set up
+    // without a window works on the sample's).
+    CWorkArrays* Work() const;
 
     // ---- Members
     float m_fMissing = 1e8f;
@@ -125,6 +128,11 @@ protected:
     void StoreSelection() override;
 
     void FillOptionCombos();
+    // What every linkage dialog sets up first: the option combos, the panel, the own work
+    // arrays, the row names, the markers of at most five alleles in combo 1081 (and, for two
+    // markers, in 1067), the first selected, words 10-14 and the linkage rows' defaults with
+    // equal frequencies. False, after its message, when the sample has no such marker.
+    bool InitCommon();
     // The option combos and words 12-14 to their starting values.
     void ResetOptions();
     // Rows 50-106 out of the model with their defaults; rows 53-56 (and 57-60 for two
@@ -132,6 +140,8 @@ protected:
     void RestartLinkageRows(unsigned panelSteps);
     // The marker's kernel tables are in place for a run of this session.
     bool m_bKernelHeld = false;
+    // Work arrays lent to the model (not owned); null: its own.
+    CWorkArrays* m_pLentWork = nullptr;
 };
 
 }  // namespace orv

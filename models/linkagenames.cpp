@@ -54,6 +54,34 @@ void SetLinkageParameterNames(ParamRow* rows, int32_t word3) {
     }
 }
 
+void SetMarkerPairParameterNames(ParamRow* rows) {
+    for (int r = 0; r < kParamRows; ++r) {
+        ParamRow& p = rows[r];
+        p.symbol = ParamLabel{};
+        p.constraint = ParamLabel{};
+        p.constraint.pressed = 1;
+        if (r < kSegregationRows) {
+            p.longName = "";
+            p.constraintCode = 0;
+        }
+    }
+    Name(rows[50], "Q", 1, "", "", "recombination freq.", 0.5, 0.05, 0.5, 0);
+    Name(rows[51], "Q", 1, "m", "", "recombination freq.for male", 0.5, 0.05, 0.5, 0);
+    Name(rows[52], "Q", 1, "f", "", "recombination freq.for female", 0.5, 0.05, 0.5, 0);
+    for (int k = 0; k < 4; ++k) {
+        Name(rows[53 + k], "p", 0, std::to_string(k + 1), "", "marker allele freq.", 0.1, 0.01, 1, 0);
+        Name(rows[57 + k], "q", 0, std::to_string(k + 1), "", "marker allele freq.", 0.1, 0.01, 1, 0);
+    }
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            Name(rows[61 + 4 * (i - 1) + (j - 1)], "d", 1, std::to_string(10 * i + j), "", "disequilibrium", 0, 0.01,
+                 1, -1);
+    for (int r = 77; r < kParamRows; ++r) {
+        rows[r].longName = "";
+        rows[r].constraintCode = 0;
+    }
+}
+
 void ResetLinkageRows(ParamRow* rows, const double* frequencies) {
     for (int r = 50; r < kParamRows; ++r) {
         ParamRow& p = rows[r];

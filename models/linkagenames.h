@@ -15,6 +15,13 @@ namespace orv {
 // whose rows 61-67 are the genotype value corrections and the additional gene's frequency.
 void SetLinkageParameterNames(ParamRow* rows, int32_t word3);
 
+// The linkage of two markers: every row's labels cleared, rows 0-49 unnamed (constraint
+// code 0), rows 50-52 the recombination fractions, 53-56 the first marker's free allele
+// frequencies (p), 57-60 the second's (q), 61-76 the disequilibria d11-d44 (row
+// 61 + 4(i - 1) + (j - 1) between allele i of the first marker and allele j of the second),
+// rows 77-106 unlabelled.
+void SetMarkerPairParameterNames(ParamRow* rows);
+
 // Takes rows 50-106 out of the model (position -1, link -1, estimate 0, aux 0), sets their
 // working values, steps and bounds to the defaults and rows 53-56 to the marker's first
 // four allele frequencies.

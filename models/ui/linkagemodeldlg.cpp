@@ -42,8 +42,11 @@ constexpr int kShownReadOnly[] = {kFemaleDependence, kMaleDependence, kSexEffect
 }  // namespace
 
 CLinkageModelDlg::CLinkageModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWidget* parent)
-    : CDialog(kTemplateId, parent), CLinkageModel(doc, staging, *this) {
-    setObjectName("CLinkageModelDlg");
+    : CLinkageModelDlg(doc, staging, parent, "CLinkageModelDlg") {}
+
+CLinkageModelDlg::CLinkageModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWidget* parent, const char* objectName)
+    : CLinkageModel(doc, staging, *this), CDialog(kTemplateId, parent) {
+    setObjectName(objectName);
 }
 
 CLinkageModelDlg::~CLinkageModelDlg() {

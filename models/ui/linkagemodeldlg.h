@@ -3,7 +3,8 @@
 // Run, Cancel and Save buttons and the parameter panel in frame 1112. A modeless child of
 // the window that hosts it (any CModelHostWindow kind); the logic is CLinkageModel's. A
 // window smaller than the dialog scrolls it by lines of 26 (vertical) and 20 (horizontal)
-// pixels; a larger one gives the panel the room.
+// pixels; a larger one gives the panel the room. The two-marker dialog derives from it and
+// shares its session as a virtual base with the two-marker model.
 #pragma once
 #include <QDialog>
 #include <functional>
@@ -16,7 +17,7 @@ namespace orv {
 
 class CParamTableDlg;
 
-class CLinkageModelDlg : public CDialog, public CLinkageModel {
+class CLinkageModelDlg : public CDialog, public virtual CLinkageModel {
     Q_OBJECT
     DECLARE_COMMAND_MAP()
 public:
@@ -53,6 +54,9 @@ public:
     bool OnHelpInfo() override;
 
 protected:
+    // A dialog that derives from this one on another model of the same session (it builds
+    // the session itself).
+    CLinkageModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWidget* parent, const char* objectName);
     void BuildDialog() override;
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
