@@ -158,6 +158,12 @@ private:
     bool m_wholeRows;
 };
 
+// The runs of a parameter label written at character `first` of a cell's text: the
+// symbol (in the symbol font when greek), then its subscript and its superscript, each given
+// by its length in characters.
+void ApplyLabelRuns(CRange cell, int32_t first, bool greek, int32_t symbolLength, int32_t subscriptLength,
+                    int32_t superscriptLength);
+
 class CWorksheet {
 public:
     const std::string& Name() const { return m_name; }

@@ -38,10 +38,7 @@ CWorksheet& StartSheet(CWorkbook& book, const std::string& docTitle, const std::
 // symbol in the symbol font and the two scripts as runs.
 void WriteLabel(CRange cell, const RowLabel& l) {
     cell.SetText("    " + l.symbol + l.subscript + l.superscript).SetBold(true);
-    const int32_t sym = Chars(l.symbol), sub = Chars(l.subscript), sup = Chars(l.superscript);
-    if (l.greek != 0) cell.SetSymbolFont(5, sym);
-    if (sub > 0) cell.SetSubscript(5 + sym, sub);
-    if (sup > 0) cell.SetSuperscript(5 + sym + sub, sup);
+    ApplyLabelRuns(cell, 5, l.greek != 0, Chars(l.symbol), Chars(l.subscript), Chars(l.superscript));
 }
 
 // Borders all round and inside, no gridlines, bold, widths fitted.
