@@ -35,7 +35,7 @@ struct SheetCell {
 bool CellsToText(std::vector<SheetCell>& cells, std::string& text) {
     text.clear();
     if (cells.empty()) return true;
-    std::sort(cells.begin(), cells.end(), [](const SheetCell& a, const SheetCell& b) {
+    std::stable_sort(cells.begin(), cells.end(), [](const SheetCell& a, const SheetCell& b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     });
     int32_t r1 = cells.front().row, r2 = cells.back().row, c1 = cells.front().column, c2 = c1;
@@ -46,12 +46,12 @@ bool CellsToText(std::vector<SheetCell>& cells, std::string& text) {
     if (static_cast<uint64_t>(r2 - r1 + 1) * static_cast<uint64_t>(c2 - c1 + 1) > kMaxFields) return false;
     size_t k = 0;
     for (int32_t r = r1; r <= r2; ++r) {
-        int32_t column = c1;
+        int32_t column = c1, written = c1 - 1;
         while (k < cells.size() && cells[k].row == r) {
             const SheetCell& c = cells[k++];
-            if (c.column < column) continue;  // a cell given twice: the first stands
+            if (c.column <= written) continue;  // a cell given twice: the first stands
             text.append(static_cast<size_t>(c.column - column), '\t');
-            column = c.column;
+            column = written = c.column;
             for (char ch : c.text) text += (ch == '\t' || ch == '\r' || ch == '\n') ? ' ' : ch;
         }
         text.append(static_cast<size_t>(c2 - column), '\t');

@@ -2,6 +2,7 @@
 // libxlsxwriter, an .xls built byte by byte, corrupt files, and the exchange file names.
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,47 @@ TEST(ExcelImport, AnXlsBuiltByteByByte) {
     EXPECT_EQ(text, "P\tI\tcaf\xC3\xA9\r\n1\t0.25\t\r\n\t\tlast\r\n");
     chooser.pick = 1;
     EXPECT_EQ(ReadFile(ImportWorkbookSheet(path, chooser.Fn())), "o\r\n");
+}
+
+// A workbook zipped by hand, as other programs write them: prefixed element names, cells
+// without references, inline strings in runs, booleans, errors, a cell given twice.
+TEST(ExcelImport, AHandMadeXlsxWithoutSharedStrings) {
+    const std::string path = TmpPath("hand.xlsx");
+    const std::pair<const char*, std::string> parts[] = {
+        {"_rels/.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<?xml version=\"1.0\"?><x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:rel=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><x:sheets>"
+         "<x:sheet name=\"Only &amp; one\" sheetId=\"1\" rel:id=\"rId7\"/></x:sheets></x:workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId7\" Type=\"worksheet\" Target=\"/xl/worksheets/../worksheets/data.xml\"/>"
+         "</Relationships>"},
+        {"xl/worksheets/data.xml",
+         "<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<x:sheetData><x:row r=\"1\"><x:c t=\"inlineStr\"><x:is><x:t>a</x:t></x:is></x:c><x:c><x:v>2.50</x:v></x:c>"
+         "<x:c t=\"b\"><x:v>1</x:v></x:c></x:row><x:row r=\"3\"><x:c r=\"B3\" t=\"e\"><x:v>#N/A</x:v></x:c>"
+         "<x:c r=\"B3\" t=\"str\"><x:v>dup</x:v></x:c><x:c r=\"C3\" t=\"inlineStr\"><x:is><x:r><x:t>x</x:t></x:r>"
+         "<x:r><x:t>y</x:t></x:r></x:is></x:c></x:row></x:sheetData></x:worksheet>"},
+    };
+    zipFile z = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, xml] : parts) {
+        ASSERT_EQ(zipOpenNewFileInZip(z, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(z, xml.data(), static_cast<unsigned>(xml.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(z), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(z, nullptr), ZIP_OK);
+    CWorkbookReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_EQ(reader.SheetNames(), (std::vector<std::string>{"Only & one"}));
+    std::string text;
+    ASSERT_TRUE(reader.SheetText(0, text));
+    EXPECT_EQ(text, "a\t2.5\tTRUE\r\n\t\t\r\n\t#N/A\txy\r\n");
 }
 
 TEST(ExcelImport, ACorruptWorkbookGivesItsMessage) {
