@@ -5,6 +5,7 @@
 
 #include "app/sampleheader.h"
 #include "app/vesku1view.h"
+#include "archive/ui/excelsheetdlg.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/filedialogs.h"
 #include "sample/import_options.h"
@@ -63,15 +64,13 @@ void CVesku1View::OnSampleImport() {
                        {"Text files (*.txt)", "*.txt"},
                        {"DBASE Files (*.dbf)", "*.dbf"},
                        {"EXCEL Files (*.xls)", "*.xls"}};
-    const std::string path = GetFileDialogs().GetFileName(request, this);
+    std::string path = GetFileDialogs().GetFileName(request, this);
     if (path.empty()) return;
     const std::string ext = UpperExtension(path);
     if (ext == "XLS" || ext == "XLSX") {
-        // Workbooks come in through the Excel exchange, which this build does not have.
-        MessageBox("Excel workbooks cannot be imported here; save the sheet as a tab-delimited text file and "
-                   "import that file.",
-                   kProgramCaption, MB_OK);
-        return;
+        // A workbook comes in as the tab-separated text of one of its sheets.
+        path = ImportExcelSheet(path);
+        if (path.empty()) return;
     }
 
     m_import = std::move(fresh);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "archive/workbook.h"
 #include "framework/core/msgbox.h"
 
 extern char** environ;
@@ -37,6 +38,8 @@ bool OpenWithDesktop(const std::vector<std::string>& paths) {
 std::mutex s_mutex;
 TextFilesOpener s_opener;
 
+constexpr size_t kReportSheetName = 15;
+
 }  // namespace
 
 TextFilesOpener SetTextFilesOpener(TextFilesOpener opener) {
@@ -46,21 +49,47 @@ TextFilesOpener SetTextFilesOpener(TextFilesOpener opener) {
     return previous;
 }
 
-void OpenTextFilesInExcel(const std::string& first, const std::string& second, int32_t count,
-                          const std::string* paths) {
-    std::vector<std::string> files;
-    if (!first.empty()) files.push_back(first);
-    if (!second.empty()) files.push_back(second);
-    for (int32_t i = 0; paths != nullptr && i < count; ++i)
-        if (!paths[i].empty()) files.push_back(paths[i]);
-    if (files.empty()) return;
+bool OpenInSpreadsheet(const std::vector<std::string>& paths) {
     TextFilesOpener opener;
     {
         std::lock_guard<std::mutex> lock(s_mutex);
         opener = s_opener;
     }
-    const bool opened = opener ? opener(files) : OpenWithDesktop(files);
-    if (!opened) MessageBox(kMsgUnableToStartExcel, std::string(), MB_OK);
+    return opener ? opener(paths) : OpenWithDesktop(paths);
+}
+
+void OpenTextFilesInExcel(const std::string& first, const std::string& second, int32_t count,
+                          const std::string* paths) {
+    std::vector<std::pair<std::string, bool>> files;  // path, heading row
+    if (!first.empty()) files.emplace_back(first, true);
+    if (!second.empty()) files.emplace_back(second, true);
+    for (int32_t i = 0; paths != nullptr && i < count; ++i)
+        if (!paths[i].empty()) files.emplace_back(paths[i], false);
+    if (files.empty()) return;
+
+    std::unique_ptr<CWorkbook> book = CWorkbook::New();
+    CWorksheet* blank = book->ActiveSheet();
+    int32_t placed = 0;
+    for (const auto& [path, heading] : files) {
+        // Each report goes in front of the blank sheet, so the sheets keep the paths' order.
+        CWorksheet* sheet = book->OpenText(path, blank);
+        if (sheet == nullptr) continue;
+        ++placed;
+        book->Rename(*sheet, sheet->Range("A1").Text(), kReportSheetName);
+        if (heading) {
+            sheet->Range("2:2").SetOrientation(-90).SetHorizontalAlignment(kAlignLeft).SetBold(true);
+            sheet->Range("A2").SetOrientation(0);
+        }
+        sheet->Range("3:4").AutoFormat();
+    }
+    if (placed == 0) {
+        // Nothing could be read: the blank workbook alone is no report.
+        MessageBox(kMsgUnableToStartExcel, std::string(), MB_OK);
+        return;
+    }
+    book->Delete(blank);
+    book->Activate(book->Item(1));
+    ShowWorkbook(*book);
 }
 
 }  // namespace orv

@@ -195,17 +195,6 @@ std::string WithError(std::string text, const Arch_column& v, int32_t p) {
     return text;
 }
 
-std::string FixedMarkSegregation(int32_t link, int32_t i) {
-    const bool additive = (i >= 2 && i <= 10) || (i >= 15 && i <= 26);
-    return (link != -2 && additive) ? " (A) " : " (F) ";
-}
-
-std::string FixedMarkVc(int32_t link) {
-    if (link == -2) return " (F) ";
-    if (link == -3) return " (C) ";
-    return " (A) ";
-}
-
 struct VcBounds {
     int lo, hi, s, r;
 };
@@ -351,6 +340,17 @@ int GridGeometry::LastFirstRow(int clientHeight) const {
 
 // ---------------------------------------------------------------------------------------
 // The results table
+
+std::string FixedMarkSegregation(int32_t link, int32_t i) {
+    const bool additive = (i >= 2 && i <= 10) || (i >= 15 && i <= 26);
+    return (link != -2 && additive) ? " (A) " : " (F) ";
+}
+
+std::string FixedMarkVc(int32_t link) {
+    if (link == -2) return " (F) ";
+    if (link == -3) return " (C) ";
+    return " (A) ";
+}
 
 std::string CTableGrid::LinkMark(int32_t number) {
     char buf[16];

@@ -99,6 +99,12 @@ struct GridGeometry {
     void Totals();
 };
 
+// The mark of a fixed parameter of slot i in the segregation and bivariate blocks: " (A) "
+// for the additive slots (2 to 10, 15 to 26) unless the link is -2, else " (F) "; and in
+// the variance-component block: " (F) " for link -2, " (C) " for -3, else " (A) ".
+std::string FixedMarkSegregation(int32_t link, int32_t i);
+std::string FixedMarkVc(int32_t link);
+
 // The results-table grid of one table.
 class CTableGrid {
 public:

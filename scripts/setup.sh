@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 # Idempotent: on a machine that has them all it changes nothing.
 set -e
-PACKAGES="build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-svg-dev libgl-dev emf2svg"
+PACKAGES="build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-svg-dev libgl-dev emf2svg libxlsxwriter-dev libminizip-dev libexpat1-dev libfreexl-dev pkg-config"
 missing=""
 for p in $PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

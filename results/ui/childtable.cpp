@@ -18,6 +18,7 @@
 #include "framework/ui/winapp.h"
 #include "res/appres.h"
 #include "res/resource.h"
+#include "results/tableexport.h"
 
 namespace orv {
 
@@ -477,7 +478,6 @@ void CChildTable::OnUpdateCommand(CCmdUI* pCmdUI) {
     TableCommand c;
     if (!CommandOf(pCmdUI->m_nID, c)) return;
     bool enabled = CommandEnabled(c, CommandState());
-    if (c == TableCommand::ExportExcel) enabled = false;  // no spreadsheet program here
     if (enabled && IsRerun(c)) enabled = s_rerunAvailable && s_rerunAvailable(c);
     if (enabled && c == TableCommand::ErrorFunction) {
         TableCommand rerun;
@@ -485,6 +485,18 @@ void CChildTable::OnUpdateCommand(CCmdUI* pCmdUI) {
     }
     if (enabled && c == TableCommand::Diagram) enabled = static_cast<bool>(s_openDiagram);
     pCmdUI->Enable(enabled);
+}
+
+void CChildTable::OnExportToExcel() {
+    // The grid as the window shows it; a table gone from the document exports nothing.
+    if (!CommandEnabled(TableCommand::ExportExcel, CommandState())) return;
+    ExportToExcel();
+}
+
+void CChildTable::ExportToExcel() { ExportTableToExcel(m_pDoc->GetTitle(), m_strTitle, *m_pTable, m_grid); }
+
+void CErrCorel::ExportToExcel() {
+    if (m_pVariant != nullptr) ExportErrCorelToExcel(m_pDoc->GetTitle(), m_strTitle, *m_pVariant, m_matrix);
 }
 
 void CChildTable::OnRerun(uint32_t id) {

@@ -99,7 +99,8 @@ public:
     // or loaded a model window.
     void Rerun(TableCommand c);
     void OnUpdateCommand(CCmdUI* pCmdUI);
-    void OnExportToExcel() {}
+    // Tools/Export to Excel: the table (or the matrix) as a workbook in the spreadsheet program.
+    void OnExportToExcel();
 
     // What the program around the window gives it (the model windows and the diagram are
     // the application's): a re-run of the selected variant, true when a model window was
@@ -118,6 +119,7 @@ protected:
     virtual uint32_t HelpContext() const { return kHelpContext; }
     // The variant the window shows by itself (CErrCorel's), or null.
     virtual const Arch_column* OwnVariant() const { return nullptr; }
+    virtual void ExportToExcel();
     TableCommandState CommandState() const;
     // The scroll ranges after a layout or a size change.
     void UpdateScrollRanges();
@@ -150,6 +152,7 @@ public:
     void Draw(CDC& dc) override;
     void OnLButtonDown(int x, int y) override { (void)x, (void)y; }
     const CErrCorelGrid& Matrix() const { return m_matrix; }
+    void ExportToExcel() override;
     GridGeometry& Geo() override { return m_matrix.geo; }
 
 protected:

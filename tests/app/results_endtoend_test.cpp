@@ -10,12 +10,16 @@
 
 #include "app/strviev.h"
 #include "archive/formatnumber.h"
+#include "archive/opentextfiles.h"
+#include "framework/core/symbolfont.h"
+#include "framework/core/text.h"
 #include "res/resource.h"
 #include "results/archtables.h"
 #include "results/savetable.h"
 #include "results/ui/childtable.h"
 #include "segr_fixture.h"
 #include "tests/common/modal_steps.h"
+#include "tests/common/xlsx_parts.h"
 
 namespace {
 
@@ -94,6 +98,38 @@ TEST_F(ResultsEndToEnd, SaveOpenErrorFunctionRerunAndCorrelations) {
     }
     EXPECT_GT(checked, 3);
     EXPECT_EQ(g.columns[0].logLikelihood, orv::FormatNumber(saved.GetLogLikelihood()));
+
+    // Tools/Export to Excel: one workbook handed to the spreadsheet opener, whose cells read
+    // (by hand, from the file) what the window shows.
+    {
+        std::vector<std::vector<std::string>> opened;
+        orv::TextFilesOpener previous = orv::SetTextFilesOpener([&](const std::vector<std::string>& paths) {
+            opened.push_back(paths);
+            return true;
+        });
+        w->OnCmdMsg(orv::res::ID_EXPORT_TO_EXCEL, orv::CN_COMMAND, nullptr, nullptr);
+        orv::SetTextFilesOpener(previous);
+        ASSERT_EQ(opened.size(), 1u);
+        ASSERT_EQ(opened[0].size(), 1u);
+        orv_test::XlsxParts x(opened[0][0]);
+        ASSERT_TRUE(x.ok);
+        EXPECT_EQ(x.SheetNames(), (std::vector<std::string>{doc->GetTitle().substr(0, 15)}));
+        EXPECT_EQ(x.Text(1, "A1"), orv::DisplayText(w->m_strTitle));
+        EXPECT_EQ(x.Text(1, "B2"), saved.GetName());
+        const std::vector<int> rows = g.ShownRowList();
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const std::string at = std::to_string(k + 3);
+            const orv::RowLabel& l = g.labels[static_cast<size_t>(rows[k])];
+            EXPECT_EQ(x.Text(1, "A" + at), "    " + (l.greek ? orv::SymbolFontText(l.symbol) : l.symbol) + l.subscript +
+                                               l.superscript);
+            const orv::GridCell& cell = g.columns[0].cells[k];
+            const std::string shown = cell.drawn && cell.text != " " ? orv::DisplayText(cell.mark + cell.text) : "";
+            EXPECT_EQ(x.Text(1, "B" + at), shown) << "row " << rows[k];
+        }
+        const std::string lh = std::to_string(rows.size() + 3);
+        EXPECT_EQ(x.Text(1, "A" + lh), "LH");
+        EXPECT_EQ(x.Text(1, "B" + lh), g.columns[0].logLikelihood);
+    }
 
     // Tools/Error Function: the model again, run at once with standard errors; Save adds them.
     w->SelectColumn(0);

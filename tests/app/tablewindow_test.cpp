@@ -178,7 +178,7 @@ TEST_F(ResultsTableWindow, OpensFromTheNavigatorWithItsGrid) {
     EXPECT_EQ(w->SelectedColumn(), 2);
     EXPECT_TRUE(Enabled(w, res::ID_ERRORS_CORELATION));
     EXPECT_TRUE(Enabled(w, res::ID_EDIT_DELETE));
-    EXPECT_FALSE(Enabled(w, res::ID_EXPORT_TO_EXCEL));
+    EXPECT_TRUE(Enabled(w, res::ID_EXPORT_TO_EXCEL));
     w->Canvas()->repaint();
     const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(shot.save(QString(ORV_TEST_ARTIFACT_DIR) + "/results_table.png"));

@@ -17,17 +17,21 @@
 #include "sample/vesku1doc.h"
 #include "smp_fixture.h"
 #include "stats/kernel.h"
+#include "tests/common/xlsx_parts.h"
 
 namespace orv {
 namespace {
 
 using importtest::ReadFile;
 
-// Records what would be opened; the program's opener is back afterwards.
+// Records what would be opened: the reports arrive as one workbook, recorded by the names
+// of its sheets (read from the file); the program's opener is back afterwards.
 struct OpenerRecorder {
     OpenerRecorder() {
         previous = SetTextFilesOpener([this](const std::vector<std::string>& paths) {
-            calls.push_back(paths);
+            EXPECT_EQ(paths.size(), 1u);
+            EXPECT_TRUE(paths[0].size() > 5 && paths[0].substr(paths[0].size() - 5) == ".xlsx") << paths[0];
+            calls.push_back(orv_test::XlsxParts(paths[0]).SheetNames());
             return true;
         });
     }
@@ -97,7 +101,7 @@ TEST(ErrorReports, MissingValuesOfTheKeyedRows) {
     doc.WriteErrorReports({&age}, &key, o);
     EXPECT_EQ(ReadFile(folder + "ex.txt"), "Missing Values\nID\tAge\tMissing Values\n_\t____\t____\nMissInd\t0\t\n");
     ASSERT_EQ(opener.calls.size(), 1u);
-    EXPECT_EQ(opener.calls[0], (std::vector<std::string>{folder + "ex.txt"}));
+    EXPECT_EQ(opener.calls[0], (std::vector<std::string>{"Missing Values"}));
 
     // A missing real (1e8) at k3's row; no key trait: the first title is "Key".
     doc.WriteErrorReports({&age, &height}, nullptr, o);
@@ -148,7 +152,7 @@ TEST(ErrorReports, WholeFamilyRepairDeletesParentsAndChildren) {
               "Deleted Genotypes\nPed\tInd\tM\tN of Markers\n--\t--\t---\t----\n"
               "A\t3\t1\t1\nA\t5\t1\t1\nA\t7\t1\t1\n");
     ASSERT_EQ(opener.calls.size(), 1u);
-    EXPECT_EQ(opener.calls[0], (std::vector<std::string>{folder + "ex2.txt", folder + "ex1.txt"}));
+    EXPECT_EQ(opener.calls[0], (std::vector<std::string>{"Deleted Genotyp", "M"}));
 }
 
 TEST(ErrorReports, ConflictingIndividualsRepairDeletesTheChildAndTheOtherHomozygousParent) {
@@ -199,7 +203,7 @@ TEST(ErrorReports, OnlyMarkerReportsWithConflictsGoToTheSpreadsheet) {
     doc.WriteErrorReports({&clean, &bad}, nullptr, o);
     EXPECT_EQ(ReadFile(folder + "ex1.txt"), "Clean\n");
     ASSERT_EQ(opener.calls.size(), 1u);
-    EXPECT_EQ(opener.calls[0], (std::vector<std::string>{folder + "ex.txt", folder + "ex2.txt"}));
+    EXPECT_EQ(opener.calls[0], (std::vector<std::string>{"Missing Values", "Bad"}));
 }
 
 TEST(ErrorReports, AnUnwritableFolderEndsWithTheMessageAndTheRepairStillRuns) {

@@ -224,8 +224,7 @@ TEST_F(ImportDialogs, FilesThatCannotBeImportedChangeNothing) {
         {missingDbf, "Unable to open " + missingDbf},
         {missingTxt, "Unable to open " + missingTxt},
         {blank, "The file " + blank + " holds no line to import."},
-        {workbook, "Excel workbooks cannot be imported here; save the sheet as a tab-delimited text file and import "
-                   "that file."},
+        {workbook, "Cannot read the workbook " + workbook + " !"},
     };
     for (const Case& c : cases) {
         m_boxes->Clear();

@@ -1,0 +1,65 @@
+// Workbooks read as text: the sheets of an .xlsx workbook (a zip of XML parts) or of an
+// .xls workbook (BIFF records in a compound file), one sheet turned into tab-separated text
+// for the sample import, and the exchange text files ex.txt, ex1.txt, ... of the private
+// temporary folder. Nothing here starts a program.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+inline constexpr const char* kMsgNoTemporaryTextFile = "No temporary text file can be written !";
+inline constexpr int32_t kExchangeNames = 100;  // ex.txt, ex1.txt ... ex99.txt
+
+// "Cannot read the workbook <path> !"
+std::string CannotReadWorkbookText(const std::string& path);
+
+class CWorkbookReader {
+public:
+    CWorkbookReader();
+    ~CWorkbookReader();
+    CWorkbookReader(const CWorkbookReader&) = delete;
+    CWorkbookReader& operator=(const CWorkbookReader&) = delete;
+
+    // Reads the workbook's sheet list; false when the file is no workbook this reader can
+    // read (by its bytes, whatever its extension).
+    bool Open(const std::string& path);
+    const std::vector<std::string>& SheetNames() const;
+    // The sheet to offer first (0-based): the active tab of an .xlsx, the first of an .xls
+    // (its reader does not tell the active one).
+    int32_t PreferredSheet() const;
+    bool IsXls() const;
+
+    // Sheet `index` as text: a line per row of its used rows, a field per column of its
+    // used columns, tabs between fields, CR LF after each line; texts as stored (UTF-8),
+    // numbers as the shortest text that reads back the same double, formulas by their
+    // cached values, number formats ignored; a tab or line break inside a cell becomes a
+    // blank. False when the sheet cannot be read.
+    bool SheetText(int32_t index, std::string& text);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// Writes the bytes into the first of ex.txt, ex1.txt, ... ex99.txt of the private temporary
+// folder that can be opened for writing (truncated when it exists); false when none can,
+// or the folder cannot be had.
+bool WriteExchangeText(const std::string& bytes, std::string& path);
+// The same with the folder given (for the tests).
+bool WriteExchangeTextIn(const std::string& folder, const std::string& bytes, std::string& path);
+
+// Picks one sheet: the names in workbook order, `selected` preselected and read back; false
+// when the user cancels.
+using SheetChooser = std::function<bool(const std::vector<std::string>& names, int32_t& selected)>;
+
+// Reads the workbook at `path` and turns one of its sheets into an exchange text file; the
+// chooser is asked only when there are two sheets or more. Returns the text file's path, or
+// empty: after "Cannot read the workbook <path> !" ("ORV"), after "No temporary text file
+// can be written !" ("ORV"), or when the user cancels.
+std::string ImportWorkbookSheet(const std::string& path, const SheetChooser& choose);
+
+}  // namespace orv

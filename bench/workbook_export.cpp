@@ -1,0 +1,83 @@
+// The workbook exchange at the size of a long serial analysis: a table of 10,000 rows and
+// 20 columns, written as tab-separated text with six decimals (as the serial export writes
+// it), opened as a sheet and saved as .xlsx; and the same workbook read back as text (as
+// the sample import reads a sheet). The rate counter gives cells per second; the cost of
+// one cell is its inverse (the target is at most 10 microseconds a cell).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "archive/sheetimport.h"
+#include "archive/workbook.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kColumns = 20;
+
+std::string SerialTable() {
+    std::string text = "Simulation Results\t\n\tModel\t\n";
+    text += "No.\t";
+    for (int c = 1; c < kColumns; ++c) text += " p" + std::to_string(c) + "\t";
+    text += "\n";
+    char buf[32];
+    for (int r = 1; r <= kRows; ++r) {
+        text += std::to_string(r) + "\t";
+        for (int c = 1; c < kColumns; ++c) {
+            std::snprintf(buf, sizeof buf, "%f\t", (r * 31 + c * 17) % 1000 / 7.0);
+            text += buf;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string Folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/";
+}
+
+void BM_WriteSerialWorkbook(benchmark::State& state) {
+    const std::string text = SerialTable();
+    const std::string path = Folder() + "orv-bench-serial.xlsx";
+    for (auto _ : state) {
+        auto book = orv::CWorkbook::New();
+        orv::CWorksheet& sheet = *book->ActiveSheet();
+        orv::ParseTabText(text, sheet);
+        sheet.Range("A4:" + orv::CellName(kRows + 3, kColumns)).SetBold(true);
+        orv::CRange all = sheet.Range("A3:" + orv::CellName(kRows + 3, kColumns));
+        for (int32_t edge : {orv::kEdgeLeft, orv::kEdgeTop, orv::kEdgeBottom, orv::kEdgeRight, orv::kInsideVertical,
+                             orv::kInsideHorizontal})
+            all.SetBorder(edge, orv::kLineContinuous);
+        all.AutoFormat();
+        if (!book->Save(path)) state.SkipWithError("cannot write the workbook");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * kColumns);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_WriteSerialWorkbook)->Unit(benchmark::kMillisecond);
+
+void BM_ImportSerialWorkbook(benchmark::State& state) {
+    const std::string path = Folder() + "orv-bench-import.xlsx";
+    {
+        auto book = orv::CWorkbook::New();
+        orv::ParseTabText(SerialTable(), *book->ActiveSheet());
+        if (!book->Save(path)) {
+            state.SkipWithError("cannot write the workbook");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        orv::CWorkbookReader reader;
+        std::string text;
+        if (!reader.Open(path) || !reader.SheetText(0, text)) state.SkipWithError("cannot read the workbook");
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * kColumns);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ImportSerialWorkbook)->Unit(benchmark::kMillisecond);
+
+}  // namespace
