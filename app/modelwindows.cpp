@@ -9,6 +9,7 @@
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
 #include "models/ui/segrbicrossdlg.h"
+#include "models/ui/tdtmodeldlg.h"
 #include "res/resource.h"
 #include "models/ui/varcompmodeldlg.h"
 #include "optim/ui/paramtabledlg.h"
@@ -45,6 +46,7 @@ bool PreviewFactorisedErrors(CDialog& dialog, const TraitChar& factorised) {
 
 void RegisterModelWindows() {
     RegisterMarkerSegrDialog(&PreviewFactorisedErrors);
+    RegisterTdtDialog();
     RegisterTableCommands();
     RegisterModelWindow(ModelWindowClass::ChildButton, [](const ModelWindowArgs& a) -> IModelWindow* {
         auto* w = new CChildButton();

@@ -251,11 +251,14 @@ void CTdtModelT<Base>::UpdateResults() {
     this->CheckMarker();
     if (this->checkFailed == 1 || this->markerTrait == nullptr) {
         ShowPanelWindow(false);
+        this->C().Enable(segr_ids::kSave, false);
         this->RepaintPanel();
         m_pStatusColumn = nullptr;
         return;
     }
     ShowPanelWindow(true);
+    // Results are there to save as soon as they are shown: nothing is run first.
+    this->C().Enable(segr_ids::kSave, true);
     CWorkArrays* work = this->m_trait.m_pWork.get();
     if (work == nullptr) return;
     const float* trait = work->dat.data();

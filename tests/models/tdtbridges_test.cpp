@@ -237,9 +237,12 @@ END { b = 0; c = 0;
       if (h[o]) { if (g[k] == 2) c += 1; else if (g[k] == 4) b += 1; else continue; continue }
       t = g[k] - g[o] / 2; if (t == 2) b += 1; else if (t == 1) c += 1 } }
   x = (b + c) > 0 ? (b - c) ^ 2 / (b + c) : 0;
-  print "Marker"; printf "Gene1 %8.3f%8.5f\n", x, 0 }' test.ped)AWK";
-    // awk has no erfc: the fake prints x, and the bridge's statistic is checked against the
-    // hand count; the P-value column is checked in the TDT window test.
+  z = sqrt(x / 2); t = 1 / (1 + 0.3275911 * z);
+  p = t * (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429)))) * exp(-z * z);
+  print "Marker"; printf "Gene1 %8.3f%8.5f\n", x, p }' test.ped)AWK";
+    // awk has no erfc: the fake takes the chi-square tail on one degree of freedom,
+    // erfc(sqrt(x / 2)), from Abramowitz and Stegun's 7.1.26 (error below 2e-7, under the
+    // five printed digits).
     run.program = Script("fbat", std::string("cat > /dev/null; ") + awk);
     // Three trios in pedigree 1..3: 1 x 2 heterozygous x 1/1 -> child 1/2 (b), 1 x 2 -> 1/1 (c);
     // 1/2 x 1/2 -> 2/2 (b, b); 1/2 x 2/2 -> 2/2 (b).
@@ -256,6 +259,7 @@ END { b = 0; c = 0;
     double stat = -5, p = -5;
     RunFbat(trios, codes.data(), nullptr, &stat, &p, run);
     EXPECT_NEAR(stat, x, 5e-4);
+    EXPECT_NEAR(p, std::erfc(std::sqrt(x / 2)), 5e-6);
 }
 
 // ---------------------------------------------------------------------------------------

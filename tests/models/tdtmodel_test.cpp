@@ -174,6 +174,7 @@ TEST(TdtModel, EveryLevelAgainstHandTalliesForRandomAndExtreme) {
             for (int row : {60, 61, 65}) EXPECT_TRUE(IsMissing(d.At(row, level)));
         }
     }
+    EXPECT_TRUE(d.controls.IsEnabled(kSave));
     EXPECT_TRUE(d.boxes.Texts().empty());
 }
 
@@ -285,6 +286,7 @@ TEST(TdtModel, MendelianErrorsHideThePanel) {
     d.boxes.Answer(IDNO);
     ASSERT_TRUE(d.Init());
     EXPECT_FALSE(d.model.m_bPanelShown);
+    EXPECT_FALSE(d.controls.IsEnabled(kSave));
     EXPECT_EQ(d.model.checkFailed, 1);
 }
 
