@@ -103,6 +103,15 @@ TEST_F(TdtWindow, FbatAndQtdtSwitchesWithCheckMarksAndAFakeFbat) {
     EXPECT_TRUE(m_boxes->Texts().empty());
     EXPECT_EQ(orv::g_pPendingTdtDlg, nullptr);
 
+    // A kept path that no longer exists asks again.
+    orv::GetProfile().WriteProfileString("Additional", "FBAT path", orv_test::TmpPath("gone/fbat"));
+    {
+        orv::ScriptedFileDialogs files;
+        tdt->OnCmdMsg(orv::res::ID_EXTERNAL_FBAT, orv::CN_COMMAND, nullptr, nullptr);
+        EXPECT_EQ(files.Requests().size(), 1u);
+    }
+    EXPECT_EQ(orv::g_bFbatEnabled.load(), 0);
+
     // OK: the chosen program is kept and switched on; the TDT window is refreshed with it.
     const std::string fbat = FakeProgram("fake fbat", "cat > /dev/null; echo Marker; echo 'Gene1  2.50000 0.01234'");
     {

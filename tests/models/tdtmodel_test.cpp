@@ -278,6 +278,23 @@ TEST(TdtModel, TransmissionStatusTraitCodesSampledOffspringOnly) {
     EXPECT_EQ(d.model.m_pStatusColumn, nullptr);
 }
 
+// Every integer column in use: the store says so, no trait is made and nothing is written.
+TEST(TdtModel, TransmissionStatusWithoutAFreeIntegerColumn) {
+    Tdt d;
+    ASSERT_TRUE(d.Init());
+    for (int32_t s = 0; s < kMaxTraitColumns; ++s)
+        if (d.doc.pmas[static_cast<size_t>(s)] == nullptr)
+            d.doc.pmas[static_cast<size_t>(s)] = std::make_unique<int32_t[]>(static_cast<size_t>(d.doc.m_nIndividuals) + 1);
+    const size_t traits = d.doc.traitList.size();
+    const int32_t key = d.doc.m_nNextTraitKey;
+    d.boxes.Clear();
+    d.model.OnAddTransmissionStatus();
+    EXPECT_EQ(d.boxes.Texts(), std::vector<std::string>{CVesku1Doc::kMsgNoIntColumn});
+    EXPECT_EQ(d.doc.traitList.size(), traits);
+    EXPECT_EQ(d.doc.m_nNextTraitKey, key);
+    EXPECT_EQ(d.model.m_pStatusColumn, nullptr);
+}
+
 TEST(TdtModel, MendelianErrorsHideThePanel) {
     Trio bad[10];
     std::copy(std::begin(kTrios), std::end(kTrios), bad);
