@@ -102,6 +102,11 @@ void CVesku1View::OnMarkerSegregation() {
     LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 0, LaunchSpec{});
 }
 
+void CVesku1View::OnTdt() {
+    m_staging.variantLoaded = 0;
+    LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 1, LaunchSpec{});
+}
+
 void CVesku1View::OnVarCompUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 3, LaunchSpec{}); }
 
 void CVesku1View::OnQuasiUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 6, LaunchSpec{}); }

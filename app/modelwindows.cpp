@@ -11,6 +11,7 @@
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
 #include "models/ui/segrbicrossdlg.h"
+#include "models/ui/tdtmodeldlg.h"
 #include "res/resource.h"
 #include "models/ui/varcompmodeldlg.h"
 #include "optim/ui/paramtabledlg.h"
@@ -57,6 +58,7 @@ std::function<void()> FurtherSegregation(CVesku1Doc* doc) {
 void RegisterModelWindows() {
     RegisterModelRowLayouts();
     RegisterMarkerSegrDialog(&PreviewFactorisedErrors);
+    RegisterTdtDialog();
     RegisterTableCommands();
     RegisterModelWindow(ModelWindowClass::ChildButton, [](const ModelWindowArgs& a) -> IModelWindow* {
         auto* w = new CChildButton();

@@ -145,6 +145,17 @@ public:
     void OnSegregationConventional();
     void OnMarkerSegregation();
     void OnLinkageMarkers();
+    // Analysis/Linkage/TDT.
+    void OnTdt();
+    // Analysis/External/FBAT and QTDT: the program-wide switches (check marks), which find
+    // the program first; the TDT window that forwarded the command is refreshed.
+    void OnExternalFbat();
+    void OnExternalQtdt();
+    void OnUpdateExternalFbat(CCmdUI* pCmdUI) const;
+    void OnUpdateExternalQtdt(CCmdUI* pCmdUI) const;
+    // The outside programs on this sample (any thread): codes one-based, trait zero-based.
+    void RunFbat(const int32_t* codes, const float* trait, double* statistic, double* pValue);
+    void RunQtdt(const int32_t* codes, const float* trait, double* plainP, double* cpP);
     // Analysis/Variance Component/Univariate and Analysis/Quasi-VCA/Univariate.
     void OnVarCompUnivariate();
     void OnQuasiUnivariate();

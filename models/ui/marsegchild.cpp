@@ -3,6 +3,7 @@
 #include <map>
 
 #include "models/markerfactor.h"
+#include "models/tdtbridges.h"
 #include "models/ui/segrmodeldlg.h"
 #include "optim/ui/paramtabledlg.h"
 #include "res/resource.h"
@@ -12,7 +13,42 @@ namespace orv {
 BEGIN_COMMAND_MAP(CMarSegChild, CModelHostWindow)
     ON_COMMAND(res::ID_ADD_TRAIT_ADJUSTED, OnAddTraitAdjusted)
     ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_ADJUSTED, OnUpdateAddTraitAdjusted)
+    ON_COMMAND(res::ID_ADD_TRAIT_TRANSMISSION_STATUS, OnAddTransmissionStatus)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_TRANSMISSION_STATUS, OnUpdateAddTransmissionStatus)
+    ON_COMMAND(res::ID_EXTERNAL_FBAT, OnExternalFbat)
+    ON_UPDATE_COMMAND_UI(res::ID_EXTERNAL_FBAT, OnUpdateExternalFbat)
+    ON_COMMAND(res::ID_EXTERNAL_QTDT, OnExternalQtdt)
+    ON_UPDATE_COMMAND_UI(res::ID_EXTERNAL_QTDT, OnUpdateExternalQtdt)
 END_COMMAND_MAP()
+
+namespace {
+// The command goes on to the launching sample view, which switches the program.
+void SendToView(CSampleChildWindow* view, uint32_t id) {
+    if (auto* target = dynamic_cast<CCmdTarget*>(view)) target->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+}
+}  // namespace
+
+void CMarSegChild::OnExternalFbat() {
+    if (m_nKind == 1 && m_onExternalProgram) m_onExternalProgram();
+    SendToView(m_pSampleView, res::ID_EXTERNAL_FBAT);
+    if (m_onExternalProgramDone) m_onExternalProgramDone();
+}
+
+void CMarSegChild::OnExternalQtdt() {
+    if (m_nKind == 1 && m_onExternalProgram) m_onExternalProgram();
+    SendToView(m_pSampleView, res::ID_EXTERNAL_QTDT);
+    if (m_onExternalProgramDone) m_onExternalProgramDone();
+}
+
+void CMarSegChild::OnUpdateExternalFbat(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(true);
+    pCmdUI->SetCheck(g_bFbatEnabled.load() != 0 ? 1 : 0);
+}
+
+void CMarSegChild::OnUpdateExternalQtdt(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(true);
+    pCmdUI->SetCheck(g_bQtdtEnabled.load() != 0 ? 1 : 0);
+}
 
 void CMarSegChild::OnUpdateAddTraitAdjusted(CCmdUI* pCmdUI) { pCmdUI->Enable(true); }
 

@@ -55,6 +55,23 @@ public:
     // and the reload of an archived variant (other kinds: nothing).
     std::function<void()> m_onAddAdjusted;
     std::function<void(const Arch_column& variant)> m_onLoadVariant;
+    // The TDT kind's dialog: Edit/Add Trait/Transmission Status, and the dialog to refresh
+    // after Analysis/External/FBAT or QTDT.
+    std::function<void()> m_onAddTransmissionStatus;
+    std::function<void()> m_onExternalProgram;
+    std::function<void()> m_onExternalProgramDone;  // the view did not take the pending dialog
+
+    // Edit/Add Trait/Transmission Status (the TDT kind only).
+    void OnAddTransmissionStatus() {
+        if (m_nKind == 1 && m_onAddTransmissionStatus) m_onAddTransmissionStatus();
+    }
+    void OnUpdateAddTransmissionStatus(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nKind == 1); }
+    // Analysis/External/FBAT and QTDT: the TDT kind's dialog is refreshed after the switch;
+    // the sample view switches. Every kind shows the check marks.
+    void OnExternalFbat();
+    void OnExternalQtdt();
+    void OnUpdateExternalFbat(CCmdUI* pCmdUI);
+    void OnUpdateExternalQtdt(CCmdUI* pCmdUI);
 
     void LoadVariant(const Arch_column& variant) override {
         if (m_onLoadVariant) m_onLoadVariant(variant);

@@ -51,9 +51,10 @@ TEST_F(ModelHostWindow, TitlesByKindAndAKindWithoutADialog) {
     ASSERT_NE(quasi, nullptr);
     EXPECT_EQ(quasi->windowTitle().toStdString(), doc->GetTitle() + " - Quasi-VCModel 2");
     EXPECT_EQ(quasi->SegrDialog(), nullptr);  // only kinds 0 to 2 hold a segregation dialog
-    // TDT has no dialog yet: nothing opens, nothing is listed or counted.
+    // The triangle matrix has no dialog yet: nothing opens, nothing is listed or counted.
     const size_t listed = doc->childWindows.size();
-    EXPECT_EQ(Host(doc, 1), nullptr);
+    ASSERT_FALSE(orv::HasMarSegDialog(7));
+    EXPECT_EQ(Host(doc, 7), nullptr);
     Pump();
     EXPECT_EQ(doc->childWindows.size(), listed);
     EXPECT_EQ(doc->m_nModelWindows, 2);

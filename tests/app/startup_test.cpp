@@ -199,7 +199,7 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
         EXPECT_NE(Frame()->FindCommandAction(id), nullptr) << id;
     // Not built yet: no dead entries. The Analysis menu holds what is built.
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SEGREGATION_CONVENTIONAL), nullptr);
-    EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_TDT), nullptr);
+    EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_TDT), nullptr);
     EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_SERIAL_NEW_SIMULATION), nullptr);
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_TRAIT_MODEL), nullptr);
     // The same filter reduces a table: separators never lead, trail or double.
@@ -210,7 +210,7 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
                                                   MenuSeparator(), MenuCommand(orv::res::ID_MARKERS_TO_FILES, "To Files"),
                                                   MenuSeparator(), MenuCommand(orv::res::ID_FILE_OPEN, "Open"),
                                                   MenuSeparator()}),
-                                  MenuPopup("Q", {MenuCommand(orv::res::ID_TDT, "TDT")})});
+                                  MenuPopup("Q", {MenuCommand(orv::res::ID_SERIAL_NEW_SIMULATION, "New Simulation")})});
     ASSERT_EQ(menu.size(), 1u);
     ASSERT_EQ(menu[0].items.size(), 3u);
     EXPECT_EQ(menu[0].items[0].id, orv::res::ID_FILE_NEW);
