@@ -14,9 +14,7 @@
 // member number of 100 or more cannot be written (the identifiers would collide).
 #pragma once
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <istream>
 #include <string>
 
