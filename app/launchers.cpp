@@ -56,6 +56,21 @@ void MoveTo(IModelWindow* w, CRect r, int grow) {
     w->Frame()->setGeometry(r.left, r.top, r.Width(), r.Height());
 }
 
+// A made window shown as the spec says: maximised, or restored at its dialog's size.
+void ShowLaunched(IModelWindow* w, const LaunchSpec& spec) {
+    if (spec.moveToDialog) MoveTo(w, w->DialogRect(), 35);
+    if (spec.restoreAtDialog) {
+        // Activated while another window is maximised, the window would open maximised too:
+        // it is shown restored, activated, and restored again at its place if need be.
+        w->Frame()->showNormal();
+        if (CMDIFrameWnd* main = MainFrame()) main->MdiArea()->setActiveSubWindow(w->Frame());
+        if (w->Frame()->isMaximized()) w->Frame()->showNormal();
+        MoveTo(w, w->DialogRect(), 50);
+        return;
+    }
+    w->Frame()->showMaximized();
+}
+
 }  // namespace
 
 void RegisterModelWindow(ModelWindowClass cls, ModelWindowFactory factory) { Factories()[cls] = std::move(factory); }
@@ -63,6 +78,12 @@ bool HasModelWindow(ModelWindowClass cls) { return Factories().count(cls) != 0 &
 
 CRect NineTenths(int clientWidth, int clientHeight) {
     return {0, 0, static_cast<int>(clientWidth * 0.9), static_cast<int>(clientHeight * 0.9)};
+}
+
+LaunchSpec IntervalLinkageLaunch() {
+    LaunchSpec spec;
+    spec.restoreAtDialog = true;
+    return spec;
 }
 
 IModelWindow* LaunchModelWindow(CVesku1View& view, ModelWindowClass cls, int kind, const LaunchSpec& spec,
@@ -79,8 +100,7 @@ IModelWindow* LaunchModelWindow(CVesku1View& view, ModelWindowClass cls, int kin
     w->launchedClass = static_cast<int>(cls);
     w->launchedKind = kind;
     AppendAndCount(*doc, w);
-    if (spec.moveToDialog) MoveTo(w, w->DialogRect(), 35);
-    w->Frame()->showMaximized();
+    ShowLaunched(w, spec);
     if (spec.splitter) {
         w->ShowSplitter();
         w->Frame()->update();
@@ -171,9 +191,7 @@ QWidget* CVesku1View::OpenArchivedModel(const Arch_column& variant, const std::s
     } else if (analysisType == 12) {
         if ((w = make(ModelWindowClass::MarSegChild, 4)) != nullptr) {
             AppendAndCount(*doc, w);
-            MoveTo(w, w->DialogRect(), 50);
-            if (CMDIFrameWnd* main = MainFrame()) main->MdiArea()->setActiveSubWindow(w->Frame());
-            w->Frame()->showNormal();
+            ShowLaunched(w, IntervalLinkageLaunch());
         }
     } else if (analysisType == 9) {
         if ((w = make(ModelWindowClass::MarSegChild, 3)) != nullptr) {

@@ -34,8 +34,15 @@ struct LaunchSpec {
     const int32_t* oneWindowFlag = nullptr;  // refused while it is 1
     const char* refusal = nullptr;
     bool moveToDialog = false;               // moved to the dialog's rectangle + 35
+    // Moved to the dialog's rectangle + 50, activated and shown restored instead of
+    // maximised (the interval-linkage window).
+    bool restoreAtDialog = false;
     bool splitter = false;                   // the frame's splitter made visible
 };
+
+// The interval-linkage window's launch (the command and a re-opened variant): restored at
+// its dialog's size + 50.
+LaunchSpec IntervalLinkageLaunch();
 
 // Nine tenths of a client size (right and bottom, truncated).
 CRect NineTenths(int clientWidth, int clientHeight);

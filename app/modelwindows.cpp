@@ -8,6 +8,7 @@
 #include "models/ui/childbutton.h"
 #include "models/ui/linkchild.h"
 #include "models/ui/bivarframe.h"
+#include "models/ui/intervallinkagedlg.h"
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
 #include "models/ui/segrbicrossdlg.h"
@@ -116,6 +117,22 @@ void RegisterModelWindows() {
             return dlg;
         });
     }
+    // Kind 4: the interval-linkage dialog, which has no panel and no help; the window refuses
+    // to close while its outside program runs.
+    RegisterMarSegDialog(4, [](const MarSegDialogArgs& a, QWidget* parent) -> CDialog* {
+        CMarSegChild* host = a.host;
+        if (host == nullptr || host->m_pDoc == nullptr) return nullptr;
+        auto* dlg = new CIntervalLinkageDlg(*host->m_pDoc);
+        dlg->Model().m_pComputeModel = host->m_pComputeModel;
+        if (!dlg->CreateModeless(parent)) {
+            delete dlg;
+            return nullptr;
+        }
+        host->m_rcDialog = dlg->TemplateRect();
+        host->m_runningOf = [dlg] { return dlg->Model().IsRunning(); };
+        host->m_onTraitDeleted = [dlg](const TraitChar& t) { dlg->Model().OnTraitDeleted(t); };
+        return dlg;
+    });
     // Kind 2: the bi-cross-sectional segregation dialog.
     RegisterMarSegDialog(2, [](const MarSegDialogArgs& a, QWidget* parent) -> CDialog* {
         CMarSegChild* host = a.host;

@@ -159,6 +159,11 @@ public:
     // Analysis/Variance Component/Univariate and Analysis/Quasi-VCA/Univariate.
     void OnVarCompUnivariate();
     void OnQuasiUnivariate();
+    // Analysis/External/Interval Linkage (32937): finds the interval-linkage program (the
+    // profile's "Additional" / "EIL path", else the default name in the start-up folder,
+    // else the file dialog, whose Cancel opens nothing) and opens the interval-linkage
+    // window restored at its dialog's size.
+    void OnExternalIntervalLinkage();
     // Opens the model window of an archived variant after staging its parameters,
     // settings and pedigree selection; null when the type opens none.
     QWidget* OpenArchivedModel(const Arch_column& variant, const std::string& traitTitle,

@@ -17,15 +17,27 @@ namespace orv {
 
 namespace {
 
-const CCharCodeList* AllelesOf(const TraitChar& marker) {
+int32_t MaxCode(const std::unique_ptr<CCharCodeList>& list) { return list ? std::max(list->m_nMaxCode, 0) : 0; }
+
+}  // namespace
+
+const CCharCodeList* MarkerAlleles(const TraitChar& marker) {
     const CLociList* loci = marker.Loci.get();
     if (loci == nullptr || loci->m_codes.empty()) return nullptr;
     return &loci->GetLocus(0)->m_alleles;
 }
 
-int32_t MaxCode(const std::unique_ptr<CCharCodeList>& list) { return list ? std::max(list->m_nMaxCode, 0) : 0; }
-
-}  // namespace
+std::pair<int32_t, int32_t> GenotypeAlleleCodes(const TraitChar& marker, int32_t genotypeCode) {
+    const CCharCodeList* alleles = MarkerAlleles(marker);
+    if (genotypeCode < 1 || alleles == nullptr || !marker.Phenotypes) return {0, 0};
+    const CCharCode* code = marker.Phenotypes->FindByCode(genotypeCode);
+    if (code == nullptr) return {0, 0};
+    const std::string_view name = code->m_strName;
+    const size_t slash = name.find('/');
+    if (slash == std::string::npos) return {0, 0};
+    return {alleles->GetCode(TrimImportField(name.substr(0, slash))),
+            alleles->GetCode(TrimImportField(name.substr(slash + 1)))};
+}
 
 bool InGroup(const FactorGroups& g, int group, int32_t a) {
     if (a <= 0) return false;
@@ -39,7 +51,7 @@ bool InGroup(const FactorGroups& g, int group, int32_t a) {
 
 FactorGroups DefaultFactorGroups(const TraitChar& marker) {
     FactorGroups g{};
-    const CCharCodeList* alleles = AllelesOf(marker);
+    const CCharCodeList* alleles = MarkerAlleles(marker);
     if (alleles == nullptr) return g;
     int inA = 0;
     for (const auto& a : alleles->m_codes) {
@@ -54,15 +66,11 @@ FactorGroups DefaultFactorGroups(const TraitChar& marker) {
 }
 
 int32_t FactorCode(const TraitChar& marker, const FactorGroups& groups, int32_t genotypeCode) {
-    const CCharCodeList* alleles = AllelesOf(marker);
+    const CCharCodeList* alleles = MarkerAlleles(marker);
     if (genotypeCode < 1 || alleles == nullptr || !marker.Phenotypes) return 0;
     const CCharCode* code = marker.Phenotypes->FindByCode(genotypeCode);
-    if (code == nullptr) return 0;
-    const std::string& name = code->m_strName;
-    const size_t slash = name.find('/');
-    if (slash == std::string::npos) return 0;
-    const int32_t x = alleles->GetCode(TrimImportField(std::string_view(name).substr(0, slash)));
-    const int32_t y = alleles->GetCode(TrimImportField(std::string_view(name).substr(slash + 1)));
+    if (code == nullptr || code->m_strName.find('/') == std::string::npos) return 0;
+    const auto [x, y] = GenotypeAlleleCodes(marker, genotypeCode);
     return 1 + 2 * (InGroup(groups, 1, x) ? 1 : 0) + (InGroup(groups, 1, y) ? 1 : 0);
 }
 
@@ -73,7 +81,7 @@ std::vector<int32_t> FactorCodes(const TraitChar& marker, const FactorGroups& gr
 }
 
 std::string MarkerLimitRefusal(const TraitChar& marker) {
-    const CCharCodeList* alleles = AllelesOf(marker);
+    const CCharCodeList* alleles = MarkerAlleles(marker);
     if (alleles == nullptr || !marker.Phenotypes) return "The marker " + marker.m_strName + " has no alleles !";
     if (alleles->m_nMaxCode > kMaxFactorAlleleCode || MaxCode(marker.Phenotypes) > kMaxFactorGenotypeCode)
         return "The marker " + marker.m_strName +

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "optim/runinputs.h"
@@ -16,6 +17,7 @@ namespace orv {
 class CVesku1Doc;
 class TraitChar;
 class CWorkArrays;
+class CCharCodeList;
 
 // The allele groups: 50 entries per group, entry k of group c (0 "A", 1 "a") at [2k + c],
 // each group filled from its start, 0 = empty. The layout of the variant's marker block.
@@ -43,6 +45,14 @@ bool InGroup(const FactorGroups& g, int group, int32_t a);
 // The default groups: the first allele of the marker's first locus alone in "A", every
 // other allele in list order in "a". All empty for a trait without a locus.
 FactorGroups DefaultFactorGroups(const TraitChar& marker);
+
+// The alleles of the marker's first locus; null for a trait without a locus.
+const CCharCodeList* MarkerAlleles(const TraitChar& marker);
+// The two allele codes of a genotype code of the marker: its name "x/y" split at the first
+// "/", both names trimmed and looked up among the alleles of the first locus (0 for a name
+// that is not an allele); {0, 0} for the missing code, a code the genotype list does not
+// hold and a name without "/".
+std::pair<int32_t, int32_t> GenotypeAlleleCodes(const TraitChar& marker, int32_t genotypeCode);
 
 // The factor code of a genotype code of the marker: its name "x/y" split at the first "/",
 // both names trimmed and looked up among the alleles of the first locus; 1 + 2 [x in "a"] +

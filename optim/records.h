@@ -100,6 +100,17 @@ struct VcWordsOf {  // variance components (9, 11, 14, 15, 17, 18)
     Word& covariateKey4;      // 4: several covariates: the fourth
     Word& covariateKey5;      // 5: several covariates: the fifth
 };
+template <class Word>
+struct IntervalWordsOf {  // interval linkage (12)
+    Word& traits;          // 1: number of selected traits (1 or 2)
+    Word& fraction;        // 3: recombination fraction x 10^8
+    Word& markers;         // 8: number of selected markers
+    Word& marker1;         // 10: key of the first marker
+    Word& marker2;         // 11: key of the second marker
+    Word& equalVariances;  // 13: 1 the QTL genotype variances equal, 0 free
+    Word& trait1;          // 15: key of the first trait
+    Word& trait2;          // 16: key of the second trait
+};
 using SegrWords = SegrWordsOf<int32_t>;
 using LinkageWords = LinkageWordsOf<int32_t>;
 using TdtWords = TdtWordsOf<int32_t>;
@@ -108,6 +119,8 @@ using ConstSegrWords = SegrWordsOf<const int32_t>;
 using ConstLinkageWords = LinkageWordsOf<const int32_t>;
 using ConstTdtWords = TdtWordsOf<const int32_t>;
 using ConstVcWords = VcWordsOf<const int32_t>;
+using IntervalWords = IntervalWordsOf<int32_t>;
+using ConstIntervalWords = IntervalWordsOf<const int32_t>;
 
 // The model's name and its sixteen settings words. Words are numbered from 1 as the
 // analyses name them; code reads them through the views of its family (Segr(), Linkage(),
@@ -138,6 +151,11 @@ private:
         return VcWordsOf<W>{s.W(1),  s.W(6),  s.W(7),  s.W(8), s.W(10), s.W(11), s.W(12), s.W(13),
                             s.W(14), s.W(15), s.W(16), s.W(2), s.W(3),  s.W(4),  s.W(5)};
     }
+    template <class Self>
+    static auto IntervalOf(Self& s) {
+        using W = std::remove_reference_t<decltype(s.W(1))>;
+        return IntervalWordsOf<W>{s.W(1), s.W(3), s.W(8), s.W(10), s.W(11), s.W(13), s.W(15), s.W(16)};
+    }
 
 public:
     std::string name;
@@ -155,6 +173,8 @@ public:
     ConstTdtWords Tdt() const { return TdtOf(*this); }
     VcWords Vc() { return VcOf(*this); }
     ConstVcWords Vc() const { return VcOf(*this); }
+    IntervalWords Interval() { return IntervalOf(*this); }
+    ConstIntervalWords Interval() const { return IntervalOf(*this); }
 
     void Clear(int32_t code) {
         words.fill(-1);

@@ -106,7 +106,13 @@ void CMarSegChild::CopyMarkerPairs(const std::array<int32_t, 100>& pairs) {
 }
 
 void CMarSegChild::OnTraitDeleted(const TraitChar& trait) {
+    if (m_onTraitDeleted) m_onTraitDeleted(trait);
     if (auto* owner = dynamic_cast<IFactorGroupsOwner*>(HostedDialog())) owner->OnSampleTraitDeleted(trait);
+}
+
+bool CMarSegChild::DialogRunning() const {
+    if (m_runningOf) return m_runningOf();
+    return CModelHostWindow::DialogRunning();
 }
 
 std::string CMarSegChild::TitleFormat() const { return Kinds()[static_cast<size_t>(m_nKind)].title; }

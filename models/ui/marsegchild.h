@@ -73,6 +73,13 @@ public:
     void OnUpdateExternalFbat(CCmdUI* pCmdUI);
     void OnUpdateExternalQtdt(CCmdUI* pCmdUI);
 
+    // The interval-linkage kind: its dialog's rectangle, whether its outside program is
+    // running, and a trait of the sample that is about to go.
+    CRect m_rcDialog;
+    std::function<bool()> m_runningOf;
+    std::function<void(const TraitChar& trait)> m_onTraitDeleted;
+    CRect DialogRect() const override { return m_rcDialog; }
+
     void LoadVariant(const Arch_column& variant) override {
         if (m_onLoadVariant) m_onLoadVariant(variant);
     }
@@ -95,6 +102,7 @@ protected:
     // Copy belongs to the marker-segregation kind; Paste to the segregation-family dialogs.
     bool CanCopy() const override { return m_nKind == 0; }
     bool CanPaste() const override { return m_pSegrDlg != nullptr; }
+    bool DialogRunning() const override;
 
 private:
     CSegrModelDlg* m_pSegrDlg = nullptr;  // kinds 0 to 2; the same object as the hosted dialog

@@ -79,9 +79,13 @@ void CModelHostWindow::LeaveDocument() {
     if (it != list.end()) list.erase(it);
 }
 
-void CModelHostWindow::OnClose() {
+bool CModelHostWindow::DialogRunning() const {
     const CParamTable* panel = Panel();
-    if (panel != nullptr && panel->IsRunning()) {
+    return panel != nullptr && panel->IsRunning();
+}
+
+void CModelHostWindow::OnClose() {
+    if (DialogRunning()) {
         MessageBox(CVesku1Doc::kMsgMaximizing, CModelSession::kCaption, MB_OK);
         return;
     }

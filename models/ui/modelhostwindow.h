@@ -81,6 +81,9 @@ protected:
     virtual bool CanCopy() const { return true; }
     virtual bool CopiesAsText() const { return true; }
     virtual bool CanPaste() const { return Panel() != nullptr; }
+    // Whether the hosted dialog is running its model (the window then refuses to close);
+    // the default asks the parameter panel.
+    virtual bool DialogRunning() const;
 
     void LeaveDocument();
 
