@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <new>
+#include <type_traits>
 
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
@@ -80,8 +81,7 @@ CVCBivarModelOf<Base>::CVCBivarModelOf(CVesku1Doc& doc, CModelStaging& staging, 
       m_traitPane(trait),
       m_chain(std::make_unique<CVCBivarChain>(quasi, trait, *this)) {
     this->m_pChain = m_chain.get();
-    if (auto* t = dynamic_cast<CVCBivarPaneOf<CVarCompModel>*>(&trait)) t->m_pChain = m_chain.get();
-    if (auto* t = dynamic_cast<CVCBivarPaneOf<CQuasiVCModel>*>(&trait)) t->m_pChain = m_chain.get();
+    trait.SetChain(m_chain.get());
 }
 
 template <class Base>
@@ -109,8 +109,10 @@ template <class Base>
 void CVCBivarModelOf<Base>::OnSampleChanged() {
     if (IsRunning()) return;
     Base::OnSampleChanged();
-    m_traitPane.Session().m_settings.W(8) = this->m_settings.W(8);
-    m_traitPane.Session().m_settings.W(10) = this->m_settings.W(10);
+    // The trait pane's own (hidden) list follows, so its mask follows the sample unit too.
+    CVarCompModel& t = m_traitPane.Session();
+    t.C().SetCurSel(kSample, this->C().GetCurSel(kSample));
+    t.OnSampleChanged();
 }
 
 template <class Base>
@@ -118,7 +120,11 @@ void CVCBivarModelOf<Base>::OnTotalVarianceChanged() {
     if (IsRunning()) return;
     Base::OnTotalVarianceChanged();
     // The quasi panes' word 11 is each pane's own "Consider trait as".
-    if constexpr (!std::is_same_v<Base, CQuasiVCModel>) m_traitPane.Session().m_settings.W(11) = this->m_settings.W(11);
+    if constexpr (!std::is_same_v<Base, CQuasiVCModel>) {
+        CVarCompModel& t = m_traitPane.Session();
+        t.C().SetCurSel(kTotalVariance, this->C().GetCurSel(kTotalVariance));
+        t.OnTotalVarianceChanged();
+    }
 }
 
 namespace {
@@ -272,6 +278,19 @@ bool CVCBivarChain::StartErrors(IVCBivarPane& pane, Stage stage) {
     });
 }
 
+namespace {
+// The bivariate runs' 60-slot set: the first trait's estimates as values, the second's as
+// steps (the optimiser took its parameters before it took the run's inputs).
+void LoadUnivariateEstimates(COptim& o) {
+    const std::vector<double>& first = o.m_inputs.firstTraitValues;
+    const std::vector<double>& second = o.m_inputs.secondTraitValues;
+    for (size_t s = 0; s < o.m_values60.size(); ++s) {
+        if (s < first.size()) o.m_values60[s] = first[s];
+        if (s < second.size()) o.m_steps60[s] = second[s];
+    }
+}
+}  // namespace
+
 std::unique_ptr<Arch_column> CVCBivarChain::MakeColumn(IVCBivarPane& pane, const std::string& name,
                                                        std::initializer_list<int> outRows) {
     auto d = pane.Session().BuildModelDescription(name, nullptr);
@@ -287,7 +306,7 @@ std::unique_ptr<Arch_column> CVCBivarChain::MakeColumn(IVCBivarPane& pane, const
 void CVCBivarChain::KeepEstimates(IVCBivarPane& pane) {
     CParamTable* panel = pane.Session().m_pPanel;
     if (panel == nullptr || !panel->m_pOptim) return;
-    const auto& v = panel->m_pOptim->m_values60;
+    const auto& v = panel->m_pOptim->m_runValues60;
     std::copy(v.begin(), v.end(), pane.State().m_adEstimates.begin());
 }
 
@@ -301,7 +320,12 @@ void CVCBivarChain::OnProgress(IVCBivarPane& pane, double lnL, int32_t iteration
         // The first trait's read-outs are the model pane's; its elapsed time is not shown.
         m.C().SetControlText(kLnL, FormatNumber(lnL));
         m.C().SetControlText(kIteration, FormatCount4(iteration));
-        T.Session().RepaintPanel();
+        // The panel is repainted about once in two seconds.
+        const int32_t e = Now() - m_tStart;
+        if (e - m_nLastRepaint >= 2 || e < m_nLastRepaint) {
+            m_nLastRepaint = e;
+            T.Session().RepaintPanel();
+        }
         return;
     }
     if (m_stage == kBivariate || m_stage == kBivariateErrors) {
@@ -363,6 +387,7 @@ void CVCBivarChain::OnStageEnd(IVCBivarPane& pane, int wParam, int32_t status) {
                 RunInputs in = m.m_pPanel->m_pOptim->m_inputs;
                 const bool started =
                     StartStage(M, kBivariateErrors, kRunVCBivarError, std::move(in), [&m](COptim& o) {
+                        LoadUnivariateEstimates(o);
                         for (int i = 0; i < 7; ++i) {
                             o.m_steps[static_cast<size_t>(i)] = m.m_rows[static_cast<size_t>(87 + i)].defStep;
                             o.m_marks[static_cast<size_t>(i)] = o.m_estimate[static_cast<size_t>(i)] == 0 ? '*' : ' ';
@@ -422,6 +447,7 @@ void CVCBivarChain::StartBivariate() {
     const int32_t kinds = t.m_settings.W(11) + 2 * m.m_settings.W(11);
     const bool quasi = m_bQuasi;
     const bool started = StartStage(M, kBivariate, kRunVCBivariate, std::move(in), [quasi, kinds](COptim& o) {
+        LoadUnivariateEstimates(o);
         // Word 11 of the quasi run: which traits are affection statuses.
         if (quasi) o.m_settings.W(11) = kinds;
     });

@@ -54,6 +54,8 @@ public:
     // The session's own end handling (messages and buttons) and progress read-outs.
     virtual void SessionOptimDone(int wParam, int32_t status) = 0;
     virtual void SessionProgress(double lnL, int32_t iteration) = 0;
+    // The window's staged run, or null once it is gone.
+    virtual void SetChain(CVCBivarChain* chain) = 0;
 };
 
 template <class Base>
@@ -68,6 +70,7 @@ public:
     bool BuildStageInputs(RunInputs& inputs) override { return this->BuildRunInputs(inputs); }
     void SessionOptimDone(int wParam, int32_t status) override { Base::OnOptimDone(wParam, status); }
     void SessionProgress(double lnL, int32_t iteration) override { Base::OnRunProgress(lnL, iteration); }
+    void SetChain(CVCBivarChain* chain) override { m_pChain = chain; }
 
     void OnOptimDone(int wParam, int32_t status) override;
 
@@ -164,11 +167,24 @@ public:
     std::unique_ptr<Arch_column> m_pBivarColumn;  // the bivariate model (owned until Save)
 };
 
+// What a model pane's window asks of its logic, whichever window it is.
+class IVCBivarWindowModel {
+public:
+    virtual ~IVCBivarWindowModel() = default;
+    virtual void RunStages() = 0;
+    virtual void StopStages() = 0;
+    virtual void TwinsChanged() = 0;
+    virtual void SampleChanged() = 0;
+    virtual bool StagesRunning() const = 0;
+    virtual std::unique_ptr<ISaveTableOwner> SaveOwner() = 0;
+    virtual CVCBivarChain& StageChain() = 0;
+};
+
 // The model panes: the second trait's univariate model, the bivariate parameters, Run,
 // Cancel and Save. Their Twins and Sample lists set the trait pane's words 13 and 8 too
 // (the plain window's Total variance its word 11).
 template <class Base>
-class CVCBivarModelOf : public CVCBivarPaneOf<Base> {
+class CVCBivarModelOf : public CVCBivarPaneOf<Base>, public IVCBivarWindowModel {
 public:
     CVCBivarModelOf(CVesku1Doc& doc, CModelStaging& staging, IDialogControls& controls, IVCBivarPane& trait,
                     bool quasi);
@@ -187,6 +203,15 @@ public:
     // Save in Table's view of the window: the first pane's trait, the model pane's
     // settings, the three columns of the last run.
     std::unique_ptr<ISaveTableOwner> MakeSaveOwner();
+
+    // IVCBivarWindowModel
+    void RunStages() override { OnRun(); }
+    void StopStages() override { OnStopRun(); }
+    void TwinsChanged() override { OnTwinsChanged(); }
+    void SampleChanged() override { OnSampleChanged(); }
+    bool StagesRunning() const override { return IsRunning(); }
+    std::unique_ptr<ISaveTableOwner> SaveOwner() override { return MakeSaveOwner(); }
+    CVCBivarChain& StageChain() override { return *m_chain; }
 
 protected:
     IVCBivarPane& m_traitPane;

@@ -188,7 +188,10 @@ TEST_F(VCBivarModelTest, ACompleteRunFitsThreeModelsAndKeepsThreeColumns) {
     EXPECT_EQ(T->m_trait.m_pWork->luk, (std::vector<int32_t>{0, 0}));
     EXPECT_EQ(Mp->m_trait.m_pWork->luk, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(bivMask, (std::vector<int32_t>{0, 0}));
-    EXPECT_EQ(bivFirst.size(), 60u);
+    // The univariate estimates reach the bivariate run as its 60 values and steps.
+    EXPECT_EQ(bivFirst, std::vector<double>(T->m_state.m_adEstimates.begin(), T->m_state.m_adEstimates.end()));
+    EXPECT_EQ(bivSecond, std::vector<double>(Mp->m_state.m_adEstimates.begin(), Mp->m_state.m_adEstimates.end()));
+    EXPECT_NE(bivFirst, std::vector<double>(60, 0.0));
     // The model pane's work arrays are its own again (never replaced).
     EXPECT_EQ(Mp->m_trait.m_pWork->dat[2], 60.0f);
 
