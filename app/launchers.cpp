@@ -148,6 +148,25 @@ IModelWindow* LaunchLinkageModel(CVesku1View& view) {
     return LaunchModelWindow(view, ModelWindowClass::LinkChild, CLinkChild::kModelBased, LaunchSpec{});
 }
 
+// Variance Component/Bivariate and Quasi-VCA/Bivariate: one window of each sort.
+void CVesku1View::OnVCBivariate() {
+    LaunchSpec spec;
+    spec.title = VCBivarFrame::kTitle;
+    spec.oneWindowFlag = &g_bVCBivarWindowOpen;
+    spec.refusal = kMsgOneVCBivariate;
+    spec.splitter = true;
+    LaunchModelWindow(*this, ModelWindowClass::VCBivarFrame, 0, spec);
+}
+
+void CVesku1View::OnQuasiBivariate() {
+    LaunchSpec spec;
+    spec.title = VCBivarFrame::kTitle;
+    spec.oneWindowFlag = &g_bQVCBivarWindowOpen;
+    spec.refusal = kMsgOneQVCBivariate;
+    spec.splitter = true;
+    LaunchModelWindow(*this, ModelWindowClass::VCBivarFrame, 1, spec);
+}
+
 void CVesku1View::OnBiCrossSectional() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 2, LaunchSpec{}); }
 
 QWidget* CVesku1View::OpenArchivedModel(const Arch_column& variant, const std::string& traitTitle,

@@ -15,6 +15,7 @@
 #include "models/ui/tdtmodeldlg.h"
 #include "res/resource.h"
 #include "models/ui/varcompmodeldlg.h"
+#include "models/ui/vcbivarpanedlgs.h"
 #include "optim/ui/paramtabledlg.h"
 
 namespace orv {
@@ -162,6 +163,8 @@ void RegisterModelWindows() {
         w->m_bQuasi = a.kind != 0 ? 1 : 0;
         return w;
     });
+    // Their panes: kinds 4 and 5 (variance components), 6 and 7 (quasi).
+    RegisterVCBivarPanes();
 }
 
 }  // namespace orv

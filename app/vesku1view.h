@@ -194,6 +194,8 @@ public:
     void OnUpdateNeedsTwoTraits(CCmdUI* pCmdUI) const;
     // Analysis/Bivariate and Analysis/Segregation/Bi-Cross-Sectional.
     void OnBivariate();
+    void OnVCBivariate();
+    void OnQuasiBivariate();
     void OnBiCrossSectional();
     void OnUpdateBiCross(CCmdUI* pCmdUI) const;
     void OnUpdateNeedsTextColumn(CCmdUI* pCmdUI) const;

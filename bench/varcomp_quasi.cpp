@@ -3,8 +3,8 @@
 // MZ pair, every fourth with a DZ pair) and 20 three-generation pedigrees.
 // One evaluation and one fit of code 15, one latent-factor evaluation (the
 // standard errors' likelihood), one evaluation of code 17 (with a counter of
-// nanoseconds per phenotype term) and one fit of it on about 100 people, and
-// a two-trait triangle series.
+// nanoseconds per phenotype term of the plain grid), one fit of it on about 100
+// people and one on the 1,000, and a two-trait triangle series.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -123,9 +123,8 @@ const BivarSample& Bivar() {
     static const BivarSample s(170, 20);
     return s;
 }
-// About 100 people (17 nuclear families, 2 three-generation pedigrees): a
-// code-17 evaluation of the 1,000 takes seconds and a fit about 150 of them,
-// so the fit is timed on this sample (to convergence).
+// About 100 people (17 nuclear families, 2 three-generation pedigrees), for a
+// quick fit (to convergence); BM_Code17FitWhole fits the 1,019.
 const BivarSample& BivarSmall() {
     static const BivarSample s(17, 2);
     return s;
@@ -215,6 +214,24 @@ void BM_Code17Fit(benchmark::State& state) {
         benchmark::Counter(evaluations * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Code17Fit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The fit of the 1,019 people to convergence: its evaluations and its time (a user's
+// bivariate quasi stage on a sample of that size).
+void BM_Code17FitWhole(benchmark::State& state) {
+    int evaluations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Code17 c;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(c.Fit(400));
+        evaluations = rs.evaluationCount;
+    }
+    state.counters["people"] = Bivar().sample.Size();
+    state.counters["evaluations"] = evaluations;
+    state.counters["ms_per_evaluation"] =
+        benchmark::Counter(evaluations * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Code17FitWhole)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TriangleTwoTraits(benchmark::State& state) {
     const BivarSample& b = Bivar();

@@ -510,6 +510,9 @@ int32_t COptim::Run() {
         default:
             break;
     }
+    // The 60 values as the library left them (the panel's reload at the end of the run
+    // replaces m_values60 by what the reports showed).
+    m_runValues60 = m_values60;
     return r;
 }
 

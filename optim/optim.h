@@ -116,6 +116,9 @@ public:
     int32_t m_nPedigrees = 0;
     int32_t m_nIndividuals = 0;
     RunInputs m_inputs;  // what the run reads; the optimiser's own
+    // The 60-slot values as the library returned them from the last Run (a bivariate
+    // variance-component stage starts from a univariate run's).
+    std::array<double, kSlots60> m_runValues60{};
     std::array<double, kSlots30> m_stdErrors{};
     std::array<double, 465> m_correlations{};
     std::vector<double> m_stdErrors60;    // 60 entries once a 60-parameter run with errors ran

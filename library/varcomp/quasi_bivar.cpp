@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "library/optim/normalcdf.h"
 #include "library/varcomp/quasi_common.h"
 
 namespace vesku {
@@ -25,45 +26,232 @@ struct Loading {
     double l1, l2;
 };
 
-// One member's sum over its residual factor at the common shifts mu1, mu2.
-struct MemberTerms {
-    const QuasiRun& q;
-    double y1, y2;
-    int32_t s1, s2;
-    double beta1, beta2;
-    double e1, e2;  // residual-factor loadings
-    int points;     // 7, or 1 without a residual factor
+// One trait's term of a member with the constants of the pair's variance out of the loop:
+// the normal density of variance v (quantitative) or the probability on the status's side
+// of the threshold. The same values as PhenotypeLikelihood.
+//
+// A quantitative member's table over its own factor's level l and residual point u at the
+// deviation d is the density at d - c(l, u), c = z_l alpha + z_u e; its exponent
+// -(d - c)^2 / 2v splits into -d^2 / 2v, d z_l alpha / v, d z_u e / v and -c^2 / 2v, so the
+// 49 exponentials of a table become five and products. The split is taken only while each
+// part's exponent stays far from the range of a double (|exponent| < kSplitLimit); beyond
+// it the terms are computed one by one.
+constexpr double kSplitLimit = 600.0;
 
-    double Sum(double mu1, double mu2) const {
-        if (points == 1) return PhenotypeLikelihood(q, y1 - mu1, s1, beta1, 0) * PhenotypeLikelihood(q, y2 - mu2, s2, beta2, 1);
-        double s = 0.0;
-        for (int u = 0; u < kQuadraturePoints; ++u) {
-            const double z = (u - 3) * kQuadratureSpacing;
-            s += kQuadratureWeights[u] * PhenotypeLikelihood(q, y1 - mu1 - z * e1, s1, beta1, 0) *
-                 PhenotypeLikelihood(q, y2 - mu2 - z * e2, s2, beta2, 1);
-        }
-        return s;
+struct TraitTerm {
+    double invV = 0.0;   // 1 / v
+    double scale = 0.0;  // the normal constant / sqrt(v)
+    double invSd = 0.0;  // 1 / sqrt(v)
+    double threshold = 0.0;
+    double centre = 0.0;
+    double alpha = 0.0, e = 0.0;  // own-factor and residual-factor loadings
+    bool split = false;           // the exponent split holds for this pair's loadings
+    double cmax = 0.0;            // the largest |c|
+    double G[kQuadraturePoints][kQuadraturePoints] = {};  // scale * exp(-c^2 / 2v)
+
+    void Set(double v, double thr, double liabilityCentre, double a, double resid) {
+        const double sd = std::sqrt(v);
+        invV = 1.0 / v;
+        scale = kVcNormalConstant / sd;
+        invSd = 1.0 / sd;
+        threshold = thr;
+        centre = liabilityCentre;
+        alpha = a;
+        e = resid;
+        cmax = 3 * kQuadratureSpacing * (std::fabs(a) + std::fabs(resid));
+        split = std::isfinite(invV) && cmax * cmax * invV / 2.0 < kSplitLimit;
+        if (!split) return;
+        for (int l = 0; l < kQuadraturePoints; ++l)
+            for (int u = 0; u < kQuadraturePoints; ++u) {
+                const double c = (l - 3) * kQuadratureSpacing * a + (u - 3) * kQuadratureSpacing * resid;
+                G[l][u] = scale * std::exp(-(c * c * invV) / 2.0);
+            }
+    }
+    double At(double x, int32_t status) const {
+        if (x >= rs.missingCode) return 1.0;
+        if (status == kQuantitativeStatus) return scale * std::exp(-(x * x * invV) / 2.0);
+        const double P = NormalCdf((threshold - x + centre) * invSd);
+        return status == 0 ? P : 1.0 - P;
+    }
+    bool Splits(double d, int32_t status) const {
+        if (!split || status != kQuantitativeStatus) return false;
+        const double ad = std::fabs(d);
+        return ad + cmax < rs.missingCode && d * d * invV / 2.0 < kSplitLimit && ad * cmax * invV < kSplitLimit;
     }
 };
 
-// The sum over the pair factors' grid of their weights times both members'
-// residual sums.
-double Integrate(const Loading* f, int F, const MemberTerms& a, const MemberTerms& b) {
-    int level[6] = {};
-    double total = 0.0;
+// The powers exp(k x), k = -3..3, at index k + 3.
+void ExpPowers(double x, double* p) {
+    const double g = std::exp(x), h = std::exp(-x);
+    p[3] = 1.0;
+    p[4] = g;
+    p[5] = g * g;
+    p[6] = g * g * g;
+    p[2] = h;
+    p[1] = h * h;
+    p[0] = h * h * h;
+}
+
+// What every pair of one relation code integrates: the grid of the pair's factors is trait
+// 1's own factor, trait 2's own factor and the shared factors (cross-trait, household,
+// sibling, twin, as the code and the density have them); each member adds its residual
+// factor (7 points, or 1 without it). Trait 1's terms do not depend on trait 2's own factor
+// nor trait 2's on trait 1's, so at each level of the shared factors a member's part of the
+// pair is one 7 x 7 table over the two own factors, the contraction over its residual point
+// of a 7 x 7 table of each trait (own factor x residual point).
+struct PairPlan {
+    Loading shared[4] = {};
+    int S = 0;
+    int points = kQuadraturePoints;
+    TraitTerm term[2];
+    double floor = 0.0;
+};
+
+// One member's observations in the pair densities.
+struct MemberObs {
+    double y1, y2;
+    int32_t s1, s2;
+};
+
+void PairLoadings(const QuasiBivar& b, int code, double* alpha, double* omega, double* beta);
+
+// Whether the pairs take the reduced density: the basic one without a sibling factor.
+bool UsesReducedDensity(const QuasiBivar& b, PairDensityKind kind) {
+    return kind == PairDensityKind::kBasic && b.lambdaB[0] < kComponentFloor && b.lambdaB[1] < kComponentFloor;
+}
+
+// The plan of relation code `code` under density `kind` (or the reduced density); false when a member variance is
+// not positive (the pair is not computable).
+bool MakePairPlan(const VarCompRun& run, PairDensityKind kind, int code, bool reduced, PairPlan& plan) {
+    const QuasiBivar& b = run.qbivar;
+    double alpha[2], omega[2], beta[2];
+    PairLoadings(b, code, alpha, omega, beta);
+    if (!(beta[0] > 0.0) || !(beta[1] > 0.0)) return false;
+    plan.S = 0;
+    if (reduced) {
+        // The reduced density: no sibling factor; the cross factor and the residual factors
+        // only where trait 2 has them.
+        if (omega[1] > kComponentFloor) plan.shared[plan.S++] = {omega[0], omega[1]};
+        plan.points = b.lambdaE[1] > kComponentFloor ? kQuadraturePoints : 1;
+        plan.floor = kMinReducedProbability;
+    } else {
+        plan.shared[plan.S++] = {omega[0], omega[1]};
+        const bool household = kind == PairDensityKind::kHousehold || kind == PairDensityKind::kHouseholdTwin;
+        const bool twin = kind == PairDensityKind::kTwin || kind == PairDensityKind::kHouseholdTwin;
+        if (household && code >= 1) plan.shared[plan.S++] = {b.lambdaH[0], b.lambdaH[1]};
+        if (code >= 3) plan.shared[plan.S++] = {b.lambdaB[0], b.lambdaB[1]};
+        if (twin && code >= 4) plan.shared[plan.S++] = {b.lambdaM[0], b.lambdaM[1]};
+        plan.points = kQuadraturePoints;
+        plan.floor = kMinProbability;
+    }
+    const QuasiRun& q = run.quasi;
+    plan.term[0].Set(beta[0], q.liabilityThreshold, q.liabilityCentre, alpha[0],
+                     plan.points == 1 ? 0.0 : b.lambdaE[0]);
+    plan.term[1].Set(beta[1], q.liabilityThreshold2, q.liabilityCentre, alpha[1],
+                     plan.points == 1 ? 0.0 : b.lambdaE[1]);
+    return true;
+}
+
+// A trait's table of one member at the shared factors' shift: [own level][residual point];
+// all 1 for a missing status.
+void FillTraitTable(const TraitTerm& t, double d, int32_t status, int points, double (*table)[kQuadraturePoints]) {
+    if (static_cast<double>(status) >= rs.missingCode) {
+        for (int l = 0; l < kQuadraturePoints; ++l)
+            for (int u = 0; u < points; ++u) table[l][u] = 1.0;
+        return;
+    }
+    if (t.Splits(d, status)) {
+        const double E0 = std::exp(-(d * d * t.invV) / 2.0);
+        double P[kQuadraturePoints], Q[kQuadraturePoints];
+        ExpPowers(d * kQuadratureSpacing * t.alpha * t.invV, P);
+        if (points == 1) {
+            for (int l = 0; l < kQuadraturePoints; ++l) table[l][0] = E0 * P[l] * t.G[l][3];
+            return;
+        }
+        ExpPowers(d * kQuadratureSpacing * t.e * t.invV, Q);
+        for (int l = 0; l < kQuadraturePoints; ++l) {
+            const double El = E0 * P[l];
+            for (int u = 0; u < kQuadraturePoints; ++u) table[l][u] = El * Q[u] * t.G[l][u];
+        }
+        return;
+    }
+    for (int l = 0; l < kQuadraturePoints; ++l) {
+        const double dl = d - (l - 3) * kQuadratureSpacing * t.alpha;
+        if (points == 1) {
+            table[l][0] = t.At(dl, status);
+            continue;
+        }
+        for (int u = 0; u < kQuadraturePoints; ++u) table[l][u] = t.At(dl - (u - 3) * kQuadratureSpacing * t.e, status);
+    }
+}
+
+// A member's 7 x 7 table over the two own factors at the shared shift (m1, m2): its sum
+// over the residual factor of both traits' terms.
+void MemberTable(const PairPlan& p, const MemberObs& o, double m1, double m2, double* M) {
+    double A[kQuadraturePoints][kQuadraturePoints], B[kQuadraturePoints][kQuadraturePoints];
+    FillTraitTable(p.term[0], o.y1 - m1, o.s1, p.points, A);
+    FillTraitTable(p.term[1], o.y2 - m2, o.s2, p.points, B);
+    for (int l0 = 0; l0 < kQuadraturePoints; ++l0) {
+        for (int l1 = 0; l1 < kQuadraturePoints; ++l1) {
+            double s;
+            if (p.points == 1) {
+                s = A[l0][0] * B[l1][0];
+            } else {
+                s = 0.0;
+                for (int u = 0; u < kQuadraturePoints; ++u) s += kQuadratureWeights[u] * A[l0][u] * B[l1][u];
+            }
+            M[l0 * kQuadraturePoints + l1] = s;
+        }
+    }
+}
+
+constexpr int kOwnCells = kQuadraturePoints * kQuadraturePoints;
+
+// The weights of the two own factors' grid.
+struct OwnWeights {
+    double w[kOwnCells];
+    OwnWeights() {
+        for (int l0 = 0; l0 < kQuadraturePoints; ++l0)
+            for (int l1 = 0; l1 < kQuadraturePoints; ++l1)
+                w[l0 * kQuadraturePoints + l1] = kQuadratureWeights[l0] * kQuadratureWeights[l1];
+    }
+};
+const OwnWeights kOwnWeights;
+
+double Contract(const double* Ma, const double* Mb) {
+    double s = 0.0;
+    for (int c = 0; c < kOwnCells; ++c) s += kOwnWeights.w[c] * Ma[c] * Mb[c];
+    return s;
+}
+
+// Walks the shared factors' grid: f(weight, m1, m2) at every level.
+template <class Level>
+void ForEachSharedLevel(const PairPlan& p, Level&& f) {
+    int level[4] = {};
     for (;;) {
-        double weight = 1.0, mu1 = 0.0, mu2 = 0.0;
-        for (int k = 0; k < F; ++k) {
+        double weight = 1.0, m1 = 0.0, m2 = 0.0;
+        for (int k = 0; k < p.S; ++k) {
             weight *= kQuadratureWeights[level[k]];
             const double z = (level[k] - 3) * kQuadratureSpacing;
-            mu1 += z * f[k].l1;
-            mu2 += z * f[k].l2;
+            m1 += z * p.shared[k].l1;
+            m2 += z * p.shared[k].l2;
         }
-        total += weight * a.Sum(mu1, mu2) * b.Sum(mu1, mu2);
+        f(weight, m1, m2);
         int k = 0;
-        while (k < F && ++level[k] == kQuadraturePoints) level[k++] = 0;
-        if (k == F) break;
+        while (k < p.S && ++level[k] == kQuadraturePoints) level[k++] = 0;
+        if (k == p.S) break;
     }
+}
+
+// The integrated probability of one pair.
+double IntegratePair(const PairPlan& p, const MemberObs& a, const MemberObs& b) {
+    double Ma[kOwnCells], Mb[kOwnCells];
+    double total = 0.0;
+    ForEachSharedLevel(p, [&](double weight, double m1, double m2) {
+        MemberTable(p, a, m1, m2, Ma);
+        MemberTable(p, b, m1, m2, Mb);
+        total += weight * Contract(Ma, Mb);
+    });
     return total;
 }
 
@@ -175,40 +363,16 @@ void BivarRelationTables(QuasiBivar& b) {
 
 double PairDensityReduced(const VarCompRun& run, double y1a, double y1b, int32_t s1a, int32_t s1b, double y2a,
                           double y2b, int32_t s2a, int32_t s2b, int code) {
-    const QuasiBivar& b = run.qbivar;
-    double alpha[2], omega[2], beta[2];
-    PairLoadings(b, code, alpha, omega, beta);
-    if (!(beta[0] > 0.0) || !(beta[1] > 0.0)) return kFailedLnL;
-    Loading f[3] = {{alpha[0], 0.0}, {0.0, alpha[1]}, {omega[0], omega[1]}};
-    const int F = omega[1] > kComponentFloor ? 3 : 2;
-    const int points = b.lambdaE[1] > kComponentFloor ? kQuadraturePoints : 1;
-    const MemberTerms a{run.quasi, y1a, y2a, s1a, s2a, beta[0], beta[1], b.lambdaE[0], b.lambdaE[1], points};
-    const MemberTerms m{run.quasi, y1b, y2b, s1b, s2b, beta[0], beta[1], b.lambdaE[0], b.lambdaE[1], points};
-    const double L = Integrate(f, F, a, m);
-    return LogPairProbability(L, kMinReducedProbability);
+    PairPlan plan;
+    if (!MakePairPlan(run, PairDensityKind::kBasic, code, true, plan)) return kFailedLnL;
+    return LogPairProbability(IntegratePair(plan, {y1a, y2a, s1a, s2a}, {y1b, y2b, s1b, s2b}), plan.floor);
 }
 
 double PairDensity(const VarCompRun& run, PairDensityKind kind, double y1a, double y1b, int32_t s1a, int32_t s1b,
                    double y2a, double y2b, int32_t s2a, int32_t s2b, int code) {
-    const QuasiBivar& b = run.qbivar;
-    if (kind == PairDensityKind::kBasic && b.lambdaB[0] < kComponentFloor && b.lambdaB[1] < kComponentFloor)
-        return PairDensityReduced(run, y1a, y1b, s1a, s1b, y2a, y2b, s2a, s2b, code);
-    double alpha[2], omega[2], beta[2];
-    PairLoadings(b, code, alpha, omega, beta);
-    if (!(beta[0] > 0.0) || !(beta[1] > 0.0)) return kFailedLnL;
-    Loading f[6] = {{alpha[0], 0.0}, {0.0, alpha[1]}, {omega[0], omega[1]}};
-    int F = 3;
-    const bool household = kind == PairDensityKind::kHousehold || kind == PairDensityKind::kHouseholdTwin;
-    const bool twin = kind == PairDensityKind::kTwin || kind == PairDensityKind::kHouseholdTwin;
-    if (household && code >= 1) f[F++] = {b.lambdaH[0], b.lambdaH[1]};
-    if (code >= 3) f[F++] = {b.lambdaB[0], b.lambdaB[1]};
-    if (twin && code >= 4) f[F++] = {b.lambdaM[0], b.lambdaM[1]};
-    const MemberTerms a{run.quasi, y1a, y2a, s1a, s2a, beta[0], beta[1], b.lambdaE[0], b.lambdaE[1],
-                        kQuadraturePoints};
-    const MemberTerms m{run.quasi, y1b, y2b, s1b, s2b, beta[0], beta[1], b.lambdaE[0], b.lambdaE[1],
-                        kQuadraturePoints};
-    const double L = Integrate(f, F, a, m);
-    return LogPairProbability(L, kMinProbability);
+    PairPlan plan;
+    if (!MakePairPlan(run, kind, code, UsesReducedDensity(run.qbivar, kind), plan)) return kFailedLnL;
+    return LogPairProbability(IntegratePair(plan, {y1a, y2a, s1a, s2a}, {y1b, y2b, s1b, s2b}), plan.floor);
 }
 
 double VCPedigreeLikelihood(VarCompRun& run, int p, int N) {
@@ -223,24 +387,57 @@ double VCPedigreeLikelihood(VarCompRun& run, int p, int N) {
         if (obs1[start + i] < rs.missingCode || obs2[start + i] < rs.missingCode) q.measuredList[m++] = i;
     if (m < 2) return 0.0;
     const QuasiBivar& b = run.qbivar;
-    // The compacted code of measured members j and i.
+    MemberObs obs[kQuasiMaxMembers];
+    for (int i = 0; i < m; ++i) {
+        const int a = start + q.measuredList[i];
+        double y1 = rs.dat[a], y2 = rs.tdat[a];
+        if (!b.affection[0]) y1 -= obs1[a];
+        if (!b.affection[1]) y2 -= obs2[a];
+        obs[i] = {y1, y2, q.status[a], q.status2[a]};
+    }
+    // The pairs of one relation code share their plan, and a member's tables at a level of
+    // the shared factors serve all its pairs of that code: the pairs are integrated code by
+    // code, the members' tables made once per level.
+    const bool reduced = UsesReducedDensity(b, b.density);
+    double L[kQuasiMaxMembers][kQuasiMaxMembers];
+    int32_t done[kQuasiMaxMembers][kQuasiMaxMembers] = {};
+    double tables[kQuasiMaxMembers][kOwnCells];
+    int pairs[kQuasiMaxMembers * (kQuasiMaxMembers - 1) / 2][2];
+    double floor = kMinProbability;
+    for (int j = 1; j < m; ++j) {
+        for (int i = 0; i < j; ++i) {
+            if (done[j][i]) continue;
+            const int code = q.relationCodes[q.measuredList[j]][q.measuredList[i]];
+            PairPlan plan;
+            if (!MakePairPlan(run, b.density, code, reduced, plan)) return kFailedLnL;
+            floor = plan.floor;
+            bool involved[kQuasiMaxMembers] = {};
+            int count = 0;
+            for (int jj = j; jj < m; ++jj) {
+                for (int ii = 0; ii < jj; ++ii) {
+                    if (done[jj][ii] || q.relationCodes[q.measuredList[jj]][q.measuredList[ii]] != code) continue;
+                    done[jj][ii] = 1;
+                    L[jj][ii] = 0.0;
+                    involved[jj] = involved[ii] = true;
+                    pairs[count][0] = jj;
+                    pairs[count][1] = ii;
+                    ++count;
+                }
+            }
+            ForEachSharedLevel(plan, [&](double weight, double m1, double m2) {
+                for (int k = 0; k < m; ++k)
+                    if (involved[k]) MemberTable(plan, obs[k], m1, m2, tables[k]);
+                for (int c = 0; c < count; ++c) {
+                    const int jj = pairs[c][0], ii = pairs[c][1];
+                    L[jj][ii] += weight * Contract(tables[jj], tables[ii]);
+                }
+            });
+        }
+    }
     double sum = 0.0;
     for (int j = m - 1; j >= 1; --j) {
         for (int i = 0; i < j; ++i) {
-            const int a = q.measuredList[j];
-            const int c = q.measuredList[i];
-            double y1a = rs.dat[start + a], y1b = rs.dat[start + c];
-            double y2a = rs.tdat[start + a], y2b = rs.tdat[start + c];
-            if (!b.affection[0]) {
-                y1a -= obs1[start + a];
-                y1b -= obs1[start + c];
-            }
-            if (!b.affection[1]) {
-                y2a -= obs2[start + a];
-                y2b -= obs2[start + c];
-            }
-            const double t = PairDensity(run, b.density, y1a, y1b, q.status[start + a], q.status[start + c], y2a,
-                                         y2b, q.status2[start + a], q.status2[start + c], q.relationCodes[a][c]);
+            const double t = LogPairProbability(L[j][i], floor);
             if (t <= kFailedLnL) return kFailedLnL;
             sum += t;
         }

@@ -15,28 +15,6 @@ namespace orv {
 
 using namespace vc_ids;
 
-namespace {
-
-// The model's logic bound to the dialog: the panel's window and the repaints are the
-// dialog's.
-template <class Model>
-class Bound : public Model {
-public:
-    Bound(CVarCompModelDlg& dlg, CVesku1Doc& doc, CModelStaging& staging)
-        : Model(doc, staging, dlg), m_dlg(dlg) {}
-    void CreatePanelWindow() override {
-        m_dlg.MakePanelWindow();
-        this->m_bPanelMade = true;
-    }
-    bool PanelWindowExists() const override { return m_dlg.PanelWindowMade(); }
-    void RepaintPanel() override { m_dlg.RepaintPanelNow(); }
-    void RepaintDialog() override { m_dlg.update(); }
-
-private:
-    CVarCompModelDlg& m_dlg;
-};
-
-}  // namespace
 
 BEGIN_COMMAND_MAP(CVarCompModelDlg, CDialog)
     ON_CBN_SELCHANGE(kTrait, OnTraitCmd)
@@ -60,10 +38,16 @@ CVarCompModelDlg::CVarCompModelDlg(CVesku1Doc& doc, CModelStaging& staging, bool
     : CDialog(CVarCompModel::kTemplateId, parent), m_bQuasi(quasi) {
     setObjectName(quasi ? "CQuasiVCModelDlg" : "CVarCompModelDlg");
     if (quasi)
-        m_pModel = std::make_unique<Bound<CQuasiVCModel>>(*this, doc, staging);
+        m_pModel = std::make_unique<Bound<CQuasiVCModel>>(*this, doc, staging, *this);
     else
-        m_pModel = std::make_unique<Bound<CVarCompModel>>(*this, doc, staging);
+        m_pModel = std::make_unique<Bound<CVarCompModel>>(*this, doc, staging, *this);
     m_pModel->m_settings.W(9) = presetCode;
+}
+
+CVarCompModelDlg::CVarCompModelDlg(const ModelMaker& make, bool quasi, const char* objectName, QWidget* parent)
+    : CDialog(CVarCompModel::kTemplateId, parent), m_bQuasi(quasi) {
+    setObjectName(objectName);
+    m_pModel = make(*this);
 }
 
 CVarCompModelDlg::~CVarCompModelDlg() {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "framework/ui/dialog.h"
 #include "models/ui/modelpanelslot.h"
@@ -50,7 +51,31 @@ public:
     std::function<void()> m_onHelp;
     bool OnHelpInfo() override;
 
+    // A model's logic bound to a dialog: the panel's window and the repaints are the
+    // dialog's. args: the model's own constructor arguments.
+    template <class Model>
+    class Bound : public Model {
+    public:
+        template <class... Args>
+        explicit Bound(CVarCompModelDlg& dlg, Args&&... args) : Model(std::forward<Args>(args)...), m_dlg(dlg) {}
+        void CreatePanelWindow() override {
+            m_dlg.MakePanelWindow();
+            this->m_bPanelMade = true;
+        }
+        bool PanelWindowExists() const override { return m_dlg.PanelWindowMade(); }
+        void RepaintPanel() override { m_dlg.RepaintPanelNow(); }
+        void RepaintDialog() override { m_dlg.update(); }
+
+    private:
+        CVarCompModelDlg& m_dlg;
+    };
+
 protected:
+    // A dialog on the same template over another variance-component model (the bivariate
+    // windows' panes): make builds the bound model.
+    using ModelMaker = std::function<std::unique_ptr<CVarCompModel>(CVarCompModelDlg& dlg)>;
+    CVarCompModelDlg(const ModelMaker& make, bool quasi, const char* objectName, QWidget* parent);
+
     void BuildDialog() override;
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;

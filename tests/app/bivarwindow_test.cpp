@@ -14,6 +14,7 @@
 #include "library/interface/vesku_dll.h"
 #include "models/ui/bivarframe.h"
 #include "models/ui/bivarpanedlgs.h"
+#include "models/ui/vcbivarpanedlgs.h"
 #include "models/ui/marsegchild.h"
 #include "models/ui/segrbicrossdlg.h"
 #include "optim/optim.h"
@@ -30,7 +31,8 @@ class BivarTest : public SegrTest {
 protected:
     void TearDown() override {
         SegrTest::TearDown();
-        for (int kind = 4; kind <= 7; ++kind) orv::RegisterBivarPane(kind, nullptr);
+        // The program's own panes of kinds 4 to 7 again, after a test's stand-ins.
+        orv::RegisterVCBivarPanes();
     }
     orv::CBivarFrame* LaunchBivariate(orv::CVesku1Doc* doc) {
         const size_t before = doc->childWindows.size();

@@ -58,12 +58,20 @@ double PL(const vesku::QuasiRun& q, double x, int s, double v, int trait) {
     return vesku::PhenotypeLikelihood(q, x, s, v, trait);
 }
 
-// Joint enumeration over the pair factors and both residual factors.
+// One measured member of a whole-sample case: deviations (or liability means) and statuses
+// (-1 quantitative, 0/1 affection status, 100000000 missing).
+struct Member {
+    double y1 = 0, y2 = 0;
+    int s1 = -1, s2 = -1;
+};
+
+// Joint enumeration over the pair factors and both residual factors (without residual
+// factors when `residual` is false).
 double Enumerate(const vesku::QuasiRun& q, const std::vector<std::pair<double, double>>& f, double e1, double e2,
-                 double beta1, double beta2, const Pair& p) {
-    std::vector<std::pair<double, double>> all = f;
+                 double beta1, double beta2, const Pair& p, bool residual = true) {
     const int F = static_cast<int>(f.size());
-    std::vector<int> lv(F + 2, 0);
+    const int R = residual ? 2 : 0;
+    std::vector<int> lv(F + R, 0);
     double total = 0;
     for (;;) {
         double w = 1, m1 = 0, m2 = 0;
@@ -72,13 +80,13 @@ double Enumerate(const vesku::QuasiRun& q, const std::vector<std::pair<double, d
             m1 += 0.76 * (lv[k] - 3) * f[k].first;
             m2 += 0.76 * (lv[k] - 3) * f[k].second;
         }
-        const double ua = 0.76 * (lv[F] - 3), ub = 0.76 * (lv[F + 1] - 3);
-        w *= kW[lv[F]] * kW[lv[F + 1]];
+        const double ua = residual ? 0.76 * (lv[F] - 3) : 0.0, ub = residual ? 0.76 * (lv[F + 1] - 3) : 0.0;
+        if (residual) w *= kW[lv[F]] * kW[lv[F + 1]];
         total += w * PL(q, p.y1a - m1 - ua * e1, p.s1a, beta1, 0) * PL(q, p.y2a - m2 - ua * e2, p.s2a, beta2, 1) *
                  PL(q, p.y1b - m1 - ub * e1, p.s1b, beta1, 0) * PL(q, p.y2b - m2 - ub * e2, p.s2b, beta2, 1);
         int k = 0;
-        while (k < F + 2 && ++lv[k] == 7) lv[k++] = 0;
-        if (k == F + 2) break;
+        while (k < F + R && ++lv[k] == 7) lv[k++] = 0;
+        if (k == F + R) break;
     }
     return std::log(total);
 }
@@ -199,6 +207,42 @@ TEST(LibQuasiBivarDensity, MemberVarianceIsTheTraitTotal) {
                 }
             }
         }
+}
+
+// Members whose own variance is small beside the factors' loadings and whose deviations
+// are far out: within one pair some levels of the shared factors leave a member's terms in
+// the range of a double and some do not, so both ways of computing a member's terms meet.
+TEST(LibQuasiBivarDensity, SmallOwnVarianceAndFarDeviations) {
+    DensityRun d;
+    vesku::QuasiBivar& b = d.b();
+    vesku::QuasiRun& q = d.scope.run().quasi;
+    rs.missingCode = kMiss;
+    q.liabilityThreshold = 0.1;
+    q.liabilityThreshold2 = 0.2;
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 0; k < 6; ++k) {
+            b.q[t][k] = 0.9 + 0.1 * t;
+            b.w[t][k] = 0.6;
+            b.R[t][k] = 0.012 + 0.004 * t;
+        }
+        b.lambdaE[t] = 0.5;
+        b.lambdaB[t] = 0.4;
+        b.lambdaH[t] = 0.0;
+        b.lambdaM[t] = 0.0;
+    }
+    // Near the grid's corner (own factors at +-3 steps): the terms peak there, where
+    // d * 3.42 / 0.012 stays below the split's limit at the middle shared level and goes
+    // past it at outer ones.
+    for (const Pair& p : {Pair{2.28, 2.28, -2.28, -2.28, -1, -1, -1, -1}, Pair{2.3, 2.2, -2.25, -2.3, -1, -1, -1, -1},
+                          Pair{2.3, 2.2, -2.25, 0.0, -1, -1, -1, 1}}) {
+        std::vector<std::pair<double, double>> f = {{b.q[0][3], 0}, {0, b.q[1][3]}, {b.w[0][3], b.w[1][3]},
+                                                    {b.lambdaB[0], b.lambdaB[1]}};
+        const double expected = Enumerate(q, f, b.lambdaE[0], b.lambdaE[1], b.R[0][3], b.R[1][3], p);
+        ASSERT_GT(expected, std::log(1e-27));
+        EXPECT_NEAR(vesku::PairDensity(d.scope.run(), vesku::PairDensityKind::kBasic, p.y1a, p.y1b, p.s1a, p.s1b,
+                                       p.y2a, p.y2b, p.s2a, p.s2b, 3),
+                    expected, 1e-10);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -458,6 +502,157 @@ TEST(LibQuasiBivarExport, FitReachesTheMaximumAndAbsentComponentsStayZero) {
     EXPECT_NEAR(f(x0), fit, 1e-6);
     const std::vector<double> best = kit::QuasiNewtonMaximize(f, x0, 20);
     EXPECT_LE(f(best), fit + 1e-5);
+}
+
+// The whole sample's composite log-likelihood against the plain sum over every latent
+// factor's grid, pair by pair, written here: the relation of each measured pair from the
+// kit's classifier (spouses, parent and child, sibs, DZ and MZ twins, in-laws, distant
+// relatives through their additive coefficient), the loadings of the library's relation
+// tables (checked above against the member variance) from the components and the converted
+// starting shares. Five sets of components give the four densities and the reduced basic
+// one; members miss one trait or the other; each trait is taken as an affection status.
+TEST(LibQuasiBivarExport, WholeSampleEqualsThePlainGridSum) {
+    kit::VcSample s;
+    // Parents (the father without trait 2, the mother without trait 1), an MZ pair, a DZ pair.
+    s.Add(kit::NuclearOf(4), {0, 0, 1, 1, -2, -2});
+    s.Add(kit::ThreeGenerationCousins());
+    s.Add(kit::HalfSibs());
+    const std::vector<int> measured[3] = {{0, 1, 2, 3, 4, 5}, {0, 4, 5, 7, 8}, {3, 5}};
+    const kit::PedigreeRelations rel[3] = {{s.peds[0], s.twins[0]}, {s.peds[1], s.twins[1]}, {s.peds[2], s.twins[2]}};
+    auto codeOf = [&](int p, int i, int j) {
+        switch (rel[p].Of(i, j)) {
+            case kit::Relation::Spouse: return 1;
+            case kit::Relation::ParentChild: return 2;
+            case kit::Relation::FullSib: return 3;
+            case kit::Relation::DzTwin: return 4;
+            case kit::Relation::MzTwin: return 5;
+            case kit::Relation::Distant: return -static_cast<int>(1.0 / rel[p].Additive(i, j) + 0.00001);
+            default: return 0;
+        }
+    };
+    struct Components {
+        const char* name;
+        double c[2][6];  // additive, spouse, household, sibling, residual, twin
+        int statusSetting;
+    };
+    const Components cases[] = {
+        {"ReducedBasic", {{0.5, 0, 0, 0, 0.5, 0}, {0.4, 0, 0, 0, 0.6, 0}}, 0},
+        {"ReducedBasicFirstAffection", {{0.5, 0, 0, 0, 0.5, 0}, {0.4, 0, 0, 0, 0.6, 0}}, 1},
+        {"Basic", {{0.5, 0, 0, 0.15, 0.5, 0}, {0.4, 0, 0, 0.1, 0.6, 0}}, 0},
+        {"Household", {{0.5, 0, 0.15, 0, 0.5, 0}, {0.4, 0, 0.2, 0, 0.6, 0}}, 0},
+        {"HouseholdSecondAffection", {{0.5, 0, 0.15, 0, 0.5, 0}, {0.4, 0, 0.2, 0, 0.6, 0}}, 2},
+        {"Twin", {{0.5, 0, 0, 0.1, 0.5, 0.1}, {0.4, 0, 0, 0.1, 0.6, 0.15}}, 0},
+        {"HouseholdTwin", {{0.5, 0.05, 0.15, 0.1, 0.5, 0.1}, {0.4, 0.05, 0.2, 0.1, 0.6, 0.15}}, 0},
+    };
+    // Starting correlations r_k and trait 2's shared proportions n_k.
+    const double r[6] = {0.3, 0.1, 0.2, 0.2, -0.2, 0.3}, n[6] = {0.5, 0.5, 0.4, 0.3, 0.4, 0.5};
+    const double threshold[2] = {0.25, -0.1}, level[2] = {0.2, 0.5};
+    for (const Components& c : cases) {
+        SCOPED_TRACE(c.name);
+        BivarData d(s, c.statusSetting);
+        const int N = d.r.N();
+        const bool affection[2] = {(c.statusSetting & 1) != 0, (c.statusSetting & 2) != 0};
+        for (int i = 0; i < 2 * N; ++i) d.r.traitMatrix[i] = kMiss;
+        std::vector<Member> members;
+        int start = 0;
+        std::vector<std::vector<int>> index(3);
+        for (int p = 0; p < 3; ++p) {
+            for (int j : measured[p]) {
+                const int i = start + j;
+                const float o1 = static_cast<float>(0.8 * std::sin(1.3 * i + 0.4));
+                const float o2 = static_cast<float>(0.9 * std::cos(0.7 * i));
+                const float e1 = static_cast<float>(0.1 * std::cos(i)), e2 = static_cast<float>(0.05 * j - 0.1);
+                d.r.run.w.dat[i] = e1;
+                d.r.run.w.tdat[i] = e2;
+                const bool no1 = p == 0 && j == 1, no2 = p == 0 && j == 0;
+                d.r.traitMatrix[i] = no1 ? kMiss : (affection[0] ? (o1 >= level[0] ? 1.0f : 0.0f) : o1);
+                d.r.traitMatrix[N + i] = no2 ? kMiss : (affection[1] ? (o2 >= level[1] ? 1.0f : 0.0f) : o2);
+                Member m;
+                m.y1 = affection[0] ? double{e1} : double{e1} - d.r.traitMatrix[i];
+                m.y2 = affection[1] ? double{e2} : double{e2} - d.r.traitMatrix[N + i];
+                m.s1 = no1 ? 100000000 : (affection[0] ? (d.r.traitMatrix[i] >= level[0] ? 1 : 0) : -1);
+                m.s2 = no2 ? 100000000 : (affection[1] ? (d.r.traitMatrix[N + i] >= level[1] ? 1 : 0) : -1);
+                index[p].push_back(static_cast<int>(members.size()));
+                members.push_back(m);
+            }
+            start += static_cast<int>(s.peds[p].members.size());
+        }
+        for (int t = 0; t < 2; ++t) {
+            std::vector<double>& e = t == 0 ? d.e1 : d.e2;
+            for (int k = 0; k < 6; ++k) e[3 + k] = c.c[t][k];
+            e[9] = level[t];
+            e[44] = threshold[t];
+        }
+        for (int k = 0; k < 6; ++k) {
+            d.r.run.values[k] = r[k];
+            d.r.run.values[8 + k] = n[k];
+            d.r.run.lower[k] = d.r.run.lower[8 + k] = -1e6;
+            d.r.run.upper[k] = d.r.run.upper[8 + k] = 1e6;
+        }
+        ASSERT_EQ(d.Run(0, nullptr), 0);
+
+        // The model of the first evaluation, worked out here.
+        vesku::QuasiBivar b;
+        for (int t = 0; t < 2; ++t) {
+            b.T[t] = 0;
+            for (int k = 0; k < 6; ++k) b.T[t] += (b.C[t][k] = c.c[t][k]);
+        }
+        b.householdShared = c.c[0][2] > 1e-10 && c.c[1][2] > 1e-10;
+        b.twinShared = c.c[0][5] > 1e-10 && c.c[1][5] > 1e-10;
+        for (int k = 0; k < 6; ++k) {
+            double x, tt;
+            const bool both = c.c[0][k] > 1e-10 && c.c[1][k] > 1e-10;
+            vesku::ConvertBivarStart(both ? r[k] : 0.0, both ? n[k] : 0.0, &x, &tt, &b.rho[k]);
+            b.nu[k] = both ? n[k] : 0.0;
+        }
+        vesku::BivarRelationTables(b);
+        vesku::QuasiRun q;
+        q.liabilityThreshold = threshold[0];
+        q.liabilityThreshold2 = threshold[1];
+        rs.missingCode = kMiss;
+        const bool household = b.householdShared != 0, twin = b.twinShared != 0;
+        const bool reduced = !household && !twin && b.lambdaB[0] < 1e-10 && b.lambdaB[1] < 1e-10;
+        double expected = 0;
+        for (int p = 0; p < 3; ++p) {
+            const int m = static_cast<int>(measured[p].size());
+            double sum = 0;
+            for (int jj = 0; jj < m; ++jj)
+                for (int ii = 0; ii < jj; ++ii) {
+                    const int code = codeOf(p, measured[p][jj], measured[p][ii]);
+                    double a[2], o[2], be[2];
+                    for (int t = 0; t < 2; ++t) {
+                        const double E2 = b.lambdaE[t] * b.lambdaE[t];
+                        if (code > 0) {
+                            a[t] = b.q[t][code], o[t] = b.w[t][code], be[t] = b.R[t][code];
+                        } else if (code < 0) {
+                            a[t] = b.q[t][0] / std::sqrt(-code), o[t] = b.w[t][0] / std::sqrt(-code);
+                            be[t] = b.T[t] - (b.Q[t][0] + b.W[t][0]) / -code - E2;
+                        } else {
+                            a[t] = o[t] = 0;
+                            be[t] = b.T[t] - E2;
+                        }
+                    }
+                    std::vector<std::pair<double, double>> f = {{a[0], 0}, {0, a[1]}};
+                    bool residual = true;
+                    if (reduced) {
+                        if (o[1] > 1e-10) f.push_back({o[0], o[1]});
+                        residual = b.lambdaE[1] > 1e-10;
+                    } else {
+                        f.push_back({o[0], o[1]});
+                        if (household && code >= 1) f.push_back({b.lambdaH[0], b.lambdaH[1]});
+                        if (code >= 3) f.push_back({b.lambdaB[0], b.lambdaB[1]});
+                        if (twin && code >= 4) f.push_back({b.lambdaM[0], b.lambdaM[1]});
+                    }
+                    const Member& A = members[index[p][jj]];
+                    const Member& B = members[index[p][ii]];
+                    const Pair pair{A.y1, B.y1, A.y2, B.y2, A.s1, B.s1, A.s2, B.s2};
+                    sum += residual ? Enumerate(q, f, b.lambdaE[0], b.lambdaE[1], be[0], be[1], pair)
+                                    : Enumerate(q, f, 0.0, 0.0, be[0], be[1], pair, false);
+                }
+            expected += sum / (m - 1);
+        }
+        EXPECT_NEAR(d.r.run.lnL, expected, 1e-10 * std::fabs(expected));
+    }
 }
 
 }  // namespace
