@@ -107,7 +107,9 @@ public:
 
 protected:
     bool CanRun() const override { return false; }  // nothing is maximised here
-    bool m_bDeferUpdate = false;
+    // Set until InitTdt: the marker's set-up ends in a marker change, whose update waits for
+    // the thresholds.
+    bool m_bDeferUpdate = true;
 };
 
 using CTdtModel = CTdtModelT<CMarkerSegrModel>;
@@ -143,6 +145,7 @@ void CTdtModelT<Base>::InitTdt() {
     this->m_settings.W(9) = kCodeTdt;
     m_results.fill(kMissingFloat);
     ComputeThresholds(false);
+    m_bDeferUpdate = false;
     OnMarkerChanged();
 }
 
@@ -161,9 +164,11 @@ template <class Base>
 void CTdtModelT<Base>::OnTraitChanged() {
     // The marker model's trait change ends in a marker change: one update, after the
     // thresholds of the new trait.
+    const bool deferred = m_bDeferUpdate;
     m_bDeferUpdate = true;
     Base::OnTraitChanged();
-    m_bDeferUpdate = false;
+    m_bDeferUpdate = deferred;
+    if (deferred) return;  // still being set up: InitTdt takes the thresholds
     ComputeThresholds(true);
     UpdateResults();
 }

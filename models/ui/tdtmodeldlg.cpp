@@ -48,7 +48,6 @@ END_COMMAND_MAP()
 CTdtModelDlg::CTdtModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWidget* parent)
     : CTdtModelT<CMarkerSegrDlg>(doc, staging, parent) {
     setObjectName("CTdtModelDlg");
-    m_bDeferUpdate = true;  // the first update comes when the dialog is set up
     // The outside programs run from the bridges with the paths the switches found.
     CVesku1Doc* d = &doc;
     m_programs.fbat = [d](const int32_t* codes, const float* trait, double* s, double* p) {
@@ -79,7 +78,6 @@ bool CTdtModelDlg::OnInitDialog() {
             return dlg.DoModal() == IDOK;
         };
     Rearrange();
-    m_bDeferUpdate = false;
     InitTdt();
     return true;
 }
