@@ -156,9 +156,7 @@ bool CTdtModelDlg::OnHelpInfo() { return AnswerModelHelp(m_onHelp, kHelpContext)
 
 void OnExternalProgram(ExternalProgram which, const std::string& startupDir, QWidget* parent) {
     // The file dialog and the pending dialog belong to the user-interface thread.
-    bool done = false;
     GetUiDispatcher().Send([&] {
-        done = true;
         const ProgramNames names = NamesOf(which);
         if (names.enabled.load() != 0) {
             names.enabled = 0;
@@ -187,7 +185,6 @@ void OnExternalProgram(ExternalProgram which, const std::string& startupDir, QWi
             pending->UpdateResults();
         }
     });
-    (void)done;
 }
 
 void RegisterTdtDialog() {
