@@ -107,7 +107,9 @@ public:
 
 protected:
     bool CanRun() const override { return false; }  // nothing is maximised here
-    bool m_bDeferUpdate = false;
+    // Set until InitTdt: the marker's set-up ends in a marker change, whose update waits for
+    // the thresholds.
+    bool m_bDeferUpdate = true;
 };
 
 using CTdtModel = CTdtModelT<CMarkerSegrModel>;
@@ -143,6 +145,7 @@ void CTdtModelT<Base>::InitTdt() {
     this->m_settings.W(9) = kCodeTdt;
     m_results.fill(kMissingFloat);
     ComputeThresholds(false);
+    m_bDeferUpdate = false;
     OnMarkerChanged();
 }
 
@@ -161,9 +164,11 @@ template <class Base>
 void CTdtModelT<Base>::OnTraitChanged() {
     // The marker model's trait change ends in a marker change: one update, after the
     // thresholds of the new trait.
+    const bool deferred = m_bDeferUpdate;
     m_bDeferUpdate = true;
     Base::OnTraitChanged();
-    m_bDeferUpdate = false;
+    m_bDeferUpdate = deferred;
+    if (deferred) return;  // still being set up: InitTdt takes the thresholds
     ComputeThresholds(true);
     UpdateResults();
 }
@@ -267,17 +272,20 @@ void CTdtModelT<Base>::UpdateResults() {
     const float typedUpper = this->m_pPanel != nullptr ? static_cast<float>(this->m_pPanel->m_rows[50].value) : 0.0f;
     const float typedLower = this->m_pPanel != nullptr ? static_cast<float>(this->m_pPanel->m_rows[51].value) : 0.0f;
 
+    // The kernel writes the parents' implied codes into the published column: every level
+    // starts from the check's codes.
+    const int32_t published = g_pMarkerGenotypes != nullptr ? PublishedMarkerCodeCount() : 0;
+    std::vector<int32_t> codes(g_pMarkerGenotypes, g_pMarkerGenotypes + std::max(published, 0));
+    // The outside programs read one code per individual of the sample (entry k + 1).
+    const bool codesForAll = published >= this->Doc().m_nIndividuals + 1 &&
+                             work->dat.size() >= static_cast<size_t>(std::max(this->Doc().m_nIndividuals, 0));
+
     TdtWords words = this->m_settings.Tdt();
     double fbatStat = -1.0, fbatP = -1.0, qtdtPlain = -1.0, qtdtCp = -1.0;
     words.fbat = g_bFbatEnabled.load() == 1 ? 1 : 0;
-    if (words.fbat == 1 && m_programs.fbat) m_programs.fbat(g_pMarkerGenotypes, trait, &fbatStat, &fbatP);
+    if (words.fbat == 1 && m_programs.fbat && codesForAll) m_programs.fbat(codes.data(), trait, &fbatStat, &fbatP);
     words.qtdt = g_bQtdtEnabled.load() == 1 ? 1 : 0;
-    if (words.qtdt == 1 && m_programs.qtdt) m_programs.qtdt(g_pMarkerGenotypes, trait, &qtdtPlain, &qtdtCp);
-
-    // The kernel writes the parents' implied codes into the published column: every level
-    // starts from the check's codes.
-    const int32_t published = g_nMembers + 1;
-    std::vector<int32_t> codes(g_pMarkerGenotypes, g_pMarkerGenotypes + std::max(published, 0));
+    if (words.qtdt == 1 && m_programs.qtdt && codesForAll) m_programs.qtdt(codes.data(), trait, &qtdtPlain, &qtdtCp);
     for (int level = 0; level < kTdtLevels; ++level) {
         std::copy(codes.begin(), codes.end(), g_pMarkerGenotypes);
         m_results.fill(kMissingFloat);

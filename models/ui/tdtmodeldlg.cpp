@@ -48,7 +48,6 @@ END_COMMAND_MAP()
 CTdtModelDlg::CTdtModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWidget* parent)
     : CTdtModelT<CMarkerSegrDlg>(doc, staging, parent) {
     setObjectName("CTdtModelDlg");
-    m_bDeferUpdate = true;  // the first update comes when the dialog is set up
     // The outside programs run from the bridges with the paths the switches found.
     CVesku1Doc* d = &doc;
     m_programs.fbat = [d](const int32_t* codes, const float* trait, double* s, double* p) {
@@ -79,7 +78,6 @@ bool CTdtModelDlg::OnInitDialog() {
             return dlg.DoModal() == IDOK;
         };
     Rearrange();
-    m_bDeferUpdate = false;
     InitTdt();
     return true;
 }
@@ -158,9 +156,7 @@ bool CTdtModelDlg::OnHelpInfo() { return AnswerModelHelp(m_onHelp, kHelpContext)
 
 void OnExternalProgram(ExternalProgram which, const std::string& startupDir, QWidget* parent) {
     // The file dialog and the pending dialog belong to the user-interface thread.
-    bool done = false;
     GetUiDispatcher().Send([&] {
-        done = true;
         const ProgramNames names = NamesOf(which);
         if (names.enabled.load() != 0) {
             names.enabled = 0;
@@ -189,7 +185,6 @@ void OnExternalProgram(ExternalProgram which, const std::string& startupDir, QWi
             pending->UpdateResults();
         }
     });
-    (void)done;
 }
 
 void RegisterTdtDialog() {
