@@ -1,14 +1,10 @@
 // The interval-linkage program's input files and the reading of its output.
 #include "models/intervallinkagebridge.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -25,9 +21,8 @@ std::string g_strIntervalLinkageProgram;
 
 namespace {
 
-// ---- Run folders
-std::mutex s_folderMutex;
-std::string s_latestFinished;  // the folder of the run that ended last
+// The runs' folders in the temporary folder: "eil-XXXXXX".
+constexpr const char* kRunFolderPrefix = "eil";
 
 // A file written in binary: the "\r\n" pairs reach the disk as they stand.
 class OutFile {
@@ -135,26 +130,9 @@ std::string IntervalLinkageRefusal(const CVesku1Doc& doc) {
     return std::string();
 }
 
-std::string MakeIntervalLinkageFolder() {
-    const std::string temp = GetTempFolder();
-    if (temp.empty()) return std::string();
-    std::string pattern = temp + "eil-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return std::string();
-    return pattern + "/";
-}
+std::string MakeIntervalLinkageFolder() { return MakeRunFolder(kRunFolderPrefix); }
 
-void FinishIntervalLinkageFolder(const std::string& folder) {
-    std::string older;
-    {
-        std::lock_guard lock(s_folderMutex);
-        if (s_latestFinished != folder) older.swap(s_latestFinished);
-        s_latestFinished = folder;
-    }
-    if (!older.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(older, ec);
-    }
-}
+void FinishIntervalLinkageFolder(const std::string& folder) { FinishRunFolder(folder, kRunFolderPrefix); }
 
 bool WriteIntervalLinkageInputs(CVesku1Doc& doc, const IntervalLinkageRequest& r, const std::string& folder,
                                 IntervalLinkageFiles& files) {

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
 namespace orv {
 
 std::string MakePrivateFolder(const std::string& parent) {
@@ -42,6 +46,40 @@ std::string GetTempFolder() {
         if (value != nullptr && *value != '\0') return MakePrivateFolder(value);
     }
     return MakePrivateFolder("/tmp");
+}
+
+namespace {
+
+// The mark of a run folder whose run has ended.
+constexpr const char* kFinishedMark = ".finished";
+
+}  // namespace
+
+std::string MakeRunFolder(const std::string& prefix, const std::string& parent) {
+    std::string base = parent.empty() ? GetTempFolder() : parent;
+    if (base.empty()) return std::string();
+    if (base.back() != '/') base += '/';
+    std::string pattern = base + prefix + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+    return pattern + "/";
+}
+
+void FinishRunFolder(const std::string& folder, const std::string& prefix) {
+    namespace fs = std::filesystem;
+    static std::mutex s_mutex;
+    std::lock_guard lock(s_mutex);
+    std::error_code ec;
+    const fs::path own = fs::path(folder).parent_path();
+    if (own.empty()) return;
+    std::ofstream(own / kFinishedMark).close();
+    const std::string start = prefix + "-";
+    for (fs::directory_iterator it(own.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path p = it->path();
+        if (p == own || p.filename().string().rfind(start, 0) != 0) continue;
+        if (it->is_symlink(ec) || !it->is_directory(ec)) continue;
+        if (!fs::exists(p / kFinishedMark, ec)) continue;
+        fs::remove_all(p, ec);
+    }
 }
 
 }  // namespace orv

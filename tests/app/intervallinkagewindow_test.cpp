@@ -115,6 +115,21 @@ TEST_F(IntervalLinkageWindow, ProfileProgramOpensTheWindowRestoredAtTheDialogsSi
     EXPECT_TRUE(orv::HelpRequests().empty());
 }
 
+TEST_F(IntervalLinkageWindow, ReopenedVariantOpensTheSameWayAsTheCommand) {
+    orv::CVesku1View* view = OpenIntervalSample();
+    ASSERT_NE(view, nullptr);
+    orv::Arch_column variant;
+    QWidget* frame = view->OpenArchivedModel(variant, "", "", orv::kCodeIntervalLinkage, nullptr);
+    Pump();
+    ASSERT_NE(frame, nullptr);
+    auto* w = dynamic_cast<orv::CMarSegChild*>(frame);
+    ASSERT_NE(Dialog(w), nullptr);
+    EXPECT_EQ(w->windowTitle().toStdString(), doc->GetTitle() + " - Interval Linkage Model 1");
+    EXPECT_FALSE(w->isMaximized());
+    EXPECT_EQ(w->width(), orv::CIntervalLinkageDlg::kDesignWidth + 50);
+    EXPECT_EQ(w->height(), orv::CIntervalLinkageDlg::kDesignHeight + 50);
+}
+
 TEST_F(IntervalLinkageWindow, FileDialogCancelOpensNothingAndAChoiceIsKept) {
     orv::CVesku1View* view = OpenIntervalSample();
     ASSERT_NE(view, nullptr);

@@ -111,4 +111,25 @@ TEST_F(TempFolder, RefusesAFolderOwnedBySomeoneElse) {
     EXPECT_EQ(orv::MakePrivateFolder(parent_), "");
 }
 
+// Run folders: one per run, owner only; a finished run removes the finished folders of its
+// prefix, never one still under way nor one of another prefix.
+TEST_F(TempFolder, RunFoldersKeepTheLatestFinishedAndEveryRunUnderWay) {
+    namespace fs = std::filesystem;
+    const std::string first = orv::MakeRunFolder("run", parent_), second = orv::MakeRunFolder("run", parent_);
+    const std::string running = orv::MakeRunFolder("run", parent_), other = orv::MakeRunFolder("other", parent_);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(parent_ + "/run-", 0), 0u);
+    EXPECT_EQ(first.back(), '/');
+    EXPECT_EQ(ModeOf(first.substr(0, first.size() - 1)), 0700u);
+    orv::FinishRunFolder(first, "run");
+    orv::FinishRunFolder(other, "other");
+    EXPECT_TRUE(fs::exists(first));
+    orv::FinishRunFolder(second, "run");
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(other));
+}
+
 }  // namespace
