@@ -8,7 +8,6 @@
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
-#include "library/interface/family_record.h"
 #include "optim/optim.h"
 #include "optim/paramtable.h"
 #include "optim/runprotocol.h"
