@@ -8,7 +8,6 @@
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
-#include "library/interface/family_record.h"
 #include "optim/optim.h"
 #include "optim/paramtable.h"
 #include "optim/runprotocol.h"
@@ -188,12 +187,13 @@ void CVCBivarChain::Run() {
     if (m.m_pPanel == nullptr || t.m_pPanel == nullptr || m.Doc().Work_Array == nullptr ||
         m.m_trait.m_pWork == nullptr || t.m_trait.m_pWork == nullptr)
         return;
-    // The checks of both panes (the twin pairs, collinear covariates), then the busy test.
-    if (m.CheckRunData() != 0 || t.CheckRunData() != 0) return;
+    // Nothing of a running model is checked or changed: the busy test first, then the checks
+    // of both panes (the twin pairs, collinear covariates).
     if (g_bMaximizing.load() != 0) {
         MessageBox(kMsgMaximizationRunning, CModelSession::kCaption, MB_OK);
         return;
     }
+    if (m.CheckRunData() != 0 || t.CheckRunData() != 0) return;
     if (M.Refuses() || T.Refuses()) return;
     m_pBivarColumn.reset();
     m_tStart = Now();
