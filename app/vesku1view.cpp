@@ -122,6 +122,10 @@ BEGIN_COMMAND_MAP(CVesku1View, CView)
     ON_UPDATE_COMMAND_UI(res::ID_VC_UNIVARIATE, OnUpdateNeedsTrait)
     ON_COMMAND(res::ID_QUASI_UNIVARIATE, OnQuasiUnivariate)
     ON_UPDATE_COMMAND_UI(res::ID_QUASI_UNIVARIATE, OnUpdateNeedsTrait)
+    ON_COMMAND(res::ID_PRINCIPAL_PHENOTYPE, OnPrincipalPhenotype)
+    ON_UPDATE_COMMAND_UI(res::ID_PRINCIPAL_PHENOTYPE, OnUpdateNeedsTwoTraits)
+    ON_COMMAND(res::ID_TRIANGLE_MATRIX, OnTriangleMatrix)
+    ON_UPDATE_COMMAND_UI(res::ID_TRIANGLE_MATRIX, OnUpdateNeedsTrait)
 END_COMMAND_MAP()
 
 CVesku1View::CVesku1View() : m_pPedigreeCanvas(std::make_unique<CPedigreeCanvas>()) {

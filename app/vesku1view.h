@@ -147,6 +147,8 @@ public:
     // Analysis/Variance Component/Univariate and Analysis/Quasi-VCA/Univariate.
     void OnVarCompUnivariate();
     void OnQuasiUnivariate();
+    void OnPrincipalPhenotype();
+    void OnTriangleMatrix();
     // Opens the model window of an archived variant after staging its parameters,
     // settings and pedigree selection; null when the type opens none.
     QWidget* OpenArchivedModel(const Arch_column& variant, const std::string& traitTitle,

@@ -15,29 +15,6 @@ namespace orv {
 
 using namespace vc_ids;
 
-namespace {
-
-// The model's logic bound to the dialog: the panel's window and the repaints are the
-// dialog's.
-template <class Model>
-class Bound : public Model {
-public:
-    Bound(CVarCompModelDlg& dlg, CVesku1Doc& doc, CModelStaging& staging)
-        : Model(doc, staging, dlg), m_dlg(dlg) {}
-    void CreatePanelWindow() override {
-        m_dlg.MakePanelWindow();
-        this->m_bPanelMade = true;
-    }
-    bool PanelWindowExists() const override { return m_dlg.PanelWindowMade(); }
-    void RepaintPanel() override { m_dlg.RepaintPanelNow(); }
-    void RepaintDialog() override { m_dlg.update(); }
-
-private:
-    CVarCompModelDlg& m_dlg;
-};
-
-}  // namespace
-
 BEGIN_COMMAND_MAP(CVarCompModelDlg, CDialog)
     ON_CBN_SELCHANGE(kTrait, OnTraitCmd)
     ON_CBN_SELCHANGE(kCovariate, OnCovariateCmd)
@@ -57,12 +34,20 @@ END_COMMAND_MAP()
 
 CVarCompModelDlg::CVarCompModelDlg(CVesku1Doc& doc, CModelStaging& staging, bool quasi, int32_t presetCode,
                                    QWidget* parent)
-    : CDialog(CVarCompModel::kTemplateId, parent), m_bQuasi(quasi) {
+    : CDialog(CVarCompModel::kTemplateId, parent), m_bQuasi(quasi), m_nHelpContext(quasi ? 46 : 31) {
     setObjectName(quasi ? "CQuasiVCModelDlg" : "CVarCompModelDlg");
     if (quasi)
-        m_pModel = std::make_unique<Bound<CQuasiVCModel>>(*this, doc, staging);
+        m_pModel = std::make_unique<CVarCompBound<CQuasiVCModel>>(*this, doc, staging);
     else
-        m_pModel = std::make_unique<Bound<CVarCompModel>>(*this, doc, staging);
+        m_pModel = std::make_unique<CVarCompBound<CVarCompModel>>(*this, doc, staging);
+    m_pModel->m_settings.W(9) = presetCode;
+}
+
+CVarCompModelDlg::CVarCompModelDlg(const char* objectName, const ModelMaker& make, int32_t presetCode,
+                                   uint32_t helpContext, QWidget* parent)
+    : CDialog(CVarCompModel::kTemplateId, parent), m_nHelpContext(helpContext) {
+    setObjectName(objectName);
+    m_pModel = make(*this);
     m_pModel->m_settings.W(9) = presetCode;
 }
 
@@ -142,7 +127,7 @@ bool CVarCompModelDlg::OnInitDialog() {
 
 void CVarCompModelDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, kModelName, m_pModel->m_strModelName); }
 
-bool CVarCompModelDlg::OnHelpInfo() { return AnswerModelHelp(m_onHelp, m_bQuasi ? 46 : 31); }
+bool CVarCompModelDlg::OnHelpInfo() { return AnswerModelHelp(m_onHelp, m_nHelpContext); }
 
 void CVarCompModelDlg::MakePanelWindow() { m_panelSlot.Show(kPanelFrame, m_pModel->m_bNoPanel == 0); }
 

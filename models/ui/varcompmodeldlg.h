@@ -29,6 +29,9 @@ public:
                      QWidget* parent = nullptr);
     ~CVarCompModelDlg() override;
 
+    // The logic of a dialog on this template, made over the dialog (see CVarCompBound).
+    using ModelMaker = std::function<std::unique_ptr<CVarCompModel>(CVarCompModelDlg& dlg)>;
+
     bool CreateModeless(QWidget* parent) { return CreateAsChild(parent, true); }
     CVarCompModel& Model() const { return *m_pModel; }
     CParamTableDlg* Panel() const { return m_panelSlot.Panel(); }
@@ -51,6 +54,10 @@ public:
     bool OnHelpInfo() override;
 
 protected:
+    // A dialog of another model on the same template: its object name, its logic and the
+    // help context of its F1.
+    CVarCompModelDlg(const char* objectName, const ModelMaker& make, int32_t presetCode, uint32_t helpContext,
+                     QWidget* parent);
     void BuildDialog() override;
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -76,7 +83,26 @@ private:
     std::unique_ptr<CVarCompModel> m_pModel;
     CModelPanelSlot m_panelSlot{*this};
     bool m_bQuasi = false;
+    uint32_t m_nHelpContext = 31;
     CRect m_rcTemplate;
+};
+
+// A model's logic bound to its dialog: the panel's window and the repaints are the dialog's.
+template <class Model>
+class CVarCompBound : public Model {
+public:
+    CVarCompBound(CVarCompModelDlg& dlg, CVesku1Doc& doc, CModelStaging& staging)
+        : Model(doc, staging, dlg), m_dlg(dlg) {}
+    void CreatePanelWindow() override {
+        m_dlg.MakePanelWindow();
+        this->m_bPanelMade = true;
+    }
+    bool PanelWindowExists() const override { return m_dlg.PanelWindowMade(); }
+    void RepaintPanel() override { m_dlg.RepaintPanelNow(); }
+    void RepaintDialog() override { m_dlg.update(); }
+
+private:
+    CVarCompModelDlg& m_dlg;
 };
 
 }  // namespace orv
