@@ -290,6 +290,18 @@ TEST_F(PpTriangleEndToEnd, PrincipalPhenotypeOfHeightAndCholesterol) {
     diagram->resize(700, 600);
     Pump();
     EXPECT_TRUE(diagram->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("pp_diagram_run.png")));
+    diagram->close();
+    Pump();
+
+    // Without the joint variant the table has too few columns for its two traits.
+    orv::DeleteVariant(*doc, *table, table->m_variants[2].get());
+    ASSERT_EQ(table->m_variants.size(), 2u);
+    m_boxes->Clear();
+    const size_t windows = doc->childWindows.size();
+    tw->OnCmdMsg(orv::res::ID_TABLE_DIAGRAM, orv::CN_COMMAND, nullptr, nullptr);
+    Pump();
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::kMsgInsufficientColumns});
+    EXPECT_EQ(doc->childWindows.size(), windows);
 }
 
 TEST_F(PpTriangleEndToEnd, TriangleOfHeightAndCholesterolAndARefusedSecondRun) {
@@ -358,6 +370,10 @@ TEST_F(PpTriangleEndToEnd, TriangleOfHeightAndCholesterolAndARefusedSecondRun) {
     std::vector<float> output(static_cast<size_t>(VESKU_TRIANGLE_ROWS_TWO_TRAITS) * VESKU_TRIANGLE_COLUMNS, 0.0f);
     const DirectMulti direct = CallMulti(sample, start, words, pairs, matrix, output, 15, &TriangleModels);
     EXPECT_EQ(panel->m_pOptim->m_inputs.mask, sample.luk);
+    // On the example the series stops at Cholesterol, which shows no familial component
+    // (result 4): the rows it fitted up to there are compared.
+    ASSERT_TRUE(std::isfinite(direct.lnL));
+    EXPECT_GT(direct.lnL, -1e17);
     // The series ends as the library says; a plain end is the usual message.
     if (direct.result == 0) {
         EXPECT_EQ(CountBox(orv::CVarCompModel::kMsgFinished), 1);
