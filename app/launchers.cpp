@@ -131,6 +131,10 @@ void CVesku1View::OnVarCompUnivariate() { LaunchModelWindow(*this, ModelWindowCl
 
 void CVesku1View::OnQuasiUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 6, LaunchSpec{}); }
 
+void CVesku1View::OnPrincipalPhenotype() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 5, LaunchSpec{}); }
+
+void CVesku1View::OnTriangleMatrix() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 7, LaunchSpec{}); }
+
 void CVesku1View::OnBivariate() {
     LaunchSpec spec;
     spec.title = CBivarFrame::kTitle;

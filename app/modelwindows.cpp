@@ -11,6 +11,7 @@
 #include "models/ui/intervallinkagedlg.h"
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
+#include "models/ui/multitraitvcdlgs.h"
 #include "models/ui/segrbicrossdlg.h"
 #include "models/ui/tdtmodeldlg.h"
 #include "res/resource.h"
@@ -134,6 +135,26 @@ void RegisterModelWindows() {
         host->m_onTraitDeleted = [dlg](const TraitChar& t) { dlg->Model().OnTraitDeleted(t); };
         return dlg;
     });
+    // Kinds 5 and 7: the principal phenotype and the triangle matrix (no edited model, no
+    // Add Trait/Adjusted, no reload of a variant).
+    for (const int kind : {5, 7}) {
+        RegisterMarSegDialog(kind, [kind](const MarSegDialogArgs& a, QWidget* parent) -> CDialog* {
+            CMarSegChild* host = a.host;
+            if (host == nullptr || host->m_pDoc == nullptr || host->m_pStaging == nullptr) return nullptr;
+            CVarCompModelDlg* dlg = nullptr;
+            if (kind == 5)
+                dlg = new CPrincipalPhenotypeDlg(*host->m_pDoc, *host->m_pStaging, a.presetCode, parent);
+            else
+                dlg = new CTriangleVCDlg(*host->m_pDoc, *host->m_pStaging, a.presetCode, parent);
+            if (!dlg->CreateModeless(parent)) {
+                delete dlg;
+                return nullptr;
+            }
+            host->m_panelOf = [dlg]() -> CParamTable* { return dlg->Panel(); };
+            dlg->m_onHelp = [host] { host->OnHelpInfo(); };
+            return dlg;
+        });
+    }
     // Kind 2: the bi-cross-sectional segregation dialog.
     RegisterMarSegDialog(2, [](const MarSegDialogArgs& a, QWidget* parent) -> CDialog* {
         CMarSegChild* host = a.host;

@@ -12,6 +12,7 @@
 #include "framework/ui/mdiframe.h"
 #include "framework/ui/winapp.h"
 #include "models/ui/marsegchild.h"
+#include "models/ui/tabdiagram.h"
 #include "results/ui/childtable.h"
 
 namespace orv {
@@ -168,8 +169,10 @@ CChildTable* OpenTableWindow(CVesku1Doc& doc, Arch_tables* table, const CRect& r
 void RegisterTableCommands() {
     CChildTable::s_rerun = &RerunFromTable;
     CChildTable::s_rerunAvailable = &RerunWindowAvailable;
-    // The principal-phenotype diagram's window is not part of the program yet.
-    CChildTable::s_openDiagram = nullptr;
+    // Tools/Diagram of a principal-phenotype table opens the diagram of its fields.
+    CChildTable::s_openDiagram = [](CChildTable& table, const DiagramFields& fields) {
+        return table.m_pDoc != nullptr && OpenTabDiagram(*table.m_pDoc, fields, table.GetMDIFrame()) != nullptr;
+    };
 }
 
 }  // namespace orv

@@ -136,6 +136,10 @@ BEGIN_COMMAND_MAP(CVesku1View, CView)
     ON_COMMAND(res::ID_EXTERNAL_INTERVAL_LINKAGE, OnExternalIntervalLinkage)
     ON_UPDATE_COMMAND_UI(res::ID_EXTERNAL_INTERVAL_LINKAGE, OnUpdateNeedsMarkerAndTrait)
     ON_UPDATE_COMMAND_UI(res::ID_QUASI_UNIVARIATE, OnUpdateNeedsTrait)
+    ON_COMMAND(res::ID_PRINCIPAL_PHENOTYPE, OnPrincipalPhenotype)
+    ON_UPDATE_COMMAND_UI(res::ID_PRINCIPAL_PHENOTYPE, OnUpdateNeedsTwoTraits)
+    ON_COMMAND(res::ID_TRIANGLE_MATRIX, OnTriangleMatrix)
+    ON_UPDATE_COMMAND_UI(res::ID_TRIANGLE_MATRIX, OnUpdateNeedsTrait)
 END_COMMAND_MAP()
 
 CVesku1View::CVesku1View() : m_pPedigreeCanvas(std::make_unique<CPedigreeCanvas>()) {

@@ -164,6 +164,8 @@ public:
     // else the file dialog, whose Cancel opens nothing) and opens the interval-linkage
     // window restored at its dialog's size.
     void OnExternalIntervalLinkage();
+    void OnPrincipalPhenotype();
+    void OnTriangleMatrix();
     // Opens the model window of an archived variant after staging its parameters,
     // settings and pedigree selection; null when the type opens none.
     QWidget* OpenArchivedModel(const Arch_column& variant, const std::string& traitTitle,

@@ -19,6 +19,19 @@ std::unique_ptr<ModelDescription> CModelSaveOwner::Describe(const std::string& n
     return m_model.BuildModelDescription(name, nullptr);
 }
 
-CVarCompSaveOwner::CVarCompSaveOwner(CVarCompModel& model) : CModelSaveOwner(model, model.m_trait, kVarComp) {}
+CVarCompSaveOwner::CVarCompSaveOwner(CVarCompModel& model)
+    : CModelSaveOwner(model, model.m_trait, kVarComp), m_vc(model) {}
+
+const ParamRow* CVarCompSaveOwner::Rows() const {
+    return m_vc.m_pPanel != nullptr ? m_vc.m_pPanel->m_rows.data() : m_vc.m_rows.data();
+}
+
+std::vector<float> CVarCompSaveOwner::ResultBlock() const { return m_vc.SavedResultBlock(); }
+
+std::string CVarCompSaveOwner::ParameterText() {
+    return m_vc.m_pPanel != nullptr ? m_vc.m_pPanel->FormatParameters() : std::string();
+}
+
+std::vector<float> CVarCompSaveOwner::DesignedPhenotype() const { return m_vc.SavedPhenotype(); }
 
 }  // namespace orv

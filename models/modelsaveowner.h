@@ -35,6 +35,16 @@ private:
 class CVarCompSaveOwner : public CModelSaveOwner {
 public:
     explicit CVarCompSaveOwner(CVarCompModel& model);
+    // The principal phenotype's and the triangle matrix's runs are saved as several
+    // variants from these: the run's rows, its result block, the panel's parameter text
+    // and the combined phenotype.
+    const ParamRow* Rows() const override;
+    std::vector<float> ResultBlock() const override;
+    std::string ParameterText() override;
+    std::vector<float> DesignedPhenotype() const override;
+
+private:
+    CVarCompModel& m_vc;
 };
 
 }  // namespace orv

@@ -98,14 +98,14 @@ public:
     // document has no usable work arrays.
     virtual bool InitModel();
 
-    // ---- Handlers of the lists
-    void OnTraitChanged();
-    void OnCovariateModeChanged();
-    void OnCovariateChanged();
+    // ---- Handlers of the lists (the multi-trait models route the trait lists their own way)
+    virtual void OnTraitChanged();
+    virtual void OnCovariateModeChanged();
+    virtual void OnCovariateChanged();
     void OnMaleDependenceChanged();
     void OnFemaleDependenceChanged();
     void OnTwinsChanged();
-    void OnSampleChanged();
+    virtual void OnSampleChanged();
     virtual void OnTotalVarianceChanged();
 
     // ---- Statistics and checks
@@ -125,6 +125,11 @@ public:
     std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name,
                                                             CComputeModel* serial) override;
     void OnOptimDone(int wParam, int32_t status) override;
+
+    // ---- What Save in Table reads of the multi-trait models (the principal phenotype, the
+    // triangle matrix): the run's result block and the combined phenotype; empty otherwise.
+    virtual std::vector<float> SavedResultBlock() const { return {}; }
+    virtual std::vector<float> SavedPhenotype() const { return {}; }
 
     void ShowSampleCounts();
     void ResetModelOptions();

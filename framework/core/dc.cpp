@@ -133,6 +133,9 @@ void CRecordingDC::LineTo(int x, int y) {
 
 void CRecordingDC::Rectangle(int l, int t, int r, int b) { Log("Rectangle", {l, t, r, b}); }
 void CRecordingDC::Ellipse(int l, int t, int r, int b) { Log("Ellipse", {l, t, r, b}); }
+void CRecordingDC::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    Log("Arc", {l, t, r, b, x1, y1, x2, y2});
+}
 
 void CRecordingDC::Polygon(const std::vector<CPoint>& points) {
     std::vector<int> a;

@@ -120,6 +120,10 @@ public:
     virtual void LineTo(int x, int y) = 0;
     virtual void Rectangle(int l, int t, int r, int b) = 0;  // outlined with the pen, filled with the brush
     virtual void Ellipse(int l, int t, int r, int b) = 0;
+    // The outline of the ellipse in (l, t, r, b) from where the ray from its centre through
+    // (x1, y1) meets it, counter-clockwise as the screen shows it, to the ray through
+    // (x2, y2); equal rays draw the whole ellipse. Pen only, no fill.
+    virtual void Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) = 0;
     virtual void Polygon(const std::vector<CPoint>& points) = 0;
     virtual void Polyline(const std::vector<CPoint>& points) = 0;
     virtual void FillSolidRect(const CRect& r, COLORREF c) = 0;
@@ -231,6 +235,7 @@ public:
     void LineTo(int x, int y) override;
     void Rectangle(int l, int t, int r, int b) override;
     void Ellipse(int l, int t, int r, int b) override;
+    void Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) override;
     void Polygon(const std::vector<CPoint>& points) override;
     void Polyline(const std::vector<CPoint>& points) override;
     void FillSolidRect(const CRect& r, COLORREF c) override;

@@ -98,6 +98,8 @@ bool PlayOps(CDC& dc, const std::vector<DcOp>& ops) {
             dc.Rectangle(a[0], a[1], a[2], a[3]);
         } else if (name == "Ellipse" && n == 4) {
             dc.Ellipse(a[0], a[1], a[2], a[3]);
+        } else if (name == "Arc" && n == 8) {
+            dc.Arc(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
         } else if (name == "Polygon" && n % 2 == 0) {
             dc.Polygon(Points(a));
         } else if (name == "Polyline" && n % 2 == 0) {
@@ -141,6 +143,7 @@ enum : uint32_t {
     EMR_HEADER = 1, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_EOF = 14, EMR_SETPIXELV = 15, EMR_SETBKMODE = 18,
     EMR_SETTEXTALIGN = 22, EMR_SETTEXTCOLOR = 24, EMR_SETBKCOLOR = 25, EMR_MOVETOEX = 27, EMR_SELECTOBJECT = 37,
     EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40, EMR_ELLIPSE = 42, EMR_RECTANGLE = 43,
+    EMR_ARC = 45,
     EMR_LINETO = 54, EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84
 };
 constexpr uint32_t kStock = 0x80000000u;
@@ -380,6 +383,9 @@ private:
         } else if ((name == "Rectangle" || name == "Ellipse") && n == 4) {
             SyncAll();
             Record(name == "Rectangle" ? EMR_RECTANGLE : EMR_ELLIPSE, {a[0], a[1], a[2], a[3]});
+        } else if (name == "Arc" && n == 8) {
+            SyncAll();
+            Record(EMR_ARC, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]});
         } else if ((name == "Polygon" || name == "Polyline") && n % 2 == 0) {
             SyncAll();
             Poly(name == "Polygon" ? EMR_POLYGON : EMR_POLYLINE, a);

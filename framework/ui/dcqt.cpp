@@ -138,6 +138,20 @@ void CQtDC::Ellipse(int l, int t, int r, int b) {
     if (m_painter != nullptr) m_painter->drawEllipse(l, t, std::max(0, r - l - 1), std::max(0, b - t - 1));
 }
 
+void CQtDC::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    if (m_painter == nullptr || m_state.pen.style == PS_NULL) return;
+    // Angles of the two rays on the screen (y grows downwards), counter-clockwise from three
+    // o'clock as Qt counts them, in sixteenths of a degree.
+    const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
+    const double pi = 3.14159265358979323846;
+    auto angle = [&](int x, int y) { return std::atan2(cy - y, x - cx) * 180.0 / pi; };
+    const double a1 = angle(x1, y1), a2 = angle(x2, y2);
+    double span = a2 - a1;
+    while (span <= 0.0) span += 360.0;
+    m_painter->drawArc(QRect(l, t, std::max(0, r - l - 1), std::max(0, b - t - 1)),
+                       static_cast<int>(std::lround(a1 * 16.0)), static_cast<int>(std::lround(span * 16.0)));
+}
+
 void CQtDC::Polygon(const std::vector<CPoint>& points) {
     if (m_painter == nullptr || points.empty()) return;
     QPolygon poly;

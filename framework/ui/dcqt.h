@@ -43,6 +43,7 @@ public:
     void LineTo(int x, int y) override;
     void Rectangle(int l, int t, int r, int b) override;
     void Ellipse(int l, int t, int r, int b) override;
+    void Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) override;
     void Polygon(const std::vector<CPoint>& points) override;
     void Polyline(const std::vector<CPoint>& points) override;
     void FillSolidRect(const CRect& r, COLORREF c) override;

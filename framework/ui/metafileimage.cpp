@@ -28,7 +28,7 @@ QRect DrawingBounds(const std::vector<DcOp>& ops) {
             font.width = a[1];
         } else if ((op.name == "MoveTo" || op.name == "LineTo" || op.name == "SetPixel") && a.size() >= 2) {
             if (op.name != "MoveTo") add(a[0], a[1]);
-        } else if ((op.name == "Rectangle" || op.name == "Ellipse" || op.name == "FillSolidRect" ||
+        } else if ((op.name == "Rectangle" || op.name == "Ellipse" || op.name == "Arc" || op.name == "FillSolidRect" ||
                     op.name == "FillRect" || op.name == "FrameRect" || op.name == "DrawText" ||
                     op.name == "DrawFrameControl") &&
                    a.size() >= 4) {

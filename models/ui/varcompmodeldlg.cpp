@@ -35,7 +35,7 @@ END_COMMAND_MAP()
 
 CVarCompModelDlg::CVarCompModelDlg(CVesku1Doc& doc, CModelStaging& staging, bool quasi, int32_t presetCode,
                                    QWidget* parent)
-    : CDialog(CVarCompModel::kTemplateId, parent), m_bQuasi(quasi) {
+    : CDialog(CVarCompModel::kTemplateId, parent), m_bQuasi(quasi), m_nHelpContext(quasi ? 46 : 31) {
     setObjectName(quasi ? "CQuasiVCModelDlg" : "CVarCompModelDlg");
     if (quasi)
         m_pModel = std::make_unique<Bound<CQuasiVCModel>>(*this, doc, staging, *this);
@@ -44,8 +44,16 @@ CVarCompModelDlg::CVarCompModelDlg(CVesku1Doc& doc, CModelStaging& staging, bool
     m_pModel->m_settings.W(9) = presetCode;
 }
 
+CVarCompModelDlg::CVarCompModelDlg(const char* objectName, const ModelMaker& make, int32_t presetCode,
+                                   uint32_t helpContext, QWidget* parent)
+    : CDialog(CVarCompModel::kTemplateId, parent), m_nHelpContext(helpContext) {
+    setObjectName(objectName);
+    m_pModel = make(*this);
+    m_pModel->m_settings.W(9) = presetCode;
+}
+
 CVarCompModelDlg::CVarCompModelDlg(const ModelMaker& make, bool quasi, const char* objectName, QWidget* parent)
-    : CDialog(CVarCompModel::kTemplateId, parent), m_bQuasi(quasi) {
+    : CDialog(CVarCompModel::kTemplateId, parent), m_bQuasi(quasi), m_nHelpContext(quasi ? 46 : 31) {
     setObjectName(objectName);
     m_pModel = make(*this);
 }
@@ -126,7 +134,7 @@ bool CVarCompModelDlg::OnInitDialog() {
 
 void CVarCompModelDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, kModelName, m_pModel->m_strModelName); }
 
-bool CVarCompModelDlg::OnHelpInfo() { return AnswerModelHelp(m_onHelp, m_bQuasi ? 46 : 31); }
+bool CVarCompModelDlg::OnHelpInfo() { return AnswerModelHelp(m_onHelp, m_nHelpContext); }
 
 void CVarCompModelDlg::MakePanelWindow() { m_panelSlot.Show(kPanelFrame, m_pModel->m_bNoPanel == 0); }
 

@@ -30,6 +30,9 @@ public:
                      QWidget* parent = nullptr);
     ~CVarCompModelDlg() override;
 
+    // The logic of a dialog on this template, made over the dialog (see Bound).
+    using ModelMaker = std::function<std::unique_ptr<CVarCompModel>(CVarCompModelDlg& dlg)>;
+
     bool CreateModeless(QWidget* parent) { return CreateAsChild(parent, true); }
     CVarCompModel& Model() const { return *m_pModel; }
     CParamTableDlg* Panel() const { return m_panelSlot.Panel(); }
@@ -71,11 +74,12 @@ public:
     };
 
 protected:
-    // A dialog on the same template over another variance-component model (the bivariate
-    // windows' panes): make builds the bound model.
-    using ModelMaker = std::function<std::unique_ptr<CVarCompModel>(CVarCompModelDlg& dlg)>;
+    // A dialog on the same template over another variance-component model: make builds
+    // the bound model. The bivariate windows' panes keep the quasi flag and its help; the
+    // multi-trait dialogs give their own help context of F1.
     CVarCompModelDlg(const ModelMaker& make, bool quasi, const char* objectName, QWidget* parent);
-
+    CVarCompModelDlg(const char* objectName, const ModelMaker& make, int32_t presetCode, uint32_t helpContext,
+                     QWidget* parent);
     void BuildDialog() override;
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -101,6 +105,7 @@ private:
     std::unique_ptr<CVarCompModel> m_pModel;
     CModelPanelSlot m_panelSlot{*this};
     bool m_bQuasi = false;
+    uint32_t m_nHelpContext = 31;
     CRect m_rcTemplate;
 };
 

@@ -121,5 +121,4 @@ inline DirectRun CallVarianceComponent(DirectSample& s, VcParameters start, cons
     return run;
 }
 
-
 }  // namespace orv_apptest

@@ -263,3 +263,32 @@ TEST(FwMetafile, SaveWritesTheFileOrFails) {
     EXPECT_FALSE(SaveEnhMetaFile(mf, (dir / "missing" / "pic.emf").string()));
     std::filesystem::remove_all(dir);
 }
+
+// An arc goes through every context: recorded, played back, and written as EMR_ARC with
+// its bounding box and the two points of its rays.
+TEST(FwMetafile, ArcRoundTripsAndReadsBackFromTheEmf) {
+    auto draw = [](CDC& dc) {
+        dc.SelectStockObject(LTGRAY_BRUSH);
+        dc.Polygon({{50, 50}, {50, 10}, {90, 50}});
+        dc.Arc(10, 10, 90, 90, 50, 10, 90, 50);
+    };
+    CRecordingDC direct;
+    draw(direct);
+    EXPECT_EQ(direct.OpStrings({"Arc"}), std::vector<std::string>{"Arc(10,10,90,90,50,10,90,50)"});
+    const CEnhMetaFile mf = RecordPicture(draw);
+    CRecordingDC played;
+    EXPECT_TRUE(PlayMetaFile(played, mf));
+    EXPECT_EQ(played.OpStrings(), direct.OpStrings());
+
+    Emf e{WriteEnhMetaFile(mf)};
+    int arcs = 0;
+    for (const auto& r : e.Records()) {
+        if (r.type != 45) continue;  // EMR_ARC
+        ++arcs;
+        ASSERT_EQ(r.size, 40u);
+        std::vector<int> fields;
+        for (size_t k = 0; k < 8; ++k) fields.push_back(e.I32(r.at + 8 + 4 * k));
+        EXPECT_EQ(fields, (std::vector<int>{10, 10, 90, 90, 50, 10, 90, 50}));
+    }
+    EXPECT_EQ(arcs, 1);
+}
