@@ -985,3 +985,101 @@ TEST(SerialParamMap, SegregationChannels) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orv;
+using namespace serial_test;
+
+TEST_F(SerialPrepareSample, ObservedLocusRowsAndTheStageModel) {
+    ScriptedRun run(doc, host);
+    run.PrepareSample(0);
+    const CSimulStat& s = run.currentIteration->stat;
+    // The founders' alleles at locus 1, counted from their genotype codes
+    // (code = 2 a1 + a2 + 1 for two alleles).
+    const int32_t N = doc.m_nIndividuals;
+    const int32_t* codes = doc.ptextmas[static_cast<size_t>(doc.simulModel.locusColumn[1])].get();
+    const auto& mmm = doc.Work_Array->mmm;
+    double a0 = 0, all = 0;
+    for (int32_t i = 0; i < N; ++i) {
+        if (mmm[static_cast<size_t>(i)] <= 0 || codes[i] <= 0) continue;
+        const int32_t c = codes[i] - 1;
+        a0 += (c / 2 == 0 ? 1 : 0) + (c % 2 == 0 ? 1 : 0);
+        all += 2;
+    }
+    ASSERT_GT(all, 0);
+    EXPECT_NEAR(s.locusAlleleFreq[1][0], a0 / all, 1e-12);
+    EXPECT_NEAR(s.locusAlleleFreq[1][0] + s.locusAlleleFreq[1][1], 1.0, 1e-12);
+    EXPECT_NE(s.transmitProb, 0.0);
+    run.FreeRunObjects();
+
+    // A stage replicate is drawn under the limited model's values.
+    CSimulLHRatio test;
+    test.nullEffect[0] = 3.0;
+    test.nullEffect[1] = 1.0;
+    test.nullEffect[2] = -1.0;
+    test.nullAlleleFreq = 0.2;
+    test.nullResidSD = 0.5;
+    test.nullCorrel[1] = 0.1;
+    doc.simulatedTest = &test;
+    run.PrepareSample(2);
+    EXPECT_EQ(run.engine.GenotypeEffect[0][0], 3.0);
+    EXPECT_EQ(run.engine.GenotypeEffect[0][2], -1.0);
+    EXPECT_EQ(run.engine.ResidSD1, 0.5);
+    EXPECT_EQ(run.engine.ParentOffCorr, 0.1);
+    run.FreeRunObjects();
+    doc.simulatedTest = nullptr;
+}
+
+TEST_F(SerialRunLoop, CriticalValueStageWithScriptedStatistics) {
+    CComputeModel& free = AddSegregationModel(doc, "Free");
+    CComputeModel& limited = AddSegregationModel(doc, "Limited");
+    auto test = std::make_unique<CSimulLHRatio>();
+    test->freeModelId = free.modelId;
+    test->limitedModelId = limited.modelId;
+    test->df = 2;  // the models record no transmission values: every replicate is of class 2
+    test->lrObserved = 10.0;
+    doc.simulatedTest = test.get();
+    doc.simulatedTestLoaded = 1;
+    doc.lhRatioTests.push_back(std::move(test));
+    ScriptedRun run(doc, host);
+    int replicate = 0;
+    // Replicates alternate LR 2.0 and 2.4 (halved by the class: 1.0 and 1.2).
+    run.optimiser = [&](COptim& o) {
+        if (run.staging.settings.name == "Free") {
+            o.m_lnL = -100.0 + (replicate % 2 == 0 ? 1.0 : 1.2);
+            ++replicate;
+        } else {
+            o.m_lnL = -100.0;
+        }
+        return 0;
+    };
+    g_nLastAutosave = host.clock.load();
+    EXPECT_EQ(RunHere(run, 1), 0);
+    const CSimulLHRatio& t = *doc.simulatedTest;
+    // Done after 11 replicates of the class (relative error of the mean below 0.05); the
+    // first replicate was the observed iteration's.
+    EXPECT_EQ(replicate, 12);
+    EXPECT_EQ(t.doneByDf[1], 1);
+    EXPECT_NEAR(t.avgMean[1][0], (5 * 1.0 + 6 * 1.2) / 11, 1e-12);  // replicates 1.2, 1.0, 1.2, ...
+    EXPECT_EQ(t.exceed05[1][0], 1);  // 10 / 1.09 > 5.99
+    EXPECT_EQ(t.nAll, 0);            // reset for the next observed iteration
+    EXPECT_EQ(doc.seance.nIterations, 1);
+}
+
+class MarkerSetDefaults : public ScriptedRun {
+public:
+    using ScriptedRun::ScriptedRun;
+    bool MarkerSetRun() const override { return true; }
+};
+
+TEST_F(SerialDefaults, VarianceRowsOfAMarkerSet) {
+    doc.Work_Array->luk = {0, 0};
+    doc.Work_Array->dat = {10, 12, 14, 1e8f, 1e8f, 0, 0, 0, 0, 0};
+    MarkerSetDefaults run(doc, host);
+    run.ComputeTraitStatistics();
+    run.SetDefaultParameters(false);
+    for (int r : {12, 13, 14}) EXPECT_FLOAT_EQ(run.staging.params[static_cast<size_t>(r)].defValue, 6.0);
+}
+
+}  // namespace
