@@ -1083,3 +1083,40 @@ TEST_F(SerialDefaults, VarianceRowsOfAMarkerSet) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orv;
+using namespace serial_test;
+
+TEST_F(SerialRunModel, BivariateModelRunsOnBothTraits) {
+    MessageBoxRecorder boxes;
+    ASSERT_EQ(AddFormulaTrait(doc, "Second", "SimTrait*3"), FormulaTraitResult::kCreated);
+    CComputeModel& m = AddSegregationModel(doc, "Bivar", 9);  // no analogues
+    m.kind = kSerialBivariate;
+    m.variant.m_settings[8] = kCodeBivariate;
+    m.variant.m_settings[14] = doc.FindTraitKey("Second");  // word 15: the second trait
+    ScriptedRun run(doc, host);
+    int32_t runType = -1;
+    std::vector<float> first, second;
+    run.optimiser = [&](COptim& o) {
+        runType = o.m_nRunType;
+        first = o.m_inputs.trait;
+        second = o.m_inputs.trait2;
+        o.m_lnL = -3.0;
+        return 0;
+    };
+    run.PrepareRun();
+    run.PrepareSample(0);
+    ASSERT_EQ(run.RunModel(m, run.currentIteration.get(), 0), 0);
+    EXPECT_EQ(runType, kRunBivariate);
+    const int32_t N = doc.m_nIndividuals;
+    ASSERT_GE(second.size(), static_cast<size_t>(N));
+    ASSERT_GE(first.size(), static_cast<size_t>(N));
+    for (int32_t i = 0; i < N; ++i) {
+        if (IsMissing(first[static_cast<size_t>(i)])) continue;
+        EXPECT_FLOAT_EQ(second[static_cast<size_t>(i)], 3 * first[static_cast<size_t>(i)]) << i;
+    }
+}
+
+}  // namespace
