@@ -321,19 +321,24 @@ int32_t CSerialRun::Execute() {
             if (currentIteration) {
                 stored = currentIteration.get();
                 host.Send([this] {
+                    std::lock_guard lock(doc.recordsMutex);
                     if (doc.statisticsOnly != 1)
                         doc.seance.AddIteration(std::move(currentIteration));
                     else
                         doc.seance.iterations.push_back(std::move(currentIteration));
                 });
                 UpdateStatistics();
-                engine.AccumulateCorrelationSums();
+                {
+                    std::lock_guard lock(doc.recordsMutex);
+                    engine.AccumulateCorrelationSums();
+                }
                 badIterations = 0;
                 --iterationsLeft;
             }
             FreeRunObjects();
             if (doc.statisticsOnly == 1 && stored != nullptr)
                 host.Send([this, stored] {
+                    std::lock_guard lock(doc.recordsMutex);
                     auto& list = doc.seance.iterations;
                     if (!list.empty() && list.back().get() == stored) list.pop_back();
                 });
@@ -354,9 +359,15 @@ int32_t CSerialRun::Execute() {
                 MarkModified();
                 if (autosave() == 2) return endRun(kCorrupted);
             }
-            t.RecordEstimate();
+            {
+                std::lock_guard lock(doc.recordsMutex);
+                t.RecordEstimate();
+            }
             if (SaveWithBackup() == 2) return endRun(kCorrupted);
-            t.ResetRun();
+            {
+                std::lock_guard lock(doc.recordsMutex);
+                t.ResetRun();
+            }
             g_nLastAutosave = host.Now();
         }
     } while (iterationsLeft.load() > 0 && cancelWord.load() == 0);
@@ -511,6 +522,7 @@ void CSerialRun::PrepareRun() {
 
     if (doc.statisticsOnly == 1 && doc.seance.nIterations == 0)
         host.Send([this] {
+            std::lock_guard lock(doc.recordsMutex);
             for (const auto& m : doc.computeModels)
                 if (m->kind == kSerialTdt)
                     doc.seance.obligStats.push_back(
@@ -520,6 +532,17 @@ void CSerialRun::PrepareRun() {
 }
 
 void CSerialRun::UpdateStatistics() {
+    // The records change under the lock the windows read them with; a message waits until
+    // the lock is released (the user-interface thread may be waiting for it).
+    std::string message;
+    {
+        std::lock_guard lock(doc.recordsMutex);
+        UpdateStatisticsLocked(message);
+    }
+    if (!message.empty()) MessageOnce(message);
+}
+
+void CSerialRun::UpdateStatisticsLocked(std::string& message) {
     auto passes = [](const CStatValue& s, int32_t row) {
         if (s.mode < 0) return false;
         return s.mode % 2 != 0 || s.EvalFilter(row) != 0;
@@ -618,7 +641,7 @@ void CSerialRun::UpdateStatistics() {
     }
 
     if (!doc.statValues.empty() && doc.statValues.front()->nSeen != seance.nIterations)
-        MessageOnce("<" + doc.statValues.front()->name + kMsgIterationNumberFalse);
+        message = "<" + doc.statValues.front()->name + kMsgIterationNumberFalse;
     for (const auto& s : doc.statValues) {
         s->nSeen += 1;
         if (!passes(*s, 0)) continue;
@@ -635,6 +658,7 @@ void CSerialRun::UpdateStatistics() {
 }
 
 void CSerialRun::ComputeCorrelationStatistics() {
+    std::lock_guard lock(doc.recordsMutex);
     const int32_t n = doc.nPositions;
     if (doc.pedigreeMode != 1 || doc.traitMissingCount > 0 || doc.statisticsOnly > 0 || n <= 0) return;
     // The matrix follows the document's number of positions.
@@ -676,6 +700,7 @@ int32_t CSerialRun::RunSimulatedTestStage() {
         }
     }
     if (currentIteration) {
+        std::lock_guard lock(doc.recordsMutex);
         RecordSimulatedTestValue();
         badIterations = 0;
     }

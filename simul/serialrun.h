@@ -10,7 +10,9 @@
 // handled there (the end handler releases the run token and closes the window after a
 // stop on a corrupted file). The document's list changes that its windows see (the
 // temporary trait of an iteration, an iteration appended) are made on the user-interface
-// thread too, while the worker waits.
+// thread too, while the worker waits; the records the windows draw (iterations, statistics,
+// counters, correlation sums) change under the document's recordsMutex, which the worker
+// never holds while it waits for the user-interface thread.
 //
 // One computation at a time: the run token g_bSimulRunning (framework/core/runflags.h) is
 // taken by compare-exchange before the thread starts and released by the end handler, so a
@@ -263,7 +265,7 @@ public:
     int32_t stageReplicateLimit = kMaxStageReplicates;
     double startLnL = 99999999.0;  // the log-likelihood of a model run's first iteration
     // The view's correlation matrix (n x n, n = nPositions).
-    std::vector<std::vector<float>> correlationMatrix;
+    std::vector<std::vector<float>> correlationMatrix;  // read under doc.recordsMutex
     // The simulation engine of the run.
     CSimEngine engine;
 
@@ -282,6 +284,8 @@ protected:
     int32_t RunDerivatives(CComputeModel& model);
     // A message the worker would repeat every iteration is shown once per run.
     void MessageOnce(const std::string& text);
+    // The statistics update under the records lock; a message to show afterwards.
+    void UpdateStatisticsLocked(std::string& message);
     // A marker-set run (its defaults and initial values differ).
     virtual bool MarkerSetRun() const { return false; }
     // Marks the document modified (on the user-interface thread).
