@@ -141,3 +141,33 @@ TEST_F(SerialRunProtocol, WorkerWaitsForAMessageWhileTheWindowCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orv;
+using namespace serial_test;
+
+TEST_F(SerialRunProtocol, WindowsReadTheRecordsWhileTheRunAppends) {
+    AddSegregationModel(doc, "Segr");
+    doc.statisticsOnly = 0;
+    ScriptedRun run(doc, threadHost);
+    run.optimiser = [](COptim& o) {
+        o.m_lnL = -2.0;
+        return 0;
+    };
+    ASSERT_EQ(run.Start(Panel(30)), CSerialRun::kStarted);
+    // The user-interface thread draws the table between the queued calls, as a window does.
+    size_t seen = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        {
+            std::lock_guard lock(doc.recordsMutex);
+            for (const auto& it : doc.seance.iterations) seen += it->results.size();
+            seen += static_cast<size_t>(doc.seance.nIterations);
+        }
+        return !run.IsActive();
+    }));
+    EXPECT_EQ(doc.seance.nIterations, 30);
+    EXPECT_GT(seen, 0u);
+}
+
+}  // namespace
