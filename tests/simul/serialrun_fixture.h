@@ -124,9 +124,9 @@ inline CComputeModel& AddSegregationModel(CSimulDoc& doc, const std::string& nam
     m->traitName = kSimTraitName;
     m->secondName = "none";
     m->kind = kSerialSegregation;
-    const int32_t slots[5] = {0, 2, 3, 4, 8};
+    const int32_t mapped[5] = {0, 2, 3, 4, 8};
     m->nMap = 5;
-    for (int i = 0; i < 5; ++i) m->paramMap[i] = slots[i];
+    for (int i = 0; i < 5; ++i) m->paramMap[i] = mapped[i];
     BuildSerialParamMap(*m);
     doc.computeModels.push_back(std::move(m));
     return *doc.computeModels.back();
