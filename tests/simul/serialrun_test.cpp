@@ -1120,3 +1120,32 @@ TEST_F(SerialRunModel, BivariateModelRunsOnBothTraits) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orv;
+using namespace serial_test;
+
+TEST_F(SerialPrepareSample, AscertainmentStartsFromNoProbands) {
+    doc.pedigreeMode = CSimulDoc::kAscertainment;
+    doc.ascertModel.pointerLowerLevel = -1e9;
+    doc.ascertModel.probandLowerLevel = -1e9;
+    doc.ascertModel.probandConstantLevel = -1e9 + 1;
+    doc.ascertModel.probandMaxPi = 0.3;
+    const int32_t N = doc.m_nIndividuals;
+    // Everyone a proband of an earlier replicate.
+    for (int32_t i = 0; i < N; ++i) doc.Work_Array->iProbStat[static_cast<size_t>(N + i)] = 0;
+    ScriptedRun run(doc, host);
+    run.PrepareSample(1);
+    int probands = 0;
+    for (int32_t i = 0; i < N; ++i) {
+        const int32_t code = doc.Work_Array->iProbStat[static_cast<size_t>(N + i)];
+        EXPECT_EQ(doc.indList[static_cast<size_t>(i)]->GetProband(), code) << i;
+        probands += code == 0 ? 1 : 0;
+    }
+    // Each member becomes a proband with probability 0.3, at least one a pedigree.
+    EXPECT_GE(probands, static_cast<int>(doc.sampleList.size()));
+    EXPECT_LT(probands, N);
+}
+
+}  // namespace
