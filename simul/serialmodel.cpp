@@ -2,6 +2,7 @@
 // from its initial values, run through the iteration's optimiser, and its values stored as
 // the model's result in the iteration.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "framework/core/missing.h"
@@ -154,6 +155,8 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     if (withoutMaximization != 0) std::fill(optim.m_steps.begin(), optim.m_steps.end(), 0.0);
 
     startLnL = kMissingDouble;
+    // The library reads the cancel word as a plain int through the status pointer.
+    static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) && std::atomic<int32_t>::is_always_lock_free);
     optim.SetModel(settings, &CSerialRun::SimulationProgress, this, kRunTamsel,
                    reinterpret_cast<int32_t*>(&cancelWord));
 
