@@ -138,6 +138,7 @@ class SerialFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterSerialClasses();
+        startDir = std::filesystem::current_path();
         g_bSimulRunning = 0;
         g_bMaximizing = 0;
         g_nLastAutosave = 0;
@@ -159,6 +160,7 @@ protected:
         doc.SetPathName(path);
     }
     void TearDown() override {
+        std::filesystem::current_path(startDir);  // a test may have worked in dir
         std::filesystem::remove_all(dir);
         g_bSimulRunning = 0;
     }
@@ -179,6 +181,7 @@ protected:
     }
 
     std::filesystem::path dir;
+    std::filesystem::path startDir;
     std::string path;
     CSimulDoc doc;
     RecordingHost host;

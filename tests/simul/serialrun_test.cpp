@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "framework/core/missing.h"
+#include "framework/core/profile.h"
 #include "optim/runprotocol.h"
 #include "sample/workarrays.h"
 #include "serial/lhratio.h"
@@ -1146,6 +1147,33 @@ TEST_F(SerialPrepareSample, AscertainmentStartsFromNoProbands) {
     // Each member becomes a proband with probability 0.3, at least one a pedigree.
     EXPECT_GE(probands, static_cast<int>(doc.sampleList.size()));
     EXPECT_LT(probands, N);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace orv;
+using namespace serial_test;
+
+TEST_F(SerialStatistics, IntervalLinkageProgramChosenAndRemembered) {
+    CComputeModel& il = AddSegregationModel(doc, "Interval");
+    il.kind = kSerialIntervalLinkage;
+    SetProfile(nullptr);
+    std::filesystem::current_path(dir);
+    host.pathAnswer = "  /opt/eil/Bravik1.exe ";
+    ScriptedRun run(doc, host);
+    run.PrepareRun();
+    EXPECT_EQ(host.pathQuestions, 1);
+    EXPECT_EQ(IntervalLinkagePath(), "/opt/eil/Bravik1.exe");
+    EXPECT_EQ(GetProfile().GetProfileString("Additional", "EIL path", ""), "/opt/eil/Bravik1.exe");
+    // A program that exists is taken from the profile without a question.
+    { std::ofstream(dir / "eil.exe") << "x"; }
+    GetProfile().WriteProfileString("Additional", "EIL path", (dir / "eil.exe").string());
+    run.PrepareRun();
+    EXPECT_EQ(host.pathQuestions, 1);
+    EXPECT_EQ(IntervalLinkagePath(), (dir / "eil.exe").string());
+    SetProfile(nullptr);
 }
 
 }  // namespace
