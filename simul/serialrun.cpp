@@ -407,6 +407,7 @@ int CSerialRun::SaveWithBackup() {
         CArchive ar(bytes);
         doc.Serialize(ar);
     } catch (const std::exception&) {
+        MessageOnce(CDocument::kMsgFailedToSave);
         return 1;
     }
     if (g_bFileCorrupted.load() != 0) return 2;
@@ -419,6 +420,8 @@ int CSerialRun::SaveWithBackup() {
         if (!out) {
             std::error_code ec;
             fs::remove(temp, ec);
+            // The run goes on; the user learns that its results are not on disk.
+            MessageOnce(CDocument::kMsgFailedToSave);
             return 1;
         }
     }
@@ -432,7 +435,10 @@ int CSerialRun::SaveWithBackup() {
         }
     }
     fs::rename(temp, path, ec);
-    if (ec) return 1;
+    if (ec) {
+        MessageOnce(CDocument::kMsgFailedToSave);
+        return 1;
+    }
     host.Send([this] { doc.SetModifiedFlag(false); });
     return 0;
 }

@@ -1177,3 +1177,20 @@ TEST_F(SerialStatistics, IntervalLinkageProgramChosenAndRemembered) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orv;
+using namespace serial_test;
+
+TEST_F(SerialRunLoop, AFailedSaveIsReported) {
+    AddSegregationModel(doc, "Segr");
+    doc.SetPathName((dir / "missing-folder" / "run.sim").string());
+    g_nLastAutosave = host.clock.load();
+    ScriptedRun run(doc, host);
+    EXPECT_EQ(RunHere(run, 2), 0);
+    EXPECT_EQ(host.messages, (std::vector<std::string>{CDocument::kMsgFailedToSave, kMsgSimulationFinished}));
+    EXPECT_EQ(doc.seance.nIterations, 2);  // still in the open document
+}
+
+}  // namespace
