@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ public:
     int32_t simulatedTestLoaded = 0;
     CSimulLHRatio* simulatedTest = nullptr;  // an element of lhRatioTests
     double analogues[30] = {};
+    // Held by a serial run while it appends an iteration or changes the statistics, and by
+    // the windows while they read the records (the run's worker and the screen share them).
+    mutable std::recursive_mutex recordsMutex;
 
 private:
     // Reads the whole file into this (fresh) document.
