@@ -10,6 +10,7 @@
 #include "simul/simcommands.h"
 #include "app/strviev.h"
 #include "simul/ui/paramcontrols.h"
+#include "simul/ui/simulpropdlg.h"
 #include "simwindow_fixture.h"
 
 namespace {
@@ -307,6 +308,35 @@ TEST_F(SimWindowTest, TreeSelectionKeysAndDoubleClick) {
     Run(tree, r::ID_EDIT_DELETE);
     EXPECT_EQ(m_boxes->Texts().back(), "Count of Iterations is not zero !");
     EXPECT_EQ(doc->computeModels.size(), 2u);
+}
+
+TEST_F(SimWindowTest, NewSimulationAndTheTraitModelNodes) {
+    Run(m_app.get(), r::ID_SERIAL_NEW_SIMULATION);
+    orv_apptest::Pump();
+    auto* doc = dynamic_cast<CSimulDoc*>(Frame()->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CSimulView*>(doc->m_pView);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->displayMode, kSimShowSample);
+    CSimulTree* tree = TreeOf(view);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->model.roots.size(), 3u);
+    EXPECT_TRUE(tree->model.roots[0]->children[0]->children.empty());  // no pedigrees yet
+    EXPECT_FALSE(Enabled(tree, r::ID_EDIT_DELETE));
+    EXPECT_FALSE(Enabled(view, r::ID_MODEL_PARAMETERS));
+
+    // On a sample, double-clicking TRAIT MODEL or MARKER MODEL is Serial/Trait Model.
+    CSimulView* sim = OpenSimulation([](CSimulDoc& d) { MakeSimulation(d, 0); });
+    ASSERT_NE(sim, nullptr);
+    int opened = 0;
+    SetModalRunner<CSimulPropDlg>([&opened](CSimulPropDlg&) {
+        ++opened;
+        return IDCANCEL;
+    });
+    CSimulTree* simTree = TreeOf(sim);
+    simTree->OnDoubleClick(simTree->model.FindText(kSimTraitModel));
+    simTree->OnDoubleClick(simTree->model.FindText(kSimMarkerModel));
+    EXPECT_EQ(opened, 2);
 }
 
 TEST_F(SimWindowTest, Screenshot) {
