@@ -87,15 +87,20 @@ TEST_F(SimWindowEndToEnd, OpenChooseAddStatisticClearSaveReopen) {
     EXPECT_EQ(again.computeModels.size(), 2u);
 }
 
-// The run appends under the records lock while the window paints and the navigator rebuilds.
-TEST_F(SimWindowEndToEnd, SimViewRunTsan) {
-    CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 1); });
-    ASSERT_NE(view, nullptr);
-    CSimulDoc* doc = DocOf(view);
+// The run appends under the records lock while the view paints its table and the
+// navigator's content is built. No window is shown, so only the program's own threads run
+// (the platform's painting threads are not instrumented for ThreadSanitizer).
+TEST(SimViewRunTsan, PaintsAndTreeBuildsWhileARunAppends) {
+    orv_test::EnsureQtApp();
+    CSimulDoc doc;
+    MakeSimulation(doc, 1);
+    auto* view = new CSimulView();
+    doc.AddView(view);
+    view->OnInitialUpdate();
+    view->OnModelParameters();
     CSimTreeModel built;
-    Run(view, r::ID_MODEL_PARAMETERS);
     std::atomic<bool> done{false};
-    std::thread run([doc, &done] {
+    std::thread run([&doc, &done] {
         for (int i = 0; i < 200; ++i) {
             auto it = std::make_unique<CIteration>();
             auto res = std::make_unique<CResult>();
@@ -103,8 +108,8 @@ TEST_F(SimWindowEndToEnd, SimViewRunTsan) {
             res->lnL = -50.0 - i;
             res->SetValues({1.0, 2.0, 3.0, 4.0, 5.0});
             it->AddResult(std::move(res));
-            auto lock = LockRecords(*doc);
-            doc->seance.AddIteration(std::move(it));
+            auto lock = LockRecords(doc);
+            doc.seance.AddIteration(std::move(it));
         }
         done = true;
     });
@@ -112,14 +117,16 @@ TEST_F(SimWindowEndToEnd, SimViewRunTsan) {
     while (!done.load() || paints < 20) {
         CRecordingDC dc;
         view->DrawTables(&dc);
-        built.Build(*doc);
+        built.Build(doc);
+        ReadSimFacts(doc);
         ++paints;
         if (paints > 100000) break;
     }
     run.join();
-    EXPECT_EQ(doc->seance.iterations.size(), 201u);
+    EXPECT_EQ(doc.seance.iterations.size(), 201u);
     view->OnUpdate(nullptr, 0, nullptr);
     EXPECT_TRUE(DrawsText(view, "  -50.000000"));
+    delete view;  // the view leaves the document (and empties it: it was its last sheet)
 }
 
 }  // namespace
