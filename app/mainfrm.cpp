@@ -5,6 +5,8 @@
 #include "results/ui/childtable.h"
 #include "models/ui/marsegchild.h"
 
+#include "app/simultree.h"
+#include "app/simulview.h"
 #include "app/strviev.h"
 
 #include <QImage>
@@ -132,7 +134,8 @@ bool IsHandledCommand(uint32_t id) {
                                 CVesku1Doc::GetThisCommandMap(), CSTrViev::GetThisCommandMap(),
                                 CChildGraph::GetThisCommandMap(), CChildButton::GetThisCommandMap(),
                                 CChildTable::GetThisCommandMap(),
-                                CMarSegChild::GetThisCommandMap()};
+                                CMarSegChild::GetThisCommandMap(), CSimulView::GetThisCommandMap(),
+                                CSimulTree::GetThisCommandMap()};
     for (const CommandMap* map : maps)
         for (const CommandMap* m = map; m != nullptr; m = m->base)
             for (const CommandMapEntry& e : m->entries)

@@ -133,11 +133,7 @@ CSTrViev::~CSTrViev() {
     }
 }
 
-CImportColumnsDlg* CSTrViev::ImportPanel() const {
-    if (m_pDoc == nullptr) return nullptr;
-    auto* panel = dynamic_cast<CImportColumnsDlg*>(m_pDoc->m_pImportPanel);
-    return panel != nullptr && panel->parentWidget() == this ? panel : nullptr;
-}
+CImportColumnsDlg* CSTrViev::ImportPanel() const { return HostedImportPanel(*this, m_pDoc); }
 
 void CSTrViev::OnSize(unsigned type, int cx, int cy) {
     CView::OnSize(type, cx, cy);
@@ -156,46 +152,53 @@ void CSTrViev::OnInitialUpdate() {
     BuildTree();
 }
 
-void CSTrViev::OnUpdate(CViewBase*, intptr_t, CObject*) {
-    if (m_pDoc == nullptr) m_pDoc = dynamic_cast<CVesku1Doc*>(GetDocument());
-    if (m_pDoc == nullptr) return;
-    if (m_pDoc->m_pImport != nullptr) {
+CImportColumnsDlg* HostedImportPanel(const QWidget& pane, const CVesku1Doc* doc) {
+    if (doc == nullptr) return nullptr;
+    auto* panel = dynamic_cast<CImportColumnsDlg*>(doc->m_pImportPanel);
+    return panel != nullptr && panel->parentWidget() == &pane ? panel : nullptr;
+}
+
+bool HostImportPanel(QWidget& pane, CVesku1Doc& doc, CSplitterWnd* splitter) {
+    if (doc.m_pImport != nullptr) {
         // During an import the pane belongs to the import's column panel.
-        CImportColumnsDlg* panel = ImportPanel();
+        CImportColumnsDlg* panel = HostedImportPanel(pane, &doc);
         // One panel a sample: another window's pane may already host it.
-        if (panel == nullptr && m_pDoc->m_pImportPanel != nullptr) {
-            Invalidate();
-            return;
-        }
+        if (panel == nullptr && doc.m_pImportPanel != nullptr) return true;
         if (panel == nullptr) {
-            panel = new CImportColumnsDlg(*m_pDoc);
-            m_pDoc->m_pImportPanel = panel;
-            panel->CreateAsChild(this, true);
+            panel = new CImportColumnsDlg(doc);
+            doc.m_pImportPanel = panel;
+            panel->CreateAsChild(&pane, true);
         }
         panel->show();
         panel->raise();
         // The pane is made as wide as the panel.
-        if (CMDIChildWnd* frame = GetParentFrame())
-            if (auto* frame1 = dynamic_cast<CChildFrame1*>(frame); frame1 != nullptr && frame1->m_wndSplitter != nullptr) {
-                CSplitterWnd* splitter = frame1->m_wndSplitter;
-                const QList<int> sizes = splitter->sizes();
-                if (sizes.size() == 2) {
-                    const int total = sizes[0] + sizes[1];
-                    const int left = std::min(std::max(0, panel->width()), total);
-                    splitter->setSizes({left, total - left});
-                }
+        if (splitter != nullptr) {
+            const QList<int> sizes = splitter->sizes();
+            if (sizes.size() == 2) {
+                const int total = sizes[0] + sizes[1];
+                const int left = std::min(std::max(0, panel->width()), total);
+                splitter->setSizes({left, total - left});
             }
-        panel->setGeometry(rect());
-    } else {
-        if (CImportColumnsDlg* panel = ImportPanel()) {
-            // The import ended (the panel's own OK or Cancel may still be running): the
-            // panel goes once control is back in the event loop.
-            m_pDoc->m_pImportPanel = nullptr;
-            panel->hide();
-            panel->deleteLater();
         }
-        BuildTree();
+        panel->setGeometry(pane.rect());
+        return true;
     }
+    if (CImportColumnsDlg* panel = HostedImportPanel(pane, &doc)) {
+        // The import ended (the panel's own OK or Cancel may still be running): the panel
+        // goes once control is back in the event loop.
+        doc.m_pImportPanel = nullptr;
+        panel->hide();
+        panel->deleteLater();
+    }
+    return false;
+}
+
+void CSTrViev::OnUpdate(CViewBase*, intptr_t, CObject*) {
+    if (m_pDoc == nullptr) m_pDoc = dynamic_cast<CVesku1Doc*>(GetDocument());
+    if (m_pDoc == nullptr) return;
+    CSplitterWnd* splitter = nullptr;
+    if (auto* frame1 = dynamic_cast<CChildFrame1*>(GetParentFrame())) splitter = frame1->m_wndSplitter;
+    if (!HostImportPanel(*this, *m_pDoc, splitter)) BuildTree();
     Invalidate();
 }
 

@@ -19,6 +19,16 @@ class CVesku1Doc;
 class CVesku1View;
 class CImportColumnsDlg;
 
+class CSplitterWnd;
+
+// The import's column panel of a document while an import is under way, made once in the
+// navigator pane (over the whole pane, the splitter's first column widened to it); when
+// the import has ended the panel goes. Returns whether an import is under way (the pane
+// then shows the panel instead of its tree). Shared by the sample and Simulation windows.
+bool HostImportPanel(QWidget& pane, CVesku1Doc& doc, CSplitterWnd* splitter);
+// The panel when this pane hosts it, else null.
+CImportColumnsDlg* HostedImportPanel(const QWidget& pane, const CVesku1Doc* doc);
+
 class CSTrViev : public CView {
     Q_OBJECT
     DECLARE_COMMAND_MAP()

@@ -11,6 +11,8 @@
 #include "app/childfrm.h"
 #include "app/launchers.h"
 #include "app/mainfrm.h"
+#include "app/simulframe.h"
+#include "app/simulview.h"
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
@@ -18,6 +20,7 @@
 #include "res/appres.h"
 #include "res/resource.h"
 #include "sample/vesku1doc.h"
+#include "simul/simuldoc.h"
 
 namespace orv {
 
@@ -39,9 +42,10 @@ BEGIN_COMMAND_MAP(CVesku1App, CWinApp)
     ON_COMMAND(res::ID_APP_ABOUT, OnAppAbout)
     ON_COMMAND(res::ID_FILE_PRINT_SETUP, OnFilePrintSetup)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_ANALYSIS, OnUpdateSerialAnalysis)
+    ON_COMMAND(res::ID_SERIAL_NEW_SIMULATION, OnNewSimulation)
 END_COMMAND_MAP()
-// Serial/New/Simulation (32804) and Analysis/Serial Analysis (32941) join the map with the
-// Simulation and MarkerSet document types; their handlers below already follow the rules.
+// Analysis/Serial Analysis (32941) joins the map with the MarkerSet document type; its
+// handler below already follows the rules.
 
 CVesku1App::CVesku1App() = default;
 CVesku1App::~CVesku1App() = default;
@@ -63,11 +67,15 @@ bool CVesku1App::InitInstance() {
     SetRegistryKey(kRegistryKey, m_profileFile);
     LoadStdProfileSettings(4);
 
-    // 2. Document types. The Simulation and MarkerSet types join when their documents exist.
+    // 2. Document types. The MarkerSet type joins when its document exists.
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         res::IDR_SAMPLE_TYPE, res::LoadString(res::IDR_SAMPLE_TYPE),
         [] { return std::unique_ptr<CDocument>(new CVesku1Doc()); }, [] { return new CChildFrame1(); },
         [] { return new CVesku1View(); }));
+    AddDocTemplate(std::make_unique<CMultiDocTemplate>(
+        res::IDR_SIMULATION_TYPE, res::LoadString(res::IDR_SIMULATION_TYPE),
+        [] { return std::unique_ptr<CDocument>(new CSimulDoc()); }, [] { return new CSimulFrame(); },
+        [] { return new CSimulView(); }));
 
     // 3. The image list of every tree pane.
     m_imageList.Create(16, 16, 0, 8, 32);

@@ -56,6 +56,14 @@ std::string LoadString(uint32_t id) {
         {AFX_IDS_MDICHILD, "Activate this window"},
         // The graph window's commands (Add Curve has none).
         {ID_EDIT_GRAPH, "Edit graph properties\nEdit Graph"},
+        // The Simulation window's commands.
+        {ID_MODEL_PARAMETERS, "Show the estimates of the active model in every iteration\nModel Parameters"},
+        {ID_SIMUL_ANALOG, "Show the simulation analogues of the active model's estimates\nSimul Analog"},
+        {ID_CORRELATIONS, "Show the mean partial correlations between pedigree positions\nCorrelations"},
+        {ID_NEW_LH_RATIO, "Add a likelihood-ratio test of two analysis models\nNew LH Ratio"},
+        {ID_NEW_STAT_VALUE, "Add a statistic over the iterations\nNew Stat Value"},
+        {ID_CLEAR_ITERATIONS, "Delete every iteration of the serial analysis\nClear Iterations"},
+        {ID_SERIAL_NEW_SIMULATION, "Create a new simulation document\nNew Simulation"},
         {ID_SHOW_PEDIGREE, "Show selected pedigree\nShow pedigree"},
         {ID_CURVES_NEW, "Open new scatter plot window"},
         {ID_CURVES_LOAD, "Load saved scatterplot with curve"},
@@ -120,6 +128,10 @@ std::vector<MenuItemDef> MainMenu() {
                       MenuCommand(ID_INTERNAL_PARAMETERS, "&Internal Parameters"),
                       MenuCommand(ID_VIEW_SELECTED_PEDIGREE, "Selected &Pedigree"),
                       MenuPopup("&Curves", {MenuCommand(ID_CURVES_NEW, "&New"), MenuCommand(ID_CURVES_LOAD, "&Load")}),
+                      MenuSeparator(),
+                      MenuCommand(ID_MODEL_PARAMETERS, "&Model Parameters"),
+                      MenuCommand(ID_SIMUL_ANALOG, "Simul &Analog"),
+                      MenuCommand(ID_CORRELATIONS, "&Correlations"),
                   }),
         MenuPopup("&Edit",
                   {
@@ -169,8 +181,11 @@ std::vector<MenuItemDef> MainMenu() {
                   }),
         MenuPopup("S&erial",
                   {
-                      MenuPopup("&New", {MenuCommand(ID_SERIAL_NEW_SIMULATION, "&Simulation")}),
+                      MenuPopup("&New", {MenuCommand(ID_SERIAL_NEW_SIMULATION, "&Simulation"),
+                                         MenuCommand(ID_NEW_LH_RATIO, "&LH Ratio"),
+                                         MenuCommand(ID_NEW_STAT_VALUE, "Stat &Value")}),
                       MenuCommand(ID_TRAIT_MODEL, "&Trait Model"),
+                      MenuCommand(ID_CLEAR_ITERATIONS, "&Clear Iterations"),
                       MenuPopup("&Pedigrees", {MenuCommand(ID_PEDIGREES_CONSTRUCT, "&Construct")}),
                       MenuPopup("&Markers", {MenuCommand(ID_GENOTYPING_ERRORS, "&Genotyping errors"),
                                              MenuCommand(ID_MARKERS_TO_FILES, "To &Files")}),

@@ -151,6 +151,17 @@ inline constexpr uint32_t ID_QUASI_UNIVARIATE = 32971;
 inline constexpr uint32_t ID_QUASI_BIVARIATE = 32972;
 inline constexpr uint32_t ID_HELP_TOPICS = 32973;              // Help/Topics
 inline constexpr uint32_t ID_TRIANGLE_MATRIX = 32975;
+// The Simulation window's commands (Serial and View menus).
+inline constexpr uint32_t ID_PEDIGREES_EDIT = 32808;           // Serial/Pedigrees/Edit
+inline constexpr uint32_t ID_SERIAL_EXPORT_EXCEL = 32813;      // Serial/Export to Excel
+inline constexpr uint32_t ID_NEW_LH_RATIO = 32831;             // Serial/New/LH Ratio
+inline constexpr uint32_t ID_CLEAR_ITERATIONS = 32832;         // Serial/Clear Iterations
+inline constexpr uint32_t ID_NEW_STAT_VALUE = 32844;           // Serial/New/Stat Value
+inline constexpr uint32_t ID_PEDIGREES_ASCERTAINMENT = 32902;  // Serial/Pedigrees/Ascertainment
+inline constexpr uint32_t ID_ADD_TRAIT_BIVARIATE_SIM = 32905;  // Edit/Add Trait/Bivariate (simulation)
+inline constexpr uint32_t ID_SERIAL_RUN_SET = 32921;           // Serial/Run Set
+inline constexpr uint32_t ID_NEW_JOINT_DISTRIBUTION = 32927;   // Serial/New/Joint Distribution
+inline constexpr uint32_t ID_NEW_JOINT_TYPE1 = 32960;          // Serial/New/Joint Type I Errors
 inline constexpr uint32_t ID_EMPIRICAL_FIRST = 1001;           // Approximation/Empirical items 1001-1003
 inline constexpr uint32_t ID_EMPIRICAL_LAST = 1003;
 

@@ -200,7 +200,8 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
     // Not built yet: no dead entries. The Analysis menu holds what is built.
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SEGREGATION_CONVENTIONAL), nullptr);
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_TDT), nullptr);
-    EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_SERIAL_NEW_SIMULATION), nullptr);
+    EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SERIAL_NEW_SIMULATION), nullptr);
+    EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_SERIAL_ANALYSIS), nullptr);
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_TRAIT_MODEL), nullptr);
     // The same filter reduces a table: separators never lead, trail or double.
     using orv::MenuCommand;

@@ -146,6 +146,7 @@ void CExpressionDlg::OnOK() {
     UpdateData(true);
     CMathForm form(m_strExpression);
     form.SetDocument(m_pDoc);
+    if (m_bIterationRows) form.SetRowKind(CMathForm::kIterationRows);
     if (form.Compile()) {
         EndDialog(IDOK);
         return;

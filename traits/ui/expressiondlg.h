@@ -43,6 +43,8 @@ public:
     std::string m_strExpression;   // exchanged with the expression edit
     std::string m_strOperator;     // the selected operator entry
     std::string m_strVariable;     // the selected variable (bytes of a trait name)
+    // The formula reads iteration rows (results of a serial analysis) instead of individuals.
+    bool m_bIterationRows = false;
 
     void OnDblclkVariables();
     void OnDblclkOperators();

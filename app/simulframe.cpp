@@ -1,0 +1,79 @@
+#include "app/simulframe.h"
+
+#include "app/simultree.h"
+#include "app/simulview.h"
+#include "app/vesku1app.h"
+#include "framework/core/msgbox.h"
+#include "framework/ui/help.h"
+#include "sample/import_assignment.h"
+#include "sample/import_session.h"
+#include "simul/simuldoc.h"
+
+namespace orv {
+
+namespace {
+[[maybe_unused]] const bool kHelpTopics =
+    RegisterHelpTopic(CSimulFrame::kHelpNoTraits, "simulation window without a trait model") &&
+    RegisterHelpTopic(CSimulFrame::kHelpImport, "simulation window during an import") &&
+    RegisterHelpTopic(CSimulFrame::kHelpSimulation, "simulation window");
+}  // namespace
+
+CSimulFrame::CSimulFrame() { setObjectName("CSimulFrame"); }
+
+CSimulFrame::~CSimulFrame() {
+    if (document != nullptr && document->m_pFrame == this) document->m_pFrame = nullptr;
+}
+
+bool CSimulFrame::OnCreateClient(CCreateContext* context) {
+    if (context == nullptr) return false;
+    splitter = new CSplitterWnd(this);
+    if (!splitter->CreateStatic(this, 1, 2)) return false;
+    setWidget(splitter);
+    const QSize size = this->size();
+    const int cx = size.width(), cy = size.height();
+    if (!splitter->CreateView(0, 1, context->m_pNewViewClass, CSize{cx * 2 / 3, cy}, context)) return false;
+    // The marker-set window's own tree joins with its view class.
+    if (!splitter->CreateView(0, 0, [] { return static_cast<CView*>(new CSimulTree()); }, CSize{cx / 3, cy}, context))
+        return false;
+    auto* tree = dynamic_cast<CSimulTree*>(splitter->GetPane(0, 0));
+    auto* doc = dynamic_cast<CVesku1Doc*>(context->m_pCurrentDoc);
+    if (tree != nullptr) tree->document = dynamic_cast<CSimulDoc*>(doc);
+    if (doc != nullptr) doc->m_pFrame = this;
+    document = doc;
+    if (auto* view = dynamic_cast<CView*>(splitter->GetPane(0, 1))) SetActiveView(view);
+    return true;
+}
+
+void CSimulFrame::OnClose() {
+    if (CVesku1Doc* doc = document) {
+        if (auto* sim = dynamic_cast<CSimulDoc*>(doc); sim != nullptr && sim->runningMark.load() == 1) {
+            MessageBox(kMsgSimulationRunning, std::string(), MB_OK);
+            return;
+        }
+        if (doc->m_bSerialRunning.load() == 1) {
+            MessageBox(CVesku1Doc::kMsgSerialRunning, kProgramCaption, MB_OK);
+            return;
+        }
+        if (doc->m_pImport != nullptr) {
+            // The import ends instead of the window.
+            CImportAssignment::Cancel(*doc);
+            if (doc->m_pImportPanel != nullptr) doc->m_pImportPanel->HidePanel();
+            return;
+        }
+    }
+    CMDIChildWnd::OnClose();
+}
+
+bool CSimulFrame::OnHelpInfo() {
+    uint32_t context = kHelpSimulation;
+    if (document != nullptr) {
+        if (document->traitList.empty())
+            context = kHelpNoTraits;
+        else if (document->m_pImport != nullptr)
+            context = kHelpImport;
+    }
+    ShowHelp(g_strProgramDir + kHelpFile, context);
+    return true;
+}
+
+}  // namespace orv

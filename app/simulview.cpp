@@ -1,0 +1,514 @@
+#include "app/simulview.h"
+
+#include <QWidget>
+#include <algorithm>
+
+#include "app/sampleheader.h"
+#include "app/simrules.h"
+#include "app/vesku1app.h"
+#include "framework/core/msgbox.h"
+#include "framework/ui/modalrunner.h"
+#include "res/resource.h"
+#include "serial/lhratio.h"
+#include "serial/records.h"
+#include "serial/ui/lhratiodlg.h"
+#include "simul/simcommands.h"
+#include "simul/simuldoc.h"
+#include "simul/ui/paramcontrols.h"
+#include "simul/ui/statvaluedlg.h"
+
+namespace orv {
+
+namespace {
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kDarkGrey = RGB(100, 100, 100);
+}  // namespace
+
+// The Simulation window's commands; the serial run's, the run set's, the reports' and the
+// pedigree-set commands join with their windows. The rule rows are those of the view's own
+// rules (app/simrules.h).
+BEGIN_COMMAND_MAP(CSimulView, CVesku1View)
+    ON_COMMAND(res::ID_MODEL_PARAMETERS, OnModelParameters)
+    ON_COMMAND(res::ID_SIMUL_ANALOG, OnSimulAnalog)
+    ON_COMMAND(res::ID_CORRELATIONS, OnCorrelations)
+    ON_COMMAND(res::ID_NEW_LH_RATIO, OnNewLHRatio)
+    ON_COMMAND(res::ID_CLEAR_ITERATIONS, OnClearIterations)
+    ON_COMMAND(res::ID_NEW_STAT_VALUE, OnNewStatValue)
+    ON_UPDATE_COMMAND_UI(res::ID_MODEL_PARAMETERS, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_SIMUL_ANALOG, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_CORRELATIONS, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_EXPORT_EXCEL, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_NEW_LH_RATIO, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_CLEAR_ITERATIONS, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_NEW_STAT_VALUE, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_NEW_JOINT_DISTRIBUTION, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_PEDIGREES_EDIT, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_BIVARIATE_SIM, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FORMULA, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_STANDARDIZED, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_SEX, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_LINKAGE_MODEL_BASED, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_LINKAGE_JSL, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_LINKAGE_JSLD, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_SEGREGATION_CONVENTIONAL, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_MARKER_SEGREGATION, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_TDT, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_EXTERNAL_INTERVAL_LINKAGE, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_BIVARIATE, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_TRIANGLE_MATRIX, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_LINKAGE_MARKERS, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_MISSING_MEAN, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FACTORIZED, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FROM_TEXT, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FROM_TABLE, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_HAPLOTYPE_RECOVER, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_VC_UNIVARIATE, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_VC_BIVARIATE, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_PRINCIPAL_PHENOTYPE, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_QUASI_UNIVARIATE, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_QUASI_BIVARIATE, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_ANALYSIS, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_BI_CROSS_SECTIONAL, OnUpdateSimCommand)
+END_COMMAND_MAP()
+
+CSimulView::CSimulView() { setObjectName("CSimulView"); }
+
+CSimulView::~CSimulView() = default;
+
+CSimulDoc* CSimulView::GetSimulDoc() const { return dynamic_cast<CSimulDoc*>(GetDocument()); }
+
+// ---------------------------------------------------------------------------------------
+// Child windows by display mode
+
+void CSimulView::ShowParamHeader(bool show) {
+    if (paramHeader == nullptr) return;
+    paramHeader->setVisible(show);
+    paramHeader->setEnabled(show);
+}
+
+void CSimulView::ShowSampleHeader(bool show) {
+    if (m_wndHeader == nullptr) return;
+    m_wndHeader->setVisible(show);
+    m_wndHeader->setEnabled(show);
+}
+
+void CSimulView::ShowRunPanel(bool show) {
+    if (runPanel == nullptr) return;
+    runPanel->setVisible(show);
+    runPanel->setEnabled(show);
+}
+
+void CSimulView::ResetHorizontal() {
+    SetScrollRange(SB_HORZ, 0, columnCount);
+    m_nHScrollRange = columnCount;
+    m_nFirstColumn = 1;
+    SetScrollPos(SB_HORZ, 1);
+}
+
+void CSimulView::SyncParamHeaderItems() {
+    if (paramHeader == nullptr) return;
+    for (int i = 0; i < kSimColumns; ++i) {
+        const int width = i >= 1 && i < m_nFirstColumn ? 0 : m_nColWidth[static_cast<size_t>(i)];
+        if (paramHeader->GetItemWidth(i) != width) paramHeader->SetItem(i, std::string(), width);
+    }
+    paramHeader->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------
+// First display and updates
+
+void CSimulView::OnInitialUpdate() {
+    displayMode = kSimShowSample;
+    CVesku1View::OnInitialUpdate();
+    m_nFirstColumn = 1;
+    if (m_wndHeader != nullptr) m_wndHeader->m_onNotify = [this](const HeaderNotify& n) { OnHeaderNotify(n, false); };
+    if (paramHeader == nullptr) {
+        paramHeader = new CParamHeaderCtrl(viewport());
+        paramHeader->setObjectName(QString::number(kParamHeaderId));
+        paramHeader->setGeometry(m_rcHeader.left, m_rcHeader.top, m_rcHeader.Width(), m_rcHeader.Height());
+        paramHeader->SetItemCount(kSimColumns);
+        for (int i = 0; i < kSimColumns; ++i) paramHeader->SetItem(i, std::string(), m_nColWidth[static_cast<size_t>(i)]);
+        columns.Reset();
+        paramHeader->labels = columns.titles;
+        paramHeader->labelCount = kSimColumns;
+        paramHeader->m_onNotify = [this](const HeaderNotify& n) { OnHeaderNotify(n, true); };
+    }
+    ShowParamHeader(false);
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    doc->m_pView = this;
+    missingBound = 1e8f;
+    if (displayMode == kSimShowRunPanel) {
+        ShowRunPanel(true);
+        ShowSampleHeader(false);
+    }
+    ComputeCorrelationStatistics(*doc, correlation);
+}
+
+int32_t CSimulView::SetModelColumns(const CComputeModel* model) {
+    if (model == nullptr) return 0;
+    columns.Reset();
+    const int32_t n = std::min(model->nMap, kSimColumns - 2);
+    for (int32_t i = 0; i < n; ++i) {
+        columns.titles[i + 2].text = std::to_string(i + 1);
+        columns.channels[i + 2] = i < CComputeModel::kMaxValues ? model->analogChannel[i] : -1;
+    }
+    for (int32_t c = 1; c < n + 2; ++c) {
+        const int32_t e = c - 1;
+        const int32_t mark = analogue != 0 ? (c < CComputeModel::kMaxValues ? model->exportAnalog[c] : 0)
+                                           : (e < CComputeModel::kMaxValues ? model->exportEstimate[e] : 0);
+        columns.titles[c].pressed = static_cast<char>(mark == 1 ? 1 : 0);
+    }
+    return 0;
+}
+
+void CSimulView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr || m_wndHeader == nullptr) {
+        CVesku1View::OnUpdate(sender, hint, hintObject);
+        return;
+    }
+    // 1. The iterations table of the active model.
+    if (displayMode == kSimShowIterations && doc->activeModel != nullptr) {
+        ShowRunPanel(false);
+        ShowSampleHeader(false);
+        ShowParamHeader(true);
+        SetModelColumns(doc->activeModel);
+        columnCount = IterationColumnCount(*doc->activeModel);
+        SetScrollRange(SB_HORZ, 0, columnCount);
+        m_nHScrollRange = columnCount;
+        Invalidate();
+    }
+    // 2. A display another window asked for.
+    if (doc->requestedDisplayMode >= 0) {
+        const int32_t requested = doc->requestedDisplayMode;
+        if (requested != displayMode) {
+            displayMode = requested;
+            if (requested == kSimShowSample) {
+                ShowRunPanel(false);
+                ShowSampleHeader(true);
+                ShowParamHeader(false);
+                columnCount = static_cast<int32_t>(doc->traitList.size()) + kFixedColumns;
+                ResetHorizontal();
+            } else if (requested == kSimShowIterations) {
+                ShowRunPanel(false);
+                ShowSampleHeader(false);
+                ShowParamHeader(true);
+                if (doc->activeModel != nullptr) {
+                    SetModelColumns(doc->activeModel);
+                    columnCount = IterationColumnCount(*doc->activeModel);
+                }
+                ResetHorizontal();
+            }
+            Invalidate();
+        }
+        doc->requestedDisplayMode = -1;
+    }
+    if (displayMode == kSimShowCorrelations) ComputeCorrelationStatistics(*doc, correlation);
+    // 3. Horizontal fit.
+    const int lastFirst = LastFirstColumnOf(m_nColWidth, columnCount, GetClientRect().Width());
+    if (displayMode != kSimShowSample && m_nFirstColumn > std::max(1, lastFirst)) {
+        m_nFirstColumn = std::max(1, lastFirst);
+        SetScrollPos(SB_HORZ, m_nFirstColumn);
+        Invalidate();
+    }
+    // 4. Vertical fit.
+    int32_t rows = 0;
+    {
+        auto lock = LockRecords(*doc);
+        rows = SimRowCount(*doc, displayMode);
+    }
+    const int last = std::max(0, LargestVPosition(rows));
+    if (GetScrollPos(SB_VERT) > last) {
+        m_nRowsTop = m_rcHeader.bottom;
+        SetScrollPos(SB_VERT, 0);
+        Invalidate();
+    }
+    // 5. The sample view's update (it lays out the sample's columns); the tables keep their
+    // own column count and position.
+    const int32_t keepCount = columnCount, keepRange = m_nHScrollRange, keepTop = m_nRowsTop;
+    const int keepPos = GetScrollPos(SB_VERT);
+    CVesku1View::OnUpdate(sender, hint, hintObject);
+    if (displayMode != kSimShowSample) {
+        columnCount = keepCount;
+        m_nHScrollRange = keepRange;
+        SetScrollRange(SB_HORZ, 0, keepRange);
+        SetScrollRange(SB_VERT, 0, std::max(last, 0));
+        m_nRowsTop = keepTop;
+        SetScrollPos(SB_VERT, keepPos);
+        ShowSampleHeader(false);
+    } else {
+        columnCount = m_nHScrollRange;
+    }
+    // 6. The parameter header's items follow the widths.
+    SyncParamHeaderItems();
+}
+
+// ---------------------------------------------------------------------------------------
+// Scrolling, header notifications, double click
+
+void CSimulView::OnVScroll(unsigned code, int pos) {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr || displayMode == kSimShowSample) {
+        CVesku1View::OnVScroll(code, pos);
+        return;
+    }
+    int32_t rows = 0;
+    {
+        auto lock = LockRecords(*doc);
+        rows = SimRowCount(*doc, displayMode);
+    }
+    const int largest = LargestVPosition(rows);
+    const int old = GetScrollPos(SB_VERT);
+    int position = old;
+    switch (code) {
+        case SB_LINEUP:
+            if (position > 0) --position;
+            break;
+        case SB_LINEDOWN:
+            if (position + 1 <= largest) ++position;
+            break;
+        case SB_THUMBPOSITION: position = std::max(0, std::min(pos, largest)); break;
+        default: return;
+    }
+    m_nRowsTop += (old - position) * m_nRowHeight;
+    SetScrollPos(SB_VERT, position);
+    if (position != old) Invalidate();
+}
+
+void CSimulView::OnHeaderNotify(const HeaderNotify& n, bool fromParamHeader) {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    if (n.code == HDN_ENDTRACK) {
+        const int b = n.item;
+        if (b < 0 || b >= kSimColumns) return;
+        const int width = b >= 1 && b < m_nFirstColumn ? 0 : std::max(0, n.width);
+        m_nColWidth[static_cast<size_t>(b)] = width;
+        if (m_wndHeader != nullptr) m_wndHeader->SetItem(b, m_wndHeader->GetItemText(b), width);
+        if (paramHeader != nullptr) paramHeader->SetItem(b, std::string(), width);
+        if (m_nSelectedRow != -1) {
+            // The editor's column indexes the 300-entry tables.
+            m_nEditColumn = ClampEditorColumn(m_nEditColumn);
+            MoveEditorOverCell();
+        }
+        Invalidate();
+        return;
+    }
+    if (!fromParamHeader) {
+        OnNotify(n);
+        return;
+    }
+    if (n.code != HDN_ITEMCLICK) return;
+    CComputeModel* model = doc->activeModel;
+    if (model == nullptr) return;
+    const int c = n.item;
+    const int t = model->kind == 3 ? 1 : 0;
+    if (c <= t || c >= kSimColumns) return;
+    ParamLabel& title = columns.titles[c];
+    title.pressed = static_cast<char>(title.pressed == 1 ? 0 : 1);
+    if (analogue != 0) {
+        if (c < CComputeModel::kMaxValues) model->exportAnalog[c] = title.pressed;
+    } else if (c - 1 - t < CComputeModel::kMaxValues) {
+        model->exportEstimate[c - 1 - t] = title.pressed;
+    }
+    paramHeader->viewport()->update();
+}
+
+void CSimulView::OnLButtonDblClk(unsigned flags, CPoint point) {
+    if (displayMode == kSimShowSample) CVesku1View::OnLButtonDblClk(flags, point);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void CSimulView::OnDraw(CDC* pDC) {
+    if (displayMode == kSimShowSample) {
+        CVesku1View::OnDraw(pDC);
+        return;
+    }
+    if (displayMode == kSimShowIterations || displayMode == kSimShowCorrelations) DrawTables(pDC);
+}
+
+void CSimulView::DrawTables(CDC* pDC) {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr || pDC == nullptr) return;
+    const LogFont oldFont = pDC->SelectFont(m_font);
+    const LogPen ownPen = pDC->GetCurrentPen();
+    const LogBrush ownBrush = pDC->GetCurrentBrush();
+    const int oldMode = pDC->SetBkMode(TRANSPARENT);
+    const LogPen whitePen{PS_SOLID, 1, kWhite};
+    const LogPen darkPen{PS_SOLID, 1, kDarkGrey};
+    const int rowHeight = std::max(1, m_nRowHeight);
+    const int bottom = kSimMaxDrawnRows * rowHeight;
+    const int left = m_rcHeader.left - 1;
+    std::vector<int> rowBottoms;
+
+    // One cell: its frame and fill, then its text at the column's left edge and the row's top.
+    auto cell = [&](int x, int y, int width, int column, bool filled, COLORREF fill, const std::string& text) {
+        pDC->SelectPen(whitePen);
+        if (column == 0) {
+            const CRect r{x + 2, y - 1, x + width - 5, y + rowHeight};
+            pDC->SelectBrush(LogBrush{BS_SOLID, kSimGrey, 0});
+            pDC->Rectangle(r);
+            pDC->SelectPen(darkPen);
+            pDC->MoveTo(r.right - 2, r.top);
+            pDC->LineTo(r.right - 2, r.bottom - 1);
+            pDC->LineTo(r.left, r.bottom - 1);
+        } else {
+            const CRect r{x + 3, y, x + width - 4, y + rowHeight};
+            pDC->SelectBrush(filled ? LogBrush{BS_SOLID, fill, 0} : ownBrush);
+            pDC->Rectangle(r);
+        }
+        if (!text.empty()) pDC->TextOut(x, y, text);
+    };
+    auto visible = [&](int column) { return column == 0 || column >= m_nFirstColumn; };
+
+    auto lock = LockRecords(*doc);
+    if (displayMode == kSimShowIterations && doc->activeModel != nullptr) {
+        const int32_t id = doc->activeModel->modelId;
+        const auto& iterations = doc->seance.iterations;
+        for (size_t i = 0; i < iterations.size(); ++i) {
+            const int y = m_nRowsTop + static_cast<int>(i) * rowHeight;
+            if (y < 0 || y >= bottom) continue;
+            const CIteration& it = *iterations[i];
+            const CResult* result = it.FindResult(id);
+            const int drawn = IterationDrawnColumns(result);
+            int x = left;
+            for (int j = 0; j < drawn && j < kSimColumns; ++j) {
+                if (!visible(j)) continue;
+                const int width = m_nColWidth[static_cast<size_t>(j)];
+                cell(x, y, width, j, false, 0,
+                     IterationCellText(static_cast<int32_t>(i), j, it, result, analogue != 0, columns.channels));
+                x += width;
+            }
+            rowBottoms.push_back(y + rowHeight);
+        }
+    } else if (displayMode == kSimShowCorrelations) {
+        const int32_t n = correlation.n;
+        for (int32_t s = 0; s < n; ++s) {
+            const int y = m_nRowsTop + s * rowHeight;
+            if (y < 0 || y >= bottom) continue;
+            int x = left;
+            for (int k = 0; k <= n && k < kSimColumns; ++k) {
+                if (!visible(k)) continue;
+                const int width = m_nColWidth[static_cast<size_t>(k)];
+                COLORREF fill = 0;
+                const bool filled = CorrelationCellFill(*doc, s, k, fill);
+                cell(x, y, width, k, filled, fill, CorrelationCellText(correlation, s, k));
+                x += width;
+            }
+            rowBottoms.push_back(y + rowHeight);
+        }
+    }
+    // The grid, with the context's own pen.
+    pDC->SelectPen(ownPen);
+    int total = left;
+    std::vector<int> rightEdges;
+    for (int c = 0; c < kSimColumns; ++c) {
+        if (!visible(c)) continue;
+        total += m_nColWidth[static_cast<size_t>(c)];
+        rightEdges.push_back(total);
+    }
+    for (int y : rowBottoms) {
+        pDC->MoveTo(0, y - 1);
+        pDC->LineTo(total, y - 1);
+    }
+    for (int x : rightEdges) {
+        pDC->MoveTo(x, m_rcHeader.bottom);
+        pDC->LineTo(x, m_rcHeader.bottom + bottom);
+    }
+    pDC->SelectBrush(ownBrush);
+    pDC->SelectPen(ownPen);
+    pDC->SetBkMode(oldMode);
+    pDC->SelectFont(oldFont);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+void CSimulView::OnModelParameters() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    if (doc->activeModel == nullptr && !doc->computeModels.empty()) doc->activeModel = doc->computeModels.front().get();
+    const bool changed = displayMode != kSimShowIterations;
+    displayMode = kSimShowIterations;
+    analogue = 0;
+    if (changed) ResetHorizontal();
+    OnUpdate(nullptr, 0, nullptr);
+    Invalidate();
+}
+
+void CSimulView::OnSimulAnalog() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    if (doc->activeModel == nullptr && !doc->computeModels.empty()) doc->activeModel = doc->computeModels.front().get();
+    const bool changed = displayMode != kSimShowIterations;
+    displayMode = kSimShowIterations;
+    analogue = 1;
+    if (changed) ResetHorizontal();
+    OnUpdate(nullptr, 0, nullptr);
+    Invalidate();
+}
+
+void CSimulView::OnCorrelations() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    displayMode = kSimShowCorrelations;
+    ShowRunPanel(false);
+    ShowParamHeader(true);
+    ShowSampleHeader(false);
+    ComputeCorrelationStatistics(*doc, correlation);
+    columns.SetCorrelationTitles(doc->nPositions);
+    columnCount = std::min(kSimColumns, correlation.n + 1);
+    SyncParamHeaderItems();
+    Invalidate();
+}
+
+void CSimulView::OnNewLHRatio() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    CLHRatioTestDlg dlg;
+    for (const auto& m : doc->computeModels) dlg.m_models.push_back({m->GetName(), m->modelId, m->kind});
+    if (RunModal(dlg) != IDOK) return;
+    LHRatioChoice choice;
+    choice.freeModelId = dlg.freeModelId;
+    choice.limitedModelId = dlg.limitedModelId;
+    choice.df = dlg.df;
+    choice.simulate = dlg.simulate;
+    choice.relError = dlg.relError;
+    if (AddLHRatio(*doc, choice) == nullptr) return;
+    doc->SetModifiedFlag(true);
+    doc->UpdateAllViews(nullptr);
+}
+
+void CSimulView::OnClearIterations() { ClearIterationsOf(false); }
+
+void CSimulView::ClearIterationsOf(bool runSet) {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    if (SimDocumentBusy(*doc)) {
+        MessageBox(kMsgRunInProgress, std::string(), MB_OK);
+        return;
+    }
+    if (runSet || MessageBox(kMsgAreYouSure, std::string(), MB_OKCANCEL) == IDOK) {
+        ClearIterations(*doc);
+        if (!runSet) doc->UpdateAllViews(nullptr);
+    }
+}
+
+void CSimulView::OnNewStatValue() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    CStatValueDlg dlg(*doc, nullptr);
+    if (RunModal(dlg) == IDOK) doc->UpdateAllViews(nullptr);
+}
+
+void CSimulView::OnUpdateSimCommand(CCmdUI* pCmdUI) {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr || pCmdUI == nullptr) return;
+    const std::optional<bool> rule =
+        SimViewRule(pCmdUI->m_nID, ReadSimFacts(*doc), SimRuleContext{g_bSimulRunning.load() != 0});
+    pCmdUI->Enable(rule.value_or(true));
+}
+
+}  // namespace orv

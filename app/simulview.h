@@ -1,0 +1,74 @@
+// The right pane of a Simulation window: the sample spreadsheet of its base view, the run
+// panel, the iterations table of the active analysis model (its estimates, or their
+// simulation analogues) under the parameter header, or the matrix of mean partial
+// correlations between pedigree positions; and the Simulation window's own commands. What
+// the tables show is simul/simviewtable.h; when commands are enabled, app/simrules.h.
+#pragma once
+#include "app/vesku1view.h"
+#include "simul/simviewtable.h"
+
+namespace orv {
+
+class CComputeModel;
+class CParamHeaderCtrl;
+class CSimulDoc;
+
+class CSimulView : public CVesku1View {
+    Q_OBJECT
+    DECLARE_COMMAND_MAP()
+public:
+    static constexpr int kParamHeaderId = 1000;
+
+    CSimulView();
+    ~CSimulView() override;
+
+    CSimulDoc* GetSimulDoc() const;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) override;
+    void OnDraw(CDC* pDC) override;
+    void OnVScroll(unsigned code, int pos) override;
+    void OnLButtonDblClk(unsigned flags, CPoint point) override;
+    // A notification of the sample header (fromParamHeader false) or the parameter header.
+    void OnHeaderNotify(const HeaderNotify& n, bool fromParamHeader);
+
+    // The column titles and analogue channels of the iterations table of one model; a null
+    // model changes nothing. Returns 0.
+    virtual int32_t SetModelColumns(const CComputeModel* model);
+
+    // ---- Commands
+    void OnModelParameters();
+    void OnSimulAnalog();
+    void OnCorrelations();
+    void OnNewLHRatio();
+    // Serial/Clear Iterations; runSet: a run set clears between its values (asks nothing,
+    // updates no views).
+    void OnClearIterations();
+    void ClearIterationsOf(bool runSet);
+    void OnNewStatValue();
+    void OnUpdateSimCommand(CCmdUI* pCmdUI);
+
+    // The drawing of display modes 2 and 3 (tests draw into a recording context).
+    void DrawTables(CDC* pDC);
+    // Column geometry: the table's column count and the right edge of the last column drawn.
+    int ColumnCount() const { return columnCount; }
+
+    // ---- Members of the display
+    int32_t displayMode = kSimShowSample;
+    int32_t analogue = 0;
+    CParamHeaderCtrl* paramHeader = nullptr;
+    SimColumns columns;
+    CorrelationMatrix correlation;
+    QWidget* runPanel = nullptr;  // the run panel, a child of the view (the serial run's)
+    float missingBound = 1e8f;
+    int32_t columnCount = 0;
+
+private:
+    void ShowParamHeader(bool show);
+    void ShowSampleHeader(bool show);
+    void ShowRunPanel(bool show);
+    void ResetHorizontal();
+    void SyncParamHeaderItems();
+};
+
+}  // namespace orv

@@ -1,0 +1,142 @@
+#include "simul/statvalueform.h"
+
+#include <cstdio>
+
+#include "framework/core/msgbox.h"
+#include "framework/core/text.h"
+#include "sample/traitchar.h"
+#include "serial/statvalue.h"
+#include "simul/simcommands.h"
+#include "simul/simuldoc.h"
+
+namespace orv {
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return std::string();
+    const size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+std::string Without(const std::string& title, const char* prefix) {
+    const std::string p(prefix);
+    return title.compare(0, p.size(), p) == 0 ? title.substr(p.size()) : std::string();
+}
+
+}  // namespace
+
+CStatValueForm::CStatValueForm(CSimulDoc& doc, CStatValue* edited) : document(doc), editedStat(edited) {
+    for (const auto& t : doc.traitList)
+        if (t->m_nType == TraitChar::kReal) traits.push_back(t->m_strName);
+    if (edited != nullptr) {
+        title = "Edit Stat Value";
+        name = edited->name;
+        filter = Without(edited->GetFilterTitle(), "Filter : ");
+        value1 = Without(edited->GetValueTitle(0), "Value : ");
+        value2 = Without(edited->GetValueTitle(1), "Value : ");
+        distribution = dynamic_cast<CValueDistrib*>(edited) != nullptr ? 1 : 0;
+        familial = dynamic_cast<CFamilCorrel*>(edited) != nullptr ? 1 : 0;
+        if (familial != 0) {
+            bool listed = false;
+            for (const auto& t : traits) listed |= t == edited->name;
+            trait = listed ? edited->name : (traits.empty() ? std::string() : traits.front());
+        }
+        ApplyFamilialState();
+    } else {
+        title = "Add Value for Statistics";
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "StatValue %i", static_cast<int>(doc.statValues.size()));
+        name = buf;
+        if (!traits.empty()) trait = traits.front();
+    }
+}
+
+void CStatValueForm::ApplyFamilialState() {
+    if (familial != 0) {
+        distributionShown = false;
+        nameShown = false;
+        value1 = kParentOffspringTitle;
+        value2 = kSibsTitle;
+        valuesEnabled = false;
+        comboShown = true;
+        if (trait.empty() && !traits.empty()) trait = traits.front();
+    } else {
+        nameShown = true;
+        if (value1 == kParentOffspringTitle || value1 == kSibsTitle) value1.clear();
+        if (value2 == kParentOffspringTitle || value2 == kSibsTitle) value2.clear();
+        valuesEnabled = true;
+        comboShown = false;
+        familialShown = true;
+        distributionShown = true;
+        if (distribution != 0) familialShown = false;
+    }
+}
+
+void CStatValueForm::OnDistributionClicked(int32_t checked) {
+    distribution = checked;
+    if (checked != 0) familial = 0;
+    ApplyFamilialState();
+}
+
+void CStatValueForm::OnFamilialClicked(int32_t checked) {
+    familial = checked;
+    if (checked != 0) distribution = 0;
+    ApplyFamilialState();
+}
+
+bool CStatValueForm::OnOK() {
+    name = Trimmed(name);
+    if (name.empty() && familial == 0) {
+        MessageBox(kMsgEnterName, std::string(), MB_OK);
+        return false;
+    }
+    // What a run uses must not change under it.
+    if (SimDocumentBusy(document)) {
+        MessageBox(kMsgRunInProgress, std::string(), MB_OK);
+        return false;
+    }
+    std::unique_ptr<CStatValue> made;
+    if (familial == 0) {
+        const std::string v1 = Trimmed(value1), v2 = Trimmed(value2);
+        if (distribution != 0) {
+            if (v1.empty() && v2.empty()) {
+                MessageBox(kMsgNoDistributionValue, std::string(), MB_OK);
+                return false;
+            }
+            made = std::make_unique<CValueDistrib>();
+        } else {
+            made = std::make_unique<CStatValue>();
+        }
+        made->name = name;
+        made->SetValueFormula(std::make_unique<CMathForm>(v1), 0);
+        made->SetValueFormula(std::make_unique<CMathForm>(v2), 1);
+    } else {
+        made = std::make_unique<CFamilCorrel>();
+        made->name = trait;
+    }
+    made->SetFilter(std::make_unique<CMathForm>(Trimmed(filter)));
+    const bool compiled = made->Compile(&document) != 0;
+    if (!compiled && dynamic_cast<CFamilCorrel*>(made.get()) == nullptr) return false;
+
+    auto lock = LockRecords(document);
+    auto& list = document.statValues;
+    if (editedStat != nullptr) {
+        made->id = editedStat->id;
+        for (auto& s : list)
+            if (s.get() == editedStat) {
+                s = std::move(made);
+                break;
+            }
+        if (made) list.push_back(std::move(made));  // the edited statistic was gone
+        editedStat = nullptr;
+    } else {
+        made->id = document.nextTestId++;
+        list.push_back(std::move(made));
+    }
+    document.SetModifiedFlag(true);
+    return true;
+}
+
+}  // namespace orv

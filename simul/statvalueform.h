@@ -1,0 +1,54 @@
+// The logic of the statistic-value dialog "Add Value for Statistics" of a Simulation
+// document: what it proposes, which controls the familial-correlation mode shows or locks,
+// and what OK builds and puts into the document's statistics list. The window
+// (simul/ui/statvaluedlg.*) moves these fields to and from its controls.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+class CSimulDoc;
+class CStatValue;
+
+inline constexpr const char* kMsgEnterName = "Enter the name !";
+inline constexpr const char* kMsgNoDistributionValue = "Value for distribution not defined !";
+inline constexpr const char* kParentOffspringTitle = "Parent-Offspring Correl";
+inline constexpr const char* kSibsTitle = "Sibs Correl";
+
+class CStatValueForm {
+public:
+    // Creating (edited null) or editing a statistic of the document.
+    CStatValueForm(CSimulDoc& doc, CStatValue* edited);
+
+    // The data the controls show and give back.
+    std::string title;  // the window's title
+    std::string name, filter, value1, value2;
+    int32_t distribution = 0;
+    int32_t familial = 0;
+    std::string trait;                // the combo's text
+    std::vector<std::string> traits;  // the document's real traits, in trait-list order
+
+    // What the controls look like.
+    bool nameShown = true;
+    bool distributionShown = true;
+    bool familialShown = true;
+    bool comboShown = false;
+    bool valuesEnabled = true;
+
+    // The look of the familial flag (at the start of an edit and after each click).
+    void ApplyFamilialState();
+    // The two check boxes were clicked (their new states).
+    void OnDistributionClicked(int32_t checked);
+    void OnFamilialClicked(int32_t checked);
+    // OK: builds the statistic; false (after a message) when the dialog stays open. On
+    // success the document holds the statistic, is modified and its views are the caller's
+    // to update.
+    bool OnOK();
+
+    CSimulDoc& document;
+    CStatValue* editedStat;
+};
+
+}  // namespace orv

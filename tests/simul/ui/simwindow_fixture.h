@@ -1,0 +1,109 @@
+// A Simulation window on a small document made by the test: the trait sample of the sample
+// tests (three pedigrees, 13 individuals), two analysis models "A" (kind 0, values from
+// slots 2, 3, 4, 8 and 28) and "B", and iterations whose results the test chooses.
+#pragma once
+#include <QImage>
+#include <QTreeWidget>
+
+#include "app/sampleheader.h"
+#include "app/simulframe.h"
+#include "app/simultree.h"
+#include "app/simulview.h"
+#include "framework/ui/mdi.h"
+#include "framework/ui/modalrunner.h"
+#include "serial/records.h"
+#include "simul/simuldoc.h"
+#include "tests/app/app_fixture.h"
+#include "tests/sample/smp_fixture.h"
+
+namespace orv_simtest {
+
+using namespace orv;
+
+inline CComputeModel* AddModel(CSimulDoc& doc, const char* name, int32_t id, int32_t kind, std::vector<int32_t> map) {
+    auto m = std::make_unique<CComputeModel>();
+    m->variant.SetName(name);
+    m->modelId = id;
+    m->kind = kind;
+    m->nMap = static_cast<int32_t>(map.size());
+    for (size_t i = 0; i < map.size(); ++i) m->paramMap[i] = map[i];
+    for (int32_t& c : m->analogChannel) c = -1;
+    doc.computeModels.push_back(std::move(m));
+    doc.lastModelId = std::max(doc.lastModelId, id);
+    return doc.computeModels.back().get();
+}
+
+// Iteration i: model 1's log-likelihood -100 - i and values i + 0.5, 2, 3, 4, 5; model 2's
+// -90 - i and one value.
+inline void AddIterations(CSimulDoc& doc, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto it = std::make_unique<CIteration>();
+        auto a = std::make_unique<CResult>();
+        a->modelId = 1;
+        a->lnL = -100.0 - i;
+        a->auxValue = -99.0 - i;
+        a->SetValues({i + 0.5, 2.0, 3.0, 4.0, 5.0});
+        it->AddResult(std::move(a));
+        auto b = std::make_unique<CResult>();
+        b->modelId = 2;
+        b->lnL = -90.0 - i;
+        b->SetValues({7.0});
+        it->AddResult(std::move(b));
+        it->stat.transmitProb = 0.5;
+        doc.seance.AddIteration(std::move(it));
+    }
+}
+
+inline void MakeSimulation(CSimulDoc& doc, int iterations) {
+    smptest::MakeTraitSample(doc);
+    AddModel(doc, "A", 1, 0, {2, 3, 4, 8, 28});
+    AddModel(doc, "B", 2, 0, {2});
+    AddIterations(doc, iterations);
+}
+
+class SimWindowTest : public orv_apptest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(Start());
+    }
+    void TearDown() override {
+        ClearModalRunners();
+        AppTest::TearDown();
+    }
+    // A Simulation window whose document fill() prepares before its first display.
+    CSimulView* OpenSimulation(const std::function<void(CSimulDoc&)>& fill, int width = 900, int height = 500) {
+        CMultiDocTemplate* tmpl = m_app->GetDocTemplate(1);
+        auto* doc = dynamic_cast<CSimulDoc*>(tmpl->NewDocument());
+        if (doc == nullptr) return nullptr;
+        doc->SetTitle("Simulation");
+        fill(*doc);
+        CMDIChildWnd* frame = tmpl->CreateNewFrame(doc, nullptr);
+        if (frame == nullptr) return nullptr;
+        frame->resize(width, height);
+        tmpl->InitialUpdateFrame(frame, doc, true);
+        orv_apptest::Pump();
+        return dynamic_cast<CSimulView*>(doc->m_pView);
+    }
+    static CSimulDoc* DocOf(CSimulView* v) { return v != nullptr ? v->GetSimulDoc() : nullptr; }
+    static CSimulFrame* FrameOf(CSimulView* v) {
+        return v != nullptr ? dynamic_cast<CSimulFrame*>(v->GetParentFrame()) : nullptr;
+    }
+    static CSimulTree* TreeOf(CSimulView* v) {
+        CSimulFrame* f = FrameOf(v);
+        return f != nullptr && f->splitter != nullptr ? dynamic_cast<CSimulTree*>(f->splitter->GetPane(0, 0)) : nullptr;
+    }
+    static bool Enabled(CCmdTarget* target, uint32_t id) {
+        CCmdUI ui(id);
+        target->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.m_bEnabled;
+    }
+    static void Run(CCmdTarget* target, uint32_t id) { target->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
+    static void SaveShot(QWidget* w, const char* name) {
+        const QImage image = w->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(QString(ORV_TEST_ARTIFACT_DIR) + "/" + name));
+    }
+};
+
+}  // namespace orv_simtest
