@@ -33,21 +33,21 @@ class CWorkArrays;
 // Control ids of the second cross-section (template 130) and of the run pane (template 537).
 namespace bivar_ids {
 // The numbers the two templates share.
-using segr_ids::kCancel;
-using segr_ids::kIncludedPedigrees;
-using segr_ids::kIteration;
-using segr_ids::kIterationLabel;
-using segr_ids::kLnL;
-using segr_ids::kLnLLabel;
-using segr_ids::kMaskedPedigrees;
-using segr_ids::kModelName;
-using segr_ids::kModelNameLabel;
-using segr_ids::kPedigreeList;
-using segr_ids::kRun;
-using segr_ids::kSave;
+using model_ids::kCancel;
+using model_ids::kIncludedPedigrees;
+using model_ids::kIteration;
+using model_ids::kIterationLabel;
+using model_ids::kLnL;
+using model_ids::kLnLLabel;
+using model_ids::kMaskedPedigrees;
+using model_ids::kModelName;
+using model_ids::kModelNameLabel;
+using model_ids::kPedigreeList;
+using model_ids::kRun;
+using model_ids::kSave;
+using major_gene_ids::kStartModelLabel;
 using segr_ids::kSecondCovariate;
 using segr_ids::kSecondTrait;
-using segr_ids::kStartModelLabel;
 // Run pane: the counts of the two traits, and the two initial-value lists.
 inline constexpr int kMaskedFirst = 1072;
 inline constexpr int kMaskedSecond = 1075;
@@ -55,7 +55,7 @@ inline constexpr int kMaskedBoth = 1077;
 inline constexpr int kIncludedFirst = 1074;
 inline constexpr int kIncludedSecond = 1076;
 inline constexpr int kIncludedBoth = 1078;
-inline constexpr int kStartModel1 = segr_ids::kStartModel;
+inline constexpr int kStartModel1 = major_gene_ids::kStartModel;
 inline constexpr int kStartModel2 = 1179;
 }  // namespace bivar_ids
 

@@ -163,25 +163,11 @@ void CLinkageModel::ResetOptions() {
 int CLinkageModel::RestoreSelections(const ModelSettings& staged) {
     const std::string traitName = Staging().traitName;
     const std::string covName = Staging().covariateName;
-    m_trait.m_strTrait = traitName;
-    m_trait.m_strCovariate = covName;
 
-    m_trait.FillTraits();
-    for (const auto& t : Doc().traitList)
-        if (m_trait.Offers(*t) && t->m_strName == traitName) {
-            m_trait.m_nTraitKey = t->m_nNumber;
-            m_trait.LoadTraitVector(m_trait.m_nTraitKey);
-            if (m_trait.m_pWork) m_trait.m_pWork->InitPedigreeMask(Doc());
-            m_trait.MaskPedigreesWithoutPairs();
-            break;
-        }
+    m_trait.RestoreTrait(traitName);
     if (!C().SelectExact(kTrait, traitName)) C().SetCurSel(kTrait, -1);
 
-    m_trait.FillCovariates(&CTraitSelection::IsNumeric);
-    const TraitChar* cov = nullptr;
-    for (const auto& t : Doc().traitList)
-        if (CTraitSelection::IsNumeric(Doc(), *t) && t->m_strName == covName) cov = t.get();
-    m_trait.LoadCovariate(cov);
+    const TraitChar* cov = m_trait.RestoreCovariate(covName, &CTraitSelection::IsNumeric);
     if (cov == nullptr || !C().SelectExact(kCovariate, covName)) {
         const int item = staged.Segr().covariate;
         C().SetCurSel(kCovariate, item >= 0 && item < C().ItemCount(kCovariate) ? item : 0);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "models/markercheck.h"
+#include "models/modelcontrolids.h"
 #include "models/modelsession.h"
 #include "models/traitselection.h"
 
@@ -23,38 +24,13 @@ namespace orv {
 
 // Control ids of template 352.
 namespace link_ids {
-inline constexpr int kTrait = 1067;
-inline constexpr int kCovariate = 1079;
-inline constexpr int kMarker = 1081;
-inline constexpr int kPedigreeList = 1068;
-inline constexpr int kMaskedPedigrees = 1071;
-inline constexpr int kMaskedIndividuals = 1072;
-inline constexpr int kIncludedPedigrees = 1073;
-inline constexpr int kIncludedIndividuals = 1074;
+using namespace model_ids;
+using namespace major_gene_ids;
 inline constexpr int kSexRecombination = 1121;
 inline constexpr int kDisequilibrium = 1064;
 inline constexpr int kGeneralDistribution = 1058;
 inline constexpr int kGeneralDistributionLabel = 1273;
-inline constexpr int kAscertainment = 1054;
-inline constexpr int kGenotypes = 1057;
-inline constexpr int kAssortative = 1059;
-inline constexpr int kSexEffect = 1061;
-inline constexpr int kMaleDependence = 1055;
-inline constexpr int kFemaleDependence = 1103;
-inline constexpr int kTransmission = 1062;
-inline constexpr int kRun = 1109;
-inline constexpr int kCancel = 1110;
-inline constexpr int kSave = 1111;
 inline constexpr int kLoadSet = 1351;
-inline constexpr int kPanelFrame = 1112;
-inline constexpr int kLnLLabel = 1104;
-inline constexpr int kLnL = 1080;
-inline constexpr int kIterationLabel = 1105;
-inline constexpr int kIteration = 1106;
-inline constexpr int kModelNameLabel = 1163;
-inline constexpr int kModelName = 1162;
-inline constexpr int kStartModelLabel = 1178;
-inline constexpr int kStartModel = 1177;
 }  // namespace link_ids
 
 class CLinkageModel : public CModelSession {

@@ -55,11 +55,8 @@ public:
 
     int InitSelections() override {
         auto& c = this->C();
-        this->m_trait.FillTraits();
+        this->m_trait.SelectFirstTrait(this->m_fMissing);
         m_second.FillTraits();
-        c.SetCurSel(segr_ids::kTrait, c.ItemCount(segr_ids::kTrait) > 0 ? 0 : -1);
-        this->m_trait.TakeSelectedTrait();
-        this->m_trait.ExcludeUninformative(this->m_fMissing);
         c.SetCurSel(bivar_ids::kSecondTrait, c.ItemCount(bivar_ids::kSecondTrait) > 1 ? 1 : -1);
         m_second.TakeSelectedTrait();
         m_second.ExcludeUninformative(this->m_fMissing);

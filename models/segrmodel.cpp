@@ -151,12 +151,9 @@ void CSegrModel::ResetModelOptions() {
 }
 
 int CSegrModel::InitSelections() {
-    m_trait.FillTraits();
     // A sample without an integer or real trait has nothing to analyse: no trait, every
     // value missing.
-    C().SetCurSel(kTrait, C().ItemCount(kTrait) > 0 ? 0 : -1);
-    m_trait.TakeSelectedTrait();
-    m_trait.ExcludeUninformative(m_fMissing);
+    m_trait.SelectFirstTrait(m_fMissing);
     m_trait.MaskPedigreesWithoutPairs();
 
     m_trait.m_strCovariate = "none";
@@ -187,27 +184,11 @@ int CSegrModel::InitSelections() {
 int CSegrModel::RestoreSelections(const ModelSettings& stored) {
     const std::string traitName = Staging().traitName;
     const std::string covName = Staging().covariateName;
-    m_trait.m_strTrait = traitName;
     const ConstSegrWords was = stored.Segr();
     if (was.mode > 0) m_settings.Segr().mode = was.mode;
 
-    m_trait.FillTraits();
-    for (const auto& t : Doc().traitList)
-        if (m_trait.Offers(*t) && t->m_strName == traitName) {
-            m_trait.m_nTraitKey = t->m_nNumber;
-            m_trait.LoadTraitVector(m_trait.m_nTraitKey);
-            m_trait.MaskPedigreesWithoutPairs();
-        }
-
-    m_trait.m_strCovariate = covName;
-    m_trait.FillCovariates(&CTraitSelection::IsInteger);
-    bool covariateFound = false;
-    for (const auto& t : Doc().traitList)
-        if (t->m_nType == TraitChar::kInteger && t->m_strName == covName) {
-            m_trait.LoadCovariate(t.get());
-            covariateFound = true;
-        }
-    if (!covariateFound) m_trait.LoadCovariate(nullptr);
+    m_trait.RestoreTrait(traitName);
+    m_trait.RestoreCovariate(covName, &CTraitSelection::IsInteger);
 
     if (!C().SelectExact(kTrait, traitName)) C().SetCurSel(kTrait, C().ItemCount(kTrait) > 0 ? 0 : -1);
     if (!C().SelectExact(kCovariate, covName)) C().SetCurSel(kCovariate, 0);

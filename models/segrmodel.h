@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "models/modelcontrolids.h"
 #include "models/modelsession.h"
 #include "models/segrdefaults.h"
 #include "models/traitselection.h"
@@ -23,38 +24,13 @@ namespace orv {
 
 // Control ids of template 130.
 namespace segr_ids {
-inline constexpr int kTrait = 1067;
-inline constexpr int kCovariate = 1079;
-inline constexpr int kAscertainment = 1054;
-inline constexpr int kGenotypes = 1057;
-inline constexpr int kAssortative = 1059;
-inline constexpr int kSexEffect = 1061;
-inline constexpr int kMaleDependence = 1055;
-inline constexpr int kFemaleDependence = 1103;
-inline constexpr int kTransmission = 1062;
-inline constexpr int kMarker = 1081;
+using namespace model_ids;
+using namespace major_gene_ids;
 inline constexpr int kFactorize = 1171;
 inline constexpr int kMarkerLabel = 1168;
 inline constexpr int kSecondTrait = 1069;      // the bi-cross-sectional dialog's second trait
 inline constexpr int kSecondCovariate = 1082;  // and its covariate
-inline constexpr int kPedigreeList = 1068;
 inline constexpr int kDefaults = 1113;
-inline constexpr int kRun = 1109;
-inline constexpr int kCancel = 1110;
-inline constexpr int kSave = 1111;
-inline constexpr int kMaskedPedigrees = 1071;
-inline constexpr int kIncludedPedigrees = 1073;
-inline constexpr int kMaskedIndividuals = 1072;
-inline constexpr int kIncludedIndividuals = 1074;
-inline constexpr int kLnL = 1080;
-inline constexpr int kIteration = 1106;
-inline constexpr int kLnLLabel = 1104;
-inline constexpr int kIterationLabel = 1105;
-inline constexpr int kPanelFrame = 1112;
-inline constexpr int kModelName = 1162;
-inline constexpr int kModelNameLabel = 1163;
-inline constexpr int kStartModel = 1177;
-inline constexpr int kStartModelLabel = 1178;
 }  // namespace segr_ids
 
 // Transmission combo 1062: index 0-4 to settings word 8 (0, -1, 1, 2, 3) and back (an

@@ -84,6 +84,40 @@ bool CTraitSelection::TakeSelectedTrait() {
     return sel >= 0;
 }
 
+bool CTraitSelection::SelectFirstTrait(float missing) {
+    FillTraits();
+    m_controls.SetCurSel(m_ids.trait, m_controls.ItemCount(m_ids.trait) > 0 ? 0 : -1);
+    const bool taken = TakeSelectedTrait();
+    ExcludeUninformative(missing);
+    return taken;
+}
+
+void CTraitSelection::RestoreTrait(const std::string& name) {
+    m_strTrait = name;
+    FillTraits();
+    // Trait names are the document's keys to its traits: at most one matches.
+    for (const auto& t : m_doc.traitList)
+        if (Offers(*t) && t->m_strName == name) {
+            m_nTraitKey = t->m_nNumber;
+            LoadTraitVector(m_nTraitKey);
+            MaskPedigreesWithoutPairs();
+            break;
+        }
+}
+
+const TraitChar* CTraitSelection::RestoreCovariate(const std::string& name, const TraitPredicate& offer) {
+    m_strCovariate = name;
+    FillCovariates(offer);
+    const TraitChar* covariate = nullptr;
+    for (const auto& t : m_doc.traitList)
+        if (offer(m_doc, *t) && t->m_strName == name) {
+            covariate = t.get();
+            break;
+        }
+    LoadCovariate(covariate);
+    return covariate;
+}
+
 void CTraitSelection::LoadTraitVector(int32_t key) {
     if (!m_pWork) return;
     const TraitChar* t = key > 0 ? m_doc.GetTrait(key) : nullptr;

@@ -59,6 +59,16 @@ public:
     // The selected trait becomes the analysed one and is loaded (nothing selected: no
     // trait, every value missing; false).
     bool TakeSelectedTrait();
+    // Fills the trait combo and takes its first trait (none offered: no trait, every value
+    // missing), leaving out the pedigrees and individuals it cannot inform.
+    bool SelectFirstTrait(float missing);
+    // A stored model's trait by name: fills the trait combo and, when a trait offered has
+    // the name, loads it and masks the pedigrees without two measured members. The combo's
+    // selection is the caller's (the dialogs fall back differently).
+    void RestoreTrait(const std::string& name);
+    // A stored model's covariate by name among the traits offer accepts: fills the covariate
+    // combo and loads the covariate (none of the name: no covariate); returns it.
+    const TraitChar* RestoreCovariate(const std::string& name, const TraitPredicate& offer);
     // Loads the trait of key into the trait vector (all missing without a trait).
     void LoadTraitVector(int32_t key);
     // Loads the covariate (null: none) into the covariate vector; a covariate masks the two

@@ -166,11 +166,8 @@ void CVarCompModel::ResetRowsOutOfModel() {
 }
 
 void CVarCompModel::FillTraitLists() {
-    m_trait.FillTraits();
-    C().SetCurSel(kTrait, C().ItemCount(kTrait) > 0 ? 0 : -1);
-    m_trait.TakeSelectedTrait();
+    m_trait.SelectFirstTrait(kMissing);
     m_settings.W(15) = m_trait.m_nTraitKey;
-    m_trait.ExcludeUninformative(kMissing);
     BuildMask();
 
     m_trait.m_strCovariate = "none";

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "models/modelcontrolids.h"
 #include "models/modelsession.h"
 #include "models/segrdefaults.h"
 #include "models/traitselection.h"
@@ -27,38 +28,20 @@ namespace orv {
 
 // Control ids of template 565.
 namespace vc_ids {
-inline constexpr int kTrait = 1067;
-inline constexpr int kCovariate = 1079;
+using namespace model_ids;
 inline constexpr int kCovariateLabel = 1274;
 inline constexpr int kCovariatesLabel = 1272;
 inline constexpr int kCovariateList = 1085;
 inline constexpr int kAddCovariate = 1086;
 inline constexpr int kDeleteCovariate = 1157;
-inline constexpr int kPedigreeList = 1068;
-inline constexpr int kIncludedPedigrees = 1073;
-inline constexpr int kMaskedPedigrees = 1071;
-inline constexpr int kIncludedIndividuals = 1074;
-inline constexpr int kMaskedIndividuals = 1072;
 inline constexpr int kSexEffect = 1355;
-inline constexpr int kMaleDependence = 1055;
-inline constexpr int kFemaleDependence = 1103;
 inline constexpr int kTwins = 1354;
 inline constexpr int kCovariateMode = 1356;
 inline constexpr int kSample = 1357;
 inline constexpr int kTotalVariance = 1358;
 inline constexpr int kTotalVarianceLabel = 1284;
-inline constexpr int kPanelFrame = 1112;
-inline constexpr int kRun = 1109;
-inline constexpr int kCancel = 1110;
-inline constexpr int kSave = 1111;
-inline constexpr int kLnLLabel = 1104;
-inline constexpr int kLnL = 1080;
-inline constexpr int kIterationLabel = 1105;
-inline constexpr int kIteration = 1106;
 inline constexpr int kTimeLabel = 1114;
 inline constexpr int kTime = 1082;
-inline constexpr int kModelNameLabel = 1163;
-inline constexpr int kModelName = 1162;
 }  // namespace vc_ids
 
 // The correlation test of the multiple covariates: blocks of n values, one a covariate,

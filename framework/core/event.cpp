@@ -7,10 +7,10 @@ namespace orv {
 Event::Event(bool manualReset, bool initiallySet) : m_manual(manualReset), m_set(initiallySet) {}
 
 void Event::Set() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_set = true;
-    }
+    // Notified under the lock: a waiter may destroy an event it owns as soon as it sees it
+    // set, which must not be while the setter is still inside notify.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_set = true;
     if (m_manual)
         m_cond.notify_all();
     else

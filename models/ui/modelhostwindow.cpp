@@ -10,6 +10,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/ui/dialog.h"
 #include "framework/ui/help.h"
+#include "models/modelcontrolids.h"
 #include "models/modelsession.h"
 #include "optim/paramtable.h"
 #include "res/appres.h"
@@ -57,9 +58,8 @@ void CModelHostWindow::OnCreated(const CRect&) {
 }
 
 void CModelHostWindow::RunWithErrors(int32_t runType, bool hideRun) {
-    // The Run command (control 1109) of every model dialog starts the run of the panel's
-    // run type.
-    constexpr int kRunCommand = 1109;
+    // The Run command of every model dialog starts the run of the panel's run type.
+    constexpr int kRunCommand = model_ids::kRun;
     if (CParamTable* panel = Panel()) panel->m_nRunType = runType;
     if (m_pDlg == nullptr) return;
     m_pDlg->SendCommand(kRunCommand);

@@ -14,10 +14,11 @@ namespace orvtest {
 class QueueDispatcher : public orv::IUiDispatcher {
 public:
     void Post(std::function<void()> call) override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(call));
-        }
+        // Notified under the lock: once the test thread has run the call a worker posted last
+        // (a run's end), it may destroy the dispatcher, which must not be while the worker is
+        // still inside notify.
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(call));
         m_cond.notify_all();
     }
     void Send(std::function<void()> call) override {
