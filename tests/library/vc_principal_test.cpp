@@ -142,6 +142,45 @@ TEST(LibPrincipalPhenotype, CoefficientsFollowTheGeneticDirection) {
     }
 }
 
+// The first pass fits each trait over the members measured in that trait; the second pass
+// fits the combination over the members measured in every trait. With the second trait a
+// copy of the first on fewer members, every combination is the first trait on the common
+// members: the final additive share is that trait's share there, not its first-pass share.
+// Both against an independent maximisation of the density.
+TEST(LibPrincipalPhenotype, FirstPassOnOwnMembersSecondPassOnCommonMembers) {
+    std::vector<std::vector<float>> y;
+    const kit::VcSample sample = kit::SimulateVcSample(120, 0, 7, Components(), kTraits, 0.0, &y);
+    std::vector<std::vector<float>> traits = {y[0], y[0]};
+    for (size_t i = 0; i < traits[1].size(); ++i)
+        if (i % 3 == 0) traits[1][i] = kit::kMissing;
+    PpRun pp(sample, traits, 2);
+    std::vector<float> out(2 * 11);
+    ASSERT_EQ(pp.Run(nullptr, &out), 0);
+
+    const kit::VcOracle oracle(pp.r.vc);
+    auto oracleShare = [&](const std::vector<float>& x) {
+        auto f = [&](const std::vector<double>& p) {
+            kit::VcModel m;
+            m.c[0] = p[1] * p[1];
+            m.c[4] = p[2] * p[2];
+            m.twinsOn = false;  // as the run: no twin terms
+            const auto L = oracle.LogLikelihood(m, x, [&](int) { return p[0]; });
+            return L ? *L : -1e18;
+        };
+        const std::vector<double> p = kit::QuasiNewtonMaximize(f, {0.0, 0.7, 0.7});
+        return p[1] * p[1] / (p[1] * p[1] + p[2] * p[2]);
+    };
+    std::vector<float> common = traits[0];
+    for (size_t i = 0; i < common.size(); ++i)
+        if (traits[1][i] >= kit::kMissing) common[i] = kit::kMissing;
+    const double own = oracleShare(traits[0]), shared = oracleShare(common);
+    ASSERT_GT(std::fabs(own - shared), 0.025);  // the two samples tell the masks apart
+
+    EXPECT_NEAR(out[3] / (out[3] + out[7]), own, 5e-4);
+    const double* v = pp.r.run.values;
+    EXPECT_NEAR(v[3] / (v[3] + v[7]), shared, 5e-4);
+}
+
 // A stop during the standard errors leaves the status word set; the run
 // returns 0 with the second pass's estimates, the registered error buffers
 // keep what they held, and the last report is -100.
