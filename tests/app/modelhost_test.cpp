@@ -28,6 +28,9 @@ protected:
                 }
                 return d;
             });
+        // Every kind has its dialog now: the triangle matrix's is taken away to stand for a
+        // kind without one.
+        orv::RegisterMarSegDialog(7, nullptr);
     }
     void TearDown() override {
         for (int kind : {4, 6}) orv::RegisterMarSegDialog(kind, nullptr);
@@ -51,7 +54,7 @@ TEST_F(ModelHostWindow, TitlesByKindAndAKindWithoutADialog) {
     ASSERT_NE(quasi, nullptr);
     EXPECT_EQ(quasi->windowTitle().toStdString(), doc->GetTitle() + " - Quasi-VCModel 2");
     EXPECT_EQ(quasi->SegrDialog(), nullptr);  // only kinds 0 to 2 hold a segregation dialog
-    // The triangle matrix has no dialog yet: nothing opens, nothing is listed or counted.
+    // A kind without a dialog: nothing opens, nothing is listed or counted.
     const size_t listed = doc->childWindows.size();
     ASSERT_FALSE(orv::HasMarSegDialog(7));
     EXPECT_EQ(Host(doc, 7), nullptr);

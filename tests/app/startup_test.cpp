@@ -211,7 +211,7 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
                                                   MenuSeparator(), MenuCommand(orv::res::ID_MARKERS_TO_FILES, "To Files"),
                                                   MenuSeparator(), MenuCommand(orv::res::ID_FILE_OPEN, "Open"),
                                                   MenuSeparator()}),
-                                  MenuPopup("Q", {MenuCommand(orv::res::ID_SERIAL_NEW_SIMULATION, "New Simulation")})});
+                                  MenuPopup("Q", {MenuCommand(orv::res::ID_SERIAL_ANALYSIS, "Serial Analysis")})});
     ASSERT_EQ(menu.size(), 1u);
     ASSERT_EQ(menu[0].items.size(), 3u);
     EXPECT_EQ(menu[0].items[0].id, orv::res::ID_FILE_NEW);
