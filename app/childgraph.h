@@ -10,6 +10,7 @@
 #include "framework/core/metafile.h"
 #include "framework/ui/headerctrl.h"
 #include "framework/ui/mdi.h"
+#include "graphs/curveformula.h"
 #include "graphs/graphplot.h"
 #include "sample/vesku1doc.h"
 
@@ -98,6 +99,11 @@ public:
     // View/Curves/Load.
     void OnCurvesLoad();
     void OnUpdateCurvesLoad(CCmdUI* pCmdUI);
+    // View/Curves/Info: the curve equation window over the current fit (while there is one).
+    void OnCurvesInfo();
+    void OnUpdateCurvesInfo(CCmdUI* pCmdUI);
+    // What the equation window receives of the current fit.
+    CurveFormulaData FormulaData() const;
     // A click on interval item j: its power (and a search of its break point).
     void OnHeaderItemClick(int j);
     void OnViewSelectedPedigree();

@@ -105,6 +105,7 @@ inline constexpr uint32_t ID_APPROX_STOCHASTIC = 32926;
 inline constexpr uint32_t ID_APPROX_GROWTH = 32968;
 inline constexpr uint32_t ID_CURVES_NEW = 32863;
 inline constexpr uint32_t ID_CURVES_LOAD = 32867;
+inline constexpr uint32_t ID_CURVES_INFO = 32868;               // View/Curves/Info (graph window)
 inline constexpr uint32_t ID_ADD_CURVE = 32869;                // Edit/Add Curve (graph window)
 inline constexpr uint32_t ID_EDIT_TRAIT_ADJUSTED = 32870;
 inline constexpr uint32_t ID_COLUMN_ADJUSTMENT = 32871;
