@@ -139,6 +139,8 @@ BEGIN_COMMAND_MAP(CChildGraph, CMDIChildWnd)
     ON_UPDATE_COMMAND_UI(res::ID_CURVES_LOAD, OnUpdateCurvesLoad)
     ON_COMMAND(res::ID_CURVES_INFO, OnCurvesInfo)
     ON_UPDATE_COMMAND_UI(res::ID_CURVES_INFO, OnUpdateCurvesInfo)
+    ON_COMMAND(res::ID_CURVES_SUBGROUP, OnCurvesSubgroup)
+    ON_UPDATE_COMMAND_UI(res::ID_CURVES_SUBGROUP, OnUpdateCurvesSubgroup)
     ON_COMMAND(res::ID_VIEW_SELECTED_PEDIGREE, OnViewSelectedPedigree)
     ON_UPDATE_COMMAND_UI(res::ID_VIEW_SELECTED_PEDIGREE, OnUpdateViewSelectedPedigree)
 END_COMMAND_MAP()
@@ -149,8 +151,7 @@ CChildGraph::~CChildGraph() { LeaveDocument(); }
 bool CChildGraph::Create(CMDIFrameWnd* mainFrame, const CGraphDat* storedFit) {
     if (doc == nullptr) return false;
     if (storedFit != nullptr) plot.mode = 1;
-    const GraphDocumentColumns columns = ReadGraphColumns(*doc, covar, trait, group);
-    plot.Gather(columns.Columns(), plot.groupValue);
+    GatherPoints();
     if (plot.nPoints < 2) {
         MessageBox(kMsgTooFewPoints, std::string(), MB_OK | MB_ICONEXCLAMATION);
         return false;
@@ -170,6 +171,11 @@ bool CChildGraph::Create(CMDIFrameWnd* mainFrame, const CGraphDat* storedFit) {
     plot.LayoutCreate(area.width(), area.height());
     UpdateHeader();
     return true;
+}
+
+void CChildGraph::GatherPoints() {
+    const GraphDocumentColumns columns = ReadGraphColumns(*doc, covar, trait, group);
+    plot.Gather(columns.Columns(), plot.groupValue);
 }
 
 bool CChildGraph::OnCreateClient(CCreateContext*) {
@@ -221,6 +227,7 @@ void CChildGraph::DrawInto(CDC& dc, bool onWindow) {
         dc.SelectBrush(LogBrush{BS_SOLID, RGB(255, 255, 255), 0});
         dc.SelectPen(LogPen{PS_SOLID, 1, RGB(0, 0, 0)});
     }
+    cx.subgroups = Subgroups();
     plot.DrawPlot(dc, cx);
 }
 

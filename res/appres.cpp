@@ -60,6 +60,7 @@ std::string LoadString(uint32_t id) {
         {ID_CURVES_NEW, "Open new scatter plot window"},
         {ID_CURVES_LOAD, "Load saved scatterplot with curve"},
         {ID_CURVES_INFO, "View curve information"},
+        {ID_CURVES_SUBGROUP, "Include subgroups for current scatter plot window"},
         {ID_VIEW_SELECTED_PEDIGREE, "Show selected pedigree on graphs"},
     };
     if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE16) return "Open this document";
@@ -121,7 +122,7 @@ std::vector<MenuItemDef> MainMenu() {
                       MenuCommand(ID_INTERNAL_PARAMETERS, "&Internal Parameters"),
                       MenuCommand(ID_VIEW_SELECTED_PEDIGREE, "Selected &Pedigree"),
                       MenuPopup("&Curves", {MenuCommand(ID_CURVES_NEW, "&New"), MenuCommand(ID_CURVES_LOAD, "&Load"),
-                                            MenuCommand(ID_CURVES_INFO, "&Info")}),
+                                            MenuCommand(ID_CURVES_INFO, "&Info"), MenuCommand(ID_CURVES_SUBGROUP, "&Subgroup")}),
                   }),
         MenuPopup("&Edit",
                   {

@@ -106,6 +106,7 @@ inline constexpr uint32_t ID_APPROX_GROWTH = 32968;
 inline constexpr uint32_t ID_CURVES_NEW = 32863;
 inline constexpr uint32_t ID_CURVES_LOAD = 32867;
 inline constexpr uint32_t ID_CURVES_INFO = 32868;               // View/Curves/Info (graph window)
+inline constexpr uint32_t ID_CURVES_SUBGROUP = 32963;           // View/Curves/Subgroup (graph window)
 inline constexpr uint32_t ID_ADD_CURVE = 32869;                // Edit/Add Curve (graph window)
 inline constexpr uint32_t ID_EDIT_TRAIT_ADJUSTED = 32870;
 inline constexpr uint32_t ID_COLUMN_ADJUSTMENT = 32871;
