@@ -16,6 +16,7 @@
 #include "framework/ui/help.h"
 #include "framework/ui/mdiframe.h"
 #include "framework/ui/modalrunner.h"
+#include "graphs/ui/curveformuladlg.h"
 #include "graphs/ui/graphpropertiesdlg.h"
 #include "graphs/ui/polypowerdlg.h"
 #include "res/appres.h"
@@ -126,6 +127,8 @@ BEGIN_COMMAND_MAP(CChildGraph, CMDIChildWnd)
     ON_COMMAND_RANGE(res::ID_EMPIRICAL_FIRST, res::ID_EMPIRICAL_LAST, OnApproximation)
     ON_UPDATE_COMMAND_UI_RANGE(res::ID_EMPIRICAL_FIRST, res::ID_EMPIRICAL_LAST, OnUpdateEmpirical)
     ON_COMMAND(res::ID_EDIT_COPY_PICTURE, OnEditCopy)
+    // Ctrl+C and Ctrl+Insert send the accelerator's Copy: in a graph it is Edit/Copy.
+    ON_COMMAND(res::ID_EDIT_COPY, OnEditCopy)
     ON_COMMAND(res::ID_ADD_CURVE, OnAddCurve)
     ON_COMMAND(res::ID_EDIT_GRAPH, OnEditCurve)
     ON_COMMAND(res::ID_EDIT_FIND, OnEditFind)
@@ -134,6 +137,10 @@ BEGIN_COMMAND_MAP(CChildGraph, CMDIChildWnd)
     ON_UPDATE_COMMAND_UI(res::ID_SHOW_PEDIGREE, OnUpdateNeedsPickedPoint)
     ON_COMMAND(res::ID_CURVES_LOAD, OnCurvesLoad)
     ON_UPDATE_COMMAND_UI(res::ID_CURVES_LOAD, OnUpdateCurvesLoad)
+    ON_COMMAND(res::ID_CURVES_INFO, OnCurvesInfo)
+    ON_UPDATE_COMMAND_UI(res::ID_CURVES_INFO, OnUpdateCurvesInfo)
+    ON_COMMAND(res::ID_CURVES_SUBGROUP, OnCurvesSubgroup)
+    ON_UPDATE_COMMAND_UI(res::ID_CURVES_SUBGROUP, OnUpdateCurvesSubgroup)
     ON_COMMAND(res::ID_VIEW_SELECTED_PEDIGREE, OnViewSelectedPedigree)
     ON_UPDATE_COMMAND_UI(res::ID_VIEW_SELECTED_PEDIGREE, OnUpdateViewSelectedPedigree)
 END_COMMAND_MAP()
@@ -144,8 +151,7 @@ CChildGraph::~CChildGraph() { LeaveDocument(); }
 bool CChildGraph::Create(CMDIFrameWnd* mainFrame, const CGraphDat* storedFit) {
     if (doc == nullptr) return false;
     if (storedFit != nullptr) plot.mode = 1;
-    const GraphDocumentColumns columns = ReadGraphColumns(*doc, covar, trait, group);
-    plot.Gather(columns.Columns(), plot.groupValue);
+    GatherPoints();
     if (plot.nPoints < 2) {
         MessageBox(kMsgTooFewPoints, std::string(), MB_OK | MB_ICONEXCLAMATION);
         return false;
@@ -165,6 +171,11 @@ bool CChildGraph::Create(CMDIFrameWnd* mainFrame, const CGraphDat* storedFit) {
     plot.LayoutCreate(area.width(), area.height());
     UpdateHeader();
     return true;
+}
+
+void CChildGraph::GatherPoints() {
+    const GraphDocumentColumns columns = ReadGraphColumns(*doc, covar, trait, group);
+    plot.Gather(columns.Columns(), plot.groupValue);
 }
 
 bool CChildGraph::OnCreateClient(CCreateContext*) {
@@ -216,6 +227,7 @@ void CChildGraph::DrawInto(CDC& dc, bool onWindow) {
         dc.SelectBrush(LogBrush{BS_SOLID, RGB(255, 255, 255), 0});
         dc.SelectPen(LogPen{PS_SOLID, 1, RGB(0, 0, 0)});
     }
+    cx.subgroups = Subgroups();
     plot.DrawPlot(dc, cx);
 }
 
@@ -395,5 +407,38 @@ bool CChildGraph::OnHelpInfo() {
     ShowHelp(kHelpFile, kHelpContext);
     return true;
 }
+
+CurveFormulaData CChildGraph::FormulaData() const {
+    CurveFormulaData c;
+    const CGraphPlot& p = plot;
+    c.type = p.type;
+    c.name = p.title;
+    c.nPoints = p.nPoints;
+    c.xMax = p.xMax, c.xMin = p.xMin, c.yMax = p.yMax, c.yMin = p.yMin;
+    c.nIntervals = p.nIntervals;
+    c.nCoef = p.nCoef;
+    std::copy(std::begin(p.powers), std::end(p.powers), c.powers);
+    std::copy(std::begin(p.breaks), std::end(p.breaks), c.breaks);
+    std::copy(std::begin(p.coef), std::end(p.coef), c.coef);
+    std::copy(std::begin(p.coefErr), std::end(p.coefErr), c.coefErr);
+    c.nOptBreaks = p.nOptBreaks;
+    std::copy(std::begin(p.optBreak), std::end(p.optBreak), c.optBreak);
+    std::copy(std::begin(p.optBreakErr), std::end(p.optBreakErr), c.optBreakErr);
+    c.R = p.R;
+    c.lh = p.lh;
+    c.sigma2 = p.sigma2;
+    c.sigma2Err = p.sigma2Err;
+    c.lh0 = static_cast<float>(p.lh0);
+    return c;
+}
+
+void CChildGraph::OnCurvesInfo() {
+    if (plot.type < 0) return;
+    CCurveFormulaDlg dlg(this);
+    dlg.curve = FormulaData();
+    RunModal(dlg);
+}
+
+void CChildGraph::OnUpdateCurvesInfo(CCmdUI* pCmdUI) { pCmdUI->Enable(plot.type >= 0); }
 
 }  // namespace orv

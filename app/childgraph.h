@@ -10,6 +10,7 @@
 #include "framework/core/metafile.h"
 #include "framework/ui/headerctrl.h"
 #include "framework/ui/mdi.h"
+#include "graphs/curveformula.h"
 #include "graphs/graphplot.h"
 #include "sample/vesku1doc.h"
 
@@ -98,6 +99,16 @@ public:
     // View/Curves/Load.
     void OnCurvesLoad();
     void OnUpdateCurvesLoad(CCmdUI* pCmdUI);
+    // View/Curves/Info: the curve equation window over the current fit (while there is one);
+    // a subgroup graph shows its report instead.
+    virtual void OnCurvesInfo();
+    // View/Curves/Subgroup: a subgroup graph of this window's one-interval polynomial or
+    // growth curve.
+    void OnCurvesSubgroup();
+    void OnUpdateCurvesSubgroup(CCmdUI* pCmdUI);
+    void OnUpdateCurvesInfo(CCmdUI* pCmdUI);
+    // What the equation window receives of the current fit.
+    CurveFormulaData FormulaData() const;
     // A click on interval item j: its power (and a search of its break point).
     void OnHeaderItemClick(int j);
     void OnViewSelectedPedigree();
@@ -113,6 +124,10 @@ public:
     void OnEditCopy() { CopyToClipboard(); }
 
 protected:
+    // Reads the document's columns into the plot; a subgroup graph reads its subgroups too.
+    virtual void GatherPoints();
+    // The comparison a subgroup graph draws beside its curve; none here.
+    virtual const SubgroupComparison* Subgroups() const { return nullptr; }
     bool OnCreateClient(CCreateContext* context) override;
     void closeEvent(QCloseEvent* event) override;
 

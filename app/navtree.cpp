@@ -15,7 +15,6 @@ namespace orv {
 namespace {
 
 constexpr int kMaxDegreeSigns = 28;
-constexpr size_t kCurveTextCut = 15;
 constexpr size_t kTableTextMax = 49;
 
 }  // namespace
@@ -58,7 +57,8 @@ std::string PedigreeNodeText(const std::string& codeBytes, int32_t members) {
 }
 
 std::string CurveNodeText(const std::string& textBytes) {
-    return DisplayText(textBytes.size() > kCurveTextCut ? textBytes.substr(kCurveTextCut) : textBytes);
+    // The curve's text is its name, which the curve picker shows whole too: nothing is cut.
+    return DisplayText(textBytes);
 }
 
 std::string TableNodeText(const NavTable& t) {

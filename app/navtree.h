@@ -87,8 +87,8 @@ inline constexpr const char* kNavResults = "RESULTS OF ANALYSIS";
 int TraitImage(int32_t type);
 // Text of a pedigree node: " code " and one degree sign per member, at most 28.
 std::string PedigreeNodeText(const std::string& codeBytes, int32_t members);
-// Text of a curve node (the text less its first 15 characters when longer) and of a
-// table node (cut to 49 characters).
+// Text of a curve node (the curve's name, whole) and of a table node (cut to 49
+// characters).
 std::string CurveNodeText(const std::string& textBytes);
 std::string TableNodeText(const NavTable& t);
 

@@ -9,6 +9,7 @@
 #include "app/childfrm.h"
 #include "app/enablerules.h"
 #include "app/launchers.h"
+#include "app/samplecurves.h"
 #include "app/sampletables.h"
 #include "app/vesku1app.h"
 #include "app/vesku1view.h"
@@ -29,7 +30,7 @@
 
 namespace orv {
 
-std::function<ISampleCurves*(CVesku1Doc&)> CSTrViev::s_curvesOf;
+std::function<ISampleCurves*(CVesku1Doc&)> CSTrViev::s_curvesOf = SampleCurvesOf;
 std::function<ISampleTables*(CVesku1Doc&)> CSTrViev::s_tablesOf = SampleTablesOf;
 
 namespace {

@@ -3,6 +3,7 @@
 // allele columns, haplotype recovery), and marker factorisation.
 #include "app/enablerules.h"
 #include "app/vesku1view.h"
+#include "graphs/ui/curveformuladlg.h"
 #include "framework/ui/modalrunner.h"
 #include "framework/ui/progressbar.h"
 #include "res/resource.h"
@@ -12,7 +13,6 @@
 #include "traits/mendel_errors.h"
 #include "traits/trait_select.h"
 #include "traits/ui/markerfactordlg.h"
-#include "traits/ui/reporttextdlg.h"
 #include "traits/ui/traitselectdlg.h"
 
 namespace orv {

@@ -147,10 +147,15 @@ void CGraphFit::ClampPowers(int nInUse) {
     }
 }
 
+double SigmaSquareError(double sum4, double sigma2, int count) {
+    const double n = count;
+    return count < 2 ? kMissingDouble : RootOrZero((sum4 / n - (n - 3.0) / (n - 1.0) * sigma2 * sigma2) / n);
+}
+
 void CGraphFit::SetStatistics(double rss, double sum4) {
     const double n = nPoints;
     sigma2 = rss / n;
-    sigma2Err = nPoints < 2 ? kMissingDouble : RootOrZero((sum4 / n - (n - 3.0) / (n - 1.0) * sigma2 * sigma2) / n);
+    sigma2Err = SigmaSquareError(sum4, sigma2, nPoints);
     R = CorrelationRatio(rss, tss);
 }
 

@@ -28,6 +28,10 @@ inline constexpr int kMaxFitCoefficients = 30;
 // Log-likelihood of a fit that has none.
 inline constexpr double kNoLikelihood = -1.1e10;
 
+// Standard error of a residual variance sigma2 over n points whose residuals' fourth powers
+// sum to sum4; the missing value below 2 points.
+double SigmaSquareError(double sum4, double sigma2, int n);
+
 // The members a fit changes; copied whole before a fit so that a failure restores them.
 struct GraphFitMembers {
     int type = -1;             // -1 until the first fit

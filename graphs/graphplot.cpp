@@ -362,8 +362,12 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
             x += dc.GetTextExtent(text).cx + 10;
         }
         if (lh > -9e9) {
-            std::snprintf(text, sizeof text, "LH = %.4f", lh);
-            dc.TextOut(x, bottom + 35, text);
+            if (cx.subgroups != nullptr)
+                dc.TextOut(x, bottom + 35, SubgroupStatisticsText(lh, cx.subgroups->lhSub, cx.subgroups->df));
+            else {
+                std::snprintf(text, sizeof text, "LH = %.4f", lh);
+                dc.TextOut(x, bottom + 35, text);
+            }
         }
     }
     dc.TextOut(plotLeft, plotTop - 40, title);
@@ -505,6 +509,20 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
     if (nIntervals > 0 && range > 0.0) {
         const double s = range / 200.0;
         dc.SelectPen(GraphLinePen(series.empty() ? 2 : series[0].line));
+        if (const SubgroupComparison* sub = cx.subgroups) {
+            // Each subgroup's curve with its series' line, then the overall one in red.
+            for (int j = 0; j < sub->nSubgroups(); ++j) {
+                const auto pts = sub->CurvePoints(j, xMin, xMax);
+                if (pts.empty()) continue;
+                const int si = SeriesOf(sub->subgroupCode[static_cast<size_t>(j)]);
+                const GraphSeries* ser = si >= 0 && si < static_cast<int>(series.size()) ? &series[static_cast<size_t>(si)] : nullptr;
+                dc.SelectPen(GraphLinePen(ser != nullptr ? ser->line : 1));
+                std::vector<CPoint> line;
+                for (const auto& [t, v] : pts) line.push_back(ScreenPos(t, v));
+                dc.Polyline(line);
+            }
+            dc.SelectPen(redPen);
+        }
         double s0 = coef[1];
         switch (type) {
             case 1:

@@ -10,6 +10,7 @@
 
 #include "framework/core/dc.h"
 #include "graphs/graphfit.h"
+#include "graphs/subgroupfit.h"
 
 namespace orv {
 
@@ -53,6 +54,8 @@ struct GraphDrawContext {
     bool selectedPedigreeMode = false;
     // Tick label text; the window passes the program's one number formatter.
     std::string (*format)(double) = nullptr;
+    // A subgroup graph's comparison: its curves before the overall one, its statistics line.
+    const SubgroupComparison* subgroups = nullptr;
 };
 
 class CGraphPlot : public CGraphFit {

@@ -67,6 +67,8 @@ std::string LoadString(uint32_t id) {
         {ID_SHOW_PEDIGREE, "Show selected pedigree\nShow pedigree"},
         {ID_CURVES_NEW, "Open new scatter plot window"},
         {ID_CURVES_LOAD, "Load saved scatterplot with curve"},
+        {ID_CURVES_INFO, "View curve information"},
+        {ID_CURVES_SUBGROUP, "Include subgroups for current scatter plot window"},
         {ID_VIEW_SELECTED_PEDIGREE, "Show selected pedigree on graphs"},
     };
     if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE16) return "Open this document";
@@ -127,7 +129,8 @@ std::vector<MenuItemDef> MainMenu() {
                       MenuCommand(ID_GENETIC_CORRELATION, "&Genetic correlation"),
                       MenuCommand(ID_INTERNAL_PARAMETERS, "&Internal Parameters"),
                       MenuCommand(ID_VIEW_SELECTED_PEDIGREE, "Selected &Pedigree"),
-                      MenuPopup("&Curves", {MenuCommand(ID_CURVES_NEW, "&New"), MenuCommand(ID_CURVES_LOAD, "&Load")}),
+                      MenuPopup("&Curves", {MenuCommand(ID_CURVES_NEW, "&New"), MenuCommand(ID_CURVES_LOAD, "&Load"),
+                                            MenuCommand(ID_CURVES_INFO, "&Info"), MenuCommand(ID_CURVES_SUBGROUP, "&Subgroup")}),
                       MenuSeparator(),
                       MenuCommand(ID_MODEL_PARAMETERS, "&Model Parameters"),
                       MenuCommand(ID_SIMUL_ANALOG, "Simul &Analog"),

@@ -148,7 +148,7 @@ TEST(AppNavTree, CurvesInGroupsPurgedWithTheirTraits) {
     EXPECT_EQ((Row{third->text, third->image, third->data}), (Row{"none", 14, -1}));
     const NavNode* type = third->children[0].get();
     EXPECT_EQ((Row{type->text, type->image, type->data}), (Row{"Polynomial", 15, 3}));
-    EXPECT_EQ(Rows(type), (std::vector<Row>{{"first", 13, 1}, {"short", 13, 2}}));  // 20 characters: the last 5
+    EXPECT_EQ(Rows(type), (std::vector<Row>{{"0123456789ABCDEfirst", 13, 1}, {"short", 13, 2}}));  // whole
     // Type 0 makes no type node: the curve hangs under its third-trait group.
     const NavNode* plain = cn->children[1]->children[0]->children[0].get();
     EXPECT_EQ(Rows(plain), (std::vector<Row>{{"third", 13, 3}}));

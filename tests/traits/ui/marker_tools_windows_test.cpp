@@ -30,7 +30,7 @@
 #include "tests/app/sheet_fixture.h"
 #include "traits/haplotypes.h"
 #include "traits/ui/markerfactordlg.h"
-#include "traits/ui/reporttextdlg.h"
+#include "graphs/ui/curveformuladlg.h"
 #include "traits/ui/traitselectdlg.h"
 
 namespace {
@@ -118,9 +118,12 @@ TEST_F(MendelErrorTest, QuestionsTableAndPictureFromTheView) {
     // the pruning meets the couple 6 x 4 first, which ends the pedigree's check.
     view->m_pLabelTrait = doc->GetTrait(4);
     std::string table, caption;
-    orv::SetModalRunner<orv::CReportTextDlg>([&](orv::CReportTextDlg& dlg) {
-        table = dlg.text;
-        caption = dlg.caption;
+    uint32_t help = 0;
+    orv::SetModalRunner<orv::CCurveFormulaDlg>([&](orv::CCurveFormulaDlg& dlg) {
+        // The equation window's report mode: the text as given, the report's help page.
+        table = dlg.Text();
+        caption = dlg.curve.name;
+        help = dlg.HelpContext();
         return orv::IDOK;
     });
     m_boxes->Answer(orv::IDOK);
@@ -131,6 +134,7 @@ TEST_F(MendelErrorTest, QuestionsTableAndPictureFromTheView) {
                                                          "Do you wont to view errors as a table ?",
                                                          "Do you wont to view errors graphically ?"}));
     EXPECT_EQ(caption, "Marker errors");
+    EXPECT_EQ(help, 37u);
     EXPECT_EQ(table,
               "D1S1\r\nMendelian conflicts\t1\r\nRel\tPed\tInd\tGenotype\r\n"
               "Fath\tA\t6\tb/b\r\nMoth\tA\t4\ta/a\r\nOff\tA\t8\ta/a\r\n");
