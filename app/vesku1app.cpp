@@ -34,7 +34,6 @@ std::string g_strStartupDir;
 std::string g_strProgramDir;
 int32_t g_nPlatformId = 0;
 std::string g_szModelWndClass;
-std::atomic<int32_t> g_bSimulRunning{0};
 std::atomic<int32_t> g_nSerialRunState{0};
 
 BEGIN_COMMAND_MAP(CVesku1App, CWinApp)

@@ -24,10 +24,9 @@ extern std::string g_strProgramDir;   // folder of the program and its help file
 extern int32_t g_nPlatformId;         // platform id handed to the outside-program runs
 extern std::string g_szModelWndClass; // window class of every model window (set by the main frame)
 
-// Run flags written by worker threads. Their writers come with the serial runs (the model
-// runs' flags live with the run protocol in optim/); start-up clears them and the close
-// rules read them.
-extern std::atomic<int32_t> g_bSimulRunning;    // a serial, marker-set or LD run works
+// Run flags written by worker threads; start-up clears them and the close rules read them.
+// The serial runs' token g_bSimulRunning lives beside the maximisation flag in
+// framework/core/runflags.h.
 extern std::atomic<int32_t> g_nSerialRunState;  // state word of those runs
 
 class CVesku1App : public CWinApp {

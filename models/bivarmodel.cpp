@@ -259,7 +259,7 @@ bool CBivarRunModel::PrepareOptimiser() {
 }
 
 std::optional<std::string> CBivarRunModel::CheckRun(const BivarPaneSet& p) {
-    if (g_bMaximizing.load() != 0) return std::string(kMsgMaximizationRunning);
+    if (LibraryBusy()) return std::string(kMsgMaximizationRunning);
     if (m_nFirstKey == m_nSecondKey) return std::string(kMsgSameTrait);
     const CWorkArrays& a = *p.first->m_trait.m_pWork;
     const CWorkArrays& b = *p.second->m_trait.m_pWork;
@@ -274,7 +274,7 @@ std::optional<std::string> CBivarRunModel::CheckRun(const BivarPaneSet& p) {
 }
 
 void CBivarRunModel::OnRun() {
-    if (g_bMaximizing.load() != 0) {
+    if (LibraryBusy()) {
         MessageBox(kMsgMaximizationRunning, kCaption, MB_OK);
         return;
     }

@@ -108,7 +108,7 @@ void CModelSession::AbandonRun() {
 }
 
 void CModelSession::OnRun() {
-    if (g_bMaximizing.load() != 0) {
+    if (LibraryBusy()) {
         MessageBox(kMsgMaximizationRunning, kCaption, MB_OK);
         if (m_pPanel != nullptr && !m_pPanel->IsRunning()) AbandonRun();
         OnRunNotStarted();

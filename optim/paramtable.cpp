@@ -957,7 +957,7 @@ int32_t CParamTable::Status() const {
 }
 
 bool CParamTable::PrepareRun(std::optional<RunInputs> inputs) {
-    if (g_bMaximizing.load() != 0) {
+    if (LibraryBusy()) {
         MessageBox(kMsgMaximizationRunning, kProgramCaption, MB_OK);
         return false;
     }

@@ -1,5 +1,11 @@
 #include "serial/analysismodels.h"
 
+#include <algorithm>
+#include <array>
+
+#include "optim/records.h"
+#include "serial/models.h"
+
 #include "serial/records.h"
 
 namespace orv {
@@ -88,6 +94,43 @@ void CComputeModel::Serialize(CArchive& ar) {
     for (int32_t i = 0; i < n; ++i) ar >> paramMap[i];
     if (ar.IsMarkerSetFile()) ar >> nReplicates;
     variant.Serialize(ar);
+}
+
+void BuildSerialParamMap(CComputeModel& model) {
+    std::array<int32_t, 300> table;
+    table.fill(-1);
+    const int32_t kind = model.kind;
+    if (kind == kSerialSegregation || kind == kSerialMarkerSegregation || kind == kSerialBivariate) {
+        ModelSettings settings;
+        model.variant.GetSettings(settings);
+        const ConstSegrWords w = static_cast<const ModelSettings&>(settings).Segr();
+        if (w.genotypes == 1) {
+            table[0] = 58;
+            table[1] = 59;
+        } else {
+            table[0] = 57;
+        }
+        auto meansAndVariances = [&table](int first, bool sexEffect) {
+            if (sexEffect) {
+                for (int k = 0; k < 6; ++k) table[static_cast<size_t>(first + k)] = 3 + k;
+                for (int k = 0; k < 3; ++k) table[static_cast<size_t>(first + 6 + k)] = 60 + k;
+            } else {
+                for (int k = 0; k < 3; ++k) table[static_cast<size_t>(first + k)] = k;
+                for (int k = 0; k < 3; ++k) table[static_cast<size_t>(first + 6 + k)] = 9 + k;
+            }
+        };
+        meansAndVariances(2, w.sexEffect == 1);
+        if (w.ascertainment != 2)
+            for (int k = 0; k < 3; ++k) table[static_cast<size_t>(12 + k)] = 54 + k;
+        table[28] = 53;
+        // The second trait's sex effect: the bivariate run pane keeps it in word 12.
+        if (kind == kSerialBivariate) meansAndVariances(32, settings.W(12) == 1);
+    }
+    const int32_t n = std::clamp(model.nMap, 0, CComputeModel::kMaxValues);
+    for (int32_t j = 0; j < CComputeModel::kMaxValues; ++j) {
+        const int32_t slot = model.paramMap[j];
+        model.analogChannel[j] = j < n && slot >= 0 && slot < 300 ? table[static_cast<size_t>(slot)] : -1;
+    }
 }
 
 }  // namespace orv

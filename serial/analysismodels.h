@@ -78,4 +78,13 @@ public:
     int32_t analogChannel[kMaxValues];        // statistic channel of value i's analogue, -1 none
 };
 
+// The analogue channel of each recorded value of the model (analogChannel): the statistic
+// of the simulated sample that can start that parameter, -1 for none. Only the
+// segregation family (kinds 0, 2 and 5) has analogues: slot 0 (or 0 and 1 with arbitrary
+// genotype frequencies) the founder frequencies, slots 2-4 (2-7 with a sex effect) the
+// genotype means, 8-10 the variances, 12-14 the familial correlations (not under the
+// Pi-model ascertainment), 28 the heterozygous transmission; for kind 5 the second
+// trait's means and variances at slots 32-40 too.
+void BuildSerialParamMap(CComputeModel& model);
+
 }  // namespace orv

@@ -9,6 +9,8 @@
 namespace orv {
 
 class CVesku1Doc;
+class CMathNode;
+class TraitChar;
 
 inline constexpr int32_t kOriginFormula = 1;
 inline constexpr const char* kMsgExpressionErrors = "Errors in the expression";
@@ -25,5 +27,10 @@ enum class FormulaTraitResult {
 // the code 0, other texts the code of their name, new names coded in order of first
 // appearance.
 FormulaTraitResult AddFormulaTrait(CVesku1Doc& doc, const std::string& name, const std::string& formula);
+
+// Writes the compiled formula's value of every individual into the trait's column, by the
+// trait's type and with the rules above (a text-coded trait's list gains the new texts).
+// Nothing for a trait without a column.
+void FillFormulaColumn(CVesku1Doc& doc, TraitChar& trait, CMathNode& root);
 
 }  // namespace orv

@@ -55,7 +55,7 @@ const std::vector<LayerRow>& Layers() {
          true},
         // Benchmarks time the computing folders; shared test kits are targets they link.
         {"bench/", {"library/", "framework/core/", "stats/", "archive/", "graphs/", "sample/", "traits/",
-                    "optim/", "results/", "models/", "serial/",
+                    "optim/", "results/", "models/", "serial/", "simul/",
                     // The library's test kit is a target; its headers are included as
                     // "tests/library/kit/<name>.h".
                     "tests/library/kit/", "kit/"}},

@@ -1,0 +1,298 @@
+// One analysis model of an iteration: staged as its model window would stage it, started
+// from its initial values, run through the iteration's optimiser, and its values stored as
+// the model's result in the iteration.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/core/missing.h"
+#include "optim/optim.h"
+#include "sample/vesku1doc.h"
+#include "serial/records.h"
+#include "simul/serialrun.h"
+#include "simul/simuldoc.h"
+#include "simul/traitmodel.h"
+
+namespace orv {
+
+namespace {
+
+// The optimiser's parameter set a model's initial values go into: the 60-slot set for a
+// bivariate model, the 30-slot set otherwise.
+struct SlotSet {
+    double* values;
+    const double* upper;
+    const double* lower;
+    const char* marks;
+    const int32_t* links;
+    int size;
+};
+
+SlotSet SlotsOf(COptim& o, bool sixty) {
+    if (sixty) return {o.m_values60.data(), o.m_upper60.data(), o.m_lower60.data(), o.m_marks.data(), o.m_links.data(), kSlots60};
+    return {o.m_values.data(), o.m_upper.data(), o.m_lower.data(), o.m_marks.data(), o.m_links.data(), kSlots30};
+}
+
+// A candidate value of slot s, taken when the slot is estimated (or, from a source model,
+// a fixed slot whose link is -2) and the value lies strictly within its limits.
+void Take(const SlotSet& set, int32_t s, double v, bool fixedFromSource) {
+    if (s < 0 || s >= set.size) return;
+    const bool fixed = set.marks[s] == '*';
+    if (fixed && !(fixedFromSource && set.links[s] == -2)) return;
+    if (set.lower[s] < v && v < set.upper[s]) set.values[s] = v;
+}
+
+}  // namespace
+
+int32_t CSerialRun::RunOptimiser(COptim& optim) { return optim.Run(); }
+
+int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_t replicate) {
+    ShowCounters(0);
+    resultText.clear();
+    if (modelIndex.load() == 0 && (replicate == 0 || replicate == 1)) host.Pause(kIterationPauseMs);
+    // The sample is prepared on this thread before the models run; one that is not ready
+    // (the preparation had nothing to work on) cannot be analysed.
+    if (sampleReady == 0 || iteration == nullptr) return kModelFailed;
+
+    staging.doc = &doc;
+    staging.traitName = model.traitName;
+    staging.covariateName = model.secondName;
+    model.variant.GetSettings(staging.settings);
+    staging.settings.name = model.GetName();
+    ModelSettings& settings = staging.settings;
+    const int32_t kind = model.kind;
+
+    if (kind == kSerialLinkage && replicate > 1) return kModelFailed;
+    if (kind == kSerialIntervalLinkage) return RunIntervalLinkage(model);
+
+    for (int r = 0; r < kParamRows; ++r) {
+        const ParamDef& from = model.variant.m_rows[static_cast<size_t>(r)];
+        ParamDef& to = staging.params[static_cast<size_t>(r)];
+        to.position = from.position;
+        to.link = from.link;
+        to.estimate = from.estimate;
+        to.value = from.value;
+        to.step = from.step;
+        to.upper = from.upper;
+        to.lower = from.lower;
+        to.slot = from.slot;
+    }
+    // A variance-component model is run by a marker set only; here it keeps the values it
+    // was added with.
+    if (kind == kSerialVarianceComponents) return kModelDone;
+
+    CWorkArrays* work = doc.Work_Array.get();
+    if (work == nullptr || !iterationOptim) return kModelFailed;
+    COptim& optim = *iterationOptim;
+
+    // The second trait of a bivariate model, loaded through the document's arrays into the
+    // run's own.
+    int32_t secondColumn = 1;
+    if (kind == kSerialBivariate) {
+        if (!ownWorkArrays) ownWorkArrays = std::make_unique<CWorkArrays>();
+        CWorkArrays& own = *ownWorkArrays;
+        own.m_nIndividuals = work->m_nIndividuals;
+        own.m_nPedigrees = work->m_nPedigrees;
+        own.ins = work->ins;
+        own.luk = work->luk;
+        own.iProbStat = work->iProbStat;
+        const TraitChar* second = doc.GetTrait(settings.W(15));
+        if (second != nullptr) secondColumn = second->m_nSlot;
+        work->LoadTrait(doc, second != nullptr ? second->m_nSlot : -1, second != nullptr ? second->m_nType : 0, 0);
+        own.dat = work->dat;
+        const TraitChar* cov2 = settings.W(16) > 0 ? doc.GetTrait(settings.W(16)) : nullptr;
+        work->LoadCovariate(doc, cov2 != nullptr ? cov2->m_nSlot : 0, cov2 != nullptr ? cov2->m_nType : 0);
+        own.tdat = work->tdat;
+        if (cov2 != nullptr) SetDefaultParameters(true, &own);
+    }
+
+    const int32_t key = doc.FindTraitKey(model.traitName);
+    const TraitChar* trait = key < 0 ? nullptr : doc.GetTrait(key);
+    if (trait == nullptr) {
+        // Start refuses a run whose models' traits are gone; one deleted meanwhile fails.
+        MessageOnce(kMsgTraitAbsent + model.traitName + "!");
+        return kModelFailed;
+    }
+    const int32_t column = trait->m_nSlot;
+    work->LoadTrait(doc, column, trait->m_nType == TraitChar::kInteger ? TraitChar::kInteger : TraitChar::kReal, 0);
+    ComputeTraitStatistics();
+    // A trait with fewer than two measured values has no variance to start from.
+    if (traitCount < 2) return kModelFailed;
+    SetDefaultParameters(false);
+
+    work->ExcludeUninformative(doc, kMissingFloat, -1);
+    work->InitPedigreeMask(doc);
+    if (doc.pedigreeMode != CSimulDoc::kFixedStructure)
+        for (int32_t p : model.variant.m_excluded)
+            if (p >= 0 && p < work->m_nPedigrees && static_cast<size_t>(p) < work->luk.size()) work->luk[static_cast<size_t>(p)] = 1;
+
+    const int32_t covariateKey = settings.W(1);
+    const TraitChar* covariate = covariateKey > 0 ? doc.GetTrait(covariateKey) : nullptr;
+    if (covariate != nullptr) {
+        work->LoadCovariate(doc, covariate->m_nSlot, covariate->m_nType);
+        SetDefaultParameters(true);
+    } else {
+        work->LoadCovariate(doc, 0, 0);
+    }
+
+    // The run reads its own copy of what was just loaded.
+    RunInputs inputs;
+    inputs.trait = work->dat;
+    inputs.covariate = work->tdat;
+    inputs.probands = work->iProbStat;
+    inputs.mask = work->luk;
+    inputs.covariateStats = work->m_covariateStats;
+    optim.SetInputs(std::move(inputs));
+    if (kind == kSerialBivariate && ownWorkArrays) optim.SetSecondTrait(*ownWorkArrays);
+    optim.SetParameters(settings);
+
+    if (TakeInitialValues(model, iteration, column, secondColumn) == 1) return kModelStopped;
+
+    if (kind == kSerialLinkage || kind == kSerialMarkerSegregation || kind == kSerialTdt) {
+        const int32_t prepared = PrepareMarkerModel(model);
+        if (prepared != 0) return prepared;
+    }
+    if (withoutMaximization != 0) std::fill(optim.m_steps.begin(), optim.m_steps.end(), 0.0);
+
+    startLnL = kMissingDouble;
+    optim.SetModel(settings, &CSerialRun::SimulationProgress, this, kRunTamsel,
+                   reinterpret_cast<int32_t*>(&cancelWord));
+
+    if (model.initSource == -1 && kind != kSerialTdt) return RunDerivatives(model);
+
+    int32_t result = kModelFailed;
+    switch (kind) {
+        case kSerialSegregation:
+            optim.m_nRunType = kRunTamsel;
+            result = RunOptimiser(optim);
+            break;
+        case kSerialBivariate:
+            optim.m_nRunType = kRunBivariate;
+            result = RunOptimiser(optim);
+            break;
+        case kSerialLinkage:
+        case kSerialMarkerSegregation:
+        case kSerialTdt:
+            result = RunMarkerModel(model, optim);
+            break;
+        default:
+            // Kind 4 (a marker pair) belongs to a marker set: nothing is stored here.
+            return 4;
+    }
+    if (kind == kSerialLinkage || kind == kSerialMarkerSegregation || kind == kSerialTdt) FinishMarkerModel(model);
+    if (kind == kSerialTdt) return cancelWord.load() == 1 ? kModelStopped : kModelDone;
+    return result;
+}
+
+int32_t CSerialRun::TakeInitialValues(CComputeModel& model, CIteration* iteration, int32_t column, int32_t secondColumn) {
+    COptim& optim = *iterationOptim;
+    const int32_t kind = model.kind;
+    const SlotSet set = SlotsOf(optim, kind == kSerialBivariate);
+    const int32_t source = model.initSource;
+    const int32_t secondSource = kind == kSerialBivariate ? staging.settings.W(10) : -1;
+
+    // Simulated analogues: the statistics of the simulated samples themselves.
+    const int32_t col1 = doc.FindTraitKey(kSimTraitName) >= 0 ? doc.GetTrait(doc.FindTraitKey(kSimTraitName))->m_nSlot : 0;
+    const int32_t col2 = doc.FindTraitKey(kSimTrait2Name) >= 0 ? doc.GetTrait(doc.FindTraitKey(kSimTrait2Name))->m_nSlot : 1;
+    const bool simulated = column == col1 || column == col2;
+    if (kind != kSerialMarkerSegregation && kind != kSerialIntervalLinkage &&
+        (source == 0 || (kind == kSerialBivariate && secondSource == 0)) && simulated && !MarkerSetRun()) {
+        for (int32_t i = 0; i < model.nMap && i < CComputeModel::kMaxValues; ++i) {
+            const int32_t c = model.analogChannel[i];
+            if (c < 0) continue;
+            const int32_t s = model.paramMap[i];
+            const int32_t sampleColumn = s > 30 ? secondColumn : column;
+            Take(set, s, GetIterationStatistic(c, iteration, sampleColumn == col2 ? 1 : 0), false);
+        }
+    }
+    if (kind == kSerialTdt) return 0;
+    if (cancelWord.load() == 1) return 1;
+
+    if (source > 0)
+        if (const CComputeModel* m = doc.FindModel(source))
+            if (const CResult* r = iteration->FindResult(m->modelId))
+                for (int32_t k = 0; k < m->nMap && static_cast<size_t>(k) < r->values.size(); ++k)
+                    Take(set, m->paramMap[k], r->values[static_cast<size_t>(k)], true);
+    if (secondSource > 0)
+        if (const CComputeModel* m = doc.FindModel(secondSource))
+            if (const CResult* r = iteration->FindResult(m->modelId))
+                for (int32_t k = 0; k + 3 < m->nMap && static_cast<size_t>(k) < r->values.size(); ++k) {
+                    const int32_t s = m->paramMap[k];
+                    if (s > 1) Take(set, s + 30, r->values[static_cast<size_t>(k)], false);
+                    else if (s == 0) Take(set, 1, r->values[static_cast<size_t>(k)], false);
+                }
+    return 0;
+}
+
+int32_t CSerialRun::RunDerivatives(CComputeModel& model) {
+    COptim& o = *iterationOptim;
+    const double h = o.m_steps[0];
+    std::fill(o.m_steps.begin(), o.m_steps.end(), 0.0);
+    for (int s = 0; s < kSlots30; ++s) o.m_values[static_cast<size_t>(s)] = doc.analogues[s];
+    RunOptimiser(o);
+    const double l0 = o.m_lnL;
+    // The slopes are kept apart until every slot is done, so that each likelihood is
+    // evaluated at the analogues of all other slots.
+    std::vector<std::pair<int32_t, double>> slopes;
+    for (int32_t i = 0; i < model.nMap && i < CComputeModel::kMaxValues; ++i) {
+        const int32_t s = model.paramMap[i];
+        if (s < 0 || s >= kSlots30) continue;
+        const auto u = static_cast<size_t>(s);
+        double sum = 0.0;
+        int count = 0;
+        for (const double d : {h, -h}) {
+            // A step of 0 gives no difference quotient.
+            if (d == 0.0) continue;
+            const double v = doc.analogues[s] + d;
+            if (!(o.m_lower[u] < v && v < o.m_upper[u])) continue;
+            o.m_values[u] = v;
+            if (RunOptimiser(o) != kModelFailed) {
+                sum += (o.m_lnL - l0) / d;
+                ++count;
+            }
+            o.m_values[u] = doc.analogues[s];
+        }
+        slopes.emplace_back(s, count > 0 ? sum / count : kMissingDouble);
+    }
+    for (const auto& [s, slope] : slopes) o.m_values[static_cast<size_t>(s)] = slope;
+    o.m_lnL = l0;
+    return cancelWord.load() == 1 ? kModelStopped : kModelDone;
+}
+
+void CSerialRun::StoreResult(const CComputeModel& model, bool failed) {
+    if (!currentIteration) return;
+    auto r = std::make_unique<CResult>();
+    r->label = resultText;
+    r->modelId = model.modelId;
+    const int32_t n = std::clamp(model.nMap, 0, CComputeModel::kMaxValues);
+    std::vector<double> values(static_cast<size_t>(n), kMissingDouble);
+    const COptim* o = iterationOptim.get();
+    if (failed || o == nullptr) {
+        r->lnL = r->auxValue = kMissingDouble;
+    } else {
+        const int32_t kind = model.kind;
+        const bool thirty = kind == kSerialSegregation || kind == kSerialMarkerSegregation;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t s = model.paramMap[i];
+            if (thirty) {
+                if (s >= 0 && s < kSlots30) values[static_cast<size_t>(i)] = o->m_values[static_cast<size_t>(s)];
+            } else if (s >= 0) {
+                if (s < kSlots60) values[static_cast<size_t>(i)] = o->m_values60[static_cast<size_t>(s)];
+            } else {
+                // A negative entry names a 30-slot value: -(s + 1) for slot s, but the
+                // interval-linkage entries -1 ... -4 name slots 1 ... 4.
+                const int32_t slot = kind == kSerialIntervalLinkage ? -s : -s - 1;
+                if (slot >= 0 && slot < kSlots30) values[static_cast<size_t>(i)] = o->m_values[static_cast<size_t>(slot)];
+            }
+        }
+        r->lnL = o->m_lnL;
+        r->auxValue = startLnL;
+        if (kind == kSerialTdt) r->lnL = r->auxValue = kMissingDouble;
+        if (kind == kSerialVarianceComponents) r->auxValue = markerValue;
+        if (!resultText.empty()) r->auxValue = alleleProportion;
+        if (kind == kSerialIntervalLinkage) r->auxValue = kMissingDouble;
+    }
+    r->SetValues(values);
+    currentIteration->AddResult(std::move(r));
+}
+
+}  // namespace orv

@@ -1,0 +1,733 @@
+// The serial run loop: the host's marshalling, Serial/Run, the worker's iterations, the end
+// of a run, the autosave with its backup, the counters, the run's preparation and the
+// statistics it updates.
+#include "simul/serialrun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "framework/core/archive.h"
+#include "framework/core/missing.h"
+#include "framework/core/msgbox.h"
+#include "framework/core/profile.h"
+#include "optim/optim.h"
+#include "optim/runprotocol.h"
+#include "sample/kernel_inputs.h"
+#include "serial/lhratio.h"
+#include "serial/records.h"
+#include "serial/statvalue.h"
+#include "simul/simuldoc.h"
+#include "stats/distributions.h"
+#include "stats/kernel.h"
+#include "traits/mathform.h"
+
+namespace orv {
+
+std::atomic<int64_t> g_nLastAutosave{0};
+
+namespace {
+
+std::mutex g_pathMutex;
+std::string g_strIntervalLinkagePath;
+
+std::string Trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return std::string();
+    const size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+std::string IntervalLinkagePath() {
+    std::lock_guard lock(g_pathMutex);
+    return g_strIntervalLinkagePath;
+}
+
+void SetIntervalLinkagePath(const std::string& path) {
+    std::lock_guard lock(g_pathMutex);
+    g_strIntervalLinkagePath = path;
+}
+
+// ---- RunHost
+
+RunHost::RunHost() : m_uiThread(std::this_thread::get_id()) {}
+RunHost::~RunHost() = default;
+
+bool RunHost::OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
+
+void RunHost::Post(std::function<void()> call) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(call));
+    }
+    m_cond.notify_all();
+    Wake();
+}
+
+void RunHost::Send(std::function<void()> call) {
+    if (OnUiThread()) {
+        call();
+        return;
+    }
+    auto done = std::make_shared<bool>(false);
+    Post([this, call = std::move(call), done] {
+        call();
+        {
+            std::lock_guard lock(m_mutex);
+            *done = true;
+        }
+        m_cond.notify_all();
+    });
+    std::unique_lock lock(m_mutex);
+    m_cond.wait(lock, [&done] { return *done; });
+}
+
+bool RunHost::ProcessPending() {
+    bool ran = false;
+    while (true) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty()) return ran;
+            call = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        call();
+        ran = true;
+    }
+}
+
+int RunHost::Message(const std::string& text, unsigned flags) {
+    int answer = 0;
+    Send([&] { answer = DoMessage(text, flags); });
+    return answer;
+}
+
+bool RunHost::AskProgramPath(std::string& path) {
+    bool ok = false;
+    Send([&] { ok = DoAskProgramPath(path); });
+    return ok;
+}
+
+void RunHost::ShowCounters(const SerialCounters& counters) {
+    if (OnUiThread()) {
+        DoShowCounters(counters);
+        return;
+    }
+    bool post = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_counters = counters;
+        post = !m_countersPending;
+        m_countersPending = true;
+    }
+    if (post)
+        Post([this] {
+            SerialCounters c;
+            {
+                std::lock_guard lock(m_mutex);
+                c = m_counters;
+                m_countersPending = false;
+            }
+            DoShowCounters(c);
+        });
+}
+
+void RunHost::Repaint() {
+    if (OnUiThread())
+        DoRepaint();
+    else
+        Post([this] { DoRepaint(); });
+}
+
+int64_t RunHost::Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void RunHost::Pause(int) {}
+
+int RunHost::DoMessage(const std::string& text, unsigned flags) { return orv::MessageBox(text, std::string(), flags); }
+
+bool RunHost::DoAskProgramPath(std::string&) { return false; }
+
+// ---- CSerialRun: Serial/Run, the worker and the end
+
+CSerialRun::CSerialRun(CSimulDoc& d, RunHost& h) : doc(d), host(h) {
+    staging.doc = &doc;
+    engine.corrTables = {&doc.pedigreeMode, &doc.nPositions, &doc.corrSums, &doc.relationCodes};
+}
+
+CSerialRun::~CSerialRun() { Shutdown(); }
+
+void CSerialRun::Shutdown() {
+    if (!m_thread.joinable()) return;
+    Cancel();
+    Join();
+}
+
+CSerialRun::StartResult CSerialRun::Start(const SerialRunPanel& panel) {
+    if (g_bSimulRunning.load() != 0) return kBusy;
+    cancelWord.store(0);
+    if (doc.GetPathName().empty()) {
+        host.Message(kMsgDocumentNotSaved);
+        iterationsLeft = 0;
+        modelIndex = 0;
+        ShowCounters(0);
+        return kNotSaved;
+    }
+    if (panel.itersAdded <= 0) {
+        iterationsLeft = 0;
+        modelIndex = 0;
+        ShowCounters(0);
+        return kNothingToDo;
+    }
+    // Two computations never share the library.
+    if (g_bMaximizing.load() != 0) {
+        host.Message(kMsgMaximizationRunning);
+        return kRefused;
+    }
+    // A model whose trait is gone would run on another column: refused before anything runs.
+    for (const auto& m : doc.computeModels) {
+        if (m->kind == kSerialMarkerPair || m->kind == kSerialIntervalLinkage) continue;
+        if (doc.FindTraitKey(m->traitName) < 0) {
+            host.Message(kMsgTraitAbsent + m->traitName + "!");
+            return kRefused;
+        }
+    }
+    iterationsLeft = panel.itersAdded;
+    modelIndex = 0;
+    engine.corrTables = {&doc.pedigreeMode, &doc.nPositions, &doc.corrSums, &doc.relationCodes};
+    withoutMaximization = panel.withoutMax;
+    doc.statisticsOnly = panel.saveStatsOnly;
+    if (doc.statisticsOnly != 0) doc.seance.level = static_cast<double>(panel.pValueThreshold);
+    ShowCounters(0);
+
+    int32_t expected = 0;
+    if (!g_bSimulRunning.compare_exchange_strong(expected, 1)) {
+        host.Message(kMsgSimulationInProgress);
+        return kBusy;
+    }
+    doc.runningMark.store(1);
+    if (m_thread.joinable()) m_thread.join();
+    m_active = true;
+    m_workerDone = false;
+    m_endHandled = false;
+    m_thread = std::thread([this] {
+        Execute();
+        WorkerEnded();
+    });
+    return kStarted;
+}
+
+void CSerialRun::WorkerEnded() {
+    host.Post([this] {
+        if (!m_endHandled.exchange(true)) OnSimulationDone(m_endReason);
+    });
+    m_workerDone = true;
+}
+
+void CSerialRun::Join() {
+    if (!m_thread.joinable()) return;
+    // The worker may be waiting for the user-interface thread (a message, a list change).
+    while (!m_workerDone.load()) {
+        if (!host.ProcessPending()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m_thread.join();
+    host.ProcessPending();  // the end handler the worker queued
+}
+
+void CSerialRun::OnSimulationDone(int reason) {
+    if (m_thread.joinable() && m_workerDone.load()) m_thread.join();
+    ReleaseMarkerInputs(this);
+    FreeRunObjects();
+    doc.runningMark.store(0);
+    g_bSimulRunning.store(0);
+    m_active = false;
+    iterationsLeft = 0;
+    modelIndex = 0;
+    ShowCounters(0);
+    host.Repaint();
+    switch (reason) {
+        case kFinished: host.Message(kMsgSimulationFinished); break;
+        case kStopped: host.Message(kMsgSimulationStopped); break;
+        case kCorrupted:
+            host.Message(kMsgFileCorrupted);
+            g_bFileCorrupted.store(0);
+            host.CloseWindow();
+            break;
+        default: host.Message(kMsgBadIterations); break;
+    }
+}
+
+void CSerialRun::MessageOnce(const std::string& text) {
+    if (std::find(m_shownMessages.begin(), m_shownMessages.end(), text) != m_shownMessages.end()) return;
+    m_shownMessages.push_back(text);
+    host.Message(text);
+}
+
+void CSerialRun::MarkModified() {
+    host.Send([this] { doc.SetModifiedFlag(true); });
+}
+
+namespace {
+constexpr int kBadIterationsEnd = 3;  // the end after 2000 failed iterations
+}
+
+int32_t CSerialRun::Execute() {
+    badIterations = 0;
+    m_shownMessages.clear();
+    PrepareRun();
+
+    // Every end frees the iteration's objects and saves, so no stored iteration is lost.
+    auto endRun = [this](int reason) -> int32_t {
+        currentIteration.reset();
+        FreeRunObjects();
+        if (reason != kCorrupted && SaveWithBackup() == 2) reason = kCorrupted;
+        m_endReason = static_cast<Reason>(reason);
+        return reason == kFinished ? 0 : 1;
+    };
+    auto autosave = [this]() -> int {
+        const int64_t now = host.Now();
+        if (now - g_nLastAutosave.load() <= kAutosaveSeconds) return 0;
+        const int saved = SaveWithBackup();
+        g_nLastAutosave = now;
+        return saved;
+    };
+
+    do {
+        sampleReady = 0;
+        CSimulLHRatio* test = doc.simulatedTestLoaded == 1 ? doc.simulatedTest : nullptr;
+        if (test == nullptr || test->nAll == 0) {
+            PrepareSample(0);
+            const size_t models = doc.computeModels.size();
+            for (size_t k = 0; k < models && currentIteration; ++k) {
+                CComputeModel& model = *doc.computeModels[k];
+                const int32_t r = RunModel(model, currentIteration.get(), 0);
+                if (r == kModelDone || r == 3) {  // code 3: the errors did not settle; the estimates stand
+                    StoreResult(model, false);
+                    ++modelIndex;
+                } else if (r == kModelFailed) {
+                    currentIteration.reset();
+                    if (++badIterations >= kMaxBadIterations) return endRun(kBadIterationsEnd);
+                } else if (r == kModelStopped) {
+                    return endRun(kStopped);
+                }
+            }
+            CIteration* stored = nullptr;
+            if (currentIteration) {
+                stored = currentIteration.get();
+                host.Send([this] {
+                    std::lock_guard lock(doc.recordsMutex);
+                    if (doc.statisticsOnly != 1)
+                        doc.seance.AddIteration(std::move(currentIteration));
+                    else
+                        doc.seance.iterations.push_back(std::move(currentIteration));
+                });
+                UpdateStatistics();
+                {
+                    std::lock_guard lock(doc.recordsMutex);
+                    engine.AccumulateCorrelationSums();
+                }
+                badIterations = 0;
+                --iterationsLeft;
+            }
+            FreeRunObjects();
+            if (doc.statisticsOnly == 1 && stored != nullptr)
+                host.Send([this, stored] {
+                    std::lock_guard lock(doc.recordsMutex);
+                    auto& list = doc.seance.iterations;
+                    if (!list.empty() && list.back().get() == stored) list.pop_back();
+                });
+            MarkModified();
+            if (autosave() == 2) return endRun(kCorrupted);
+            ComputeCorrelationStatistics();
+            host.Repaint();
+            modelIndex = 0;
+            ShowCounters(0);
+        }
+        if (doc.simulatedTestLoaded == 1 && doc.simulatedTest != nullptr) {
+            CSimulLHRatio& t = *doc.simulatedTest;
+            const int idx = std::clamp(t.df, 1, 3) - 1;
+            while (t.lrObserved > kChiSquare05[idx] && t.done == 0) {
+                // A stage whose statistics never reach its class would never end.
+                if (t.nAll >= stageReplicateLimit) break;
+                if (RunSimulatedTestStage() == 1) return endRun(m_endReason);
+                MarkModified();
+                if (autosave() == 2) return endRun(kCorrupted);
+            }
+            {
+                std::lock_guard lock(doc.recordsMutex);
+                t.RecordEstimate();
+            }
+            if (SaveWithBackup() == 2) return endRun(kCorrupted);
+            {
+                std::lock_guard lock(doc.recordsMutex);
+                t.ResetRun();
+            }
+            g_nLastAutosave = host.Now();
+        }
+    } while (iterationsLeft.load() > 0 && cancelWord.load() == 0);
+    if (cancelWord.load() != 0) return endRun(kStopped);
+    return endRun(kFinished);
+}
+
+// ---- Objects of an iteration
+
+void CSerialRun::FreeRunObjects() {
+    iterationOptim.reset();
+    if (tempTrait != nullptr) {
+        const int32_t key = tempTrait->m_nNumber;
+        tempTrait = nullptr;
+        tempTraitColumn = -1;
+        host.Send([this, key] { doc.DeleteTrait(key); });
+    }
+}
+
+// ---- The autosave
+
+std::string CSerialRun::BackupPath(const std::string& path, const char* suffix) {
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.find_last_of('.');
+    const size_t cut = dot != std::string::npos && dot >= nameStart ? dot : path.size();
+    return path.substr(0, cut) + suffix;
+}
+
+int CSerialRun::SaveWithBackup() {
+    const std::string path = doc.GetPathName();
+    if (path.empty()) return 1;
+    // The file is written whole first; a statistic that would store an impossible weight
+    // stops the run before anything is replaced, so the file and its backup stay sound.
+    std::vector<uint8_t> bytes;
+    try {
+        CArchive ar(bytes);
+        doc.Serialize(ar);
+    } catch (const std::exception&) {
+        return 1;
+    }
+    if (g_bFileCorrupted.load() != 0) return 2;
+    namespace fs = std::filesystem;
+    const std::string temp = path + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return 1;
+        }
+    }
+    std::error_code ec;
+    const std::string backup = BackupPath(path);
+    if (fs::exists(path, ec)) {
+        fs::rename(path, backup, ec);
+        if (ec) {
+            fs::remove(backup, ec);
+            fs::rename(path, backup, ec);
+        }
+    }
+    fs::rename(temp, path, ec);
+    if (ec) return 1;
+    host.Send([this] { doc.SetModifiedFlag(false); });
+    return 0;
+}
+
+// ---- Counters
+
+void CSerialRun::ShowCounters(int32_t n) {
+    SerialCounters c;
+    c.itersAdded = iterationsLeft.load();
+    c.activeModel = modelIndex.load();
+    c.modelIters = n;
+    c.itersTotal = doc.seance.nIterations;
+    c.reloadMode = c.itersAdded == 0;
+    c.statisticsOnly = doc.statisticsOnly;
+    c.level = static_cast<float>(doc.seance.level);
+    c.running = g_bSimulRunning.load() != 0;
+    host.ShowCounters(c);
+}
+
+void CSerialRun::SimulationProgress(void* user, double*, double*, double lnL, int32_t iteration, int32_t*) {
+    auto* run = static_cast<CSerialRun*>(user);
+    if (run == nullptr || iteration < 0) return;
+    if (iteration == 0) run->startLnL = lnL;
+    run->ShowCounters(iteration);
+}
+
+// ---- Preparation and statistics
+
+void CSerialRun::PrepareRun() {
+    m_brokenFormulaTraits.clear();
+    // Formulas are compiled where their messages can be shown: a statistic whose formulas do
+    // not compile is left out of this run, and so is the re-derivation of a formula trait.
+    host.Send([this] {
+        for (const auto& s : doc.statValues)
+            if (s->Compile(&doc) == 0) s->mode = CStatValue::kInvalid;
+        for (const auto& t : doc.traitList) {
+            if (t->m_nOriginKind != 1) continue;
+            CMathForm form(t->m_strOrigin);
+            form.SetDocument(&doc);
+            if (!form.Compile()) {
+                m_brokenFormulaTraits.push_back(t->m_nNumber);
+                MessageOnce(kMsgExpressionTrait + t->m_strName);
+            }
+        }
+    });
+    PublishWorkArrays(doc, false);
+
+    for (const auto& m : doc.computeModels)
+        if (m->kind == kSerialBivariate) {
+            if (!ownWorkArrays) ownWorkArrays = std::make_unique<CWorkArrays>();
+            break;
+        }
+    for (const auto& m : doc.computeModels)
+        if (m->kind == kSerialIntervalLinkage) {
+            std::string path = GetProfile().GetProfileString("Additional", "EIL path", std::string());
+            if (path.empty()) path = "Bravik1.exe";
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(path, ec)) {
+                SetIntervalLinkagePath(path);
+            } else if (host.AskProgramPath(path)) {
+                path = Trim(path);
+                SetIntervalLinkagePath(path);
+                GetProfile().WriteProfileString("Additional", "EIL path", path);
+            } else {
+                // The interval-linkage models fail in their own step; the rest of the
+                // preparation still runs.
+                host.Message(kMsgIntervalLinkageMissing);
+            }
+            break;
+        }
+
+    // The true values of the trait model in the optimiser's 30 segregation slots. Entry 1
+    // (the second genotype frequency) has no counterpart: it takes the genotype frequency of
+    // the heterozygote under Hardy-Weinberg proportions.
+    const CSimulModel& sm = doc.simulModel;
+    double* a = doc.analogues;
+    std::fill(a, a + 30, 0.0);
+    const int32_t locus = sm.geneLocus[0];
+    const double p = locus >= 0 && locus < CSimulModel::kLoci ? sm.simAlleleFreq[0][locus] : 0.0;
+    a[0] = p;
+    a[1] = 2.0 * p * (1.0 - p);
+    for (int k = 0; k < 3; ++k) a[2 + k] = a[5 + k] = sm.genotypeEffect[0][k];
+    for (int k = 8; k <= 10; ++k) a[k] = sm.residSD1 * sm.residSD1;
+    a[27] = 1.0;
+    a[28] = 0.5;
+    a[29] = 0.0;
+
+    if (doc.statisticsOnly == 1 && doc.seance.nIterations == 0)
+        host.Send([this] {
+            std::lock_guard lock(doc.recordsMutex);
+            for (const auto& m : doc.computeModels)
+                if (m->kind == kSerialTdt)
+                    doc.seance.obligStats.push_back(
+                        std::make_unique<CObligStat>(m->modelId, m->initSource == -1 ? 60 : 3));
+            for (const auto& t : doc.lhRatioTests) doc.seance.obligStats.push_back(std::make_unique<CObligStat>(t->id, 1));
+        });
+}
+
+void CSerialRun::UpdateStatistics() {
+    // The records change under the lock the windows read them with; a message waits until
+    // the lock is released (the user-interface thread may be waiting for it).
+    std::string message;
+    {
+        std::lock_guard lock(doc.recordsMutex);
+        UpdateStatisticsLocked(message);
+    }
+    if (!message.empty()) MessageOnce(message);
+}
+
+void CSerialRun::UpdateStatisticsLocked(std::string& message) {
+    auto passes = [](const CStatValue& s, int32_t row) {
+        if (s.mode < 0) return false;
+        return s.mode % 2 != 0 || s.EvalFilter(row) != 0;
+    };
+    if (doc.statisticsOnly != 1) {
+        for (const auto& s : doc.statValues) {
+            auto* fc = dynamic_cast<CFamilCorrel*>(s.get());
+            if (fc == nullptr) continue;
+            fc->document = &doc;
+            const int32_t r = fc->nSeen;
+            fc->nSeen = r + 1;
+            if (passes(*fc, r)) fc->Accumulate(r);
+        }
+        return;
+    }
+    CSeance& seance = doc.seance;
+    if (seance.iterations.empty()) return;
+    const CIteration& it = *seance.iterations.back();
+    const double level = seance.level;
+    auto counted = [level](double v) { return v >= 0.0 && v <= level; };
+
+    for (const auto& m : doc.computeModels) {
+        if (m->kind != kSerialTdt) continue;
+        const CResult* r = it.FindResult(m->modelId);
+        CObligStat* c = seance.FindObligStat(m->modelId);
+        if (r == nullptr || c == nullptr) continue;
+        auto value = [r](int32_t i) { return i < r->nValues && static_cast<size_t>(i) < r->values.size() ? r->values[i] : kMissingDouble; };
+        auto count = [c](int32_t i) {
+            if (i < c->nCounts && static_cast<size_t>(i) < c->counts.size()) ++c->counts[static_cast<size_t>(i)];
+        };
+        if (m->initSource == -1) {
+            for (int u = 0; u < 15; ++u)
+                for (int k = 0; k < 3; ++k)
+                    if (counted(value(4 * u + k))) count(3 * u + k);
+        } else {
+            const int32_t source[3] = {12, 13, 19};
+            for (int k = 0; k < 3; ++k)
+                if (counted(value(source[k]))) count(k);
+        }
+    }
+
+    for (const auto& t : doc.lhRatioTests) {
+        const CResult* free = it.FindResult(t->freeModelId);
+        const CResult* limited = it.FindResult(t->limitedModelId);
+        if (free == nullptr || limited == nullptr) continue;
+        const double lr = 2.0 * (free->lnL - limited->lnL);
+        if (auto* st = dynamic_cast<CSimulLHRatio*>(t.get())) {
+            st->lrObserved = lr;
+            for (const auto& m : doc.computeModels) {
+                const CResult* r = it.FindResult(m->modelId);
+                if (m->modelId == st->limitedModelId && r != nullptr) {
+                    for (int32_t i = 0; i < m->nMap && static_cast<size_t>(i) < r->values.size(); ++i) {
+                        const int32_t s = m->paramMap[i];
+                        const double v = r->values[static_cast<size_t>(i)];
+                        if (s == 0) st->nullAlleleFreq = v;
+                        else if (s >= 2 && s <= 4) st->nullEffect[s - 2] = v;
+                        else if (s == 8) st->nullResidSD = std::sqrt(std::max(v, 0.0));
+                        else if (s >= 12 && s <= 14) st->nullCorrel[s - 12] = v;
+                    }
+                    for (int row = 0; row < kSegregationRows; ++row) {
+                        const ParamDef& d = m->variant.m_rows[static_cast<size_t>(row)];
+                        if (d.position == -1) continue;
+                        const int32_t L = d.link >= 0 && d.link < kSegregationRows ? kSlotTable[static_cast<size_t>(d.link)] : d.link;
+                        if (d.estimate == 1 && L == -1) continue;
+                        const int32_t s = kSlotTable[static_cast<size_t>(row)];
+                        const double v = d.value;
+                        if (s == 0) {
+                            st->nullAlleleFreq = v;
+                        } else if (s == 2 || s == 4) {
+                            if (L >= 2 && L <= 4) st->nullEffect[s - 2] = st->nullEffect[L - 2];
+                        } else if (s == 3) {
+                            if (L >= 2 && L <= 4) st->nullEffect[1] = st->nullEffect[L - 2];
+                            else if (L <= 0) st->nullEffect[1] = (st->nullEffect[0] + st->nullEffect[2]) / 2.0;
+                        } else if (s == 8) {
+                            st->nullResidSD = std::sqrt(std::max(v, 0.0));
+                        } else if (s >= 12 && s <= 14) {
+                            st->nullCorrel[s - 12] = v;
+                        }
+                    }
+                }
+                if (m->modelId == st->freeModelId && r != nullptr) {
+                    double a27 = kMissingDouble, b29 = kMissingDouble;
+                    for (int32_t i = 0; i < m->nMap && static_cast<size_t>(i) < r->values.size(); ++i) {
+                        if (m->paramMap[i] == 27) a27 = r->values[static_cast<size_t>(i)];
+                        if (m->paramMap[i] == 29) b29 = r->values[static_cast<size_t>(i)];
+                    }
+                    // Without both estimates the class keeps its value.
+                    if (!IsMissing(a27) && !IsMissing(b29)) st->df = CSimulLHRatio::ObservedDf(a27, b29);
+                }
+            }
+        } else {
+            CObligStat* c = seance.FindObligStat(t->id);
+            const double p = lr <= 0.0 ? 1.0 : ChiSquarePValue(t->df, static_cast<float>(lr));
+            if (c != nullptr && p <= level && !c->counts.empty()) ++c->counts[0];
+        }
+    }
+
+    if (!doc.statValues.empty() && doc.statValues.front()->nSeen != seance.nIterations)
+        message = "<" + doc.statValues.front()->name + kMsgIterationNumberFalse;
+    for (const auto& s : doc.statValues) {
+        s->nSeen += 1;
+        if (!passes(*s, 0)) continue;
+        if (auto* fc = dynamic_cast<CFamilCorrel*>(s.get())) fc->document = &doc;
+        s->Accumulate(0);
+    }
+    seance.nIterations += 1;
+    for (auto i = doc.statValues.rbegin(); i != doc.statValues.rend(); ++i) {
+        CStatValue& s = **i;
+        if (s.nSeen >= seance.nIterations) continue;
+        s.nSeen += 1;
+        if (passes(s, 0)) s.Accumulate(0);
+    }
+}
+
+void CSerialRun::ComputeCorrelationStatistics() {
+    std::lock_guard lock(doc.recordsMutex);
+    const int32_t n = doc.nPositions;
+    if (doc.pedigreeMode != 1 || doc.traitMissingCount > 0 || doc.statisticsOnly > 0 || n <= 0) return;
+    // The matrix follows the document's number of positions.
+    if (correlationMatrix.size() != static_cast<size_t>(n)) correlationMatrix.assign(static_cast<size_t>(n), std::vector<float>(static_cast<size_t>(n), 0.0f));
+    const int32_t a = doc.seance.nIterations;
+    if (a <= 1 || doc.corrSums.size() < static_cast<size_t>(n)) return;
+    const auto& S = doc.corrSums;
+    const float fa = static_cast<float>(a);
+    for (int32_t j = 0; j < n; ++j)
+        for (int32_t k = j + 1; k < n; ++k) {
+            if (S[j].size() <= static_cast<size_t>(k) || S[k].size() <= static_cast<size_t>(j)) continue;
+            const float sjk = S[j][k];
+            correlationMatrix[j][k] = sjk / fa;
+            correlationMatrix[k][j] = (S[k][j] - sjk * sjk / fa) / (fa - 1.0f);
+        }
+}
+
+// ---- The critical-value stage of a simulated test
+
+int32_t CSerialRun::RunSimulatedTestStage() {
+    PrepareSample(2);
+    const size_t models = doc.computeModels.size();
+    for (size_t k = 0; k < models && currentIteration; ++k) {
+        CComputeModel& model = *doc.computeModels[k];
+        const int32_t r = RunModel(model, currentIteration.get(), 0);
+        if (r == kModelDone || r == 3) {
+            StoreResult(model, false);
+            ++modelIndex;
+        } else if (r == kModelFailed) {
+            currentIteration.reset();
+            if (++badIterations >= kMaxBadIterations) {
+                m_endReason = static_cast<Reason>(kBadIterationsEnd);
+                return 1;
+            }
+        } else if (r == kModelStopped) {
+            currentIteration.reset();
+            m_endReason = kStopped;
+            return 1;
+        }
+    }
+    if (currentIteration) {
+        std::lock_guard lock(doc.recordsMutex);
+        RecordSimulatedTestValue();
+        badIterations = 0;
+    }
+    FreeRunObjects();
+    currentIteration.reset();
+    modelIndex = 0;
+    return 0;
+}
+
+void CSerialRun::RecordSimulatedTestValue() {
+    CSimulLHRatio* t = doc.simulatedTest;
+    if (t == nullptr || !currentIteration) return;
+    const CResult* free = currentIteration->FindResult(t->freeModelId);
+    const CResult* limited = currentIteration->FindResult(t->limitedModelId);
+    if (free == nullptr || limited == nullptr) return;
+    double statistic = 2.0 * (free->lnL - limited->lnL);
+    if (const CComputeModel* m = doc.FindModel(t->freeModelId)) {
+        double x27 = kMissingDouble, x29 = kMissingDouble;
+        for (int32_t i = 0; i < m->nMap && static_cast<size_t>(i) < free->values.size(); ++i) {
+            if (m->paramMap[i] == 27) x27 = free->values[static_cast<size_t>(i)];
+            if (m->paramMap[i] == 29) x29 = free->values[static_cast<size_t>(i)];
+        }
+        t->effDf = CSimulLHRatio::ReplicateDf(x27, x29);
+        statistic /= t->effDf;
+    }
+    t->lrSimulated = statistic;
+    t->AddValue();
+}
+
+}  // namespace orv

@@ -1,0 +1,71 @@
+#include "simul/ui/serialruncommands.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include "framework/ui/filedialogs.h"
+#include "simul/simuldoc.h"
+#include "simul/ui/simulrundlg.h"
+
+namespace orv {
+
+CQtRunHost::CQtRunHost(QWidget* view, CSimulRunDlg* panel)
+    : m_view(view), m_panel(panel), m_wake(std::make_unique<QObject>()) {}
+
+CQtRunHost::~CQtRunHost() = default;
+
+void CQtRunHost::Wake() {
+    QObject* target = m_wake.get();
+    QMetaObject::invokeMethod(target, [this] { ProcessPending(); }, Qt::QueuedConnection);
+}
+
+void CQtRunHost::CloseWindow() {
+    if (onClose) onClose();
+}
+
+bool CQtRunHost::DoAskProgramPath(std::string& path) {
+    FileDialogRequest request;
+    request.open = true;
+    request.initialPath = path;
+    request.filters = {{"Executable files (*.exe)", "*.exe"}, {"All Files (*.*)", "*.*"}};
+    const std::string chosen = GetFileDialogs().GetFileName(request, m_view.data());
+    if (chosen.empty()) return false;
+    path = chosen;
+    return true;
+}
+
+void CQtRunHost::DoShowCounters(const SerialCounters& counters) {
+    if (m_panel) m_panel->ShowCounters(counters);
+}
+
+void CQtRunHost::DoRepaint() {
+    if (onRepaint) onRepaint();
+    else if (m_view) m_view->update();
+}
+
+CSerialRunCommands::CSerialRunCommands(CSimulDoc& doc, QWidget* view, CSimulRunDlg* panel)
+    : m_doc(doc), m_panel(panel), m_host(view, panel), m_run(std::make_unique<CSerialRun>(doc, m_host)) {}
+
+CSerialRunCommands::~CSerialRunCommands() { CancelAndWait(); }
+
+bool CSerialRunCommands::OnSerialRun() {
+    if (m_panel == nullptr) return false;
+    const SerialRunPanel values = m_panel->RunValues();
+    const CSerialRun::StartResult r = m_run->Start(values);
+    if (r == CSerialRun::kBusy) m_host.Repaint();
+    return r == CSerialRun::kStarted;
+}
+
+bool CSerialRunCommands::OnUpdateSerialRun() const { return !m_doc.computeModels.empty(); }
+
+void CSerialRunCommands::OnSerialCancel() { m_run->Cancel(); }
+
+bool CSerialRunCommands::IsRunning() const { return m_run->IsActive(); }
+
+void CSerialRunCommands::CancelAndWait() {
+    if (!m_run->IsActive()) return;
+    m_run->Cancel();
+    m_run->Join();
+}
+
+}  // namespace orv
