@@ -1,5 +1,7 @@
 #include "app/simulview.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -7,6 +9,7 @@
 #include "app/simrules.h"
 #include "app/vesku1app.h"
 #include "framework/core/msgbox.h"
+#include "framework/ui/mdichild.h"
 #include "framework/ui/modalrunner.h"
 #include "res/resource.h"
 #include "serial/lhratio.h"
@@ -15,6 +18,8 @@
 #include "simul/simcommands.h"
 #include "simul/simuldoc.h"
 #include "simul/ui/paramcontrols.h"
+#include "simul/ui/serialruncommands.h"
+#include "simul/ui/simulrundlg.h"
 #include "simul/ui/statvaluedlg.h"
 
 namespace orv {
@@ -34,6 +39,10 @@ BEGIN_COMMAND_MAP(CSimulView, CVesku1View)
     ON_COMMAND(res::ID_NEW_LH_RATIO, OnNewLHRatio)
     ON_COMMAND(res::ID_CLEAR_ITERATIONS, OnClearIterations)
     ON_COMMAND(res::ID_NEW_STAT_VALUE, OnNewStatValue)
+    ON_COMMAND(res::ID_SERIAL_RUN, OnSerialRun)
+    ON_COMMAND(res::ID_SERIAL_CANCEL, OnSerialCancel)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_CANCEL, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_MODEL_PARAMETERS, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_SIMUL_ANALOG, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_CORRELATIONS, OnUpdateSimCommand)
@@ -73,7 +82,16 @@ END_COMMAND_MAP()
 
 CSimulView::CSimulView() { setObjectName("CSimulView"); }
 
-CSimulView::~CSimulView() = default;
+CSimulView::~CSimulView() {
+    // A run's worker reaches this view through the host: stop it and wait for its end while
+    // the view and its panel still exist.
+    if (serialRun) {
+        serialRun->Host().onRepaint = nullptr;
+        serialRun->Host().onClose = nullptr;
+        serialRun->CancelAndWait();
+        serialRun.reset();
+    }
+}
 
 CSimulDoc* CSimulView::GetSimulDoc() const { return dynamic_cast<CSimulDoc*>(GetDocument()); }
 
@@ -90,6 +108,20 @@ void CSimulView::ShowSampleHeader(bool show) {
     if (m_wndHeader == nullptr) return;
     m_wndHeader->setVisible(show);
     m_wndHeader->setEnabled(show);
+}
+
+void CSimulView::OnSerialRun() {
+    if (!serialRun) return;
+    displayMode = kSimShowRunPanel;
+    ShowSampleHeader(false);
+    ShowParamHeader(false);
+    ShowRunPanel(true);
+    Invalidate();
+    serialRun->OnSerialRun();
+}
+
+void CSimulView::OnSerialCancel() {
+    if (serialRun) serialRun->OnSerialCancel();
 }
 
 void CSimulView::ShowRunPanel(bool show) {
@@ -138,6 +170,25 @@ void CSimulView::OnInitialUpdate() {
     if (doc == nullptr) return;
     doc->m_pView = this;
     missingBound = 1e8f;
+    if (runPanel == nullptr) {
+        runPanel = new CSimulRunDlg(this);
+        runPanel->CreateAsChild(viewport(), false);
+        runPanel->move(0, 0);
+        serialRun = std::make_unique<CSerialRunCommands>(*doc, this, runPanel);
+        serialRun->Host().onRepaint = [this] {
+            if (CSimulDoc* d = GetSimulDoc()) d->UpdateAllViews(nullptr);
+            Invalidate();
+        };
+        // After a stop on a corrupted file; queued, so the run's end handler returns before
+        // the frame (and this view with its run) goes.
+        serialRun->Host().onClose = [this] {
+            QPointer<CMDIChildWnd> frame(GetParentFrame());
+            QTimer::singleShot(0, this, [frame] {
+                if (frame) frame->OnClose();
+            });
+        };
+    }
+    ShowRunPanel(false);
     if (displayMode == kSimShowRunPanel) {
         ShowRunPanel(true);
         ShowSampleHeader(false);
@@ -190,6 +241,10 @@ void CSimulView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject)
                 ShowParamHeader(false);
                 columnCount = static_cast<int32_t>(doc->traitList.size()) + kFixedColumns;
                 ResetHorizontal();
+            } else if (requested == kSimShowRunPanel) {
+                ShowSampleHeader(false);
+                ShowParamHeader(false);
+                ShowRunPanel(true);
             } else if (requested == kSimShowIterations) {
                 ShowRunPanel(false);
                 ShowSampleHeader(false);

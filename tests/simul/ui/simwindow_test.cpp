@@ -7,10 +7,13 @@
 #include "framework/core/dc.h"
 #include "res/resource.h"
 #include "sample/import_session.h"
+#include "simul/serialrun.h"
 #include "simul/simcommands.h"
 #include "app/strviev.h"
 #include "simul/ui/paramcontrols.h"
+#include "simul/ui/serialruncommands.h"
 #include "simul/ui/simulpropdlg.h"
+#include "simul/ui/simulrundlg.h"
 #include "simwindow_fixture.h"
 
 namespace {
@@ -258,6 +261,49 @@ TEST_F(SimWindowTest, CommandsThatChangeWhatARunUsesAreGreyedDuringIt) {
     EXPECT_EQ(doc->seance.iterations.size(), 3u);
     EXPECT_EQ(m_boxes->Texts().back(), "Simulation in progress !");
     doc->runningMark = 0;
+}
+
+TEST_F(SimWindowTest, SerialRunAndCancelShowTheRunPanel) {
+    CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 3); });
+    ASSERT_NE(view, nullptr);
+    CSimulDoc* doc = DocOf(view);
+    CSimulTree* tree = TreeOf(view);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(view->runPanel, nullptr);
+    ASSERT_NE(view->SerialRun(), nullptr);
+    EXPECT_FALSE(view->runPanel->isVisible());
+    // Run needs analysis models; Cancel is always there, in the view and through the tree.
+    for (CCmdTarget* t : {static_cast<CCmdTarget*>(view), static_cast<CCmdTarget*>(tree)}) {
+        EXPECT_TRUE(Enabled(t, r::ID_SERIAL_RUN));
+        EXPECT_TRUE(Enabled(t, r::ID_SERIAL_CANCEL));
+    }
+    auto models = std::move(doc->computeModels);
+    doc->computeModels.clear();
+    EXPECT_FALSE(Enabled(view, r::ID_SERIAL_RUN));
+    EXPECT_FALSE(Enabled(tree, r::ID_SERIAL_RUN));
+    EXPECT_TRUE(Enabled(tree, r::ID_SERIAL_CANCEL));
+    doc->computeModels = std::move(models);
+
+    // Run from the tree: the panel replaces the sheet; an unsaved document is refused and
+    // nothing is started.
+    doc->SetPathName("");
+    Run(tree, r::ID_SERIAL_RUN);
+    orv_apptest::Pump();
+    EXPECT_EQ(view->displayMode, kSimShowRunPanel);
+    EXPECT_TRUE(view->runPanel->isVisible());
+    EXPECT_FALSE(view->paramHeader->isVisible());
+    EXPECT_FALSE(view->m_wndHeader->isVisible());
+    EXPECT_FALSE(view->SerialRun()->IsRunning());
+    EXPECT_EQ(doc->runningMark.load(), 0);
+    ASSERT_FALSE(m_boxes->Texts().empty());
+    EXPECT_EQ(m_boxes->Texts().back(), "Document not saved !");
+    Run(view, r::ID_SERIAL_CANCEL);  // nothing runs: harmless
+    EXPECT_EQ(doc->seance.iterations.size(), 3u);
+
+    // Another display hides the panel.
+    Run(view, r::ID_MODEL_PARAMETERS);
+    EXPECT_FALSE(view->runPanel->isVisible());
+    EXPECT_TRUE(view->paramHeader->isVisible());
 }
 
 TEST_F(SimWindowTest, TreeSelectionKeysAndDoubleClick) {
