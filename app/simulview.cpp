@@ -12,6 +12,7 @@
 #include "framework/ui/mdichild.h"
 #include "framework/ui/modalrunner.h"
 #include "res/resource.h"
+#include "serial/analysismodels.h"
 #include "serial/lhratio.h"
 #include "serial/records.h"
 #include "serial/ui/lhratiodlg.h"
@@ -189,6 +190,12 @@ void CSimulView::OnInitialUpdate() {
         };
     }
     ShowRunPanel(false);
+    {
+        // The analogue channels of every model's recorded values, which the analogue
+        // presentation and the result formulas read.
+        auto lock = LockRecords(*doc);
+        for (const auto& m : doc->computeModels) BuildSerialParamMap(*m);
+    }
     if (displayMode == kSimShowRunPanel) {
         ShowRunPanel(true);
         ShowSampleHeader(false);
@@ -198,17 +205,16 @@ void CSimulView::OnInitialUpdate() {
 
 int32_t CSimulView::SetModelColumns(const CComputeModel* model) {
     if (model == nullptr) return 0;
+    // The serial run's labels (Greek symbols with their marks and analogue channels);
+    // column 0 keeps "No.".
+    SerialColumns serial;
+    orv::SetModelColumns(model, analogue != 0, serial);
     columns.Reset();
-    const int32_t n = std::min(model->nMap, kSimColumns - 2);
-    for (int32_t i = 0; i < n; ++i) {
-        columns.titles[i + 2].text = std::to_string(i + 1);
-        columns.channels[i + 2] = i < CComputeModel::kMaxValues ? model->analogChannel[i] : -1;
-    }
-    for (int32_t c = 1; c < n + 2; ++c) {
-        const int32_t e = c - 1;
-        const int32_t mark = analogue != 0 ? (c < CComputeModel::kMaxValues ? model->exportAnalog[c] : 0)
-                                           : (e < CComputeModel::kMaxValues ? model->exportEstimate[e] : 0);
-        columns.titles[c].pressed = static_cast<char>(mark == 1 ? 1 : 0);
+    for (int32_t c = 1; c < kSimColumns && c < static_cast<int32_t>(serial.labels.size()); ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if (c > 1 || !serial.labels[i].text.empty()) columns.titles[c] = serial.labels[i];
+        columns.titles[c].pressed = static_cast<char>(serial.marked[i] == 1 ? 1 : 0);
+        if (c >= 2) columns.channels[c] = serial.channels[i];
     }
     return 0;
 }

@@ -306,6 +306,29 @@ TEST_F(SimWindowTest, SerialRunAndCancelShowTheRunPanel) {
     EXPECT_TRUE(view->paramHeader->isVisible());
 }
 
+TEST_F(SimWindowTest, IterationsTableTitlesAreTheModelsParameterLabels) {
+    CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 3); });
+    ASSERT_NE(view, nullptr);
+    CSimulDoc* doc = DocOf(view);
+    Run(view, r::ID_MODEL_PARAMETERS);
+    const CComputeModel& model = *doc->computeModels[0];
+    std::array<ParamLabel, 300> labels;
+    std::array<int32_t, 300> channels;
+    BuildParameterLabels(model, labels, channels);
+    EXPECT_EQ(view->columns.titles[0].text, "No.");
+    EXPECT_EQ(view->columns.titles[1].text, "LH");
+    for (int32_t i = 0; i < model.nMap; ++i) {
+        const int32_t slot = model.paramMap[i];
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(view->columns.titles[i + 2].text, labels[static_cast<size_t>(slot)].text) << i;
+        EXPECT_FALSE(view->columns.titles[i + 2].text.empty()) << i;
+    }
+    // The analogue presentation marks its columns as simulation analogues.
+    Run(view, r::ID_SIMUL_ANALOG);
+    EXPECT_EQ(view->columns.titles[1].subscript, "SA");
+    EXPECT_NE(view->columns.titles[2].subscript.find("SA"), std::string::npos);
+}
+
 TEST_F(SimWindowTest, TreeSelectionKeysAndDoubleClick) {
     CSimulView* view = OpenSimulation([](CSimulDoc& doc) {
         MakeSimulation(doc, 3);
