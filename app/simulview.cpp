@@ -553,7 +553,16 @@ void CSimulView::ClearIterationsOf(bool runSet) {
     }
     if (runSet || MessageBox(kMsgAreYouSure, std::string(), MB_OKCANCEL) == IDOK) {
         ClearIterations(*doc);
+        // The panel's counters show the emptied analysis (through the run's host, so a run
+        // set's thread reaches the panel on the user-interface thread).
+        if (serialRun) serialRun->Run().ShowCounters(0);
         if (!runSet) doc->UpdateAllViews(nullptr);
+    }
+    // Whatever the answer, the next Run adds nothing until the user types a number. A run
+    // set (its own thread) sets its own count.
+    if (!runSet && runPanel != nullptr) {
+        runPanel->itersAdded = 0;
+        runPanel->UpdateData(false);
     }
 }
 

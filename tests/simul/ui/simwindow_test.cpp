@@ -241,6 +241,46 @@ TEST_F(SimWindowTest, ClearIterationsReturnsToTheTopAndTheSheet) {
     EXPECT_TRUE(doc->seance.iterations.empty());
 }
 
+TEST_F(SimWindowTest, ClearIterationsResetsTheRunPanel) {
+    CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 4); });
+    ASSERT_NE(view, nullptr);
+    CSimulDoc* doc = DocOf(view);
+    CSimulRunDlg* panel = view->runPanel;
+    ASSERT_NE(panel, nullptr);
+    auto shows = [&](int id) {
+        bool ok = false;
+        const int v = panel->GetDlgItemInt(id, &ok);
+        return ok ? v : -1;
+    };
+    doc->seance.nIterations = 4;
+    view->SerialRun()->Run().ShowCounters(0);
+    orv_apptest::Pump();
+    EXPECT_EQ(shows(CSimulRunDlg::IDC_ITERS_TOTAL), 4);
+
+    // Cancel: only "Iterations added" goes back to 0.
+    panel->SetDlgItemInt(CSimulRunDlg::IDC_ITERS_ADDED, 25);
+    panel->UpdateData(true);
+    ASSERT_EQ(panel->itersAdded, 25);
+    m_boxes->Answer(IDCANCEL);
+    Run(view, r::ID_CLEAR_ITERATIONS);
+    orv_apptest::Pump();
+    EXPECT_EQ(doc->seance.iterations.size(), 4u);
+    EXPECT_EQ(panel->itersAdded, 0);
+    EXPECT_EQ(shows(CSimulRunDlg::IDC_ITERS_ADDED), 0);
+    EXPECT_EQ(shows(CSimulRunDlg::IDC_ITERS_TOTAL), 4);
+
+    // OK: the counters show the emptied analysis too.
+    panel->SetDlgItemInt(CSimulRunDlg::IDC_ITERS_ADDED, 7);
+    panel->UpdateData(true);
+    m_boxes->Answer(IDOK);
+    Run(view, r::ID_CLEAR_ITERATIONS);
+    orv_apptest::Pump();
+    EXPECT_TRUE(doc->seance.iterations.empty());
+    EXPECT_EQ(panel->itersAdded, 0);
+    EXPECT_EQ(shows(CSimulRunDlg::IDC_ITERS_ADDED), 0);
+    EXPECT_EQ(shows(CSimulRunDlg::IDC_ITERS_TOTAL), 0);
+}
+
 TEST_F(SimWindowTest, CommandsThatChangeWhatARunUsesAreGreyedDuringIt) {
     CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 3); });
     ASSERT_NE(view, nullptr);
