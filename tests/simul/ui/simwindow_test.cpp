@@ -337,6 +337,7 @@ TEST_F(SimWindowTest, SerialRunAndCancelShowTheRunPanel) {
     EXPECT_EQ(doc->runningMark.load(), 0);
     ASSERT_FALSE(m_boxes->Texts().empty());
     EXPECT_EQ(m_boxes->Texts().back(), "Document not saved !");
+    SaveShot(FrameOf(view), "simulation_run_panel.png");
     Run(view, r::ID_SERIAL_CANCEL);  // nothing runs: harmless
     EXPECT_EQ(doc->seance.iterations.size(), 3u);
 
