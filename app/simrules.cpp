@@ -20,7 +20,7 @@ constexpr uint32_t kForwarded[] = {
     res::ID_CLEAR_ITERATIONS,    res::ID_BIVARIATE,                res::ID_MODEL_PARAMETERS,
     res::ID_SIMUL_ANALOG,        res::ID_CORRELATIONS,             res::ID_ADD_TRAIT_FORMULA,
     res::ID_ADD_TRAIT_STANDARDIZED, res::ID_ADD_TRAIT_BIVARIATE_SIM, res::ID_EXTERNAL_QTDT,
-    res::ID_EXTERNAL_FBAT,
+    res::ID_EXTERNAL_FBAT,       res::ID_SERIAL_RUN,               res::ID_SERIAL_CANCEL,
 };
 
 }  // namespace
@@ -32,6 +32,8 @@ std::optional<bool> SimViewRule(uint32_t id, const SimDocFacts& f, const SimRule
         case res::ID_CORRELATIONS:
         case res::ID_SERIAL_EXPORT_EXCEL: return f.hasIterations;
         case res::ID_VIEW_STATISTICS: return f.hasIndividuals;
+        case res::ID_SERIAL_RUN: return f.hasModels;
+        case res::ID_SERIAL_CANCEL: return true;
         // They change or free what a run uses.
         case res::ID_NEW_LH_RATIO:
         case res::ID_CLEAR_ITERATIONS:
@@ -75,7 +77,9 @@ std::optional<bool> SimTreeRule(uint32_t id, const SimDocFacts& f, const SimRule
         case res::ID_VIEW_STATISTICS:
         case res::ID_TRAIT_MODEL:
         case res::ID_EXTERNAL_QTDT:
-        case res::ID_EXTERNAL_FBAT: return true;
+        case res::ID_EXTERNAL_FBAT:
+        case res::ID_SERIAL_CANCEL: return true;
+        case res::ID_SERIAL_RUN: return f.hasModels;
         case res::ID_NEW_LH_RATIO:
         case res::ID_CLEAR_ITERATIONS: return !f.busy;
         case res::ID_EDIT_DELETE:

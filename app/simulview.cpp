@@ -1,5 +1,7 @@
 #include "app/simulview.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -7,14 +9,18 @@
 #include "app/simrules.h"
 #include "app/vesku1app.h"
 #include "framework/core/msgbox.h"
+#include "framework/ui/mdichild.h"
 #include "framework/ui/modalrunner.h"
 #include "res/resource.h"
+#include "serial/analysismodels.h"
 #include "serial/lhratio.h"
 #include "serial/records.h"
 #include "serial/ui/lhratiodlg.h"
 #include "simul/simcommands.h"
 #include "simul/simuldoc.h"
 #include "simul/ui/paramcontrols.h"
+#include "simul/ui/serialruncommands.h"
+#include "simul/ui/simulrundlg.h"
 #include "simul/ui/statvaluedlg.h"
 
 namespace orv {
@@ -34,6 +40,10 @@ BEGIN_COMMAND_MAP(CSimulView, CVesku1View)
     ON_COMMAND(res::ID_NEW_LH_RATIO, OnNewLHRatio)
     ON_COMMAND(res::ID_CLEAR_ITERATIONS, OnClearIterations)
     ON_COMMAND(res::ID_NEW_STAT_VALUE, OnNewStatValue)
+    ON_COMMAND(res::ID_SERIAL_RUN, OnSerialRun)
+    ON_COMMAND(res::ID_SERIAL_CANCEL, OnSerialCancel)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_CANCEL, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_MODEL_PARAMETERS, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_SIMUL_ANALOG, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_CORRELATIONS, OnUpdateSimCommand)
@@ -73,7 +83,16 @@ END_COMMAND_MAP()
 
 CSimulView::CSimulView() { setObjectName("CSimulView"); }
 
-CSimulView::~CSimulView() = default;
+CSimulView::~CSimulView() {
+    // A run's worker reaches this view through the host: stop it and wait for its end while
+    // the view and its panel still exist.
+    if (serialRun) {
+        serialRun->Host().onRepaint = nullptr;
+        serialRun->Host().onClose = nullptr;
+        serialRun->CancelAndWait();
+        serialRun.reset();
+    }
+}
 
 CSimulDoc* CSimulView::GetSimulDoc() const { return dynamic_cast<CSimulDoc*>(GetDocument()); }
 
@@ -90,6 +109,20 @@ void CSimulView::ShowSampleHeader(bool show) {
     if (m_wndHeader == nullptr) return;
     m_wndHeader->setVisible(show);
     m_wndHeader->setEnabled(show);
+}
+
+void CSimulView::OnSerialRun() {
+    if (!serialRun) return;
+    displayMode = kSimShowRunPanel;
+    ShowSampleHeader(false);
+    ShowParamHeader(false);
+    ShowRunPanel(true);
+    Invalidate();
+    serialRun->OnSerialRun();
+}
+
+void CSimulView::OnSerialCancel() {
+    if (serialRun) serialRun->OnSerialCancel();
 }
 
 void CSimulView::ShowRunPanel(bool show) {
@@ -138,6 +171,31 @@ void CSimulView::OnInitialUpdate() {
     if (doc == nullptr) return;
     doc->m_pView = this;
     missingBound = 1e8f;
+    if (runPanel == nullptr) {
+        runPanel = new CSimulRunDlg(this);
+        runPanel->CreateAsChild(viewport(), false);
+        runPanel->move(0, 0);
+        serialRun = std::make_unique<CSerialRunCommands>(*doc, this, runPanel);
+        serialRun->Host().onRepaint = [this] {
+            if (CSimulDoc* d = GetSimulDoc()) d->UpdateAllViews(nullptr);
+            Invalidate();
+        };
+        // After a stop on a corrupted file; queued, so the run's end handler returns before
+        // the frame (and this view with its run) goes.
+        serialRun->Host().onClose = [this] {
+            QPointer<CMDIChildWnd> frame(GetParentFrame());
+            QTimer::singleShot(0, this, [frame] {
+                if (frame) frame->OnClose();
+            });
+        };
+    }
+    ShowRunPanel(false);
+    {
+        // The analogue channels of every model's recorded values, which the analogue
+        // presentation and the result formulas read.
+        auto lock = LockRecords(*doc);
+        for (const auto& m : doc->computeModels) BuildSerialParamMap(*m);
+    }
     if (displayMode == kSimShowRunPanel) {
         ShowRunPanel(true);
         ShowSampleHeader(false);
@@ -147,17 +205,16 @@ void CSimulView::OnInitialUpdate() {
 
 int32_t CSimulView::SetModelColumns(const CComputeModel* model) {
     if (model == nullptr) return 0;
+    // The serial run's labels (Greek symbols with their marks and analogue channels);
+    // column 0 keeps "No.".
+    SerialColumns serial;
+    orv::SetModelColumns(model, analogue != 0, serial);
     columns.Reset();
-    const int32_t n = std::min(model->nMap, kSimColumns - 2);
-    for (int32_t i = 0; i < n; ++i) {
-        columns.titles[i + 2].text = std::to_string(i + 1);
-        columns.channels[i + 2] = i < CComputeModel::kMaxValues ? model->analogChannel[i] : -1;
-    }
-    for (int32_t c = 1; c < n + 2; ++c) {
-        const int32_t e = c - 1;
-        const int32_t mark = analogue != 0 ? (c < CComputeModel::kMaxValues ? model->exportAnalog[c] : 0)
-                                           : (e < CComputeModel::kMaxValues ? model->exportEstimate[e] : 0);
-        columns.titles[c].pressed = static_cast<char>(mark == 1 ? 1 : 0);
+    for (int32_t c = 1; c < kSimColumns && c < static_cast<int32_t>(serial.labels.size()); ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if (c > 1 || !serial.labels[i].text.empty()) columns.titles[c] = serial.labels[i];
+        columns.titles[c].pressed = static_cast<char>(serial.marked[i] == 1 ? 1 : 0);
+        if (c >= 2) columns.channels[c] = serial.channels[i];
     }
     return 0;
 }
@@ -190,6 +247,10 @@ void CSimulView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject)
                 ShowParamHeader(false);
                 columnCount = static_cast<int32_t>(doc->traitList.size()) + kFixedColumns;
                 ResetHorizontal();
+            } else if (requested == kSimShowRunPanel) {
+                ShowSampleHeader(false);
+                ShowParamHeader(false);
+                ShowRunPanel(true);
             } else if (requested == kSimShowIterations) {
                 ShowRunPanel(false);
                 ShowSampleHeader(false);
@@ -492,7 +553,16 @@ void CSimulView::ClearIterationsOf(bool runSet) {
     }
     if (runSet || MessageBox(kMsgAreYouSure, std::string(), MB_OKCANCEL) == IDOK) {
         ClearIterations(*doc);
+        // The panel's counters show the emptied analysis (through the run's host, so a run
+        // set's thread reaches the panel on the user-interface thread).
+        if (serialRun) serialRun->Run().ShowCounters(0);
         if (!runSet) doc->UpdateAllViews(nullptr);
+    }
+    // Whatever the answer, the next Run adds nothing until the user types a number. A run
+    // set (its own thread) sets its own count.
+    if (!runSet && runPanel != nullptr) {
+        runPanel->itersAdded = 0;
+        runPanel->UpdateData(false);
     }
 }
 

@@ -4,6 +4,8 @@
 // correlations between pedigree positions; and the Simulation window's own commands. What
 // the tables show is simul/simviewtable.h; when commands are enabled, app/simrules.h.
 #pragma once
+#include <memory>
+
 #include "app/vesku1view.h"
 #include "simul/simviewtable.h"
 
@@ -12,6 +14,8 @@ namespace orv {
 class CComputeModel;
 class CParamHeaderCtrl;
 class CSimulDoc;
+class CSimulRunDlg;
+class CSerialRunCommands;
 
 class CSimulView : public CVesku1View {
     Q_OBJECT
@@ -46,6 +50,12 @@ public:
     void OnClearIterations();
     void ClearIterationsOf(bool runSet);
     void OnNewStatValue();
+    // Serial/Run: the run panel shown (display mode 1), then the run started from its values;
+    // Serial/Cancel: the run stops at its next check.
+    void OnSerialRun();
+    void OnSerialCancel();
+    // The serial run of this view (made with the run panel at the first update).
+    CSerialRunCommands* SerialRun() const { return serialRun.get(); }
     void OnUpdateSimCommand(CCmdUI* pCmdUI);
 
     // The drawing of display modes 2 and 3 (tests draw into a recording context).
@@ -59,11 +69,13 @@ public:
     CParamHeaderCtrl* paramHeader = nullptr;
     SimColumns columns;
     CorrelationMatrix correlation;
-    QWidget* runPanel = nullptr;  // the run panel, a child of the view (the serial run's)
+    CSimulRunDlg* runPanel = nullptr;  // the run panel, a child of the view (the serial run's)
     float missingBound = 1e8f;
     int32_t columnCount = 0;
 
 private:
+    // Cancelled and joined before the panel goes (the view's destructor).
+    std::unique_ptr<CSerialRunCommands> serialRun;
     void ShowParamHeader(bool show);
     void ShowSampleHeader(bool show);
     void ShowRunPanel(bool show);

@@ -155,9 +155,11 @@ inline constexpr uint32_t ID_HELP_TOPICS = 32973;              // Help/Topics
 inline constexpr uint32_t ID_TRIANGLE_MATRIX = 32975;
 // The Simulation window's commands (Serial and View menus).
 inline constexpr uint32_t ID_PEDIGREES_EDIT = 32808;           // Serial/Pedigrees/Edit
+inline constexpr uint32_t ID_SERIAL_RUN = 32809;               // Serial/Run
 inline constexpr uint32_t ID_SERIAL_EXPORT_EXCEL = 32813;      // Serial/Export to Excel
 inline constexpr uint32_t ID_NEW_LH_RATIO = 32831;             // Serial/New/LH Ratio
 inline constexpr uint32_t ID_CLEAR_ITERATIONS = 32832;         // Serial/Clear Iterations
+inline constexpr uint32_t ID_SERIAL_CANCEL = 32841;            // Serial/Cancel
 inline constexpr uint32_t ID_NEW_STAT_VALUE = 32844;           // Serial/New/Stat Value
 inline constexpr uint32_t ID_PEDIGREES_ASCERTAINMENT = 32902;  // Serial/Pedigrees/Ascertainment
 inline constexpr uint32_t ID_ADD_TRAIT_BIVARIATE_SIM = 32905;  // Edit/Add Trait/Bivariate (simulation)

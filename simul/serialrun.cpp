@@ -19,6 +19,7 @@
 #include "serial/lhratio.h"
 #include "serial/records.h"
 #include "serial/statvalue.h"
+#include "simul/simcommands.h"
 #include "simul/simuldoc.h"
 #include "stats/distributions.h"
 #include "stats/kernel.h"
@@ -321,7 +322,7 @@ int32_t CSerialRun::Execute() {
             if (currentIteration) {
                 stored = currentIteration.get();
                 host.Send([this] {
-                    std::lock_guard lock(doc.recordsMutex);
+                    auto lock = LockRecords(doc);
                     if (doc.statisticsOnly != 1)
                         doc.seance.AddIteration(std::move(currentIteration));
                     else
@@ -329,7 +330,7 @@ int32_t CSerialRun::Execute() {
                 });
                 UpdateStatistics();
                 {
-                    std::lock_guard lock(doc.recordsMutex);
+                    auto lock = LockRecords(doc);
                     engine.AccumulateCorrelationSums();
                 }
                 badIterations = 0;
@@ -338,7 +339,7 @@ int32_t CSerialRun::Execute() {
             FreeRunObjects();
             if (doc.statisticsOnly == 1 && stored != nullptr)
                 host.Send([this, stored] {
-                    std::lock_guard lock(doc.recordsMutex);
+                    auto lock = LockRecords(doc);
                     auto& list = doc.seance.iterations;
                     if (!list.empty() && list.back().get() == stored) list.pop_back();
                 });
@@ -360,12 +361,12 @@ int32_t CSerialRun::Execute() {
                 if (autosave() == 2) return endRun(kCorrupted);
             }
             {
-                std::lock_guard lock(doc.recordsMutex);
+                auto lock = LockRecords(doc);
                 t.RecordEstimate();
             }
             if (SaveWithBackup() == 2) return endRun(kCorrupted);
             {
-                std::lock_guard lock(doc.recordsMutex);
+                auto lock = LockRecords(doc);
                 t.ResetRun();
             }
             g_nLastAutosave = host.Now();
@@ -528,7 +529,7 @@ void CSerialRun::PrepareRun() {
 
     if (doc.statisticsOnly == 1 && doc.seance.nIterations == 0)
         host.Send([this] {
-            std::lock_guard lock(doc.recordsMutex);
+            auto lock = LockRecords(doc);
             for (const auto& m : doc.computeModels)
                 if (m->kind == kSerialTdt)
                     doc.seance.obligStats.push_back(
@@ -542,7 +543,7 @@ void CSerialRun::UpdateStatistics() {
     // the lock is released (the user-interface thread may be waiting for it).
     std::string message;
     {
-        std::lock_guard lock(doc.recordsMutex);
+        auto lock = LockRecords(doc);
         UpdateStatisticsLocked(message);
     }
     if (!message.empty()) MessageOnce(message);
@@ -664,7 +665,7 @@ void CSerialRun::UpdateStatisticsLocked(std::string& message) {
 }
 
 void CSerialRun::ComputeCorrelationStatistics() {
-    std::lock_guard lock(doc.recordsMutex);
+    auto lock = LockRecords(doc);
     const int32_t n = doc.nPositions;
     if (doc.pedigreeMode != 1 || doc.traitMissingCount > 0 || doc.statisticsOnly > 0 || n <= 0) return;
     // The matrix follows the document's number of positions.
@@ -706,7 +707,7 @@ int32_t CSerialRun::RunSimulatedTestStage() {
         }
     }
     if (currentIteration) {
-        std::lock_guard lock(doc.recordsMutex);
+        auto lock = LockRecords(doc);
         RecordSimulatedTestValue();
         badIterations = 0;
     }

@@ -11,7 +11,7 @@
 // stop on a corrupted file). The document's list changes that its windows see (the
 // temporary trait of an iteration, an iteration appended) are made on the user-interface
 // thread too, while the worker waits; the records the windows draw (iterations, statistics,
-// counters, correlation sums) change under the document's recordsMutex, which the worker
+// counters, correlation sums) change under LockRecords(doc) (simul/simcommands.h), which the worker
 // never holds while it waits for the user-interface thread.
 //
 // One computation at a time: the run token g_bSimulRunning (framework/core/runflags.h) is
@@ -265,7 +265,7 @@ public:
     int32_t stageReplicateLimit = kMaxStageReplicates;
     double startLnL = 99999999.0;  // the log-likelihood of a model run's first iteration
     // The view's correlation matrix (n x n, n = nPositions).
-    std::vector<std::vector<float>> correlationMatrix;  // read under doc.recordsMutex
+    std::vector<std::vector<float>> correlationMatrix;  // read under LockRecords(doc)
     // The simulation engine of the run.
     CSimEngine engine;
 

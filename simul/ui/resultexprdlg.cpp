@@ -12,6 +12,7 @@
 #include "framework/ui/dcqt.h"
 #include "framework/ui/help.h"
 #include "framework/ui/winapp.h"
+#include "simul/serialrun.h"
 #include "simul/simuldoc.h"
 #include "simul/ui/paramcontrols.h"
 #include "traits/columnexpr.h"
@@ -50,15 +51,7 @@ CResultExprDlg::~CResultExprDlg() = default;
 
 void CResultExprDlg::LabelsOf(const CComputeModel& model, std::array<ParamLabel, kSerialLabels>& l,
                               std::array<int32_t, kSerialLabels>& c) const {
-    // Until the parameter tables of the serial analysis are at hand every value is shown by
-    // its slot.
-    for (auto& x : l) x = ParamLabel{};
-    std::fill(c.begin(), c.end(), -1);
-    for (int32_t i = 0; i < std::min(model.nMap, CComputeModel::kMaxValues); ++i) {
-        const int32_t r = SerialLabelIndex(model.paramMap[i], model);
-        if (r >= 0) l[static_cast<size_t>(r)].text = "p" + std::to_string(r);
-        if (r >= 0 && model.analogChannel[i] >= 0) c[static_cast<size_t>(r)] = model.analogChannel[i];
-    }
+    BuildParameterLabels(model, l, c);
 }
 
 bool CResultExprDlg::OnInitDialog() {

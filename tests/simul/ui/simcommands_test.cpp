@@ -136,6 +136,8 @@ TEST(SimTree, RulesAndForwarding) {
         {r::ID_EXTERNAL_FBAT, true, true, true, true, true},
         {r::ID_SERIAL_ANALYSIS, false, false, false, false, false},
         {r::ID_NEW_JOINT_DISTRIBUTION, false, true, true, true, false},
+        {r::ID_SERIAL_RUN, true, false, true, true, true},
+        {r::ID_SERIAL_CANCEL, true, true, true, true, true},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(SimTreeForwards(row.id), row.forwarded) << row.id;
@@ -144,7 +146,7 @@ TEST(SimTree, RulesAndForwarding) {
         EXPECT_EQ(SimTreeRule(row.id, done, idle), row.done) << row.id;
         EXPECT_EQ(SimTreeRule(row.id, working, running), row.working) << row.id;
     }
-    EXPECT_EQ(SimTreeForwarded().count, 19u);
+    EXPECT_EQ(SimTreeForwarded().count, 21u);
     EXPECT_FALSE(SimTreeRule(r::ID_SAMPLE_IMPORT, ready, idle).has_value());
 }
 

@@ -47,7 +47,8 @@ TEST_F(SimDialogTest, ResultExpressionListsAndInsertion) {
     EXPECT_EQ(dlg.ItemCount(CExpressionDlg::IDC_RESULT_COMBO), 3);
     EXPECT_EQ(dlg.ItemText(CExpressionDlg::IDC_RESULT_COMBO, 2), "TDT");
     EXPECT_EQ(Keys(dlg.values), (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
-    EXPECT_EQ(Keys(dlg.analogues), (std::vector<std::string>{"s0", "s1", "s3"}));
+    // Every value of model A has an analogue in its parameter table.
+    EXPECT_EQ(Keys(dlg.analogues), (std::vector<std::string>{"s0", "s1", "s2", "s3", "s4", "s5"}));
     // The tests' list.
     auto* tests = dlg.findChild<QListWidget*>(QString::number(CExpressionDlg::IDC_VARIABLES));
     ASSERT_EQ(tests->count(), 1);
@@ -65,8 +66,8 @@ TEST_F(SimDialogTest, ResultExpressionListsAndInsertion) {
     emit dlg.values->itemDoubleClicked(dlg.values->item(3));
     EXPECT_EQ(edit->text().toStdString(), "[A.3]");
     edit->insert("-");
-    dlg.analogues->setCurrentRow(2);
-    emit dlg.analogues->itemDoubleClicked(dlg.analogues->item(2));
+    dlg.analogues->setCurrentRow(3);
+    emit dlg.analogues->itemDoubleClicked(dlg.analogues->item(3));
     EXPECT_EQ(edit->text().toStdString(), "[A.3]-[A.s3]");
     edit->insert("+");
     tests->setCurrentRow(0);

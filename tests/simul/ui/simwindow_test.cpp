@@ -7,10 +7,13 @@
 #include "framework/core/dc.h"
 #include "res/resource.h"
 #include "sample/import_session.h"
+#include "simul/serialrun.h"
 #include "simul/simcommands.h"
 #include "app/strviev.h"
 #include "simul/ui/paramcontrols.h"
+#include "simul/ui/serialruncommands.h"
 #include "simul/ui/simulpropdlg.h"
+#include "simul/ui/simulrundlg.h"
 #include "simwindow_fixture.h"
 
 namespace {
@@ -238,6 +241,46 @@ TEST_F(SimWindowTest, ClearIterationsReturnsToTheTopAndTheSheet) {
     EXPECT_TRUE(doc->seance.iterations.empty());
 }
 
+TEST_F(SimWindowTest, ClearIterationsResetsTheRunPanel) {
+    CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 4); });
+    ASSERT_NE(view, nullptr);
+    CSimulDoc* doc = DocOf(view);
+    CSimulRunDlg* panel = view->runPanel;
+    ASSERT_NE(panel, nullptr);
+    auto shows = [&](int id) {
+        bool ok = false;
+        const int v = panel->GetDlgItemInt(id, &ok);
+        return ok ? v : -1;
+    };
+    doc->seance.nIterations = 4;
+    view->SerialRun()->Run().ShowCounters(0);
+    orv_apptest::Pump();
+    EXPECT_EQ(shows(CSimulRunDlg::IDC_ITERS_TOTAL), 4);
+
+    // Cancel: only "Iterations added" goes back to 0.
+    panel->SetDlgItemInt(CSimulRunDlg::IDC_ITERS_ADDED, 25);
+    panel->UpdateData(true);
+    ASSERT_EQ(panel->itersAdded, 25);
+    m_boxes->Answer(IDCANCEL);
+    Run(view, r::ID_CLEAR_ITERATIONS);
+    orv_apptest::Pump();
+    EXPECT_EQ(doc->seance.iterations.size(), 4u);
+    EXPECT_EQ(panel->itersAdded, 0);
+    EXPECT_EQ(shows(CSimulRunDlg::IDC_ITERS_ADDED), 0);
+    EXPECT_EQ(shows(CSimulRunDlg::IDC_ITERS_TOTAL), 4);
+
+    // OK: the counters show the emptied analysis too.
+    panel->SetDlgItemInt(CSimulRunDlg::IDC_ITERS_ADDED, 7);
+    panel->UpdateData(true);
+    m_boxes->Answer(IDOK);
+    Run(view, r::ID_CLEAR_ITERATIONS);
+    orv_apptest::Pump();
+    EXPECT_TRUE(doc->seance.iterations.empty());
+    EXPECT_EQ(panel->itersAdded, 0);
+    EXPECT_EQ(shows(CSimulRunDlg::IDC_ITERS_ADDED), 0);
+    EXPECT_EQ(shows(CSimulRunDlg::IDC_ITERS_TOTAL), 0);
+}
+
 TEST_F(SimWindowTest, CommandsThatChangeWhatARunUsesAreGreyedDuringIt) {
     CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 3); });
     ASSERT_NE(view, nullptr);
@@ -258,6 +301,73 @@ TEST_F(SimWindowTest, CommandsThatChangeWhatARunUsesAreGreyedDuringIt) {
     EXPECT_EQ(doc->seance.iterations.size(), 3u);
     EXPECT_EQ(m_boxes->Texts().back(), "Simulation in progress !");
     doc->runningMark = 0;
+}
+
+TEST_F(SimWindowTest, SerialRunAndCancelShowTheRunPanel) {
+    CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 3); });
+    ASSERT_NE(view, nullptr);
+    CSimulDoc* doc = DocOf(view);
+    CSimulTree* tree = TreeOf(view);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(view->runPanel, nullptr);
+    ASSERT_NE(view->SerialRun(), nullptr);
+    EXPECT_FALSE(view->runPanel->isVisible());
+    // Run needs analysis models; Cancel is always there, in the view and through the tree.
+    for (CCmdTarget* t : {static_cast<CCmdTarget*>(view), static_cast<CCmdTarget*>(tree)}) {
+        EXPECT_TRUE(Enabled(t, r::ID_SERIAL_RUN));
+        EXPECT_TRUE(Enabled(t, r::ID_SERIAL_CANCEL));
+    }
+    auto models = std::move(doc->computeModels);
+    doc->computeModels.clear();
+    EXPECT_FALSE(Enabled(view, r::ID_SERIAL_RUN));
+    EXPECT_FALSE(Enabled(tree, r::ID_SERIAL_RUN));
+    EXPECT_TRUE(Enabled(tree, r::ID_SERIAL_CANCEL));
+    doc->computeModels = std::move(models);
+
+    // Run from the tree: the panel replaces the sheet; an unsaved document is refused and
+    // nothing is started.
+    doc->SetPathName("");
+    Run(tree, r::ID_SERIAL_RUN);
+    orv_apptest::Pump();
+    EXPECT_EQ(view->displayMode, kSimShowRunPanel);
+    EXPECT_TRUE(view->runPanel->isVisible());
+    EXPECT_FALSE(view->paramHeader->isVisible());
+    EXPECT_FALSE(view->m_wndHeader->isVisible());
+    EXPECT_FALSE(view->SerialRun()->IsRunning());
+    EXPECT_EQ(doc->runningMark.load(), 0);
+    ASSERT_FALSE(m_boxes->Texts().empty());
+    EXPECT_EQ(m_boxes->Texts().back(), "Document not saved !");
+    SaveShot(FrameOf(view), "simulation_run_panel.png");
+    Run(view, r::ID_SERIAL_CANCEL);  // nothing runs: harmless
+    EXPECT_EQ(doc->seance.iterations.size(), 3u);
+
+    // Another display hides the panel.
+    Run(view, r::ID_MODEL_PARAMETERS);
+    EXPECT_FALSE(view->runPanel->isVisible());
+    EXPECT_TRUE(view->paramHeader->isVisible());
+}
+
+TEST_F(SimWindowTest, IterationsTableTitlesAreTheModelsParameterLabels) {
+    CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 3); });
+    ASSERT_NE(view, nullptr);
+    CSimulDoc* doc = DocOf(view);
+    Run(view, r::ID_MODEL_PARAMETERS);
+    const CComputeModel& model = *doc->computeModels[0];
+    std::array<ParamLabel, 300> labels;
+    std::array<int32_t, 300> channels;
+    BuildParameterLabels(model, labels, channels);
+    EXPECT_EQ(view->columns.titles[0].text, "No.");
+    EXPECT_EQ(view->columns.titles[1].text, "LH");
+    for (int32_t i = 0; i < model.nMap; ++i) {
+        const int32_t slot = model.paramMap[i];
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(view->columns.titles[i + 2].text, labels[static_cast<size_t>(slot)].text) << i;
+        EXPECT_FALSE(view->columns.titles[i + 2].text.empty()) << i;
+    }
+    // The analogue presentation marks its columns as simulation analogues.
+    Run(view, r::ID_SIMUL_ANALOG);
+    EXPECT_EQ(view->columns.titles[1].subscript, "SA");
+    EXPECT_NE(view->columns.titles[2].subscript.find("SA"), std::string::npos);
 }
 
 TEST_F(SimWindowTest, TreeSelectionKeysAndDoubleClick) {
