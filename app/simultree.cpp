@@ -13,6 +13,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/ui/modalrunner.h"
 #include "framework/ui/services.h"
+#include "framework/ui/treeitems.h"
 #include "res/resource.h"
 #include "serial/jointdistrib.h"
 #include "serial/statvalue.h"
@@ -146,15 +147,7 @@ void CSimulTree::FillTree() {
 
 QTreeWidgetItem* CSimulTree::ItemOf(const SimNode* node) const {
     if (node == nullptr) return nullptr;
-    std::function<QTreeWidgetItem*(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* it) -> QTreeWidgetItem* {
-        if (NodeOf(it) == node) return it;
-        for (int i = 0; i < it->childCount(); ++i)
-            if (QTreeWidgetItem* f = find(it->child(i))) return f;
-        return nullptr;
-    };
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        if (QTreeWidgetItem* f = find(m_tree->topLevelItem(i))) return f;
-    return nullptr;
+    return FindTreeItem(*m_tree, [node](const QTreeWidgetItem* it) { return NodeOf(it) == node; });
 }
 
 void CSimulTree::SelectNode(const SimNode* node) {

@@ -23,6 +23,7 @@
 #include "framework/ui/winapp.h"
 #include "res/resource.h"
 #include "framework/ui/splitter.h"
+#include "framework/ui/treeitems.h"
 #include "sample/import_session.h"
 #include "sample/ui/importcolumnsdlg.h"
 #include "sample/traitchar.h"
@@ -262,15 +263,7 @@ void CSTrViev::Sync() {
 }
 
 QTreeWidgetItem* CSTrViev::ItemOf(const NavNode* node) const {
-    std::function<QTreeWidgetItem*(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* it) -> QTreeWidgetItem* {
-        if (NodeOf(it) == node) return it;
-        for (int i = 0; i < it->childCount(); ++i)
-            if (QTreeWidgetItem* f = find(it->child(i))) return f;
-        return nullptr;
-    };
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        if (QTreeWidgetItem* f = find(m_tree->topLevelItem(i))) return f;
-    return nullptr;
+    return FindTreeItem(*m_tree, [node](const QTreeWidgetItem* it) { return NodeOf(it) == node; });
 }
 
 void CSTrViev::SelectNode(const NavNode* node) {
