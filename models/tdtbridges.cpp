@@ -8,7 +8,6 @@
 #include <mutex>
 #include <sstream>
 #include <string_view>
-#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -34,7 +33,6 @@ std::string s_qtdtProgram;
 constexpr const char* kEol = "\r\n";
 // What a call leaves in its folder once it has finished: only finished folders are removed
 // by later calls.
-constexpr const char* kFinishedMark = ".finished";
 // The program's output appears after its end; a file system that shows it late gets this
 // many more looks.
 constexpr int kOpenAttempts = 10001;
@@ -87,35 +85,11 @@ std::string ReadOutput(const std::string& path) {
     return std::string();
 }
 
-// A new private folder for one call: "<prefix>-XXXXXX" in the temporary folder.
+// A new private folder for one call: "<prefix>-XXXXXX" (mode 0700) in the temporary folder.
 std::string NewCallFolder(const BridgeRun& run, const char* prefix) {
-    std::string parent = run.tempFolder.empty() ? GetTempFolder() : run.tempFolder;
-    if (parent.empty()) return std::string();
-    if (parent.back() != '/') parent += '/';
-    std::string pattern = parent + prefix + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return std::string();
-    chmod(pattern.c_str(), 0700);
-    if (run.usedFolder != nullptr) *run.usedFolder = pattern;
-    return pattern + "/";
-}
-
-// Marks the call's folder finished and removes the bridge's older finished folders; a folder
-// of a call still under way (in this or another process) has no mark and stays.
-void FinishCallFolder(const std::string& folder, const char* prefix) {
-    static std::mutex s_cleanup;
-    std::lock_guard<std::mutex> lock(s_cleanup);
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path own = fs::path(folder).parent_path();
-    WriteText((own / kFinishedMark).string(), std::string());
-    const std::string start = std::string(prefix) + "-";
-    for (fs::directory_iterator it(own.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path p = it->path();
-        if (p == own || p.filename().string().rfind(start, 0) != 0) continue;
-        if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
-        if (!fs::exists(p / kFinishedMark, ec)) continue;
-        fs::remove_all(p, ec);
-    }
+    const std::string folder = MakeRunFolder(prefix, run.tempFolder);
+    if (!folder.empty() && run.usedFolder != nullptr) *run.usedFolder = folder.substr(0, folder.size() - 1);
+    return folder;
 }
 
 // Runs the program once in the call's folder; its output, empty when none appeared or the
@@ -262,7 +236,7 @@ void RunFbat(const CVesku1Doc& doc, const int32_t* codes, const float* trait, do
     } else {
         ParseFbatOutput(output, *statistic, *pValue);
     }
-    FinishCallFolder(folder, "fbat");
+    FinishRunFolder(folder, "fbat");
 }
 
 void RunQtdt(const CVesku1Doc& doc, const int32_t* codes, const float* trait, double* plainP, double* cpP,
@@ -275,7 +249,7 @@ void RunQtdt(const CVesku1Doc& doc, const int32_t* codes, const float* trait, do
     std::string output = RunOnce(run, folder, plain, std::string(), out);
     if (output.empty()) {
         *plainP = kNoProgramOutput;
-        FinishCallFolder(folder, "qtdt");
+        FinishRunFolder(folder, "qtdt");
         return;
     }
     *plainP = ParseQtdtOutput(output);
@@ -283,7 +257,7 @@ void RunQtdt(const CVesku1Doc& doc, const int32_t* codes, const float* trait, do
     cp.push_back("-cp");
     output = RunOnce(run, folder, cp, std::string(), out);
     *cpP = output.empty() ? kNoProgramOutput : ParseQtdtOutput(output);
-    FinishCallFolder(folder, "qtdt");
+    FinishRunFolder(folder, "qtdt");
 }
 
 }  // namespace orv
