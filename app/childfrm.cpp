@@ -59,18 +59,23 @@ void CChildFrame1::OnClose() {
             MessageBox(kMsgMaximizing, kProgramCaption, MB_OK);
             return;
         }
-        if (doc->m_bSerialRunning.load() == 1) {
-            MessageBox(kMsgSerialRunning, kProgramCaption, MB_OK);
-            return;
-        }
-        if (doc->m_pImport != nullptr) {
-            // Closing during an import cancels the import and hides its panel; the window stays.
-            CImportAssignment::Cancel(*doc);
-            if (doc->m_pImportPanel != nullptr) doc->m_pImportPanel->HidePanel();
-            return;
-        }
+        if (KeepsWindowOpen(*doc)) return;
     }
     CMDIChildWnd::OnClose();
+}
+
+bool KeepsWindowOpen(CVesku1Doc& doc) {
+    if (doc.m_bSerialRunning.load() == 1) {
+        MessageBox(CVesku1Doc::kMsgSerialRunning, kProgramCaption, MB_OK);
+        return true;
+    }
+    if (doc.m_pImport != nullptr) {
+        // Closing during an import cancels the import and hides its panel; the window stays.
+        CImportAssignment::Cancel(doc);
+        if (doc.m_pImportPanel != nullptr) doc.m_pImportPanel->HidePanel();
+        return true;
+    }
+    return false;
 }
 
 bool CChildFrame1::OnHelpInfo() {

@@ -32,4 +32,9 @@ public:
     static constexpr uint32_t kHelpImportPanel = 0x201D7;
 };
 
+// What a sample's window (the sample window, the Simulation window) refuses at its closing:
+// a serial run on its document (the message shown), or an import under way, which ends
+// instead (its panel hidden). True: the window stays.
+bool KeepsWindowOpen(CVesku1Doc& doc);
+
 }  // namespace orv

@@ -56,7 +56,7 @@ void MoveTo(IModelWindow* w, CRect r, int grow) {
     w->Frame()->setGeometry(r.left, r.top, r.Width(), r.Height());
 }
 
-// A made window shown as the spec says: maximised, or restored at its dialog's size.
+// A made window shown as its launch options ask: maximised, or restored at its dialog's size.
 void ShowLaunched(IModelWindow* w, const LaunchSpec& spec) {
     if (spec.moveToDialog) MoveTo(w, w->DialogRect(), 35);
     if (spec.restoreAtDialog) {
@@ -152,24 +152,22 @@ IModelWindow* LaunchLinkageModel(CVesku1View& view) {
     return LaunchModelWindow(view, ModelWindowClass::LinkChild, CLinkChild::kModelBased, LaunchSpec{});
 }
 
-// Variance Component/Bivariate and Quasi-VCA/Bivariate: one window of each sort.
-void CVesku1View::OnVCBivariate() {
+// Variance Component/Bivariate and Quasi-VCA/Bivariate: one window of each sort; kind 1
+// is the quasi form.
+namespace {
+void LaunchVCBivariate(CVesku1View& view, int kind) {
     LaunchSpec spec;
     spec.title = VCBivarFrame::kTitle;
-    spec.oneWindowFlag = &g_bVCBivarWindowOpen;
-    spec.refusal = kMsgOneVCBivariate;
+    spec.oneWindowFlag = kind == 1 ? &g_bQVCBivarWindowOpen : &g_bVCBivarWindowOpen;
+    spec.refusal = kind == 1 ? kMsgOneQVCBivariate : kMsgOneVCBivariate;
     spec.splitter = true;
-    LaunchModelWindow(*this, ModelWindowClass::VCBivarFrame, 0, spec);
+    LaunchModelWindow(view, ModelWindowClass::VCBivarFrame, kind, spec);
 }
+}  // namespace
 
-void CVesku1View::OnQuasiBivariate() {
-    LaunchSpec spec;
-    spec.title = VCBivarFrame::kTitle;
-    spec.oneWindowFlag = &g_bQVCBivarWindowOpen;
-    spec.refusal = kMsgOneQVCBivariate;
-    spec.splitter = true;
-    LaunchModelWindow(*this, ModelWindowClass::VCBivarFrame, 1, spec);
-}
+void CVesku1View::OnVCBivariate() { LaunchVCBivariate(*this, 0); }
+
+void CVesku1View::OnQuasiBivariate() { LaunchVCBivariate(*this, 1); }
 
 void CVesku1View::OnBiCrossSectional() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 2, LaunchSpec{}); }
 

@@ -1,11 +1,11 @@
 #include "app/simulframe.h"
 
+#include "app/childfrm.h"
 #include "app/simultree.h"
 #include "app/simulview.h"
 #include "app/vesku1app.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
-#include "sample/import_assignment.h"
 #include "sample/import_session.h"
 #include "simul/simuldoc.h"
 
@@ -50,16 +50,7 @@ void CSimulFrame::OnClose() {
             MessageBox(kMsgSimulationRunning, std::string(), MB_OK);
             return;
         }
-        if (doc->m_bSerialRunning.load() == 1) {
-            MessageBox(CVesku1Doc::kMsgSerialRunning, kProgramCaption, MB_OK);
-            return;
-        }
-        if (doc->m_pImport != nullptr) {
-            // The import ends instead of the window.
-            CImportAssignment::Cancel(*doc);
-            if (doc->m_pImportPanel != nullptr) doc->m_pImportPanel->HidePanel();
-            return;
-        }
+        if (KeepsWindowOpen(*doc)) return;
     }
     CMDIChildWnd::OnClose();
 }
