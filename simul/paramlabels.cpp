@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "serial/analysismodels.h"
+#include "simul/resultterms.h"
 #include "simul/serialrun.h"
 #include "simul/traitmodel.h"
 
@@ -245,12 +246,11 @@ int32_t SetModelColumns(const CComputeModel* model, bool analogues, SerialColumn
     lh.text = "LH";
     lh.subscript = analogues ? "SA" : "";
     for (int32_t i = 0; i < n && i + 2 < 300; ++i) {
-        const int32_t s = model->paramMap[i];
-        const int32_t t = s >= 0 ? s : (model->kind == kSerialIntervalLinkage ? n - s - 5 : 59 - s);
+        const int32_t t = SerialLabelIndex(model->paramMap[i], *model);
         ParamLabel& to = columns.labels[static_cast<size_t>(i + 2)];
         to = ParamLabel{};
         columns.channels[static_cast<size_t>(i + 2)] = -1;
-        if (t < 0 || t >= 300) continue;
+        if (t < 0) continue;
         const ParamLabel& from = labels[static_cast<size_t>(t)];
         to.kind = from.kind;
         to.text = from.text;
