@@ -1,38 +1,221 @@
 // The steps of the marker models of a serial run: model-based linkage (kind 1), marker
 // segregation (kind 2), the transmission tests (kind 3) and interval linkage through the
-// outside program (kind 12). Each kind has its place here; until a kind's steps are built
-// its models fail (2), so the iteration is dropped rather than stored with values that were
-// never estimated.
+// outside program (kind 12). The steps that need no run are in simul/markermodels.cpp.
+//
+// The kernel's tables are process-wide; the run holds the run token, so no window's
+// maximisation or other run reads them while a model here rebuilds them. They are freed
+// again after every marker model.
+#include <algorithm>
+
+#include "framework/core/missing.h"
+#include "models/tdtbridges.h"
 #include "optim/optim.h"
+#include "sample/vesku1doc.h"
+#include "sample/workarrays.h"
 #include "serial/analysismodels.h"
 #include "simul/serialrun.h"
+#include "simul/simuldoc.h"
+#include "stats/kernel.h"
+#include "stats/markerstats.h"
 
 namespace orv {
 
+namespace {
+
+int32_t* TextColumn(CVesku1Doc& doc, int32_t slot) {
+    return slot >= 0 && slot < kMaxTraitColumns ? doc.ptextmas[static_cast<size_t>(slot)].get() : nullptr;
+}
+
+}  // namespace
+
 int32_t CSerialRun::PrepareMarkerModel(CComputeModel& model) {
-    switch (model.kind) {
-        case kSerialLinkage:            // the marker's genotype-pair table and kernel families
-        case kSerialMarkerSegregation:  // the allele selection and the kernel families
-        case kSerialTdt:                // the thresholds of the transmission tests
-        default: return kModelFailed;
+    const int32_t kind = model.kind;
+    const ModelSettings& settings = staging.settings;
+    CWorkArrays* work = doc.Work_Array.get();
+    if (work == nullptr || !iterationOptim) return kModelFailed;
+    COptim& optim = *iterationOptim;
+    const int32_t N = std::min(doc.m_nIndividuals, work->m_nIndividuals);
+
+    // The model's marker: a marker trait of the document, by the key of settings word 10.
+    TraitChar* marker = doc.GetTrait(settings.W(10));
+    if (marker == nullptr || marker->m_nType != TraitChar::kMarker || !marker->Loci || marker->Loci->m_codes.empty())
+        return kModelFailed;
+    const int32_t* markerCodes = TextColumn(doc, marker->m_nSlot);
+    if (markerCodes == nullptr) return kModelFailed;
+
+    const TraitChar* analysed = marker;
+    const auto maskUntyped = [&](const int32_t* codes) {
+        const int32_t open = MaskUntypedPedigrees(work->ins, codes, N, optim.m_luk);
+        if (!optim.m_inputs.mask.empty() && optim.m_inputs.mask.size() >= optim.m_luk.size())
+            std::copy(optim.m_luk.begin(), optim.m_luk.end(), optim.m_inputs.mask.begin());
+        return open;
+    };
+    if (kind == kSerialMarkerSegregation || kind == kSerialTdt) {
+        // The marker recoded as the iteration's diallelic temporary trait.
+        int32_t* temp = TextColumn(doc, tempTraitColumn);
+        if (tempTrait == nullptr || temp == nullptr) return kModelFailed;
+        RecodingMap map{};
+        std::copy_n(model.variant.m_words.begin(), map.size(), map.begin());
+        std::array<int32_t, 100> other{};
+        if (MarkerSetRun()) {
+            alleleProportion = 0.0f;
+            AlleleSelection selection{};
+            for (size_t k = 0; k < model.variant.m_pairs.size(); ++k) {
+                selection[2 * k] = model.variant.m_pairs[k][0];
+                selection[2 * k + 1] = model.variant.m_pairs[k][1];
+            }
+            if (!RebuildRecodingMap(*marker, markerReplicate, selection, map, other, resultText)) return kModelFailed;
+        }
+        RecodeMarker(map, markerCodes, temp, N);
+        if (maskUntyped(temp) == 0) return kModelFailed;
+        if (MarkerSetRun()) {
+            int64_t sum = 0, typed = 0;
+            for (int32_t i = 0; i < N; ++i) {
+                const int32_t c = markerCodes[i];
+                if (c <= 0 || c >= static_cast<int32_t>(other.size()) || temp[i] <= 0) continue;
+                sum += other[static_cast<size_t>(c)];
+                ++typed;
+            }
+            alleleProportion = typed > 0 ? static_cast<float>(static_cast<double>(sum) / (2.0 * typed)) : 0.0f;
+        }
+        analysed = tempTrait;
+    } else if (MarkerSetRun()) {
+        if (maskUntyped(markerCodes) == 0) return kModelFailed;
     }
+
+    // The kernel's tables of the analysed marker; kinds 1 and 2 build the nuclear families.
+    const bool families = kind == kSerialLinkage || kind == kSerialMarkerSegregation;
+    const int32_t built = markerTables.Build(doc, *analysed, families);
+    if (built == 2) return kModelFailed;
+    if (built == 1) {
+        // Inconsistent genotypes: this model's result is stored as failed and the iteration
+        // goes on with the next model.
+        storeFailedResult = true;
+        return kModelDone;
+    }
+    if (families) {
+        optim.m_inputs.genotypePairs = markerTables.Pairs();
+        optim.m_inputs.kernel = KernelArrays{NuclearGlobNumber, NuclearInNcv, Spouses, Members, MembAsOffspring,
+                                             nullptr, nullptr};
+    }
+    if (kind == kSerialTdt) {
+        tdtSorted = NonFounderValues(work->dat, work->mmm, N);
+        if (!TdtThresholdPairs(tdtSorted, model.initSource, tdtPairs)) {
+            markerTables.Release();
+            return kModelFailed;
+        }
+    }
+    return kModelDone;
 }
 
 int32_t CSerialRun::RunMarkerModel(CComputeModel& model, COptim& optim) {
-    (void)optim;
     switch (model.kind) {
-        case kSerialLinkage:            // COptim::RunLinkage with the genotype-pair table
-        case kSerialMarkerSegregation:  // run type 16 (kRunMarkerSegrErr)
-        case kSerialTdt:                // the transmission tests (and FBAT, QTDT)
-        default: return kModelFailed;
+        case kSerialLinkage: {
+            std::vector<int32_t>& pairs = optim.m_inputs.genotypePairs;
+            return optim.RunLinkage(pairs.empty() ? nullptr : pairs.data(), static_cast<int32_t>(pairs.size() / 2), 0,
+                                    nullptr);
+        }
+        case kSerialMarkerSegregation:
+            optim.m_nRunType = kRunMarkerSegrErr;
+            return RunOptimiser(optim);
+        case kSerialTdt:
+            break;
+        default:
+            return kModelFailed;
     }
+
+    // The transmission tests, on the codes the kernel holds (the tests write the parents'
+    // implied codes into them: every pair starts from the recoded ones).
+    const ModelSettings& settings = staging.settings;
+    const int32_t published = g_pMarkerGenotypes != nullptr ? PublishedMarkerCodeCount() : 0;
+    if (published <= 0) return kModelFailed;
+    const std::vector<int32_t> codes(g_pMarkerGenotypes, g_pMarkerGenotypes + published);
+    const float* trait = optim.m_inputs.trait.data();
+    const int32_t pairs = static_cast<int32_t>(tdtPairs.size());
+
+    // The outside programs once, for the single pair whose results carry their P-values.
+    double fbatP = kMissingDouble, qtdtPlain = kMissingDouble, qtdtCp = kMissingDouble;
+    const bool codesForAll = published >= doc.m_nIndividuals + 1 &&
+                             optim.m_inputs.trait.size() >= static_cast<size_t>(std::max(doc.m_nIndividuals, 0));
+    if (pairs == 1 && programs && codesForAll) {
+        if (settings.W(14) == 1 && !programs->Paths().fbat.empty()) {
+            // FBAT's identifiers are pedigree x 100 + member: said once, not each iteration.
+            if (!FbatIdentifiersUnique(doc)) {
+                MessageOnce(kMsgFbatMembers);
+            } else {
+                double p = kMissingDouble;
+                if (programs->Fbat(doc, codes.data(), trait, p)) fbatP = p;
+            }
+        }
+        if (settings.W(13) == 1 && !programs->Paths().qtdt.empty()) {
+            double plain = kMissingDouble, cp = kMissingDouble;
+            if (programs->Qtdt(doc, codes.data(), trait, plain, cp)) {
+                qtdtPlain = plain;
+                qtdtCp = cp;
+            }
+        }
+    }
+    const int32_t sampling = std::clamp(settings.W(3), 0, 2);
+    for (int32_t j = 0; j < pairs; ++j) {
+        std::copy(codes.begin(), codes.end(), g_pMarkerGenotypes);
+        std::array<float, 30> results;
+        results.fill(kMissingFloat);
+        results[0] = tdtPairs[static_cast<size_t>(j)].upper;
+        results[1] = tdtPairs[static_cast<size_t>(j)].lower;
+        AssociationTests(trait, results.data(), sampling, optim.m_luk.data(), static_cast<int32_t>(tdtSorted.size()),
+                         tdtSorted.data(), nullptr);
+        PlaceTdtResults(results, j, pairs, fbatP, qtdtCp, qtdtPlain, optim.m_values60.data());
+    }
+    std::copy(codes.begin(), codes.end(), g_pMarkerGenotypes);
+    return cancelWord.load() == 1 ? kModelStopped : kModelDone;
 }
 
 int32_t CSerialRun::RunIntervalLinkage(CComputeModel& model) {
-    (void)model;  // the outside program on IntervalLinkagePath()
-    return kModelFailed;
+    (void)model;
+    if (!iterationOptim || !programs) return kModelFailed;
+    COptim& o = *iterationOptim;
+    const ModelSettings& s = staging.settings;
+    IntervalLinkageRequest request;
+    request.marker1 = doc.GetTrait(s.W(10));
+    request.marker2 = doc.GetTrait(s.W(11));
+    request.trait1 = doc.GetTrait(s.W(15));
+    const bool twoTraits = s.W(1) == 2;
+    request.trait2 = twoTraits ? doc.GetTrait(s.W(16)) : nullptr;
+    request.fraction = static_cast<float>(s.W(3) / 1e8);
+    request.equalVariances = s.W(13);
+    const auto isMarker = [](const TraitChar* t) { return t != nullptr && t->m_nType == TraitChar::kMarker; };
+    if (!isMarker(request.marker1) || !isMarker(request.marker2) || request.trait1 == nullptr ||
+        (twoTraits && request.trait2 == nullptr))
+        return kModelFailed;
+
+    // The program is waited for here; Serial/Cancel stops it at its next second.
+    std::atomic<bool> cancel{cancelWord.load() == 1};
+    const auto progress = [this, &cancel](int32_t seconds) {
+        if (cancelWord.load() == 1) cancel = true;
+        ShowCounters(seconds);
+    };
+    const IntervalRunOutcome outcome = programs->IntervalLinkage(doc, request, &cancel, progress);
+    if (outcome.end == IntervalRunEnd::kCancelled) return kModelStopped;
+    if (outcome.end == IntervalRunEnd::kNotStarted) {
+        if (!outcome.error.empty()) MessageOnce(outcome.error);
+        return kModelFailed;
+    }
+    for (int i = 0; i < kSlots60; ++i) o.m_values60[static_cast<size_t>(i)] = outcome.results.estimates[static_cast<size_t>(i)];
+    for (int i = 0; i < 5; ++i) o.m_values[static_cast<size_t>(i)] = outcome.results.results[static_cast<size_t>(i)];
+    o.m_lnL = o.m_values[4];
+    startLnL = kMissingDouble;
+    if (IsMissing(o.m_lnL)) return kModelFailed;
+    return cancelWord.load() == 1 ? kModelStopped : kModelDone;
 }
 
-void CSerialRun::FinishMarkerModel(CComputeModel& model) { (void)model; }
+void CSerialRun::FinishMarkerModel(CComputeModel& model) {
+    if (model.kind == kSerialMarkerSegregation && iterationOptim && !storeFailedResult) {
+        COptim& o = *iterationOptim;
+        MarkerSegregationDerived(o.m_values.data(), o.m_stdErrors.data(), o.m_correlations[12]);
+    }
+    markerTables.Release();
+    tdtPairs.clear();
+    tdtSorted.clear();
+}
 
 }  // namespace orv

@@ -49,6 +49,8 @@ int32_t CSerialRun::RunOptimiser(COptim& optim) { return optim.Run(); }
 int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_t replicate) {
     ShowCounters(0);
     resultText.clear();
+    storeFailedResult = false;
+    markerReplicate = replicate;
     if (modelIndex.load() == 0 && (replicate == 0 || replicate == 1)) host.Pause(kIterationPauseMs);
     // The sample is prepared on this thread before the models run; one that is not ready
     // (the preparation had nothing to work on) cannot be analysed.
@@ -148,9 +150,18 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
 
     if (TakeInitialValues(model, iteration, column, secondColumn) == 1) return kModelStopped;
 
-    if (kind == kSerialLinkage || kind == kSerialMarkerSegregation || kind == kSerialTdt) {
+    const bool markerKind = kind == kSerialLinkage || kind == kSerialMarkerSegregation || kind == kSerialTdt;
+    if (markerKind) {
         const int32_t prepared = PrepareMarkerModel(model);
-        if (prepared != 0) return prepared;
+        if (prepared != kModelDone) {
+            FinishMarkerModel(model);
+            return prepared;
+        }
+        // Inconsistent genotypes: nothing is run, a failed result is stored.
+        if (storeFailedResult) {
+            FinishMarkerModel(model);
+            return kModelDone;
+        }
     }
     if (withoutMaximization != 0) std::fill(optim.m_steps.begin(), optim.m_steps.end(), 0.0);
 
@@ -160,7 +171,13 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     optim.SetModel(settings, &CSerialRun::SimulationProgress, this, kRunTamsel,
                    reinterpret_cast<int32_t*>(&cancelWord));
 
-    if (model.initSource == -1 && kind != kSerialTdt) return RunDerivatives(model);
+    if (model.initSource == -1 && kind != kSerialTdt) {
+        // A marker segregation's slopes are those of its own likelihood.
+        if (kind == kSerialMarkerSegregation) optim.m_nRunType = kRunMarkerSegrErr;
+        const int32_t r = RunDerivatives(model);
+        if (markerKind) markerTables.Release();
+        return r;
+    }
 
     int32_t result = kModelFailed;
     switch (kind) {
@@ -181,7 +198,7 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
             // Kind 4 (a marker pair) belongs to a marker set: nothing is stored here.
             return 4;
     }
-    if (kind == kSerialLinkage || kind == kSerialMarkerSegregation || kind == kSerialTdt) FinishMarkerModel(model);
+    if (markerKind) FinishMarkerModel(model);
     if (kind == kSerialTdt) return cancelWord.load() == 1 ? kModelStopped : kModelDone;
     return result;
 }
@@ -269,7 +286,7 @@ void CSerialRun::StoreResult(const CComputeModel& model, bool failed) {
     const int32_t n = std::clamp(model.nMap, 0, CComputeModel::kMaxValues);
     std::vector<double> values(static_cast<size_t>(n), kMissingDouble);
     const COptim* o = iterationOptim.get();
-    if (failed || o == nullptr) {
+    if (failed || storeFailedResult || o == nullptr) {
         r->lnL = r->auxValue = kMissingDouble;
     } else {
         const int32_t kind = model.kind;

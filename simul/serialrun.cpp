@@ -34,13 +34,6 @@ namespace {
 std::mutex g_pathMutex;
 std::string g_strIntervalLinkagePath;
 
-std::string Trim(const std::string& s) {
-    const size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return std::string();
-    const size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
 }  // namespace
 
 std::string IntervalLinkagePath() {
@@ -492,24 +485,8 @@ void CSerialRun::PrepareRun() {
             if (!ownWorkArrays) ownWorkArrays = std::make_unique<CWorkArrays>();
             break;
         }
-    for (const auto& m : doc.computeModels)
-        if (m->kind == kSerialIntervalLinkage) {
-            std::string path = GetProfile().GetProfileString("Additional", "EIL path", std::string());
-            if (path.empty()) path = "Bravik1.exe";
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(path, ec)) {
-                SetIntervalLinkagePath(path);
-            } else if (host.AskProgramPath(path)) {
-                path = Trim(path);
-                SetIntervalLinkagePath(path);
-                GetProfile().WriteProfileString("Additional", "EIL path", path);
-            } else {
-                // The interval-linkage models fail in their own step; the rest of the
-                // preparation still runs.
-                host.Message(kMsgIntervalLinkageMissing);
-            }
-            break;
-        }
+    // The outside programs are found now, never in the middle of the run.
+    if (programs) programs->SetPaths(FindOutsidePrograms(doc, host));
 
     // The true values of the trait model in the optimiser's 30 segregation slots. Entry 1
     // (the second genotype frequency) has no counterpart: it takes the genotype frequency of

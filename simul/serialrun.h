@@ -40,6 +40,7 @@
 #include "optim/staging.h"
 #include "serial/models.h"
 #include "serial/simengine.h"
+#include "simul/markermodels.h"
 
 namespace orv {
 
@@ -268,6 +269,19 @@ public:
     std::vector<std::vector<float>> correlationMatrix;  // read under LockRecords(doc)
     // The simulation engine of the run.
     CSimEngine engine;
+    // The outside programs of the marker models (FBAT, QTDT, interval linkage) with the
+    // paths found when the run started; tests give their own.
+    std::unique_ptr<IOutsidePrograms> programs = std::make_unique<CBridgePrograms>();
+    // The kernel's genotype tables of the marker model being run: the run's own.
+    CMarkerKernelTables markerTables;
+    // The threshold pairs and sorted trait values of the transmission-test model being run.
+    std::vector<TdtThreshold> tdtPairs;
+    std::vector<float> tdtSorted;
+    // The replicate of the model being run (a marker set's haplotype markers: 1-4).
+    int32_t markerReplicate = 0;
+    // The model being run is stored as failed (all 99999999) though the iteration goes on:
+    // its marker's genotypes were inconsistent.
+    bool storeFailedResult = false;
 
     // The progress callback handed to the optimiser (user data: the run).
     static void SimulationProgress(void* user, double* values, double* steps, double lnL, int32_t iteration,

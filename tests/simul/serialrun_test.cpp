@@ -1168,7 +1168,8 @@ TEST_F(SerialStatistics, IntervalLinkageProgramChosenAndRemembered) {
     EXPECT_EQ(IntervalLinkagePath(), "/opt/eil/Bravik1.exe");
     EXPECT_EQ(GetProfile().GetProfileString("Additional", "EIL path", ""), "/opt/eil/Bravik1.exe");
     // A program that exists is taken from the profile without a question.
-    { std::ofstream(dir / "eil.exe") << "x"; }
+    { std::ofstream(dir / "eil.exe") << "#!/bin/sh\n"; }
+    std::filesystem::permissions(dir / "eil.exe", std::filesystem::perms::owner_all);
     GetProfile().WriteProfileString("Additional", "EIL path", (dir / "eil.exe").string());
     run.PrepareRun();
     EXPECT_EQ(host.pathQuestions, 1);
