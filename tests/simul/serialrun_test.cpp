@@ -535,7 +535,9 @@ TEST_F(SerialRunModel, StoreResultPerKind) {
     EXPECT_EQ(failed.lnL, kMissingDouble);
 }
 
-TEST_F(SerialRunModel, MarkerKindsFailUntilTheirStepsExist) {
+// A segregation model's settings turned into a marker kind name no marker (word 10 is 0),
+// and no interval-linkage program was found: each fails without a run.
+TEST_F(SerialRunModel, MarkerKindsWithoutTheirMarkerOrProgramFail) {
     CComputeModel& m = AddSegregationModel(doc, "Marker");
     ScriptedRun run(doc, host);
     run.PrepareSample(0);
