@@ -695,6 +695,66 @@ TEST_F(SerialMarkerModels, IntervalLinkageReadsTheProgramsEstimates) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// ---- The library's own fits
+
+// Marker segregation on the gene's own marker (Gen1) recovers the trait model's genotype
+// effects, and its derived values follow the fit.
+TEST_F(SerialMarkerModels, MarkerSegregationFitsTheGenesEffects) {
+    CComputeModel& m = AddMarkerModel(kSerialMarkerSegregation, "Gen1");
+    CSerialRun run(doc, host);
+    run.PrepareSample(0);
+    const int32_t r = run.RunModel(m, run.currentIteration.get(), 0);
+    ASSERT_TRUE(r == CSerialRun::kModelDone || r == 3) << r;
+    const COptim& o = *run.iterationOptim;
+    const CSimulModel& sm = doc.simulModel;
+    for (int g = 0; g < 3; ++g) EXPECT_NEAR(o.m_values[static_cast<size_t>(2 + g)], sm.genotypeEffect[0][g], 0.3) << g;
+    EXPECT_LT(o.m_lnL, 0.0);
+    EXPECT_DOUBLE_EQ(o.m_values[15], (o.m_values[2] - o.m_values[4]) / 2);
+    const double se2 = o.m_stdErrors[2], se4 = o.m_stdErrors[4], c = o.m_correlations[12];
+    ASSERT_GT(se2, 0.0);
+    ASSERT_GT(se4, 0.0);
+    EXPECT_NEAR(o.m_values[16], std::sqrt(se2 * se2 + se4 * se4 - 2 * se2 * se4 * c) / 2, 1e-12);
+    EXPECT_GT(o.m_values[17], 0.0);
+    EXPECT_LT(o.m_values[17], 1.0);
+    EXPECT_EQ(NuclearGlobNumber, nullptr);
+}
+
+// Model-based linkage runs the library's linkage on the marker's own tables.
+TEST_F(SerialMarkerModels, LinkageRunsTheLibrarysLinkage) {
+    CComputeModel& m = AddMarkerModel(kSerialLinkage, "Gen2", 0, 3);
+    m.variant.m_settings[10] = 2;  // word 11: alleles
+    m.variant.m_settings[12] = 1;  // word 13: the small haplotype model
+    auto row = [&m](int r, double value, double step, double lower, double upper) {
+        ParamDef& d = m.variant.m_rows[static_cast<size_t>(r)];
+        d.position = r;
+        d.estimate = step > 0 ? 1 : 0;
+        d.value = value;
+        d.step = step;
+        d.lower = lower;
+        d.upper = upper;
+        d.link = -1;
+        d.slot = r - 50;
+    };
+    for (int r = 50; r <= 106; ++r) row(r, 0.0, 0.0, 0.0, 0.0);
+    row(50, 0.25, 0.05, 0.0, 0.5);  // the recombination fraction
+    row(53, 0.5, 0.0, 0.0, 1.0);    // the allele frequency
+    const int32_t map[3] = {0, 3, -1};
+    std::copy(map, map + 3, m.paramMap);
+    CSerialRun run(doc, host);
+    run.PrepareSample(0);
+    ASSERT_EQ(run.RunModel(m, run.currentIteration.get(), 0), CSerialRun::kModelDone);
+    const COptim& o = *run.iterationOptim;
+    EXPECT_LT(o.m_lnL, 0.0);
+    EXPECT_GT(o.m_lnL, -1e6);
+    run.StoreResult(m, false);
+    const CResult* stored = run.currentIteration->FindResult(m.modelId);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->values[0], o.m_values60[0]);
+    EXPECT_EQ(stored->values[1], 0.5);
+    EXPECT_EQ(stored->values[2], o.m_values[0]);  // -1: the segregation slot 0
+    EXPECT_EQ(NuclearGlobNumber, nullptr);
+}
+
 // ---- A transmission test under the null hypothesis
 
 using SerialTdtNull = MarkerFixture;
