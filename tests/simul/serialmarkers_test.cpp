@@ -755,6 +755,91 @@ TEST_F(SerialMarkerModels, LinkageRunsTheLibrarysLinkage) {
     EXPECT_EQ(NuclearGlobNumber, nullptr);
 }
 
+// ---- Whole runs
+
+// A statistics-only run counts the transmission tests' P-values at or below the level: on
+// the gene's own marker the t test, the chi-square and the regression's F test of every
+// replicate.
+TEST_F(SerialMarkerModels, AStatisticsOnlyRunCountsTheTestsPValues) {
+    CComputeModel& m = AddMarkerModel(kSerialTdt, "Gen1", 10);
+    doc.statisticsOnly = 1;
+    doc.seance.level = 0.05;
+    MarkerRun run(doc, host);
+    run.iterationsLeft = 4;
+    g_bSimulRunning = 1;
+    doc.runningMark = 1;
+    EXPECT_EQ(run.Execute(), 0);
+    run.OnSimulationDone(run.EndReason());
+    EXPECT_EQ(host.Count(kMsgSimulationFinished), 1);
+    EXPECT_EQ(doc.seance.nIterations, 4);
+    EXPECT_TRUE(doc.seance.iterations.empty());
+    const CObligStat* c = doc.seance.FindObligStat(m.modelId);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->counts.size(), 3u);
+    EXPECT_EQ(c->counts[0], 4);  // value 12, the t test
+    EXPECT_EQ(g_bSimulRunning.load(), 0);
+    EXPECT_TRUE(KernelIsEmpty() || NuclearGlobNumber == nullptr);
+}
+
+// An ordinary run stores every model's result in every iteration and keeps them in the
+// saved file: the transmission tests, a marker segregation and an interval linkage whose
+// program is a script.
+TEST_F(SerialMarkerModels, ARunStoresTheMarkerModelsResults) {
+    std::ostringstream out;
+    for (int h = 0; h < 5; ++h) {
+        out << "LH " << h << ": LH=0.5;\r\nFinal\r\n";
+        for (int e = 0; e < 8; ++e) out << (e + 0.5) << "\r\n";
+        out << "\r\n";
+    }
+    out << "2*ln(hyp1/hyp0)= 1.5\r\n";
+    { std::ofstream(dir / "eil-out.txt", std::ios::binary) << out.str(); }
+    const std::string eil = WriteProgram(dir / "eil", "cp '" + (dir / "eil-out.txt").string() + "' out.out\n");
+    GetProfile().WriteProfileString(kProfileAdditional, kEilPathKey, eil);
+
+    CComputeModel& tdt = AddMarkerModel(kSerialTdt, "Gen2", 20);
+    CComputeModel& seg = AddMarkerModel(kSerialMarkerSegregation, "Gen1", 0, 18);
+    CComputeModel& il = AddMarkerModel(kSerialIntervalLinkage, "Gen1", 0, 2);
+    auto& w = il.variant.m_settings;
+    w[8] = kCodeIntervalLinkage;
+    w[0] = 1;
+    w[2] = 10000000;
+    w[9] = Key("Gen1");
+    w[10] = Key("Gen2");
+    w[12] = 1;
+    w[14] = Key(kSimTraitName);
+    il.paramMap[0] = 0;
+    il.paramMap[1] = -4;
+
+    CSerialRun run(doc, host);
+    run.iterationsLeft = 3;
+    g_bSimulRunning = 1;
+    doc.runningMark = 1;
+    EXPECT_EQ(run.Execute(), 0);
+    run.OnSimulationDone(run.EndReason());
+    EXPECT_EQ(host.pathQuestions, 0);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kMsgSimulationFinished});
+    ASSERT_EQ(doc.seance.iterations.size(), 3u);
+    for (const auto& it : doc.seance.iterations) {
+        const CResult* t = it->FindResult(tdt.modelId);
+        const CResult* s = it->FindResult(seg.modelId);
+        const CResult* i = it->FindResult(il.modelId);
+        ASSERT_TRUE(t != nullptr && s != nullptr && i != nullptr);
+        EXPECT_EQ(t->lnL, kMissingDouble);
+        EXPECT_LT(t->values[0], kMissingDouble);  // the upper threshold
+        EXPECT_LE(t->values[1], t->values[0]);
+        EXPECT_EQ(t->values[15], kMissingDouble);  // no FBAT asked for
+        EXPECT_LT(s->lnL, 0.0);
+        EXPECT_DOUBLE_EQ(s->values[15], (s->values[2] - s->values[4]) / 2);
+        EXPECT_EQ(i->values, (std::vector<double>{0.5, 1.5}));
+        EXPECT_EQ(i->lnL, 1.5);
+    }
+    // The saved file has them too.
+    CSimulDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(doc.GetPathName()));
+    ASSERT_EQ(again.seance.iterations.size(), 3u);
+    EXPECT_EQ(again.seance.iterations[2]->FindResult(il.modelId)->values, (std::vector<double>{0.5, 1.5}));
+}
+
 // ---- A transmission test under the null hypothesis
 
 using SerialTdtNull = MarkerFixture;
