@@ -13,6 +13,7 @@
 #include "framework/core/missing.h"
 #include "framework/core/profile.h"
 #include "models/tdtbridges.h"
+#include "sample/kernel_inputs.h"
 #include "sample/marker_tables.h"
 #include "sample/vesku1doc.h"
 #include "serial/analysismodels.h"
@@ -212,6 +213,7 @@ int32_t MaskUntypedPedigrees(const std::vector<int32_t>& ins, const int32_t* cod
 int32_t CMarkerKernelTables::Build(CVesku1Doc& doc, const TraitChar& marker, bool families) {
     Release();
     m_doc = &doc;
+    m_republish = PublishedStructureOwner() == &doc;
     if (!PrepareMarkerTables(doc, marker)) {
         Release();
         return 2;
@@ -247,7 +249,10 @@ void CMarkerKernelTables::Release() {
     if (m_doc != nullptr) {
         FreeNuclearFamilies();
         ReleaseMarkerTables(*m_doc);
+        // The document's pedigree structure stays published as it was before the marker.
+        if (m_republish) PublishWorkArrays(*m_doc, false);
         m_doc = nullptr;
+        m_republish = false;
     }
     m_pairs.clear();
 }

@@ -147,13 +147,15 @@ public:
     // inconsistent (the families could not be built: everything is released again); 2 the
     // marker could not be published.
     int32_t Build(CVesku1Doc& doc, const TraitChar& marker, bool families);
-    // Releases the kernel's families and the document's marker inputs.
+    // Releases the kernel's families and the document's marker inputs; a pedigree structure
+    // the document had published before Build is published again.
     void Release();
     // Two allele indices (from 0, in allele-code order) per genotype, in the kernel's order.
     const std::vector<int32_t>& Pairs() const { return m_pairs; }
 
 private:
     CVesku1Doc* m_doc = nullptr;
+    bool m_republish = false;
     std::vector<int32_t> m_pairs;
 };
 

@@ -277,6 +277,9 @@ TEST_F(SerialMarkerModels, TablesBuiltForTheRunAndFreedAfterIt) {
     CComputeModel& seg = AddMarkerModel(kSerialMarkerSegregation, "Gen2");
     CComputeModel& link = AddMarkerModel(kSerialLinkage, "Gen3", 0, 5);
     MarkerRun run(doc, host);
+    run.PrepareRun();
+    const void* sample = static_cast<const CVesku1Doc*>(&doc);
+    EXPECT_EQ(PublishedStructureOwner(), sample);
     run.PrepareSample(0);
     int seen = 0;
     // Marker segregation: the temporary trait's three genotypes, run type 16 with errors.
@@ -306,6 +309,8 @@ TEST_F(SerialMarkerModels, TablesBuiltForTheRunAndFreedAfterIt) {
     EXPECT_EQ(NuclearGlobNumber, nullptr);
     EXPECT_EQ(PublishedMarkerCodeCount(), 0);
     EXPECT_TRUE(run.markerTables.Pairs().empty());
+    // The sample's structure, published when the run started, is published again.
+    EXPECT_EQ(PublishedStructureOwner(), sample);
 
     // Model-based linkage: the simulated marker itself, its genotype-pair table.
     run.markerRun = [&](CComputeModel&, COptim& o) {
