@@ -118,7 +118,8 @@ public:
     // ---- From any thread
     // A message box without a caption of its own; the button pressed.
     int Message(const std::string& text, unsigned flags = 0);
-    // The open-file question for the interval-linkage program; false when cancelled.
+    // The open-file question for an outside program (FBAT, QTDT, the interval-linkage program),
+    // starting from path (the program's default name or the profile's path); false when cancelled.
     bool AskProgramPath(std::string& path);
     void ShowCounters(const SerialCounters& counters);
     void Repaint();

@@ -328,6 +328,34 @@ TEST_F(SerialMarkerModels, TablesBuiltForTheRunAndFreedAfterIt) {
     EXPECT_EQ(run.RunModel(link, run.currentIteration.get(), 2), CSerialRun::kModelFailed);
 }
 
+// The derivative mode (source -1) of a marker segregation evaluates the marker segregation's
+// own likelihood on its tables, and frees them afterwards.
+TEST_F(SerialMarkerModels, DerivativesOfAMarkerSegregationUseItsOwnLikelihood) {
+    CComputeModel& m = AddMarkerModel(kSerialMarkerSegregation, "Gen2", -1, 5);
+    const int32_t slots[5] = {0, 2, 3, 4, 8};
+    std::copy(slots, slots + 5, m.paramMap);
+    for (int s = 0; s < 30; ++s) doc.analogues[s] = 0.0;
+    doc.analogues[0] = 0.3;
+    doc.analogues[8] = 1.0;
+    MarkerRun run(doc, host);
+    run.PrepareSample(0);
+    run.iterationOptim->m_steps[0] = 0.01;
+    int calls = 0;
+    run.optimiser = [&](COptim& o) {
+        ++calls;
+        EXPECT_EQ(o.m_nRunType, kRunMarkerSegrErr);
+        EXPECT_NE(NuclearGlobNumber, nullptr);
+        EXPECT_EQ(o.m_inputs.genotypePairs.size(), 6u);
+        o.m_lnL = 5.0 * o.m_values[2];  // a slope of 5 in slot 2
+        return 0;
+    };
+    ASSERT_EQ(run.RunModel(m, run.currentIteration.get(), 0), CSerialRun::kModelDone);
+    EXPECT_GT(calls, 1);
+    EXPECT_NEAR(run.iterationOptim->m_values[2], 5.0, 1e-9);
+    EXPECT_NEAR(run.iterationOptim->m_values[3], 0.0, 1e-9);
+    EXPECT_EQ(NuclearGlobNumber, nullptr);
+}
+
 TEST_F(SerialMarkerModels, InconsistentGenotypesStoreAFailedResultAndTheIterationGoesOn) {
     CComputeModel& bad = AddMarkerModel(kSerialMarkerSegregation, "Gen2");
     CComputeModel& good = AddMarkerModel(kSerialMarkerSegregation, "Gen3");
