@@ -112,6 +112,7 @@ protected:
         SetFbatProgram("");
         SetQtdtProgram("");
         SetProfile(nullptr);
+        startDir = fs::current_path();
         char templ[] = "/tmp/orv-markers-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir = templ;
@@ -125,6 +126,7 @@ protected:
         doc.SetPathName((dir / "markers.sim").string());
     }
     void TearDown() override {
+        fs::current_path(startDir);  // a test may have worked in dir
         SetMessageBoxHandler(m_boxes);
         SetFbatProgram("");
         SetQtdtProgram("");
@@ -166,6 +168,7 @@ protected:
 
     const int families = 100;
     fs::path dir;
+    fs::path startDir;
     CSimulDoc doc;
     RecordingHost host;
     std::vector<std::string> boxes;
@@ -395,8 +398,9 @@ TEST_F(SerialMarkerModels, DerivedValuesWorkedByHand) {
     struct Case {
         double se2, se4, c, v16;
     };
-    // v2 = 1, v3 = 0.5, v4 = -1 at p = 0.3, residual variances 1: the mean
-    // 0.09 - ... = -0.19, Vg = 0.09 x 1.19^2 + 0.42 x 0.69^2 + 0.49 x 0.81^2 = 0.6489,
+    // v2 = 1, v3 = 0.5, v4 = -1 at p = 0.3 (weights 0.09, 0.42, 0.49), residual variances 1:
+    // the mean 0.09 + 0.21 - 0.49 = -0.19, Vg = 0.09 x 1.19^2 + 0.42 x 0.69^2 + 0.49 x 0.81^2 = 0.6489,
+    // v16 = sqrt(0.04 + 0.01 - 2 x 0.02 c) / 2 (c = -1: 0.3 / 2),
     // v17 = 0.6489 / 1.6489.
     for (const Case c : {Case{0.2, 0.1, 0.5, std::sqrt(0.03) / 2}, Case{0.2, 0.1, 0.0, std::sqrt(0.05) / 2},
                          Case{0.2, 0.1, -1.0, 0.15}, Case{0.0, 0.1, 0.5, 0.0}, Case{0.2, 0.0, 0.5, 0.0}}) {
@@ -611,7 +615,6 @@ TEST_F(SerialMarkerModels, ProgramPathsFoundOnceWhenTheRunStarts) {
     { std::ofstream(plain) << "not a program"; }
     CComputeModel& m = AddMarkerModel(kSerialTdt, "Gen2", 10);
     m.variant.m_settings[12] = m.variant.m_settings[13] = 1;  // words 13 (QTDT) and 14 (FBAT)
-    const fs::path startDir = fs::current_path();
     fs::current_path(dir);  // the default names are not here
     struct Case {
         std::string fbatProfile, qtdtProfile, answer;
