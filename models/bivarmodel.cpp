@@ -213,18 +213,18 @@ ModelSettings CBivarRunModel::RunSettings() const {
     ModelSettings s = p.first->m_settings;
     const ConstSegrWords ld = std::as_const(p.twoLocus->m_settings).Segr();
     const ConstSegrWords second = std::as_const(p.second->m_settings).Segr();
-    s.W(9) = kCodeBivariate;
+    s.SetCode(kCodeBivariate);
     s.Segr().ascertainment = ld.ascertainment;
     s.Segr().genotypes = ld.genotypes;
     // The two-locus model has no transmission rows: its transmission is Mendelian whatever
     // the (disabled) combo was left at.
     s.Segr().transmission = ld.genotypes == 2 ? 0 : ld.transmission;
-    s.W(11) = second.assortative;
-    s.W(12) = second.sexEffect;
-    s.W(13) = second.maleDependence;
-    s.W(14) = second.femaleDependence;
-    s.W(15) = p.second->m_trait.m_nTraitKey;
-    s.W(16) = second.covariate;
+    s.Bivar().assortative2 = second.assortative;
+    s.Bivar().sexEffect2 = second.sexEffect;
+    s.Bivar().maleDependence2 = second.maleDependence;
+    s.Bivar().femaleDependence2 = second.femaleDependence;
+    s.Bivar().secondTrait = p.second->m_trait.m_nTraitKey;
+    s.Bivar().secondCovariate = second.covariate;
     return s;
 }
 

@@ -113,7 +113,7 @@ public:
     // the private work arrays, the selection (restored from a staged variant), the panel,
     // then the hidden controls.
     bool InitPane() {
-        this->m_settings.W(9) = PaneCode();
+        this->m_settings.SetCode(PaneCode());
         this->ResetViewParameterNames();
         FillPaneCombos();
         const bool usable = this->m_trait.MakeWorkArrays();

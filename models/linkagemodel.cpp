@@ -182,7 +182,8 @@ int CLinkageModel::RestoreSelections(const ModelSettings& staged) {
     C().SetCurSel(kMaleDependence, was.maleDependence);
     C().SetCurSel(kFemaleDependence, was.femaleDependence);
     C().SetCurSel(kTransmission, TransmissionItem(was.transmission));
-    for (int word = 1; word <= 8; ++word) m_settings.W(word) = staged.W(word);
+    // The segregation words 1-8 carry over as the staged model has them.
+    std::copy_n(staged.words.begin(), 8, m_settings.words.begin());
 
     // The covariate record of the segregation model the sample's work arrays hold.
     if (m_trait.m_pWork && Doc().Work_Array) m_trait.m_pWork->m_covariateStats = Doc().Work_Array->m_covariateStats;

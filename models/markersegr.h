@@ -52,7 +52,7 @@ class CMarkerSegrT : public Base, public IFactorGroupsOwner {
 public:
     template <class... Args>
     explicit CMarkerSegrT(Args&&... args) : Base(std::forward<Args>(args)...) {
-        this->m_settings.W(9) = kCodeMarkerSegregation7;
+        this->m_settings.SetCode(kCodeMarkerSegregation7);
     }
     ~CMarkerSegrT() override { m_check.Release(); }
 
@@ -215,7 +215,7 @@ void CMarkerSegrT<Base>::ResetModelOptions() {
     w.genotypes = w.ascertainment = w.assortative = w.sexEffect = 0;
     w.maleDependence = w.femaleDependence = w.transmission = 0;
     // "Exclusion" shows "No" again, and the model is the one "No" stands for.
-    this->m_settings.W(9) = kCodeMarkerSegregation7;
+    this->m_settings.SetCode(kCodeMarkerSegregation7);
 }
 
 template <class Base>
@@ -234,7 +234,7 @@ void CMarkerSegrT<Base>::OnTransmissionChanged() {
 template <class Base>
 void CMarkerSegrT<Base>::OnAscertainmentChanged() {
     const int sel = this->C().GetCurSel(segr_ids::kAscertainment);
-    this->m_settings.W(9) = sel <= 0 ? kCodeMarkerSegregation7 : kCodeMarkerSegregation;
+    this->m_settings.SetCode(sel <= 0 ? kCodeMarkerSegregation7 : kCodeMarkerSegregation);
     // Rows 37 to 39 change their meaning with the code: their defaults and the rows shown.
     this->RestartFromDefaults();
 }

@@ -30,7 +30,7 @@ const std::vector<int>& CMarkersLinkageModel::HiddenControls() {
 
 CMarkersLinkageModel::CMarkersLinkageModel(CVesku1Doc& doc, CModelStaging& staging, IDialogControls& controls)
     : CLinkageModel(doc, staging, controls) {
-    m_settings.W(9) = kCodeTwoMarkers;
+    m_settings.SetCode(kCodeTwoMarkers);
 }
 
 CMarkersLinkageModel::~CMarkersLinkageModel() {
@@ -101,7 +101,7 @@ void CMarkersLinkageModel::TakePair(const TraitChar& first, const TraitChar& sec
     m_markerFreq.fill(0.0);
     w.markerKey = first.m_nNumber;
     w.alleleCount = ComputeAlleleFrequencies(Doc(), first, m_firstMarkerFreq.data(), kMaxAlleles);
-    m_settings.W(15) = second.m_nNumber;
+    m_settings.Linkage().secondMarker = second.m_nNumber;
     w.haplotypes = ComputeAlleleFrequencies(Doc(), second, m_markerFreq.data(), kMaxAlleles);
     m_trait.m_nTraitKey = second.m_nNumber;
 }
@@ -145,7 +145,7 @@ bool CMarkersLinkageModel::PrepareMarkerPair(int32_t disequilibrium) {
     w.sexRecombination = 0;
     w.haplotypes = 1;
     w.disequilibrium = disequilibrium != 0 ? 1 : 0;
-    m_settings.W(9) = kCodeTwoMarkers;
+    m_settings.SetCode(kCodeTwoMarkers);
     m_trait.m_strTrait = marker1->m_strName;
     m_trait.m_strCovariate = "none";
     // The sample's work arrays are lent, never owned.

@@ -30,7 +30,7 @@ CPrincipalPhenotypeModel::CPrincipalPhenotypeModel(CVesku1Doc& doc, CModelStagin
     : CVarCompModel(doc, staging, controls) {}
 
 bool CPrincipalPhenotypeModel::InitModel() {
-    if (m_settings.Code() == -1) m_settings.W(9) = kCodePrincipal;
+    if (m_settings.Code() == -1) m_settings.SetCode(kCodePrincipal);
     const bool usable = CVarCompModel::InitModel();
     // The covariate list becomes the trait list; the trait combo and everything of the
     // covariates goes.
@@ -58,10 +58,10 @@ bool CPrincipalPhenotypeModel::InitModel() {
     for (const auto& t : Doc().traitList)
         if (t->m_nType == TraitChar::kInteger) C().AddItem(kTwins, t->m_strName, t->m_nNumber);
     C().SetCurSel(kTwins, 0);
-    m_settings.W(13) = 0;
+    m_settings.Vc().twins = 0;
     ResetModelOptions();
-    m_settings.W(14) = 3;
-    m_settings.W(10) = 0;
+    m_settings.Vc().covariates = 3;
+    m_settings.Vc().traitRows = 0;
     SetParameterNames();
     EnableOptionLists(false);
     C().Enable(kSave, false);
@@ -91,7 +91,7 @@ std::vector<int32_t> CPrincipalPhenotypeModel::ListedKeys() const {
 
 void CPrincipalPhenotypeModel::OnSexEffectChanged() {
     if (m_pPanel != nullptr && m_pPanel->IsRunning()) return;
-    m_settings.W(14) = 3 + std::max(C().GetCurSel(kSexEffect), 0);
+    m_settings.Vc().covariates = 3 + std::max(C().GetCurSel(kSexEffect), 0);
     RefreshPanel(kPanelLoad | kPanelShow);
 }
 
@@ -99,7 +99,7 @@ void CPrincipalPhenotypeModel::OnSampleChanged() {
     // The sample handler keeps its "Incl.Singles" mark in word 10, which here is the number
     // of traits the library reads: the count is put back.
     CVarCompModel::OnSampleChanged();
-    m_settings.W(10) = C().ItemCount(kCovariateList);
+    m_settings.Vc().traitRows = C().ItemCount(kCovariateList);
     if (m_pPanel != nullptr && !m_pPanel->IsRunning()) m_pPanel->SetSettings(m_settings);
 }
 
@@ -114,7 +114,7 @@ void CPrincipalPhenotypeModel::OnAddCovariate() {
     C().AddItem(kCovariateList, C().ItemText(kCovariate, sel), C().ItemData(kCovariate, sel));
     C().DeleteItem(kCovariate, sel);
     if (C().ItemCount(kCovariate) > 0) C().SetCurSel(kCovariate, 0);
-    m_settings.W(10) = C().ItemCount(kCovariateList);
+    m_settings.Vc().traitRows = C().ItemCount(kCovariateList);
     TraitListChanged(C().ItemCount(kCovariateList) == 1);
 }
 
@@ -126,10 +126,10 @@ void CPrincipalPhenotypeModel::OnDeleteCovariate() {
     const int back = C().AddItem(kCovariate, C().ItemText(kCovariateList, sel), C().ItemData(kCovariateList, sel));
     C().SetCurSel(kCovariate, back);
     C().DeleteItem(kCovariateList, sel);
-    m_settings.W(10) = C().ItemCount(kCovariateList);
+    m_settings.Vc().traitRows = C().ItemCount(kCovariateList);
     if (C().ItemCount(kCovariateList) == 0) {
         ShowPanel(false);
-        m_settings.W(15) = 0;
+        m_settings.Vc().traitKey = 0;
         EnableOptionLists(false);
         return;
     }
@@ -139,7 +139,7 @@ void CPrincipalPhenotypeModel::OnDeleteCovariate() {
 void CPrincipalPhenotypeModel::TraitListChanged(bool defaults) {
     const std::vector<int32_t> keys = ListedKeys();
     const int n = static_cast<int>(keys.size());
-    m_settings.W(15) = keys.front();
+    m_settings.Vc().traitKey = keys.front();
     auto writeKeys = [&] {
         for (int i = 0; i < n; ++i) m_rows[static_cast<size_t>(70 + i)].value = static_cast<double>(keys[static_cast<size_t>(i)]);
     };

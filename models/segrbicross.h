@@ -46,7 +46,7 @@ public:
 
     void ResetViewParameterNames() override {
         Base::ResetViewParameterNames();
-        this->m_settings.W(9) = kCodeBiCross;
+        this->m_settings.SetCode(kCodeBiCross);
         this->C().Show(bivar_ids::kSecondTrait, true);
         this->C().Show(bivar_ids::kSecondCovariate, true);
         LayOutCrossSections();
@@ -70,7 +70,10 @@ public:
         this->ResetModelOptions();
         c.Enable(segr_ids::kMaleDependence, false);
         c.Enable(segr_ids::kFemaleDependence, false);
-        for (int w = 1; w <= 8; ++w) this->m_settings.W(w) = 0;
+        SegrWords w = this->m_settings.Segr();
+        for (int32_t* word : {&w.covariate, &w.ascertainment, &w.genotypes, &w.assortative, &w.sexEffect,
+                              &w.maleDependence, &w.femaleDependence, &w.transmission})
+            *word = 0;
         // The second covariate is "None" until a list says otherwise (it is read as a key).
         this->m_settings.Segr().secondCovariate = 0;
         this->SetParameterNames();
@@ -132,17 +135,17 @@ public:
     void OnTraitChanged() override {
         if (this->C().GetCurSel(segr_ids::kTrait) < 0) return;
         this->m_trait.TakeSelectedTrait();
-        CrossSectionChanged(this->m_trait, 1);
+        CrossSectionChanged(this->m_trait, this->m_settings.Segr().covariate);
     }
 
     void OnSecondTraitChanged() {
         if (this->C().GetCurSel(bivar_ids::kSecondTrait) < 0) return;
         m_second.TakeSelectedTrait();
-        CrossSectionChanged(m_second, 16);
+        CrossSectionChanged(m_second, this->m_settings.Segr().secondCovariate);
     }
 
-    void OnCovariateChanged() override { CovariateChanged(this->m_trait, 1); }
-    void OnSecondCovariateChanged() { CovariateChanged(m_second, 16); }
+    void OnCovariateChanged() override { CovariateChanged(this->m_trait, this->m_settings.Segr().covariate); }
+    void OnSecondCovariateChanged() { CovariateChanged(m_second, this->m_settings.Segr().secondCovariate); }
 
     // Pooled over both cross-sections: every member of a pedigree the first mask includes
     // gives each of its two values that is measured.
@@ -248,7 +251,12 @@ public:
     // and word 15 names it.
     ModelSettings CompletedSettings() const {
         ModelSettings s = this->m_settings;
-        for (int w = 4; w <= 7; ++w) s.W(w + 7) = s.W(w);
+        const SegrWords first = s.Segr();
+        BivarWords second = s.Bivar();
+        second.assortative2 = first.assortative;
+        second.sexEffect2 = first.sexEffect;
+        second.maleDependence2 = first.maleDependence;
+        second.femaleDependence2 = first.femaleDependence;
         s.Segr().secondTrait = m_second.m_nTraitKey;
         if (s.Segr().secondCovariate < 0) s.Segr().secondCovariate = 0;
         return s;
@@ -328,12 +336,12 @@ private:
 
     // A new trait in one cross-section: its covariate goes, the masks are made again and
     // the model starts from its defaults.
-    void CrossSectionChanged(CTraitSelection& s, int covariateWord) {
+    void CrossSectionChanged(CTraitSelection& s, int32_t& covariateWord) {
         s.ExcludeUninformative(this->m_fMissing);
         RecomputeMasks();
         s.m_strCovariate = "none";
         this->C().SetCurSel(s.Ids().covariate, 0);
-        this->m_settings.W(covariateWord) = 0;
+        covariateWord = 0;
         s.LoadCovariate(nullptr);
         this->C().Enable(segr_ids::kMaleDependence, false);
         this->C().Enable(segr_ids::kFemaleDependence, false);
@@ -345,9 +353,8 @@ private:
         this->RefreshPanel(kPanelReset | kPanelLoad | kPanelShow);
     }
 
-    void CovariateChanged(CTraitSelection& s, int covariateWord) {
+    void CovariateChanged(CTraitSelection& s, int32_t& word) {
         s.LoadTraitVector(s.m_nTraitKey);
-        int32_t& word = this->m_settings.W(covariateWord);
         word = static_cast<int32_t>(this->C().SelectedData(s.Ids().covariate, 0));
         this->ResetModelOptions();
         const TraitChar* cov = word > 0 ? this->Doc().GetTrait(word) : nullptr;

@@ -55,7 +55,7 @@ class CTdtModelT : public Base {
 public:
     template <class... Args>
     explicit CTdtModelT(Args&&... args) : Base(std::forward<Args>(args)...) {
-        this->m_settings.W(9) = kCodeTdt;
+        this->m_settings.SetCode(kCodeTdt);
     }
 
     // ---- Set-up: after the segregation model's (InitModel) and the marker's (InitMarker).
@@ -120,8 +120,8 @@ template <class Base>
 void CTdtModelT<Base>::InitTdt() {
     using namespace segr_ids;
     IDialogControls& c = this->C();
-    this->m_settings.W(9) = kCodeTdt;
-    this->m_settings.W(8) = 0;
+    this->m_settings.SetCode(kCodeTdt);
+    this->m_settings.Segr().transmission = 0;
     if (this->m_pComputeModel == nullptr) {
         this->m_settings.Tdt().fbat = 0;
         this->m_settings.Tdt().qtdt = 0;
@@ -142,7 +142,7 @@ void CTdtModelT<Base>::InitTdt() {
     const int32_t sampling = this->m_pComputeModel != nullptr ? this->m_settings.Tdt().sampling : 0;
     c.SetCurSel(kGenotypes, std::clamp(sampling, 0, 2));
     this->m_settings.Tdt().sampling = std::clamp(sampling, 0, 2);
-    this->m_settings.W(9) = kCodeTdt;
+    this->m_settings.SetCode(kCodeTdt);
     m_results.fill(kMissingFloat);
     ComputeThresholds(false);
     m_bDeferUpdate = false;

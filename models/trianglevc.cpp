@@ -80,8 +80,8 @@ void CTriangleVCModel::SetParameterNames() {
 }
 
 bool CTriangleVCModel::InitModel() {
-    m_settings.W(9) = kCodeTriangle;
-    m_settings.W(14) = 0;
+    m_settings.SetCode(kCodeTriangle);
+    m_settings.Vc().covariates = 0;
     const bool usable = CVarCompModel::InitModel();
     C().SetControlText(1270, "First Trait");
     C().SetControlText(kCovariateLabel, "Second Trait");
@@ -107,7 +107,7 @@ bool CTriangleVCModel::InitModel() {
     for (const auto& t : Doc().traitList)
         if (t->m_nType == TraitChar::kInteger) C().AddItem(kTwins, t->m_strName, t->m_nNumber);
     C().SetCurSel(kTwins, 0);
-    m_settings.W(13) = 0;
+    m_settings.Vc().twins = 0;
     ResetModelOptions();
     C().SetCurSel(kThirdTrait, 0);
     C().Enable(kSave, false);
@@ -118,8 +118,8 @@ bool CTriangleVCModel::InitModel() {
 }
 
 std::vector<int32_t> CTriangleVCModel::TraitKeys() const {
-    std::vector<int32_t> keys{m_settings.W(15), m_settings.W(16)};
-    if (m_settings.W(2) != 0) keys.push_back(m_settings.W(2));
+    std::vector<int32_t> keys{m_settings.Vc().traitKey, m_settings.Vc().covariateKey};
+    if (m_settings.Vc().covariateKey2 != 0) keys.push_back(m_settings.Vc().covariateKey2);
     return keys;
 }
 
@@ -135,19 +135,19 @@ void CTriangleVCModel::OnTraitsChanged() {
         for (size_t j = 0; j < w->dat.size() && j < w->tdat.size(); ++j)
             if (w->tdat[j] >= kMissing) w->dat[j] = kMissing;
     };
-    m_settings.W(15) = static_cast<int32_t>(C().SelectedData(kTrait, 0));
-    const TraitChar* first = Doc().GetTrait(m_settings.W(15));
+    m_settings.Vc().traitKey = static_cast<int32_t>(C().SelectedData(kTrait, 0));
+    const TraitChar* first = Doc().GetTrait(m_settings.Vc().traitKey);
     if (w != nullptr && first != nullptr) w->LoadTrait(Doc(), first->m_nSlot, first->m_nType, 1);
-    m_trait.m_nTraitKey = m_settings.W(15);
-    m_trait.m_strTrait = Doc().GetTraitName(m_settings.W(15));
-    m_settings.W(16) = static_cast<int32_t>(C().SelectedData(kCovariate, 0));
-    join(m_settings.W(16));
-    m_settings.W(2) = static_cast<int32_t>(C().SelectedData(kThirdTrait, 0));
-    if (m_settings.W(2) != 0) {
-        m_settings.W(10) = 3;
-        join(m_settings.W(2));
+    m_trait.m_nTraitKey = m_settings.Vc().traitKey;
+    m_trait.m_strTrait = Doc().GetTraitName(m_settings.Vc().traitKey);
+    m_settings.Vc().covariateKey = static_cast<int32_t>(C().SelectedData(kCovariate, 0));
+    join(m_settings.Vc().covariateKey);
+    m_settings.Vc().covariateKey2 = static_cast<int32_t>(C().SelectedData(kThirdTrait, 0));
+    if (m_settings.Vc().covariateKey2 != 0) {
+        m_settings.Vc().traitRows = 3;
+        join(m_settings.Vc().covariateKey2);
     } else {
-        m_settings.W(10) = 2;
+        m_settings.Vc().traitRows = 2;
     }
     if (w != nullptr) w->MaskPedigreesWithoutPairs(Doc(), -1);
     ShowSampleCounts();

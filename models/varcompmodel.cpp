@@ -122,8 +122,8 @@ bool CVarCompModel::InitModel() {
         m_pPanel->m_pOwnerRows = &m_rows;
     }
     const bool usable = m_trait.MakeWorkArrays();
-    if (m_settings.Code() == -1) m_settings.W(9) = kCodeVarComp;
-    m_settings.W(13) = 0;
+    if (m_settings.Code() == -1) m_settings.SetCode(kCodeVarComp);
+    m_settings.Vc().twins = 0;
     FillTraitLists();
     if (m_pPanel != nullptr) m_pPanel->m_nRunType = kRunVarComp;
     ShowParamTable();
@@ -153,7 +153,10 @@ void CVarCompModel::ShowSampleCounts() {
 void CVarCompModel::ResetModelOptions() {
     for (int id : {kSexEffect, kMaleDependence, kFemaleDependence, kCovariateMode, kSample, kTotalVariance})
         C().SetCurSel(id, 0);
-    for (int w : {12, 6, 7, 1, 8, 11}) m_settings.W(w) = 0;
+    VcWords vc = m_settings.Vc();
+    for (int32_t* w : {&vc.sexEffect, &vc.maleDependence, &vc.femaleDependence, &vc.severalCovariates, &vc.sampleUnit,
+                       &vc.totalVariance})
+        *w = 0;
 }
 
 void CVarCompModel::ResetRowsOutOfModel() {
@@ -167,7 +170,7 @@ void CVarCompModel::ResetRowsOutOfModel() {
 
 void CVarCompModel::FillTraitLists() {
     m_trait.SelectFirstTrait(kMissing);
-    m_settings.W(15) = m_trait.m_nTraitKey;
+    m_settings.Vc().traitKey = m_trait.m_nTraitKey;
     BuildMask();
 
     m_trait.m_strCovariate = "none";
@@ -178,11 +181,11 @@ void CVarCompModel::FillTraitLists() {
         if (t->m_nType == TraitChar::kInteger) C().AddItem(kTwins, t->m_strName, t->m_nNumber);
     C().SetCurSel(kCovariate, 0);
     C().SetCurSel(kTwins, 0);
-    m_settings.W(13) = 0;
+    m_settings.Vc().twins = 0;
     ShowSampleCounts();
     C().Enable(kMaleDependence, false);
     C().Enable(kFemaleDependence, false);
-    m_settings.W(1) = 0;
+    m_settings.Vc().severalCovariates = 0;
     ResetModelOptions();
 
     SetParameterNames();
@@ -263,7 +266,7 @@ void CVarCompModel::ComputeTraitStatistics() {
 
 void CVarCompModel::SetDefaultParameters() {
     const int32_t code = m_settings.Code();
-    const bool affection = (code == kCodeQuasiVC || code == kCodeQuasiVCBivariate) && m_settings.W(11) == 1;
+    const bool affection = (code == kCodeQuasiVC || code == kCodeQuasiVCBivariate) && m_settings.Vc().totalVariance == 1;
     const double m = m_fMean, v = m_fVariance;
     double sd = std::sqrt(std::max(v, 0.0)), B = 4.0 * sd + m, M = m, V = v, S = 0.8 * v;
     if (affection) {
@@ -296,7 +299,7 @@ void CVarCompModel::SetDefaultParameters() {
     }
     m_rows[57].defValue = code == kCodePrincipal ? 1.0 : S;
     // 5: the single covariate
-    const bool single = m_settings.W(1) == 0 && m_settings.W(16) > 0;
+    const bool single = m_settings.Vc().severalCovariates == 0 && m_settings.Vc().covariateKey > 0;
     CovariateStats cs{};
     if (single && m_trait.m_pWork) {
         const CWorkArrays& w = *m_trait.m_pWork;
@@ -306,13 +309,13 @@ void CVarCompModel::SetDefaultParameters() {
                                        std::span<const float>(w.tdat.data(), n),
                                        std::span<const int32_t>(w.iProbStat.data(), n));
         const double c = cs.mean, d = std::sqrt(std::max(static_cast<double>(cs.variance), 0.0));
-        switch (m_settings.W(6)) {
+        switch (m_settings.Vc().maleDependence) {
             case 2: m_rows[81].defValue = m_rows[82].defValue = 0.0; break;
             case 3: m_rows[84].defValue = m_rows[85].defValue = c + d; break;
             case 4: m_rows[84].defValue = m_rows[85].defValue = c - d; break;
             default: break;
         }
-        switch (m_settings.W(7)) {
+        switch (m_settings.Vc().femaleDependence) {
             case 2: m_rows[83].defValue = 0.0; break;
             case 3: m_rows[86].defValue = c + d; break;
             case 4: m_rows[86].defValue = c - d; break;
@@ -357,12 +360,12 @@ void CVarCompModel::SetDefaultParameters() {
 void CVarCompModel::OnTraitChanged() {
     if (m_pPanel != nullptr && m_pPanel->IsRunning()) return;  // the run reads these arrays
     m_trait.TakeSelectedTrait();
-    m_settings.W(15) = m_trait.m_nTraitKey;
+    m_settings.Vc().traitKey = m_trait.m_nTraitKey;
     m_trait.MaskPedigreesWithoutPairs();
     m_trait.m_strCovariate = "none";
     C().SetCurSel(kCovariate, 0);
     C().SetCurSel(kCovariateMode, 0);
-    m_settings.W(1) = 0;
+    m_settings.Vc().severalCovariates = 0;
     m_bMaskUnmeasured = 0;
     OnCovariateModeChanged();
     m_trait.LoadCovariate(nullptr);
@@ -379,11 +382,11 @@ void CVarCompModel::OnTraitChanged() {
 
 void CVarCompModel::OnCovariateModeChanged() {
     if (m_pPanel != nullptr && m_pPanel->IsRunning()) return;
-    m_settings.W(1) = std::max(C().GetCurSel(kCovariateMode), 0);
-    const bool multiple = m_settings.W(1) == 1;
+    m_settings.Vc().severalCovariates = std::max(C().GetCurSel(kCovariateMode), 0);
+    const bool multiple = m_settings.Vc().severalCovariates == 1;
     for (int id : {kCovariateList, kAddCovariate, kDeleteCovariate, kCovariatesLabel}) C().Show(id, multiple);
     C().Show(kCovariateLabel, !multiple);
-    FillCovariateChoices(m_settings.W(1));
+    FillCovariateChoices(m_settings.Vc().severalCovariates);
     RepaintDialog();
 }
 
@@ -402,7 +405,8 @@ void CVarCompModel::FillCovariateChoices(int mode) {
     }
     C().SetCurSel(kCovariate, C().ItemCount(kCovariate) > 0 ? 0 : -1);
     C().ResetContent(kCovariateList);
-    for (int w : {14, 16, 6, 7}) m_settings.W(w) = 0;
+    VcWords vc = m_settings.Vc();
+    for (int32_t* w : {&vc.covariates, &vc.covariateKey, &vc.maleDependence, &vc.femaleDependence}) *w = 0;
     C().SetCurSel(kMaleDependence, 0);
     C().SetCurSel(kFemaleDependence, 0);
     C().Enable(kMaleDependence, false);
@@ -411,14 +415,14 @@ void CVarCompModel::FillCovariateChoices(int mode) {
 }
 
 void CVarCompModel::OnCovariateChanged() {
-    if (m_settings.W(1) == 1 || m_settings.Code() == kCodePrincipal) return;
+    if (m_settings.Vc().severalCovariates == 1 || m_settings.Code() == kCodePrincipal) return;
     if (m_pPanel != nullptr && m_pPanel->IsRunning()) return;
     m_trait.LoadTraitVector(m_trait.m_nTraitKey);
-    m_settings.W(16) = static_cast<int32_t>(C().SelectedData(kCovariate, 0));
+    m_settings.Vc().covariateKey = static_cast<int32_t>(C().SelectedData(kCovariate, 0));
     ResetModelOptions();
-    const TraitChar* cov = m_settings.W(16) > 0 ? Doc().GetTrait(m_settings.W(16)) : nullptr;
+    const TraitChar* cov = m_settings.Vc().covariateKey > 0 ? Doc().GetTrait(m_settings.Vc().covariateKey) : nullptr;
     if (cov == nullptr) {
-        m_settings.W(16) = 0;
+        m_settings.Vc().covariateKey = 0;
         m_trait.m_strCovariate = "none";
         C().Enable(kMaleDependence, false);
         C().Enable(kFemaleDependence, false);
@@ -441,30 +445,30 @@ void CVarCompModel::OnCovariateChanged() {
 
 void CVarCompModel::OnMaleDependenceChanged() {
     if (m_pPanel != nullptr && m_pPanel->IsRunning()) return;
-    m_settings.W(6) = std::max(C().GetCurSel(kMaleDependence), 0);
+    m_settings.Vc().maleDependence = std::max(C().GetCurSel(kMaleDependence), 0);
     SetDefaultParameters();
     RefreshPanel(kPanelLoad | kPanelShow);
 }
 
 void CVarCompModel::OnFemaleDependenceChanged() {
     if (m_pPanel != nullptr && m_pPanel->IsRunning()) return;
-    m_settings.W(7) = std::max(C().GetCurSel(kFemaleDependence), 0);
+    m_settings.Vc().femaleDependence = std::max(C().GetCurSel(kFemaleDependence), 0);
     SetDefaultParameters();
     RefreshPanel(kPanelLoad | kPanelShow);
 }
 
 void CVarCompModel::OnSexEffectChanged() {
     if (m_pPanel != nullptr && m_pPanel->IsRunning()) return;
-    m_settings.W(12) = std::max(C().GetCurSel(kSexEffect), 0);
+    m_settings.Vc().sexEffect = std::max(C().GetCurSel(kSexEffect), 0);
     if (m_settings.Code() != kCodeTriangle) {
-        if (m_settings.W(1) == 1 || m_settings.W(16) == 0) {
+        if (m_settings.Vc().severalCovariates == 1 || m_settings.Vc().covariateKey == 0) {
             C().Enable(kMaleDependence, false);
             C().Enable(kFemaleDependence, false);
-        } else if (m_settings.W(16) > 0) {
+        } else if (m_settings.Vc().covariateKey > 0) {
             C().Enable(kMaleDependence, true);
-            C().Enable(kFemaleDependence, m_settings.W(12) == 1);
-            m_settings.W(6) = 0;
-            m_settings.W(7) = 0;
+            C().Enable(kFemaleDependence, m_settings.Vc().sexEffect == 1);
+            m_settings.Vc().maleDependence = 0;
+            m_settings.Vc().femaleDependence = 0;
             C().SetCurSel(kMaleDependence, 0);
             C().SetCurSel(kFemaleDependence, 0);
         }
@@ -474,9 +478,9 @@ void CVarCompModel::OnSexEffectChanged() {
 
 void CVarCompModel::TakeCovariateList() {
     const int n = C().ItemCount(kCovariateList);
-    m_settings.W(14) = n;
-    if (n > 0) m_settings.W(16) = static_cast<int32_t>(C().ItemData(kCovariateList, 0));
-    for (int i = 1; i < n && i <= 4; ++i) m_settings.W(1 + i) = static_cast<int32_t>(C().ItemData(kCovariateList, i));
+    m_settings.Vc().covariates = n;
+    if (n > 0) m_settings.Vc().covariateKey = static_cast<int32_t>(C().ItemData(kCovariateList, 0));
+    for (int i = 1; i < n && i <= 4; ++i) m_settings.Vc().CovariateKey(i) = static_cast<int32_t>(C().ItemData(kCovariateList, i));
 }
 
 void CVarCompModel::ApplyCovariateList() {
@@ -528,22 +532,22 @@ void CVarCompModel::OnDeleteCovariate() {
 
 void CVarCompModel::OnTwinsChanged() {
     if (m_pPanel != nullptr && m_pPanel->IsRunning()) return;
-    m_settings.W(13) = static_cast<int32_t>(C().SelectedData(kTwins, 0));
+    m_settings.Vc().twins = static_cast<int32_t>(C().SelectedData(kTwins, 0));
     RefreshPanel(kPanelLoad | kPanelShow);
 }
 
 void CVarCompModel::OnSampleChanged() {
     if (m_pPanel != nullptr && m_pPanel->IsRunning()) return;
     const int sel = std::max(C().GetCurSel(kSample), 0);
-    m_settings.W(8) = sel;
+    m_settings.Vc().sampleUnit = sel;
     if (sel == 2) {
-        m_settings.W(8) = 0;
-        m_settings.W(10) = 0;
+        m_settings.Vc().sampleUnit = 0;
+        m_settings.Vc().measuredOnly = 0;
         m_bMaskUnmeasured = 1;
         BuildMask();
         ShowSampleCounts();
     } else {
-        m_settings.W(10) = -1;
+        m_settings.Vc().measuredOnly = -1;
         if (m_bMaskUnmeasured == 1) {
             m_bMaskUnmeasured = 0;
             BuildMask();
@@ -555,7 +559,7 @@ void CVarCompModel::OnSampleChanged() {
 
 void CVarCompModel::OnTotalVarianceChanged() {
     if (m_pPanel != nullptr && m_pPanel->IsRunning()) return;
-    m_settings.W(11) = std::max(C().GetCurSel(kTotalVariance), 0);
+    m_settings.Vc().totalVariance = std::max(C().GetCurSel(kTotalVariance), 0);
     RefreshPanel(kPanelLoad | kPanelShow);
 }
 
@@ -599,7 +603,7 @@ int32_t CVarCompModel::CountMeasuredParents() {
 int32_t CVarCompModel::CountTwinPairs() {
     const CWorkArrays* d = Doc().Work_Array.get();
     const CWorkArrays* w = m_trait.m_pWork.get();
-    const TraitChar* twins = Doc().GetTrait(m_settings.W(13));
+    const TraitChar* twins = Doc().GetTrait(m_settings.Vc().twins);
     const size_t N = static_cast<size_t>(std::max(Doc().m_nIndividuals, 0));
     m_twinCodes.assign(N, 0);
     m_bAllTwins = 1;
@@ -641,7 +645,7 @@ int CVarCompModel::CheckRunData() {
     const int32_t parents = CountMeasuredParents();
     if (m_nSpousePairs == 0 && code != kCodeTriangle) FixAtZero(54);
     if (parents == 0 && code != kCodeTriangle) FixAtZero(55);
-    if (m_settings.W(13) != 0) {
+    if (m_settings.Vc().twins != 0) {
         if (CountTwinPairs() == 0) {
             MessageBox(kMsgNoTwinPairs, "", MB_OK);
             return 1;
@@ -650,13 +654,13 @@ int CVarCompModel::CheckRunData() {
     } else {
         m_twinCodes.clear();
     }
-    if ((code == kCodeQuasiVC || code == kCodeQuasiVCBivariate) && m_settings.W(11) == 1 && m_pPanel != nullptr) {
+    if ((code == kCodeQuasiVC || code == kCodeQuasiVCBivariate) && m_settings.Vc().totalVariance == 1 && m_pPanel != nullptr) {
         ParamRow& r = m_pPanel->m_rows[59];
         r.step = 0.0;
         r.link = -2;
         r.constraintCode = -2;
     }
-    if ((m_settings.W(1) == 1 && m_settings.W(14) > 0) || code == kCodePrincipal || code == kCodeTriangle)
+    if ((m_settings.Vc().severalCovariates == 1 && m_settings.Vc().covariates > 0) || code == kCodePrincipal || code == kCodeTriangle)
         return PrepareCovariates();
     m_covMatrix.clear();
     return 0;
@@ -665,7 +669,7 @@ int CVarCompModel::CheckRunData() {
 int CVarCompModel::PrepareCovariates() {
     const size_t N = static_cast<size_t>(std::max(Doc().m_nIndividuals, 0));
     TakeCovariateList();
-    const size_t k = static_cast<size_t>(std::max(m_settings.W(14), 0));
+    const size_t k = static_cast<size_t>(std::max(m_settings.Vc().covariates, 0));
     m_covMatrix.assign(k * N, 0.0f);
     std::vector<std::string> names;
     for (size_t c = 0; c < k; ++c) {
@@ -850,12 +854,12 @@ std::unique_ptr<ModelDescription> CVarCompModel::BuildModelDescription(const std
 
 void CVarCompModel::LoadModel(const ModelSettings* stored, const ParamDef* rows) {
     if (stored == nullptr || rows == nullptr) return;
-    const int32_t key = stored->W(15);
+    const int32_t key = stored->Vc().traitKey;
     const TraitChar* trait = Doc().GetTrait(key);
     if (trait == nullptr || !m_trait.Offers(*trait)) return;
     if (!C().SelectExact(kTrait, trait->m_strName)) return;
     OnTraitChanged();
-    C().SetCurSel(kCovariateMode, stored->W(1) == 1 ? 1 : 0);
+    C().SetCurSel(kCovariateMode, stored->Vc().severalCovariates == 1 ? 1 : 0);
     OnCovariateModeChanged();
     auto selectKey = [&](int id, int32_t k) {
         for (int i = 0; i < C().ItemCount(id); ++i)
@@ -865,36 +869,36 @@ void CVarCompModel::LoadModel(const ModelSettings* stored, const ParamDef* rows)
             }
         return false;
     };
-    if (stored->W(1) != 1) {
-        if (stored->W(16) > 0 && selectKey(kCovariate, stored->W(16))) {
+    if (stored->Vc().severalCovariates != 1) {
+        if (stored->Vc().covariateKey > 0 && selectKey(kCovariate, stored->Vc().covariateKey)) {
             OnCovariateChanged();
-            C().SetCurSel(kSexEffect, std::clamp(stored->W(12), 0, 1));
+            C().SetCurSel(kSexEffect, std::clamp(stored->Vc().sexEffect, 0, 1));
             OnSexEffectChanged();
-            C().SetCurSel(kMaleDependence, std::clamp(stored->W(6), 0, 4));
+            C().SetCurSel(kMaleDependence, std::clamp(stored->Vc().maleDependence, 0, 4));
             OnMaleDependenceChanged();
-            C().SetCurSel(kFemaleDependence, std::clamp(stored->W(7), 0, 4));
+            C().SetCurSel(kFemaleDependence, std::clamp(stored->Vc().femaleDependence, 0, 4));
             OnFemaleDependenceChanged();
         } else {
-            C().SetCurSel(kSexEffect, std::clamp(stored->W(12), 0, 1));
+            C().SetCurSel(kSexEffect, std::clamp(stored->Vc().sexEffect, 0, 1));
             OnSexEffectChanged();
         }
     } else {
-        const int32_t keys[5] = {stored->W(16), stored->W(2), stored->W(3), stored->W(4), stored->W(5)};
-        for (int i = 0; i < std::min(stored->W(14), 5); ++i)
+        const int32_t keys[5] = {stored->Vc().covariateKey, stored->Vc().covariateKey2, stored->Vc().covariateKey3, stored->Vc().covariateKey4, stored->Vc().covariateKey5};
+        for (int i = 0; i < std::min(stored->Vc().covariates, 5); ++i)
             if (selectKey(kCovariate, keys[i])) OnAddCovariate();
-        C().SetCurSel(kSexEffect, std::clamp(stored->W(12), 0, 1));
+        C().SetCurSel(kSexEffect, std::clamp(stored->Vc().sexEffect, 0, 1));
         OnSexEffectChanged();
     }
-    if (stored->W(13) > 0 && selectKey(kTwins, stored->W(13))) OnTwinsChanged();
-    if (stored->W(8) == 1) {
+    if (stored->Vc().twins > 0 && selectKey(kTwins, stored->Vc().twins)) OnTwinsChanged();
+    if (stored->Vc().sampleUnit == 1) {
         C().SetCurSel(kSample, 1);
         OnSampleChanged();
     }
-    if (stored->W(10) == 0) {
+    if (stored->Vc().measuredOnly == 0) {
         C().SetCurSel(kSample, 2);
         OnSampleChanged();
     }
-    if (stored->W(11) == 1) {
+    if (stored->Vc().totalVariance == 1) {
         C().SetCurSel(kTotalVariance, 1);
         OnTotalVarianceChanged();
     }
@@ -935,8 +939,8 @@ void CVarCompModel::LoadModel(const ModelSettings* stored, const ParamDef* rows)
 // Add Trait/Adjusted
 
 bool CVarCompModel::OnAddAdjustedTrait() {
-    const bool dependence = (m_settings.W(1) == 0 && (m_settings.W(6) != 0 || m_settings.W(7) != 0)) ||
-                            (m_settings.W(1) == 1 && m_settings.W(14) > 0);
+    const bool dependence = (m_settings.Vc().severalCovariates == 0 && (m_settings.Vc().maleDependence != 0 || m_settings.Vc().femaleDependence != 0)) ||
+                            (m_settings.Vc().severalCovariates == 1 && m_settings.Vc().covariates > 0);
     if (!dependence) {
         MessageBox(kMsgNoDependence, "", MB_OK);
         return false;
@@ -978,7 +982,7 @@ CQuasiVCModel::CQuasiVCModel(CVesku1Doc& doc, CModelStaging& staging, IDialogCon
 
 bool CQuasiVCModel::InitModel() {
     // The base initialises as for code 9; the quasi code follows.
-    m_settings.W(9) = -1;
+    m_settings.SetCode(-1);
     const bool usable = CVarCompModel::InitModel();
     C().SetControlText(kTotalVarianceLabel, "Consider trait as");
     C().ResetContent(kTotalVariance);
@@ -986,7 +990,7 @@ bool CQuasiVCModel::InitModel() {
     C().AddItem(kTotalVariance, "Affect.Stat.", 1);
     C().SetCurSel(kTotalVariance, 0);
     C().Enable(kSample, false);
-    m_settings.W(9) = kCodeQuasiVC;
+    m_settings.SetCode(kCodeQuasiVC);
     m_rows[94].value = kMissingDouble;
     if (m_pPanel != nullptr) {
         m_pPanel->SetSettings(m_settings);
@@ -1053,9 +1057,9 @@ void CQuasiVCModel::OnTotalVarianceChanged() {
         CVarCompModel::OnTotalVarianceChanged();
         return;
     }
-    m_settings.W(11) = std::max(C().GetCurSel(kTotalVariance), 0);
+    m_settings.Vc().totalVariance = std::max(C().GetCurSel(kTotalVariance), 0);
     SetDefaultParameters();
-    if (m_settings.W(11) == 1) {
+    if (m_settings.Vc().totalVariance == 1) {
         for (int r : {50, 51, 52, 60, 61, 62}) m_rows[static_cast<size_t>(r)].value = 0.0;
         for (int r = 53; r <= 58; ++r) {
             ParamRow& p = m_rows[static_cast<size_t>(r)];

@@ -87,9 +87,9 @@ template <class Base>
 bool CVCBivarModelOf<Base>::InitModel() {
     const bool usable = Base::InitModel();
     const int32_t code = std::is_same_v<Base, CQuasiVCModel> ? kCodeQuasiVCBivariate : kCodeVCBivariate;
-    this->m_settings.W(9) = code;
+    this->m_settings.SetCode(code);
     if (this->m_pPanel != nullptr) {
-        this->m_pPanel->m_settings.W(9) = code;
+        this->m_pPanel->m_settings.SetCode(code);
         this->m_pPanel->m_nRunType = code;
     }
     this->C().Enable(kCancel, false);
@@ -101,7 +101,7 @@ template <class Base>
 void CVCBivarModelOf<Base>::OnTwinsChanged() {
     if (IsRunning()) return;
     Base::OnTwinsChanged();
-    m_traitPane.Session().m_settings.W(13) = this->m_settings.W(13);
+    m_traitPane.Session().m_settings.Vc().twins = this->m_settings.Vc().twins;
 }
 
 template <class Base>
@@ -409,7 +409,7 @@ void CVCBivarChain::StartSecond() {
     CVarCompModel& m = M.Session();
     // The first trait's optimiser goes; its column and estimates stay.
     if (t.m_pPanel != nullptr) t.m_pPanel->DeleteOptim();
-    m.m_settings.W(9) = m_bQuasi ? kCodeQuasiVC : kCodeVarComp;
+    m.m_settings.SetCode(m_bQuasi ? kCodeQuasiVC : kCodeVarComp);
     if (m_bQuasi) {
         const size_t N = Individuals(m);
         const std::vector<float>& second = m.m_trait.m_pWork->dat;
@@ -423,8 +423,8 @@ void CVCBivarChain::StartBivariate() {
     CVarCompModel& t = T.Session();
     CVarCompModel& m = M.Session();
     const int32_t code = BivariateCode();
-    m.m_settings.W(9) = code;
-    if (m.m_pPanel != nullptr) m.m_pPanel->m_settings.W(9) = code;
+    m.m_settings.SetCode(code);
+    if (m.m_pPanel != nullptr) m.m_pPanel->m_settings.SetCode(code);
     BivariateData data;
     if (PrepareBivariate(data) != 0) return End(M, 1);
     RunInputs in;
@@ -444,12 +444,12 @@ void CVCBivarChain::StartBivariate() {
         if (m.m_pPanel != nullptr)
             for (int r = 87; r <= 93; ++r) m.m_pPanel->m_rows[static_cast<size_t>(r)].step = m.m_rows[static_cast<size_t>(r)].defStep;
     }
-    const int32_t kinds = t.m_settings.W(11) + 2 * m.m_settings.W(11);
+    const int32_t kinds = t.m_settings.Vc().totalVariance + 2 * m.m_settings.Vc().totalVariance;
     const bool quasi = m_bQuasi;
     const bool started = StartStage(M, kBivariate, kRunVCBivariate, std::move(in), [quasi, kinds](COptim& o) {
         LoadUnivariateEstimates(o);
         // Word 11 of the quasi run: which traits are affection statuses.
-        if (quasi) o.m_settings.W(11) = kinds;
+        if (quasi) o.m_settings.Vc().totalVariance = kinds;
     });
     if (!started) End(M, 1);
 }
@@ -502,7 +502,7 @@ int32_t CVCBivarChain::CountBivariateTwinPairs(const std::vector<float>& dat, co
                                                std::vector<int32_t>& codes, int32_t& allTwins) {
     CVarCompModel& m = M.Session();
     const CWorkArrays* d = m.Doc().Work_Array.get();
-    const TraitChar* twins = m.Doc().GetTrait(m.m_settings.W(13));
+    const TraitChar* twins = m.Doc().GetTrait(m.m_settings.Vc().twins);
     if (d == nullptr || twins == nullptr || twins->m_nType != TraitChar::kInteger || twins->m_nSlot < 0 ||
         twins->m_nSlot >= kMaxTraitColumns || !m.Doc().pmas[twins->m_nSlot])
         return 0;
@@ -542,8 +542,8 @@ void CVCBivarChain::End(IVCBivarPane& pane, int32_t result) {
     CVarCompModel& t = T.Session();
     CVarCompModel& m = M.Session();
     m_stage = kIdle;
-    m.m_settings.W(9) = BivariateCode();
-    if (m.m_pPanel != nullptr) m.m_pPanel->m_settings.W(9) = BivariateCode();
+    m.m_settings.SetCode(BivariateCode());
+    if (m.m_pPanel != nullptr) m.m_pPanel->m_settings.SetCode(BivariateCode());
     // The pane's own end: "Process of Optimisation is finished." for 0, the error message
     // for 2, nothing for a stop or unsettled errors.
     pane.SessionOptimDone(0, result);

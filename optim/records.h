@@ -73,6 +73,7 @@ struct LinkageWordsOf {  // model-based linkage (1) and the linkage of two marke
     Word& haplotypes;         // 13: linkage: 0 the 57-parameter haplotype model; two markers:
                               //     alleles of the second marker
     Word& disequilibrium;     // 14: 1 the disequilibrium rows (the larger parameter count)
+    Word& secondMarker;       // 15: two markers: the second marker's number
 };
 template <class Word>
 struct TdtWordsOf {  // the transmission disequilibrium test (3)
@@ -88,6 +89,7 @@ struct VcWordsOf {  // variance components (9, 11, 14, 15, 17, 18)
     Word& femaleDependence;   // 7: covariate dependence of females
     Word& sampleUnit;         // 8: the sample unit
     Word& traitRows;          // 10: principal phenotype: its trait rows; triangle: 3 the larger model
+    Word& measuredOnly;       // 10: one trait: 0 the sample of measured members only, -1 all
     Word& totalVariance;      // 11: 0 "Equal", 1 "Addit. Effects"
     Word& sexEffect;          // 12: two sex-specific mean rows
     Word& twins;              // 13: the twins trait
@@ -99,6 +101,21 @@ struct VcWordsOf {  // variance components (9, 11, 14, 15, 17, 18)
     Word& covariateKey3;      // 3: several covariates: the third
     Word& covariateKey4;      // 4: several covariates: the fourth
     Word& covariateKey5;      // 5: several covariates: the fifth
+    // The i-th covariate's key of several (0 the first).
+    Word& CovariateKey(int i) {
+        Word* keys[5] = {&covariateKey, &covariateKey2, &covariateKey3, &covariateKey4, &covariateKey5};
+        return *keys[i];
+    }
+};
+template <class Word>
+struct BivarWordsOf {  // the second trait of the bivariate segregation (5) and bivariate cross (8)
+    Word& secondSource;       // 10: a serial bivariate model: the second trait's initial-value source
+    Word& assortative2;       // 11: assortative mating of the second trait
+    Word& sexEffect2;         // 12: its sex effect
+    Word& maleDependence2;    // 13: its covariate dependence of males
+    Word& femaleDependence2;  // 14: its covariate dependence of females
+    Word& secondTrait;        // 15: the second trait's key
+    Word& secondCovariate;    // 16: its covariate's key, 0 none
 };
 template <class Word>
 struct IntervalWordsOf {  // interval linkage (12)
@@ -119,13 +136,16 @@ using ConstSegrWords = SegrWordsOf<const int32_t>;
 using ConstLinkageWords = LinkageWordsOf<const int32_t>;
 using ConstTdtWords = TdtWordsOf<const int32_t>;
 using ConstVcWords = VcWordsOf<const int32_t>;
+using BivarWords = BivarWordsOf<int32_t>;
+using ConstBivarWords = BivarWordsOf<const int32_t>;
 using IntervalWords = IntervalWordsOf<int32_t>;
 using ConstIntervalWords = IntervalWordsOf<const int32_t>;
 
 // The model's name and its sixteen settings words. Words are numbered from 1 as the
 // analyses name them; code reads them through the views of its family (Segr(), Linkage(),
-// Tdt(), Vc()), W(n) is for the records that store or hand on all sixteen. Every dialog
-// sets all sixteen to -1 and then its analysis code before use.
+// Tdt(), Vc(), Bivar(), Interval()) and the code through Code()/SetCode(); W(n) is for the
+// records that store or hand on all sixteen. Every dialog sets all sixteen to -1 and then
+// its analysis code before use.
 struct ModelSettings {
 private:
     // The views over a record, const or not (W is the word type: int32_t or const int32_t).
@@ -138,7 +158,7 @@ private:
     template <class Self>
     static auto LinkageOf(Self& s) {
         using W = std::remove_reference_t<decltype(s.W(1))>;
-        return LinkageWordsOf<W>{s.W(3), s.W(5), s.W(10), s.W(11), s.W(12), s.W(13), s.W(14)};
+        return LinkageWordsOf<W>{s.W(3), s.W(5), s.W(10), s.W(11), s.W(12), s.W(13), s.W(14), s.W(15)};
     }
     template <class Self>
     static auto TdtOf(Self& s) {
@@ -148,8 +168,13 @@ private:
     template <class Self>
     static auto VcOf(Self& s) {
         using W = std::remove_reference_t<decltype(s.W(1))>;
-        return VcWordsOf<W>{s.W(1),  s.W(6),  s.W(7),  s.W(8), s.W(10), s.W(11), s.W(12), s.W(13),
-                            s.W(14), s.W(15), s.W(16), s.W(2), s.W(3),  s.W(4),  s.W(5)};
+        return VcWordsOf<W>{s.W(1),  s.W(6),  s.W(7),  s.W(8),  s.W(10), s.W(10), s.W(11), s.W(12),
+                            s.W(13), s.W(14), s.W(15), s.W(16), s.W(2),  s.W(3),  s.W(4),  s.W(5)};
+    }
+    template <class Self>
+    static auto BivarOf(Self& s) {
+        using W = std::remove_reference_t<decltype(s.W(1))>;
+        return BivarWordsOf<W>{s.W(10), s.W(11), s.W(12), s.W(13), s.W(14), s.W(15), s.W(16)};
     }
     template <class Self>
     static auto IntervalOf(Self& s) {
@@ -164,6 +189,7 @@ public:
     int32_t& W(int word) { return words[static_cast<size_t>(word - 1)]; }
     const int32_t& W(int word) const { return words[static_cast<size_t>(word - 1)]; }
     int32_t Code() const { return W(9); }
+    void SetCode(int32_t code) { W(9) = code; }
 
     SegrWords Segr() { return SegrOf(*this); }
     ConstSegrWords Segr() const { return SegrOf(*this); }
@@ -173,6 +199,8 @@ public:
     ConstTdtWords Tdt() const { return TdtOf(*this); }
     VcWords Vc() { return VcOf(*this); }
     ConstVcWords Vc() const { return VcOf(*this); }
+    BivarWords Bivar() { return BivarOf(*this); }
+    ConstBivarWords Bivar() const { return BivarOf(*this); }
     IntervalWords Interval() { return IntervalOf(*this); }
     ConstIntervalWords Interval() const { return IntervalOf(*this); }
 

@@ -211,7 +211,7 @@ std::string StageLinkage(CVesku1Doc& doc, Arch_tables& table, const Arch_column&
                          CModelStaging& staging) {
     if (v.m_settings[7] != 0) return kMsgNotMendelian;  // word 8, the transmission
     StageVariant(doc, table, v, staging);
-    if (variant > 0) staging.settings.W(3) = variant + 1;  // JSL 2, JSLD 3
+    if (variant > 0) staging.settings.Linkage().genotypes = variant + 1;  // JSL 2, JSLD 3
     if (doc.Work_Array != nullptr) v.GetCovariateSettings(doc.Work_Array->m_covariateStats);
     for (size_t r = 0; r < 49; ++r) {
         ParamDef& d = staging.params[r];

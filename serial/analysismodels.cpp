@@ -124,7 +124,7 @@ void BuildSerialParamMap(CComputeModel& model) {
             for (int k = 0; k < 3; ++k) table[static_cast<size_t>(12 + k)] = 54 + k;
         table[28] = 53;
         // The second trait's sex effect: the bivariate run pane keeps it in word 12.
-        if (kind == kSerialBivariate) meansAndVariances(32, settings.W(12) == 1);
+        if (kind == kSerialBivariate) meansAndVariances(32, settings.Bivar().sexEffect2 == 1);
     }
     const int32_t n = std::clamp(model.nMap, 0, CComputeModel::kMaxValues);
     for (int32_t j = 0; j < CComputeModel::kMaxValues; ++j) {

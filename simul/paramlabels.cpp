@@ -34,8 +34,8 @@ const char* const kRelations[7] = {"AD", "SP", "HS", "SB", "RS", "TW", "DO"};
 
 void SegregationLabels(const ModelSettings& s, int32_t kind, int32_t offset1, int32_t offset2,
                        std::array<ParamLabel, 300>& labels, std::array<int32_t, 300>& channels) {
-    const int32_t geneOption = s.W(3);
-    const bool sex = s.W(5) == 1;
+    const int32_t geneOption = s.Segr().genotypes;
+    const bool sex = s.Segr().sexEffect == 1;
     auto ch = [&channels](int p, int32_t c) { channels[static_cast<size_t>(p)] = c; };
     if (geneOption == 0) {
         Set(labels, 0, 0, "p");
@@ -75,7 +75,7 @@ void SegregationLabels(const ModelSettings& s, int32_t kind, int32_t offset1, in
     block(15, sex, "", 0, "A", false);
     block(21, sex, "", 0, "T", false);
     if (kind == kSerialMarkerSegregation) {
-        if (s.W(13) == -1) {
+        if (s.Segr().mode == -1) {
             Set(labels, 27, kTau, "a");
             Set(labels, 28, kTau, "Da");
             Set(labels, 29, 0, "H", {}, "2");
@@ -95,7 +95,7 @@ void SegregationLabels(const ModelSettings& s, int32_t kind, int32_t offset1, in
         if (channels[static_cast<size_t>(p)] != -1) channels[static_cast<size_t>(p)] += offset1;
     if (kind != kSerialBivariate) return;
 
-    const bool sex2 = s.W(12) == 1;
+    const bool sex2 = s.Bivar().sexEffect2 == 1;
     Set(labels, 30, 1, "w");
     Set(labels, 31, 1, "Q");
     block(32, sex2, "_T2", kMu, "m", true);
@@ -126,7 +126,7 @@ void BuildParameterLabels(const CComputeModel& model, std::array<ParamLabel, 300
     ModelSettings s;
     model.variant.GetSettings(s);
     const int32_t kind = model.kind;
-    const int32_t geneOption = s.W(3);
+    const int32_t geneOption = s.Segr().genotypes;
     // Which simulated sample each trait's analogues come from; none for other traits.
     int32_t offset1 = 0, offset2 = 0;
     if (model.traitName == kSimTraitName) offset2 = 1000;
@@ -214,7 +214,7 @@ void BuildParameterLabels(const CComputeModel& model, std::array<ParamLabel, 300
             const char* const sexes[3] = {"", "m", "f"};
             for (int k = 0; k < 3; ++k) Set(labels, k, 1, "m", sexes[k]);
             for (int k = 0; k < 7; ++k) Set(labels, 3 + k, 1, "s", kRelations[k], "2");
-            if (s.W(9) == 14) {
+            if (s.Code() == kCodePrincipal) {
                 for (int k = 0; k < 10; ++k) Set(labels, 10 + k, 1, "k", std::to_string(k + 1));
                 for (int k = 0; k < 10; ++k) Set(labels, 20 + k, 0, "ID", std::to_string(k + 1));
             } else {

@@ -98,11 +98,11 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
         own.ins = work->ins;
         own.luk = work->luk;
         own.iProbStat = work->iProbStat;
-        const TraitChar* second = doc.GetTrait(settings.W(15));
+        const TraitChar* second = doc.GetTrait(settings.Segr().secondTrait);
         if (second != nullptr) secondColumn = second->m_nSlot;
         work->LoadTrait(doc, second != nullptr ? second->m_nSlot : -1, second != nullptr ? second->m_nType : 0, 0);
         own.dat = work->dat;
-        const TraitChar* cov2 = settings.W(16) > 0 ? doc.GetTrait(settings.W(16)) : nullptr;
+        const TraitChar* cov2 = settings.Segr().secondCovariate > 0 ? doc.GetTrait(settings.Segr().secondCovariate) : nullptr;
         work->LoadCovariate(doc, cov2 != nullptr ? cov2->m_nSlot : 0, cov2 != nullptr ? cov2->m_nType : 0);
         own.tdat = work->tdat;
         if (cov2 != nullptr) SetDefaultParameters(true, &own);
@@ -128,7 +128,7 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
         for (int32_t p : model.variant.m_excluded)
             if (p >= 0 && p < work->m_nPedigrees && static_cast<size_t>(p) < work->luk.size()) work->luk[static_cast<size_t>(p)] = 1;
 
-    const int32_t covariateKey = settings.W(1);
+    const int32_t covariateKey = settings.Segr().covariate;
     const TraitChar* covariate = covariateKey > 0 ? doc.GetTrait(covariateKey) : nullptr;
     if (covariate != nullptr) {
         work->LoadCovariate(doc, covariate->m_nSlot, covariate->m_nType);
@@ -208,7 +208,7 @@ int32_t CSerialRun::TakeInitialValues(CComputeModel& model, CIteration* iteratio
     const int32_t kind = model.kind;
     const SlotSet set = SlotsOf(optim, kind == kSerialBivariate);
     const int32_t source = model.initSource;
-    const int32_t secondSource = kind == kSerialBivariate ? staging.settings.W(10) : -1;
+    const int32_t secondSource = kind == kSerialBivariate ? staging.settings.Bivar().secondSource : -1;
 
     // Simulated analogues: the statistics of the simulated samples themselves.
     const int32_t col1 = doc.FindTraitKey(kSimTraitName) >= 0 ? doc.GetTrait(doc.FindTraitKey(kSimTraitName))->m_nSlot : 0;

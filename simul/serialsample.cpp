@@ -283,7 +283,7 @@ void CSerialRun::SetDefaultParameters(bool covariate, const CWorkArrays* given) 
     CWorkArrays* work = given != nullptr ? const_cast<CWorkArrays*>(given) : doc.Work_Array.get();
     if (work == nullptr) return;
     auto& rows = staging.params;
-    const int32_t key = given != nullptr ? staging.settings.W(16) : staging.settings.W(1);
+    const int32_t key = given != nullptr ? staging.settings.Segr().secondCovariate : staging.settings.Segr().covariate;
     if (!covariate) {
         for (int r = 0; r <= 48; ++r) {
             ParamDef& d = rows[static_cast<size_t>(r)];

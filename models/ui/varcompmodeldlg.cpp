@@ -41,7 +41,7 @@ CVarCompModelDlg::CVarCompModelDlg(CVesku1Doc& doc, CModelStaging& staging, bool
         m_pModel = std::make_unique<Bound<CQuasiVCModel>>(*this, doc, staging, *this);
     else
         m_pModel = std::make_unique<Bound<CVarCompModel>>(*this, doc, staging, *this);
-    m_pModel->m_settings.W(9) = presetCode;
+    m_pModel->m_settings.SetCode(presetCode);
 }
 
 CVarCompModelDlg::CVarCompModelDlg(const char* objectName, const ModelMaker& make, int32_t presetCode,
@@ -49,7 +49,7 @@ CVarCompModelDlg::CVarCompModelDlg(const char* objectName, const ModelMaker& mak
     : CDialog(CVarCompModel::kTemplateId, parent), m_nHelpContext(helpContext) {
     setObjectName(objectName);
     m_pModel = make(*this);
-    m_pModel->m_settings.W(9) = presetCode;
+    m_pModel->m_settings.SetCode(presetCode);
 }
 
 CVarCompModelDlg::CVarCompModelDlg(const ModelMaker& make, bool quasi, const char* objectName, QWidget* parent)
