@@ -109,20 +109,7 @@ bool ParseDdxFloat(const std::string& text, float& value) {
     return true;
 }
 
-std::string FormatG(double value, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
-    std::string s = buf;
-    // Exponents with at least three digits ("1e+008"), the form the program has always shown.
-    size_t e = s.find_first_of("eE");
-    if (e != std::string::npos && e + 1 < s.size()) {
-        size_t d = e + 1;
-        if (s[d] == '+' || s[d] == '-') ++d;
-        size_t n = s.size() - d;
-        if (n < 3) s.insert(d, 3 - n, '0');
-    }
-    return s;
-}
+std::string FormatG(double value, int digits) { return FormatWideExponent("%.*g", digits, value); }
 
 std::string FormatDdxFloat(float value) { return FormatG(static_cast<double>(value), 6); }
 std::string FormatDdxDouble(double value) { return FormatG(value, 15); }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 
 namespace orv {
 namespace {
@@ -126,6 +127,33 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+namespace {
+
+std::string WidenExponent(std::string s) {
+    const size_t e = s.find_first_of("eE");
+    if (e == std::string::npos || e + 1 >= s.size()) return s;
+    size_t d = e + 1;
+    if (s[d] == '+' || s[d] == '-') ++d;
+    size_t end = d;
+    while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+    if (end - d < 3) s.insert(d, 3 - (end - d), '0');
+    return s;
+}
+
+}  // namespace
+
+std::string FormatWideExponent(const char* format, double value) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, format, value);
+    return WidenExponent(buf);
+}
+
+std::string FormatWideExponent(const char* format, int digits, double value) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, format, digits, value);
+    return WidenExponent(buf);
 }
 
 }  // namespace orv

@@ -17,5 +17,10 @@ std::string Utf8ToCp1252(std::string_view utf8);
 std::string DisplayText(std::string_view bytes);
 // Equal apart from the case of letters (as the C library's tolower sees them).
 bool EqualNoCase(std::string_view a, std::string_view b);
+// One double through a printf format ("%.3e ", "%+.3e ", "%.*g" with its digits) with the
+// exponent written in at least three digits ("1.500e+003"), as the program has always shown
+// numbers; the C library writes two.
+std::string FormatWideExponent(const char* format, double value);
+std::string FormatWideExponent(const char* format, int digits, double value);
 
 }  // namespace orv

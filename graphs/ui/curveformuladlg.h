@@ -6,8 +6,12 @@
 
 #include "framework/ui/dialog.h"
 #include "graphs/curveformula.h"
+#include "graphs/formulalayout.h"
+
+#include <QFont>
 
 class QPlainTextEdit;
+class QPaintEvent;
 
 namespace orv {
 
@@ -32,11 +36,22 @@ public:
     std::string Text() const;
     QPlainTextEdit* Box() const;
     uint32_t HelpContext() const;
+    // The painted formula over the window's own fonts (curve mode).
+    FormulaLayout Layout() const;
 
 protected:
     void BuildDialog() override;
     bool OnInitDialog() override;
     bool OnHelpInfo() override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The formula's five fonts as the window draws them.
+QFont FormulaQFont(FormulaFont font);
+// Text extents in those fonts (the sigma measured as the capital sigma it is drawn as).
+class CQtFormulaMetrics : public IFormulaMetrics {
+public:
+    FormulaSize Extent(FormulaFont font, const std::string& text) const override;
 };
 
 // Shows text (lines ending "\r\n", fields split by tabs) modally under caption, in the
