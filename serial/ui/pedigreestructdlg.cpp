@@ -90,9 +90,9 @@ CPedigreeCanvas& CPedigreeStructDlg::Canvas() const { return m_pCanvas->Canvas()
 
 void CPedigreeStructDlg::BuildDialog() {
     SetWindowText("Pedigree structure");
-    AddRadio(IDC_IMPORT, "Import from  Sample", MapDialogRect({7, 7, 97, 17}));
-    AddRadio(IDC_CONSTRUCT, "Constract Pedigree", MapDialogRect({7, 19, 97, 29}));
-    AddCombo(IDC_SAMPLES, MapDialogRect({100, 9, 250, 90}));
+    AddRadio(IDC_IMPORT, "Import from  Sample", MapDialogRect({7, 7, 110, 17}));
+    AddRadio(IDC_CONSTRUCT, "Constract Pedigree", MapDialogRect({7, 19, 110, 29}));
+    AddCombo(IDC_SAMPLES, MapDialogRect({112, 9, 250, 90}));
 
     // The canvas lies inside the frame of control 1154.
     auto* frame = new QFrame;
