@@ -105,7 +105,6 @@ void CPedigreeStructDlg::BuildDialog() {
                            frameRect.bottom - frameRect.top - 4);
     ResetCells(Canvas());
     Canvas().SetClientSize(m_pCanvas->width(), m_pCanvas->height());
-    connect(m_pCanvas, &CPedigreeCanvasWidget::edited, this, [] {});
 
     const struct {
         int id;
