@@ -92,7 +92,7 @@ void CPedigreeStructDlg::BuildDialog() {
     SetWindowText("Pedigree structure");
     AddRadio(IDC_IMPORT, "Import from  Sample", MapDialogRect({7, 7, 110, 17}));
     AddRadio(IDC_CONSTRUCT, "Constract Pedigree", MapDialogRect({7, 19, 110, 29}));
-    AddCombo(IDC_SAMPLES, MapDialogRect({112, 9, 250, 90}));
+    AddCombo(IDC_SAMPLES, MapDialogRect({112, 9, 250, 21}));
 
     // The canvas lies inside the frame of control 1154.
     auto* frame = new QFrame;
