@@ -29,8 +29,11 @@ void CPedigreeCanvasWidget::paintEvent(QPaintEvent* event) {
     size_t longest = 0;
     for (int i = 0; i < c.memberCount; ++i) longest = std::max(longest, c.members[i].name.size());
     const std::string noName(longest + 1, '*');
-    DrawPedigreePicture({0, 0, 0, 0}, c, dc, c.cellWidth, c.cellHeight, c.bigSymbol, c.smallSymbol, false, kNoValues,
-                        noName, std::string());
+    // The picture narrows its symbols by half the amount a cell is taller than wide; the
+    // symbol's half height grows by as much, so a symbol keeps the canvas's width.
+    const int taller = std::max(0, (c.cellHeight - c.cellWidth) / 2);
+    DrawPedigreePicture({0, 0, 0, 0}, c, dc, c.cellWidth, c.cellHeight, c.bigSymbol + taller, c.smallSymbol, false,
+                        kNoValues, noName, std::string());
     // The selected cell is framed.
     int col = -1, gen = -1;
     if (c.selIndex >= 0 && c.selKind == 0 && c.selIndex < c.memberCount) {
