@@ -19,6 +19,11 @@
 //   moved right past any marriage they would fall inside; when the member is in the top
 //   generation, every generation moves down one first;
 // - the columns that no generation uses are then closed up.
+//
+// Deleting keeps the same rules and one more: the pedigree stays one connected piece (no
+// member is left without parents and marriages, no part is cut off from the rest); a
+// deletion that would break it is refused with the rule's message. The freed cells are
+// closed up inside their own generation, then empty generations and columns go.
 #pragma once
 #include <string>
 
@@ -64,6 +69,23 @@ public:
     bool AddParents(int member);  // only for a member without parents
     // Swaps 1 and 2 for the selected member when it is a parent in no family.
     void OnChangeSex();
+    // With a family selected whose husband and wife have one marriage each, swaps their
+    // columns; false when nothing changed.
+    bool RotateSpouses();
+    // Deletes the selected member or family under the editing rules; a refusal shows its
+    // message (member rules with the caption "ORV", family rules with none) and changes
+    // nothing. True when something was deleted; the selection is then cleared.
+    bool DeleteSelected();
+    // Moves the selection to column col of its generation (a button released over another
+    // column): a family node with each of its parents who has one marriage, or a member
+    // with no marriage or with several. A move the layout cannot take (a node would leave
+    // the place between its spouses) is not made. True when something moved.
+    bool MoveSelection(int col);
+    // The member, else the family node, whose cell is (col, gen): kind 0 member, 1 family;
+    // false when the cell is empty.
+    bool HitTest(int col, int gen, int& kind, int& index) const;
+    // True when no member and no family node has the cell (col, gen).
+    bool CellIsFree(int gen, int col) const;
 
     void GetGridSize(int out[2]) const;  // largest column, largest generation
     void GetFamilyExtent(int family, int out[2]) const;  // leftmost, rightmost column
@@ -83,14 +105,23 @@ public:
     int bigSymbol = 10, smallSymbol = 5;
     int selKind = 0;
     int selIndex = -1;
+    int noDrag = 0;  // set by a double click: the next button release moves nothing
 
 private:
     int NewMember(int sex, int col, int gen);
     int NewFamily(int husband, int wife, int col, int gen);
     void AddChild(int family, int child);
+    // Family deletion under its rules; child too when set (the selected member who is the
+    // family's only child). caption: the refusal's caption.
+    bool DeleteFamily(int family, bool withChild, const char* caption);
+    // Removes the members and families flagged, unlinks what stays from them, compacts the
+    // arrays and closes the freed cells up.
+    void Remove(const bool* memberGone, const bool* familyGone);
+    void CloseEmptyGenerations();
+    // True when every family node lies strictly between its spouses.
+    bool NodesBetweenSpouses() const;
     // Moves every cell of generation gen at or right of col right by n.
     void ShiftRight(int gen, int col, int n);
-    bool CellIsFree(int gen, int col) const;
     // A column at or right of col in generation gen that is inside no marriage there.
     int OutsideMarriages(int gen, int col) const;
     void CloseEmptyColumns();

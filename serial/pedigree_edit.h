@@ -1,0 +1,37 @@
+// The pedigree-structure editor without its window: the mouse on the canvas as operations on
+// grid cells, and the writer that turns the drawn pedigree into individuals of a sample.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "serial/pedigree_canvas.h"
+
+namespace orv {
+
+class CObInd;
+
+// The mouse grammar of the canvas, in grid cells (a pixel's cell is x / cellWidth,
+// y / cellHeight).
+// Left press: selects the member, else the family node, in the cell, or nothing.
+void CanvasLeftDown(CPedigreeCanvas& canvas, int col, int gen);
+// Left double click: selects, then adds an offspring to a family or a spouse to a member;
+// the release that follows moves nothing.
+void CanvasLeftDoubleClick(CPedigreeCanvas& canvas, int col, int gen);
+// Left release over column col: after a plain press, a selection elsewhere moves there.
+// True when the canvas changed.
+bool CanvasLeftUp(CPedigreeCanvas& canvas, int col);
+// Right press: selects; with Shift the selection is deleted; otherwise a married member
+// gets parents and an unmarried one changes its sex; then the spouses of a selected family
+// rotate.
+void CanvasRightDown(CPedigreeCanvas& canvas, int col, int gen, bool shift);
+// Right double click: "Adopt Size", the cells take the client area again.
+void CanvasRightDoubleClick(CPedigreeCanvas& canvas);
+
+// "Add": repeat copies of the drawn pedigree appended to out as pedigrees added + 1 ...
+// added + repeat (pedigree code "%i" of the number), members "1" ... "n" in canvas order
+// with the parents' codes and numbers ("0" and 0 for a founder), the members' sexes and
+// proband code 2. Returns the number of pedigrees added (0 for a repeat below 1).
+int AppendCanvasPedigrees(const CPedigreeCanvas& canvas, int added, int repeat,
+                          std::vector<std::unique_ptr<CObInd>>& out);
+
+}  // namespace orv
