@@ -185,6 +185,26 @@ TEST_F(PedigreeSets, EditDrawsTheOldFractionOnTheNewIndividualsAndResizesTheStru
     EXPECT_EQ(doc.relationCodes, codes);
 }
 
+// A founders-only pattern (mode 3): the old fraction is its drawn count over the old
+// founders, and the new pattern is drawn among the new founders only.
+TEST_F(PedigreeSets, EditOfAFoundersOnlyPatternDrawsAmongFounders) {
+    ASSERT_EQ(BuildNewPedigreeSet(doc, Built(10)), "");  // 50 individuals, 20 founders
+    doc.pedigreeMode = CSimulDoc::kFixedEligible;
+    doc.traitMissing.assign(50, 0);
+    for (int i = 0; i < 5; ++i) doc.traitMissing[static_cast<size_t>(i * 5)] = 1;
+    doc.traitMissingCount = 50;
+    doc.traitMissingSet = 5;  // 5 of 20 founders: fraction 0.25
+    CrtSrand(99);
+    std::vector<int32_t> expected;
+    for (int p = 0; p < 12; ++p)
+        for (int m = 0; m < 5; ++m) expected.push_back(m < 2 && CrtRand() / 32767.0 < 0.25 ? 1 : 0);
+    CrtSrand(99);
+    ASSERT_EQ(EditPedigreeSet(doc, Built(12), {}), "");
+    EXPECT_EQ(doc.pedigreeMode, CSimulDoc::kFixedEligible);
+    EXPECT_EQ(doc.traitMissingCount, 60);
+    EXPECT_EQ(doc.traitMissing, expected);
+}
+
 TEST_F(PedigreeSets, EditWithoutAnOldPatternDrawsNoneAndFromASampleMasksEitherTrait) {
     ASSERT_EQ(BuildNewPedigreeSet(doc, Built(4)), "");
     ASSERT_EQ(EditPedigreeSet(doc, Built(6), {}), "");

@@ -6,8 +6,10 @@
 #include "res/resource.h"
 #include "serial/pedigreesets.h"
 #include "serial/ui/ascertsimdlg.h"
+#include "serial/ui/pedigreestructdlg.h"
 #include "simul/traitmodel.h"
 #include "simul/ui/additionaltraitdlg.h"
+#include "simul/ui/simulpropdlg.h"
 #include "simwindow_fixture.h"
 
 namespace {
@@ -109,6 +111,64 @@ TEST_F(PedigreeSetsView, BivariateSimulationCancelKeepsTheTraitsAndOkRebuildsThe
     EXPECT_EQ(doc->simulModel.nTraits, 2);
     EXPECT_GT(Measured(*doc, kSimTrait2Name), 0);
     EXPECT_GT(Measured(*doc, kSimTraitName), 0);
+}
+
+TEST_F(PedigreeSetsView, NewDocumentTakesAnOpenSamplesIndividualsAndEditReplacesThem) {
+    CSimulView* source = OpenSimulation(MakeExampleSimulation);
+    ASSERT_NE(source, nullptr);
+    CSimulDoc* src = DocOf(source);
+    SetModalRunner<CPedigreeStructDlg>([&](CPedigreeStructDlg& dlg) -> int {
+        dlg.Create(nullptr, false);
+        EXPECT_EQ(dlg.m_nMode, 0);  // the open document is offered
+        EXPECT_EQ(dlg.m_pSource, src);
+        return IDOK;
+    });
+    Run(m_app.get(), r::ID_SERIAL_NEW_SIMULATION);
+    orv_apptest::Pump();
+    auto* doc = dynamic_cast<CSimulDoc*>(Frame()->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc, src);
+    auto* view = dynamic_cast<CSimulView*>(doc->m_pView);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->displayMode, kSimShowSample);
+    EXPECT_EQ(doc->pedigreeMode, CSimulDoc::kNoStructure);
+    EXPECT_EQ(doc->sourceSample, src);
+    ASSERT_EQ(doc->m_nIndividuals, 324);
+    // Mask 1 from the source's first real trait, "Height".
+    const TraitChar* height = src->GetTrait(src->FindTraitKey("Height"));
+    ASSERT_NE(height, nullptr);
+    ASSERT_EQ(doc->traitMissingCount, 324);
+    for (int32_t i = 0; i < 324; ++i)
+        EXPECT_EQ(doc->traitMissing[static_cast<size_t>(i)],
+                  IsMissing(src->pxmas[static_cast<size_t>(height->m_nSlot)][i]) ? 1 : 0);
+
+    // The trait model, then Pedigrees/Edit with drawn pedigrees: a sample is simulated on
+    // them at once and the relation codes of the new structure are built.
+    SetModalRunner<CSimulPropDlg>([](CSimulPropDlg& dlg) {
+        dlg.m_settings.geneLocus[0] = 0;
+        dlg.m_settings.herit[0] = 0.5;
+        return int(IDOK);
+    });
+    Run(view, r::ID_TRAIT_MODEL);
+    ASSERT_TRUE(Enabled(view, r::ID_PEDIGREES_EDIT));
+    view->m_nMarkedPedigree = 40;
+    SetModalRunner<CPedigreeStructDlg>([](CPedigreeStructDlg& dlg) -> int {
+        dlg.Create(nullptr, false);
+        dlg.OnConstructMode();
+        dlg.SetDlgItemText(CPedigreeStructDlg::IDC_INDEX, "20");
+        dlg.OnAdd();
+        return IDOK;
+    });
+    Run(view, r::ID_PEDIGREES_EDIT);
+    EXPECT_EQ(doc->pedigreeMode, CSimulDoc::kFixedStructure);
+    ASSERT_EQ(doc->m_nIndividuals, 60);
+    EXPECT_EQ(view->m_nMarkedPedigree, -1);  // the old rows are gone
+    EXPECT_EQ(doc->nPositions, 3);
+    EXPECT_EQ(doc->relationCodes, (std::vector<std::vector<int32_t>>{{1}, {2, 2}}));
+    // The old pattern's share (the source's missing heights) is drawn again on the 60.
+    EXPECT_EQ(doc->traitMissingCount, 60);
+    EXPECT_EQ(Measured(*doc, kSimTraitName), 60 - doc->traitMissingSet);
+    EXPECT_TRUE(m_boxes->Texts().empty());
 }
 
 }  // namespace
