@@ -79,6 +79,10 @@ BEGIN_COMMAND_MAP(CSimulView, CVesku1View)
     ON_UPDATE_COMMAND_UI(res::ID_QUASI_BIVARIATE, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_ANALYSIS, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_BI_CROSS_SECTIONAL, OnUpdateSimCommand)
+    ON_COMMAND(res::ID_PEDIGREES_EDIT, OnPedigreesEdit)
+    ON_COMMAND(res::ID_PEDIGREES_ASCERTAINMENT, OnPedigreesAscertainment)
+    ON_UPDATE_COMMAND_UI(res::ID_PEDIGREES_ASCERTAINMENT, OnUpdateSimCommand)
+    ON_COMMAND(res::ID_ADD_TRAIT_BIVARIATE_SIM, OnAddTraitBivariateSim)
 END_COMMAND_MAP()
 
 CSimulView::CSimulView() { setObjectName("CSimulView"); }
@@ -171,6 +175,7 @@ void CSimulView::OnInitialUpdate() {
     if (doc == nullptr) return;
     doc->m_pView = this;
     missingBound = 1e8f;
+    if (doc->m_nIndividuals == 0 && doc->indList.empty()) OnNewDocumentSet();
     if (runPanel == nullptr) {
         runPanel = new CSimulRunDlg(this);
         runPanel->CreateAsChild(viewport(), false);

@@ -5,6 +5,7 @@
 // the tables show is simul/simviewtable.h; when commands are enabled, app/simrules.h.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "app/vesku1view.h"
 #include "simul/simviewtable.h"
@@ -57,6 +58,14 @@ public:
     // The serial run of this view (made with the run panel at the first update).
     CSerialRunCommands* SerialRun() const { return serialRun.get(); }
     void OnUpdateSimCommand(CCmdUI* pCmdUI);
+    // The pedigree set and trait set (app/simulview_pedigrees.cpp).
+    // The first display of a document without individuals: its pedigrees are asked for (a
+    // cancelled dialog leaves the run panel shown). A marker-set view builds its sample
+    // from its source instead.
+    virtual void OnNewDocumentSet();
+    void OnPedigreesEdit();
+    void OnPedigreesAscertainment();
+    void OnAddTraitBivariateSim();
 
     // The drawing of display modes 2 and 3 (tests draw into a recording context).
     void DrawTables(CDC* pDC);
@@ -74,6 +83,13 @@ public:
     int32_t columnCount = 0;
 
 private:
+    // Whether a serial run works on the document (its sets must not be replaced then).
+    bool PedigreeSetBusy() const;
+    // A sample simulated at once on the document's set (PrepareSample with 1).
+    void SimulateSampleNow();
+    // After the individuals were replaced: the sheet's row marks go; a fault of the build is
+    // shown.
+    void PedigreeSetReplaced(const std::string& fault);
     // Cancelled and joined before the panel goes (the view's destructor).
     std::unique_ptr<CSerialRunCommands> serialRun;
     void ShowParamHeader(bool show);

@@ -190,6 +190,10 @@ public:
     // has individuals and no serial run works on it.
     void OnTraitModel();
     void OnUpdateTraitModel(CCmdUI* pCmdUI) const;
+    // Serial/Pedigrees/Construct and the pedigree browser (vesku1view_pedigrees.cpp).
+    void OnConstructPedigrees();
+    void OnUpdateConstructPedigrees(CCmdUI* pCmdUI) const;
+    void OnSamplePedigrees();
 
     // ---- Enable rules of the view's commands
     void OnUpdateNeedsTrait(CCmdUI* pCmdUI) const;

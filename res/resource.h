@@ -82,6 +82,7 @@ inline constexpr uint32_t ID_LINKAGE_JSL = 32910;              // Analysis/Linka
 inline constexpr uint32_t ID_LINKAGE_JSLD = 32911;             // Analysis/Linkage/JSLD
 inline constexpr uint32_t ID_TABLE_DIAGRAM = 32940;            // Tools/Diagram (results table)
 inline constexpr uint32_t ID_TDT = 32817;
+inline constexpr uint32_t ID_SAMPLE_PEDIGREES = 32827;         // the sample's pedigree browser (no menu text)
 inline constexpr uint32_t ID_SAVE_AS_METAFILE = 32828;
 inline constexpr uint32_t ID_EXPORT_FIXED_COLUMNS = 32826;     // Edit/Fixed-Column Export (segregation window)
 inline constexpr uint32_t ID_EDIT_COPY_PICTURE = 32829;        // Edit/Copy (toolbar Copy)

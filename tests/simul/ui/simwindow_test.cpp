@@ -14,6 +14,7 @@
 #include "simul/ui/serialruncommands.h"
 #include "simul/ui/simulpropdlg.h"
 #include "simul/ui/simulrundlg.h"
+#include "serial/ui/pedigreestructdlg.h"
 #include "simwindow_fixture.h"
 
 namespace {
@@ -421,13 +422,20 @@ TEST_F(SimWindowTest, TreeSelectionKeysAndDoubleClick) {
 }
 
 TEST_F(SimWindowTest, NewSimulationAndTheTraitModelNodes) {
+    // A new document asks for its pedigrees first; without them it shows the run panel.
+    int asked = 0;
+    SetModalRunner<CPedigreeStructDlg>([&asked](CPedigreeStructDlg&) {
+        ++asked;
+        return IDCANCEL;
+    });
     Run(m_app.get(), r::ID_SERIAL_NEW_SIMULATION);
     orv_apptest::Pump();
+    EXPECT_EQ(asked, 1);
     auto* doc = dynamic_cast<CSimulDoc*>(Frame()->GetActiveDocument());
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<CSimulView*>(doc->m_pView);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->displayMode, kSimShowSample);
+    EXPECT_EQ(view->displayMode, kSimShowRunPanel);
     CSimulTree* tree = TreeOf(view);
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->model.roots.size(), 3u);
