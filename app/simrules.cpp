@@ -38,8 +38,9 @@ std::optional<bool> SimViewRule(uint32_t id, const SimDocFacts& f, const SimRule
         case res::ID_NEW_LH_RATIO:
         case res::ID_CLEAR_ITERATIONS:
         case res::ID_NEW_STAT_VALUE: return !f.busy;
-        case res::ID_NEW_JOINT_DISTRIBUTION: return !ctx.simulRunning;
-        case res::ID_NEW_JOINT_TYPE1:
+        // A joint build holds the run token: neither starts while it is held.
+        case res::ID_NEW_JOINT_DISTRIBUTION:
+        case res::ID_NEW_JOINT_TYPE1: return !ctx.simulRunning;
         case res::ID_PEDIGREES_ASCERTAINMENT: return true;
         case res::ID_PEDIGREES_EDIT: return f.numericColumns > 0 && !f.hasIterations;
         case res::ID_ADD_TRAIT_BIVARIATE_SIM:

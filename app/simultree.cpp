@@ -60,6 +60,9 @@ const CommandMap* CSimulTree::GetThisCommandMap() {
         rows.push_back(CommandMapEntry::Command<CSimulTree>(res::ID_EDIT_DELETE, &CSimulTree::OnEditDelete));
         rows.push_back(RuleRow(res::ID_EDIT_DELETE));
         rows.push_back(RuleRow(res::ID_SERIAL_ANALYSIS));
+        // New/Joint Distribution is the view's, with the tree's own rule.
+        rows.push_back(ForwardRow(res::ID_NEW_JOINT_DISTRIBUTION));
+        rows.push_back(RuleRow(res::ID_NEW_JOINT_DISTRIBUTION));
         return map;
     }();
     return &s_map;
@@ -189,6 +192,11 @@ void CSimulTree::OnDoubleClick(const SimNode* node) {
     }
     if (node->text == kSimTraitModel || node->text == kSimMarkerModel) {
         view->OnCmdMsg(res::ID_TRAIT_MODEL, CN_COMMAND, nullptr, nullptr);
+        return;
+    }
+    if (node->kind == SimNodeKind::JointDistribution) {
+        auto* joint = const_cast<CJointDistrib*>(dynamic_cast<const CJointDistrib*>(node->object));
+        if (joint != nullptr) view->OpenPValueDialog(joint, std::string());
         return;
     }
     if (node->kind == SimNodeKind::Statistic) {

@@ -17,8 +17,11 @@
 #include "serial/records.h"
 #include "serial/ui/lhratiodlg.h"
 #include "simul/simcommands.h"
+#include "simul/pvaluereport.h"
 #include "simul/simuldoc.h"
+#include "simul/ui/jointdistribdlg.h"
 #include "simul/ui/paramcontrols.h"
+#include "simul/ui/pvaluedlg.h"
 #include "simul/ui/serialruncommands.h"
 #include "simul/ui/simulrundlg.h"
 #include "simul/ui/statvaluedlg.h"
@@ -40,6 +43,8 @@ BEGIN_COMMAND_MAP(CSimulView, CVesku1View)
     ON_COMMAND(res::ID_NEW_LH_RATIO, OnNewLHRatio)
     ON_COMMAND(res::ID_CLEAR_ITERATIONS, OnClearIterations)
     ON_COMMAND(res::ID_NEW_STAT_VALUE, OnNewStatValue)
+    ON_COMMAND(res::ID_NEW_JOINT_DISTRIBUTION, OnNewJointDistribution)
+    ON_COMMAND(res::ID_NEW_JOINT_TYPE1, OnNewJointType1)
     ON_COMMAND(res::ID_SERIAL_RUN, OnSerialRun)
     ON_COMMAND(res::ID_SERIAL_CANCEL, OnSerialCancel)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN, OnUpdateSimCommand)
@@ -52,6 +57,7 @@ BEGIN_COMMAND_MAP(CSimulView, CVesku1View)
     ON_UPDATE_COMMAND_UI(res::ID_CLEAR_ITERATIONS, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_NEW_STAT_VALUE, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_NEW_JOINT_DISTRIBUTION, OnUpdateSimCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_NEW_JOINT_TYPE1, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_PEDIGREES_EDIT, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_BIVARIATE_SIM, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FORMULA, OnUpdateSimCommand)
@@ -576,6 +582,56 @@ void CSimulView::OnNewStatValue() {
     if (doc == nullptr) return;
     CStatValueDlg dlg(*doc, nullptr);
     if (RunModal(dlg) == IDOK) doc->UpdateAllViews(nullptr);
+}
+
+void CSimulView::OnNewJointDistribution() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    CJointDistribDlg dlg(*doc, false);
+    RunModal(dlg);
+}
+
+void CSimulView::OnNewJointType1() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    CJointDistribDlg dlg(*doc, true);
+    RunModal(dlg);
+}
+
+void CSimulView::OpenPValueDialog(CJointDistrib* joint, const std::string& report) {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr || joint == nullptr) return;
+    // Only a distribution the document still has (one deleted during a list import is gone).
+    if (std::none_of(doc->statValues.begin(), doc->statValues.end(), [joint](const auto& s) { return s.get() == joint; }))
+        return;
+    if (!pValueContext) pValueContext = std::make_unique<CPValueContext>(*doc);
+    CPValueContext* context = pValueContext.get();
+    // The import's end (or its cancel) shows the dialog again, once the import's own
+    // handlers have returned; the next import of the sheet is an ordinary one.
+    QPointer<CSimulView> self(this);
+    context->reopen = [self, context](const std::string& text) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, context, text] {
+                if (!self) return;
+                self->m_import.keyMode = 0;
+                self->m_import.pValueContext = nullptr;
+                self->OpenPValueDialog(context->jointDistrib, text);
+            },
+            Qt::QueuedConnection);
+    };
+    CPValueDlg dlg(*doc, *joint, *context);
+    dlg.form.reportText = report;
+    dlg.startImport = [this, doc, context](int32_t nTests) {
+        m_import.keyMode = -nTests;
+        m_import.pValueContext = context;
+        OnSampleImport();
+        if (doc->m_pImport != nullptr) return true;
+        m_import.keyMode = 0;
+        m_import.pValueContext = nullptr;
+        return false;
+    };
+    RunModal(dlg);
 }
 
 void CSimulView::OnUpdateSimCommand(CCmdUI* pCmdUI) {

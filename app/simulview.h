@@ -13,7 +13,9 @@
 namespace orv {
 
 class CComputeModel;
+class CJointDistrib;
 class CParamHeaderCtrl;
+class CPValueContext;
 class CSimulDoc;
 class CSimulRunDlg;
 class CSerialRunCommands;
@@ -51,6 +53,14 @@ public:
     void OnClearIterations();
     void ClearIterationsOf(bool runSet);
     void OnNewStatValue();
+    // Serial/New/Joint Distribution and Joint Type I Errors: the joint-distribution dialog.
+    void OnNewJointDistribution();
+    void OnNewJointType1();
+    // The "Compute P-Value" dialog on a joint distribution of the document, showing report.
+    // It is opened again, with the grown report, when a P-value list import it started ends.
+    void OpenPValueDialog(CJointDistrib* joint, const std::string& report);
+    // The document's P-value import hand-over (made with the first P-value dialog).
+    CPValueContext* PValueContext() const { return pValueContext.get(); }
     // Serial/Run: the run panel shown (display mode 1), then the run started from its values;
     // Serial/Cancel: the run stops at its next check.
     void OnSerialRun();
@@ -92,6 +102,7 @@ private:
     void PedigreeSetReplaced(const std::string& fault);
     // Cancelled and joined before the panel goes (the view's destructor).
     std::unique_ptr<CSerialRunCommands> serialRun;
+    std::unique_ptr<CPValueContext> pValueContext;
     void ShowParamHeader(bool show);
     void ShowSampleHeader(bool show);
     void ShowRunPanel(bool show);

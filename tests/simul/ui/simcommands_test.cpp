@@ -60,7 +60,7 @@ TEST(SimCommands, ViewRules) {
         {r::ID_NEW_LH_RATIO, true, true, true, true, false},
         {r::ID_CLEAR_ITERATIONS, true, true, true, true, false},
         {r::ID_NEW_STAT_VALUE, true, true, true, true, false},
-        {r::ID_NEW_JOINT_TYPE1, true, true, true, true, true},
+        {r::ID_NEW_JOINT_TYPE1, true, true, true, true, false},
         {r::ID_PEDIGREES_ASCERTAINMENT, true, true, true, true, true},
         {r::ID_PEDIGREES_EDIT, false, true, false, false, false},
         {r::ID_ADD_TRAIT_BIVARIATE_SIM, false, true, false, true, false},
