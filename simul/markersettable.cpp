@@ -6,6 +6,7 @@
 #include "framework/core/missing.h"
 #include "serial/records.h"
 #include "simul/markersetdoc.h"
+#include "simul/serialrun.h"
 #include "simul/simviewtable.h"
 #include "traits/serialresults.h"
 
@@ -70,6 +71,24 @@ int32_t MarkerSetGridLines(const CMarkerSetDoc& doc, const CComputeModel& model)
 int32_t MarkerSetColumnCount(const CComputeModel& model) {
     return std::min(kSimColumns, MarkerSetLeadingColumns(model.kind) + (model.kind == kSerialKindTdt ? 0 : 1) +
                                      std::max(0, model.nMap));
+}
+
+void MarkerSetColumnTitles(const CComputeModel* model, std::array<ParamLabel, 300>& titles) {
+    if (model == nullptr) return;
+    // The serial run's parameter titles: "LH" at 1, the parameters from 2 on.
+    SerialColumns serial;
+    SetModelColumns(model, false, serial);
+    static const char* const kLeading[] = {"No", "Trait", "Marker", "Allele", "Freq."};
+    const int32_t leading = MarkerSetLeadingColumns(model->kind);
+    int32_t c = 0;
+    for (; c < leading; ++c) {
+        titles[static_cast<size_t>(c)] = ParamLabel{};
+        titles[static_cast<size_t>(c)].text = kLeading[c];
+    }
+    const int32_t first = model->kind == kSerialKindTdt ? 2 : 1;
+    const int32_t n = std::clamp(model->nMap, 0, 298);
+    for (int32_t k = first; k <= n + 1 && c < 300; ++k, ++c) titles[static_cast<size_t>(c)] = serial.labels[static_cast<size_t>(k)];
+    for (; c < 300; ++c) titles[static_cast<size_t>(c)] = ParamLabel{};
 }
 
 std::string MarkerSetCellText(const CMarkerSetDoc& doc, const CComputeModel& model, const MarkerSetRow& row,

@@ -3,9 +3,12 @@
 // iterations; the filter hides what fails; rows grouped by trait on request) and the text
 // of every cell. The view (app/markersetview.*) only draws them.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "optim/records.h"
 
 namespace orv {
 
@@ -33,6 +36,10 @@ int32_t MarkerSetGridLines(const CMarkerSetDoc& doc, const CComputeModel& model)
 // Text of a cell ("" for an empty one).
 std::string MarkerSetCellText(const CMarkerSetDoc& doc, const CComputeModel& model, const MarkerSetRow& row,
                               int32_t column);
+// The column titles for the model: "No", "Trait", "Marker", "Allele", "Freq." as many as
+// the model's kind leads with, "LH" (not for kind 3), then the model's parameters as the
+// serial run names them; the rest empty. Null changes nothing.
+void MarkerSetColumnTitles(const CComputeModel* model, std::array<ParamLabel, 300>& titles);
 // Columns of the table: the leading ones, the log-likelihood (not for kind 3) and the
 // model's values.
 int32_t MarkerSetColumnCount(const CComputeModel& model);
