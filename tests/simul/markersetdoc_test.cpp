@@ -12,6 +12,7 @@
 #include "serial/records.h"
 #include "serial/statvalue.h"
 #include "simul/markersetdoc.h"
+#include "simul/simcommands.h"
 #include "simul/statvalueform.h"
 #include "tests/common/scratch_dir.h"
 #include "tests/sample/bytes_builder.h"
@@ -533,6 +534,48 @@ TEST(MarkerSetDoc, SerialGraphGroupsAndRectangles) {
     EXPECT_EQ(runs[1].count, 3u);
     EXPECT_EQ(runs[1].top, 60);
     EXPECT_EQ(runs[1].right, 720);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace orv;
+
+// The statistic form in a marker set: filter mode, the filter applied from it, an edited
+// filter followed to its new object, a deleted one removed before it goes (a dangling filter
+// once).
+TEST(MarkerSetDoc, FilterThroughTheStatisticFormEditAndDelete) {
+    FilterDoc d({5, 0, -1, 2}, {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}});
+    d.doc.computeModels[1]->nReplicates = 1;
+    for (int i = 0; i < 3; ++i) d.AddFilter("[A.1]>0");
+    CStatValueForm form(d.doc, nullptr);
+    form.SetFilterMode();
+    EXPECT_EQ(form.name, "Filter 3");
+    EXPECT_EQ(form.title, "New Filter");
+    EXPECT_EQ(form.HelpContext(), 24u);
+    EXPECT_FALSE(form.valuesShown);
+    EXPECT_TRUE(form.applyFilterShown);
+    form.filter = "[A.1]>1";
+    form.applyFilter = 1;
+    ASSERT_TRUE(form.OnOK());
+    CStatValue* filter = d.doc.statValues.back().get();
+    EXPECT_EQ(d.doc.markerFilter, filter);
+    EXPECT_EQ(d.doc.filterMask, (std::vector<int32_t>{1, 0, 0, 1}));
+
+    CStatValueForm edit(d.doc, filter);
+    edit.SetFilterMode();
+    EXPECT_EQ(edit.title, "Update Filter");
+    EXPECT_EQ(edit.filter, "[A.1]>1");
+    edit.filter = "[A.1]>4";
+    ASSERT_TRUE(edit.OnOK());
+    EXPECT_EQ(d.doc.markerFilter, d.doc.statValues.back().get());
+    EXPECT_EQ(d.doc.filterMask, (std::vector<int32_t>{1, 0, 0, 0}));
+
+    ASSERT_TRUE(DeleteSimObject(d.doc, d.doc.markerFilter));
+    EXPECT_EQ(d.doc.markerFilter, nullptr);
+    EXPECT_TRUE(d.doc.filterMask.empty());
+    EXPECT_EQ(CStatValueForm(d.doc, nullptr).HelpContext(), 25u);
 }
 
 }  // namespace

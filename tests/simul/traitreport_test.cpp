@@ -128,3 +128,30 @@ TEST(TraitReport, AMissingSourceGivesNoReport) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orv;
+using namespace orv::markersettest;
+
+// A marker nobody is typed for: no frequency, no test, no heterozygosity (no division by 0).
+TEST(TraitReport, AnUntypedMarkerLeavesItsCellsEmpty) {
+    CVesku1Doc src;
+    MakeSource(src);
+    AddMarker(src, 9, "M9", {"A", "B"}, {"", "", "", "", "", "", "", "", ""});
+    src.SetPathName("/data/trios.smp");
+    CMarkerSetDoc set;
+    MakeSet(set, src, src.GetPathName());
+    set.markerList.erase(set.markerList.begin(), set.markerList.begin() + 2);
+    ASSERT_EQ(set.markerList.size(), 1u);
+    FakeSourceHost host;
+    host.open = {&src};
+    set.sourceHost = &host;
+    std::string text;
+    ASSERT_TRUE(BuildTraitReport(set, text));
+    const std::string line = "M9\t0\tA\tB\t\t\t3\t3\t0\t\t0\t\r\n";
+    ASSERT_GE(text.size(), line.size());
+    EXPECT_EQ(text.substr(text.size() - line.size()), line);
+}
+
+}  // namespace
