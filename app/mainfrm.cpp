@@ -5,6 +5,8 @@
 #include "results/ui/childtable.h"
 #include "models/ui/marsegchild.h"
 
+#include "app/markersetview.h"
+#include "app/marsettree.h"
 #include "app/simultree.h"
 #include "app/simulview.h"
 #include "app/strviev.h"
@@ -135,7 +137,8 @@ bool IsHandledCommand(uint32_t id) {
                                 CChildGraph::GetThisCommandMap(), CChildButton::GetThisCommandMap(),
                                 CChildTable::GetThisCommandMap(),
                                 CMarSegChild::GetThisCommandMap(), CSimulView::GetThisCommandMap(),
-                                CSimulTree::GetThisCommandMap()};
+                                CSimulTree::GetThisCommandMap(), CMarkerSetView::GetThisCommandMap(),
+                                CMarSetTree::GetThisCommandMap()};
     for (const CommandMap* map : maps)
         for (const CommandMap* m = map; m != nullptr; m = m->base)
             for (const CommandMapEntry& e : m->entries)

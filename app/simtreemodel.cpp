@@ -7,6 +7,7 @@
 #include "sample/workarrays.h"
 #include "serial/jointdistrib.h"
 #include "serial/statvalue.h"
+#include "simul/markersetdoc.h"
 #include "simul/simcommands.h"
 #include "simul/simuldoc.h"
 
@@ -75,7 +76,8 @@ void CSimTreeModel::Build(const CSimulDoc& doc) {
     };
     auto lock = LockRecords(doc);
 
-    SimNode* root = top(kSimRoot, 5);
+    const auto* markerSet = dynamic_cast<const CMarkerSetDoc*>(&doc);
+    SimNode* root = top(markerSetTree ? kMarkerSetRoot : kSimRoot, 5);
     root->expanded = true;
     SimNode* pedigrees = root->Add(kSimPedigrees, 6, SimNodeKind::Section);
     if (const CWorkArrays* wa = doc.Work_Array.get()) {
@@ -86,11 +88,28 @@ void CSimTreeModel::Build(const CSimulDoc& doc) {
             n->pedigree = static_cast<int32_t>(i);
         }
     }
-    root->Add(kSimTraitModel, 2, SimNodeKind::Section);
-    root->Add(kSimMarkerModel, 7, SimNodeKind::Section);
+    if (markerSetTree) {
+        SimNode* traits = root->Add(kMarkerSetTraits, 2, SimNodeKind::Section);
+        SimNode* markers = root->Add(kMarkerSetMarkers, 7, SimNodeKind::Section);
+        if (markerSet != nullptr) {
+            for (const auto& t : markerSet->traitEntries)
+                traits->Add(DisplayText(t->m_strName), 16, SimNodeKind::TraitEntry, t.get());
+            for (const auto& m : markerSet->markerList)
+                markers->Add(DisplayText(m->m_strName), 7, SimNodeKind::MarkerEntry, m.get());
+        }
+    } else {
+        root->Add(kSimTraitModel, 2, SimNodeKind::Section);
+        root->Add(kSimMarkerModel, 7, SimNodeKind::Section);
+    }
 
     SimNode* analysis = top(kSimAnalysis, 1);
     analysis->expanded = true;
+    if (markerSet != nullptr)
+        for (const auto& m : markerSet->traitModelList) {
+            const bool active = m.get() == doc.activeModel && SimModelActiveImage(m->kind) >= 0;
+            analysis->Add(DisplayText(m->GetName()), active ? SimModelActiveImage(m->kind) : SimTestImage(m->kind),
+                          SimNodeKind::Model, m.get());
+        }
     for (const auto& m : doc.computeModels) {
         const bool active = m.get() == doc.activeModel && SimModelActiveImage(m->kind) >= 0;
         analysis->Add(DisplayText(m->GetName()), active ? SimModelActiveImage(m->kind) : SimModelImage(m->kind),
@@ -103,7 +122,8 @@ void CSimTreeModel::Build(const CSimulDoc& doc) {
     statistics->expanded = true;
     for (const auto& s : doc.statValues) {
         const bool joint = dynamic_cast<const CJointDistrib*>(s.get()) != nullptr;
-        statistics->Add(DisplayText(s->name), SimStatisticImage(s.get()),
+        const bool filter = markerSet != nullptr && s.get() == markerSet->markerFilter;
+        statistics->Add(DisplayText(s->name), filter ? kActiveFilterImage : SimStatisticImage(s.get()),
                         joint ? SimNodeKind::JointDistribution : SimNodeKind::Statistic, s.get());
     }
 }

@@ -13,7 +13,7 @@ namespace orv {
 class CObject;
 class CSimulDoc;
 
-enum class SimNodeKind { Section, Pedigree, Model, Test, Statistic, JointDistribution };
+enum class SimNodeKind { Section, Pedigree, Model, Test, Statistic, JointDistribution, TraitEntry, MarkerEntry };
 
 struct SimNode {
     std::string text;  // as shown (UTF-8)
@@ -34,6 +34,12 @@ inline constexpr const char* kSimTraitModel = "TRAIT MODEL";
 inline constexpr const char* kSimMarkerModel = "MARKER MODEL";
 inline constexpr const char* kSimAnalysis = "ANALYSIS";
 inline constexpr const char* kSimStatistics = "STATISTICS";
+// A marker set's tree (app/marsettree.h).
+inline constexpr const char* kMarkerSetRoot = "MULTY MARKER SET";
+inline constexpr const char* kMarkerSetTraits = "TRAITS";
+inline constexpr const char* kMarkerSetMarkers = "MARKERS";
+// The image of the marker set's active filter among the statistics.
+inline constexpr int kActiveFilterImage = 20;
 
 // Images of an analysis model of that kind code: its normal image and its active image
 // (-1 when the kind has none). Tests use the same table without the entry of kind 9.
@@ -54,7 +60,11 @@ class CSimTreeModel {
 public:
     // The whole tree again: three top nodes ("SIMULATION", "ANALYSIS", "STATISTICS"), the
     // first two and the statistics expanded; the active model's node with its active image.
+    // In a marker set's tree the root is "MULTY MARKER SET" with "TRAITS" and "MARKERS" in
+    // place of the trait and marker model, the set's own models come first under
+    // "ANALYSIS", and the active filter has image 20.
     void Build(const CSimulDoc& doc);
+    bool markerSetTree = false;  // the tree is a marker set's
 
     // The top nodes (children of root).
     std::vector<std::unique_ptr<SimNode>> roots;

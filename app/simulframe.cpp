@@ -1,12 +1,14 @@
 #include "app/simulframe.h"
 
 #include "app/childfrm.h"
+#include "app/marsettree.h"
 #include "app/simultree.h"
 #include "app/simulview.h"
 #include "app/vesku1app.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
 #include "sample/import_session.h"
+#include "simul/markersetdoc.h"
 #include "simul/simuldoc.h"
 
 namespace orv {
@@ -15,7 +17,9 @@ namespace {
 [[maybe_unused]] const bool kHelpTopics =
     RegisterHelpTopic(CSimulFrame::kHelpNoTraits, "simulation window without a trait model") &&
     RegisterHelpTopic(CSimulFrame::kHelpImport, "simulation window during an import") &&
-    RegisterHelpTopic(CSimulFrame::kHelpSimulation, "simulation window");
+    RegisterHelpTopic(CSimulFrame::kHelpSimulation, "simulation window") &&
+    RegisterHelpTopic(CSimulFrame::kHelpMarkerSetImport, "marker set window during an import") &&
+    RegisterHelpTopic(CSimulFrame::kHelpMarkerSet, "marker set window");
 }  // namespace
 
 CSimulFrame::CSimulFrame() { setObjectName("CSimulFrame"); }
@@ -32,9 +36,12 @@ bool CSimulFrame::OnCreateClient(CCreateContext* context) {
     const QSize size = this->size();
     const int cx = size.width(), cy = size.height();
     if (!splitter->CreateView(0, 1, context->m_pNewViewClass, CSize{cx * 2 / 3, cy}, context)) return false;
-    // The marker-set window's own tree joins with its view class.
-    if (!splitter->CreateView(0, 0, [] { return static_cast<CView*>(new CSimulTree()); }, CSize{cx / 3, cy}, context))
-        return false;
+    // A marker set's window has the marker-set tree (told by its document: the view class
+    // is a factory here).
+    const bool markerSet = dynamic_cast<CMarkerSetDoc*>(context->m_pCurrentDoc) != nullptr;
+    const auto treeClass = markerSet ? ViewFactory([] { return static_cast<CView*>(new CMarSetTree()); })
+                                     : ViewFactory([] { return static_cast<CView*>(new CSimulTree()); });
+    if (!splitter->CreateView(0, 0, treeClass, CSize{cx / 3, cy}, context)) return false;
     auto* tree = dynamic_cast<CSimulTree*>(splitter->GetPane(0, 0));
     auto* doc = dynamic_cast<CVesku1Doc*>(context->m_pCurrentDoc);
     if (tree != nullptr) tree->document = dynamic_cast<CSimulDoc*>(doc);
@@ -57,7 +64,9 @@ void CSimulFrame::OnClose() {
 
 bool CSimulFrame::OnHelpInfo() {
     uint32_t context = kHelpSimulation;
-    if (document != nullptr) {
+    if (dynamic_cast<CMarkerSetDoc*>(document) != nullptr) {
+        context = document->m_pImport != nullptr ? kHelpMarkerSetImport : kHelpMarkerSet;
+    } else if (document != nullptr) {
         if (document->traitList.empty())
             context = kHelpNoTraits;
         else if (document->m_pImport != nullptr)

@@ -29,6 +29,9 @@ public:
     static constexpr uint32_t kHelpNoTraits = 16;
     static constexpr uint32_t kHelpImport = 42;
     static constexpr uint32_t kHelpSimulation = 27;
+    // A marker set's window during an import, otherwise.
+    static constexpr uint32_t kHelpMarkerSetImport = 43;
+    static constexpr uint32_t kHelpMarkerSet = 26;
 };
 
 }  // namespace orv

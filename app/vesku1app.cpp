@@ -11,6 +11,7 @@
 #include "app/childfrm.h"
 #include "app/launchers.h"
 #include "app/mainfrm.h"
+#include "app/markersetview.h"
 #include "app/simulframe.h"
 #include "app/simulview.h"
 #include "app/vesku1view.h"
@@ -20,6 +21,7 @@
 #include "res/appres.h"
 #include "res/resource.h"
 #include "sample/vesku1doc.h"
+#include "simul/markersetdoc.h"
 #include "simul/simuldoc.h"
 
 namespace orv {
@@ -43,9 +45,8 @@ BEGIN_COMMAND_MAP(CVesku1App, CWinApp)
     ON_COMMAND(res::ID_FILE_PRINT_SETUP, OnFilePrintSetup)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_ANALYSIS, OnUpdateSerialAnalysis)
     ON_COMMAND(res::ID_SERIAL_NEW_SIMULATION, OnNewSimulation)
+    ON_COMMAND(res::ID_SERIAL_ANALYSIS, OnSerialAnalysis)
 END_COMMAND_MAP()
-// Analysis/Serial Analysis (32941) joins the map with the MarkerSet document type; its
-// handler below already follows the rules.
 
 CVesku1App::CVesku1App() = default;
 CVesku1App::~CVesku1App() = default;
@@ -67,7 +68,7 @@ bool CVesku1App::InitInstance() {
     SetRegistryKey(kRegistryKey, m_profileFile);
     LoadStdProfileSettings(4);
 
-    // 2. Document types. The MarkerSet type joins when its document exists.
+    // 2. Document types: Sample, Simulation, MarkerSet.
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         res::IDR_SAMPLE_TYPE, res::LoadString(res::IDR_SAMPLE_TYPE),
         [] { return std::unique_ptr<CDocument>(new CVesku1Doc()); }, [] { return new CChildFrame1(); },
@@ -76,6 +77,10 @@ bool CVesku1App::InitInstance() {
         res::IDR_SIMULATION_TYPE, res::LoadString(res::IDR_SIMULATION_TYPE),
         [] { return std::unique_ptr<CDocument>(new CSimulDoc()); }, [] { return new CSimulFrame(); },
         [] { return new CSimulView(); }));
+    AddDocTemplate(std::make_unique<CMultiDocTemplate>(
+        res::IDR_MARKERSET_TYPE, res::LoadString(res::IDR_MARKERSET_TYPE),
+        [] { return std::unique_ptr<CDocument>(new CMarkerSetDoc()); }, [] { return new CSimulFrame(); },
+        [] { return new CMarkerSetView(); }));
 
     // 3. The image list of every tree pane.
     m_imageList.Create(16, 16, 0, 8, 32);
@@ -141,13 +146,14 @@ void CVesku1App::WinHelp(uint32_t data, unsigned cmd) {
     CWinApp::WinHelp(data, cmd);
 }
 
-CDocument* CVesku1App::NewDocumentOfTemplate(int index) {
+CDocument* CVesku1App::NewDocumentOfTemplate(int index, const std::function<void(CDocument&)>& prepare) {
     CMultiDocTemplate* tmpl = GetDocTemplate(index);
     if (tmpl == nullptr) return nullptr;
     // The document starts as constructed: no new-document initialisation.
     CDocument* doc = tmpl->NewDocument();
     if (doc == nullptr) return nullptr;
     doc->SetTitle(CDocument::kUntitled);
+    if (prepare) prepare(*doc);
     CMDIChildWnd* frame = tmpl->CreateNewFrame(doc, nullptr);
     if (frame == nullptr) {
         tmpl->CloseDocument(doc);
@@ -166,19 +172,21 @@ void CVesku1App::OnSerialAnalysis() {
     if (main == nullptr) return;
     auto* sample = dynamic_cast<CVesku1Doc*>(main->GetActiveDocument());
     if (sample == nullptr) return;
-    int diallelic = 0;
-    for (const auto& t : sample->traitList) {
-        if (t->m_nType != TraitChar::kMarker || !t->Loci) continue;
-        const CCharCode* head = t->Loci->m_codes.empty() ? nullptr : t->Loci->m_codes.front().get();
-        const auto* locus = dynamic_cast<const CLocus*>(head);
-        if (locus != nullptr && locus->m_alleles.m_nCount < 3) ++diallelic;
-    }
-    if (diallelic == 0) {
+    const bool diallelic = std::any_of(sample->traitList.begin(), sample->traitList.end(),
+                                       [](const auto& t) { return IsDiallelicMarker(*t); });
+    if (!diallelic) {
         MessageBox(kMsgNoDiallelicMarkers, kProgramCaption, MB_OK);
         return;
     }
-    // The marker-set document reads its markers from the sample; its type joins with it.
-    NewDocumentOfTemplate(2);
+    // The set knows its source by pointer and full path before its first display, which
+    // builds its sample part from it.
+    NewDocumentOfTemplate(2, [sample](CDocument& d) {
+        auto* set = dynamic_cast<CMarkerSetDoc*>(&d);
+        if (set == nullptr) return;
+        set->sourceSample = sample;
+        set->sourcePath = sample->GetPathName();
+        set->FillLists(*sample);
+    });
 }
 
 void CVesku1App::OnUpdateSerialAnalysis(CCmdUI* pCmdUI) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ protected:
 
 private:
     // New document of the template at position index, titled "Untitled", with its frame.
-    class CDocument* NewDocumentOfTemplate(int index);
+    // prepare (when given) fills the new document before its window is made.
+    class CDocument* NewDocumentOfTemplate(int index, const std::function<void(class CDocument&)>& prepare = nullptr);
     std::vector<std::string> m_args;
     QString m_profileFile;
 };

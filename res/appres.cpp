@@ -68,6 +68,11 @@ std::string LoadString(uint32_t id) {
         {ID_SERIAL_RUN, "Run the serial analysis: add the iterations the run panel asks for\nRun"},
         {ID_SERIAL_CANCEL, "Stop the serial analysis after the model it is running\nCancel"},
         {ID_SERIAL_NEW_SIMULATION, "Create a new simulation document\nNew Simulation"},
+        // The marker-set window's commands.
+        {ID_IMPORT_POSITIONS, "Read the chromosome and position of every marker from a text file\nImport positions"},
+        {ID_NEW_FILTER, "Show only the markers whose results pass a formula\nNew Filter"},
+        {ID_REMOVE_FILTER, "Show every marker again\nRemove Filter"},
+        {ID_DEFINE_ZYGOSITY, "Choose the trait that marks twins\nDefine Zygosity"},
         {ID_SHOW_PEDIGREE, "Show selected pedigree\nShow pedigree"},
         // The pedigree sets.
         {ID_PEDIGREES_CONSTRUCT, "Give an empty sample its pedigrees: drawn or taken from an open sample\nConstruct Pedigrees"},
@@ -145,6 +150,7 @@ std::vector<MenuItemDef> MainMenu() {
                       MenuCommand(ID_MODEL_PARAMETERS, "&Model Parameters"),
                       MenuCommand(ID_SIMUL_ANALOG, "Simul &Analog"),
                       MenuCommand(ID_CORRELATIONS, "&Correlations"),
+                      MenuCommand(ID_REMOVE_FILTER, "Remove &Filter"),
                   }),
         MenuPopup("&Edit",
                   {
@@ -199,7 +205,8 @@ std::vector<MenuItemDef> MainMenu() {
                                          MenuCommand(ID_NEW_LH_RATIO, "&LH Ratio"),
                                          MenuCommand(ID_NEW_STAT_VALUE, "Stat &Value"),
                                          MenuCommand(ID_NEW_JOINT_DISTRIBUTION, "&Joint Distribution"),
-                                         MenuCommand(ID_NEW_JOINT_TYPE1, "Joint &Type I Errors")}),
+                                         MenuCommand(ID_NEW_JOINT_TYPE1, "Joint &Type I Errors"),
+                                         MenuCommand(ID_NEW_FILTER, "&Filter")}),
                       MenuCommand(ID_TRAIT_MODEL, "&Trait Model"),
                       MenuCommand(ID_SERIAL_RUN, "&Run"),
                       MenuCommand(ID_SERIAL_CANCEL, "C&ancel"),
@@ -208,7 +215,10 @@ std::vector<MenuItemDef> MainMenu() {
                                                MenuCommand(ID_PEDIGREES_EDIT, "&Edit"),
                                                MenuCommand(ID_PEDIGREES_ASCERTAINMENT, "&Ascertainment")}),
                       MenuPopup("&Markers", {MenuCommand(ID_GENOTYPING_ERRORS, "&Genotyping errors"),
-                                             MenuCommand(ID_MARKERS_TO_FILES, "To &Files")}),
+                                             MenuCommand(ID_MARKERS_TO_FILES, "To &Files"),
+                                             MenuCommand(ID_IMPORT_POSITIONS, "Import &positions"),
+                                             MenuCommand(ID_LD_COMPUTATION, "&LD Computation")}),
+                      MenuCommand(ID_DEFINE_ZYGOSITY, "Define &Zygosity"),
                   }),
         MenuPopup("&Window",
                   {

@@ -7,6 +7,7 @@
 #include "serial/jointdistrib.h"
 #include "serial/lhratio.h"
 #include "serial/statvalue.h"
+#include "simul/markersetdoc.h"
 #include "simul/simuldoc.h"
 
 namespace orv {
@@ -116,6 +117,8 @@ void ResetSimulatedTest(CSimulLHRatio& t) {
 void ClearIterations(CSimulDoc& doc) {
     {
         auto lock = LockRecords(doc);
+        // A marker set's filter, per-trait iterations and LD tables go too.
+        if (auto* markerSet = dynamic_cast<CMarkerSetDoc*>(&doc)) markerSet->ClearMarkerSetIterations();
         doc.seance.ClearIterations();
         doc.statisticsOnly = 0;
         for (const auto& s : doc.statValues) {
@@ -172,6 +175,8 @@ bool DeleteSimObject(CSimulDoc& doc, const CObject* object) {
     }
     for (auto it = doc.statValues.begin(); it != doc.statValues.end(); ++it) {
         if (it->get() != object) continue;
+        // A marker set's filter is removed before its statistic goes.
+        if (auto* markerSet = dynamic_cast<CMarkerSetDoc*>(&doc)) markerSet->StatValueDeleting(it->get());
         doc.statValues.erase(it);
         return true;
     }

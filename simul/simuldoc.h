@@ -95,12 +95,14 @@ public:
     // the windows while they read the records (the run's worker and the screen share them).
     mutable std::recursive_mutex recordsMutex;
 
+protected:
+    // Takes over what fresh read (a MarkerSet document adopts its Simulation part so).
+    void Adopt(CSimulDoc& fresh);
+
 private:
     // Reads the whole file into this (fresh) document.
     void Load(CArchive& ar);
     void Store(CArchive& ar);
-    // Takes over what fresh read.
-    void Adopt(CSimulDoc& fresh);
 };
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include "framework/core/text.h"
 #include "sample/traitchar.h"
 #include "serial/statvalue.h"
+#include "simul/markersetdoc.h"
 #include "simul/simcommands.h"
 #include "simul/simuldoc.h"
 
@@ -51,6 +52,29 @@ CStatValueForm::CStatValueForm(CSimulDoc& doc, CStatValue* edited) : document(do
         name = buf;
         if (!traits.empty()) trait = traits.front();
     }
+}
+
+void CStatValueForm::SetFilterMode() {
+    filterMode = true;
+    familialShown = false;
+    distributionShown = false;
+    valuesShown = false;
+    applyFilterShown = true;
+    value1.clear();
+    value2.clear();
+    if (editedStat != nullptr) {
+        title = "Update Filter";
+    } else {
+        title = "New Filter";
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "Filter %i", static_cast<int>(document.statValues.size()));
+        name = buf;
+    }
+}
+
+uint32_t CStatValueForm::HelpContext() const {
+    if (dynamic_cast<const CMarkerSetDoc*>(&document) == nullptr) return 131549;
+    return filterMode ? 24 : 25;
 }
 
 void CStatValueForm::ApplyFamilialState() {
@@ -122,8 +146,11 @@ bool CStatValueForm::OnOK() {
 
     auto lock = LockRecords(document);
     auto& list = document.statValues;
+    CStatValue* result = made.get();
+    auto* markerSet = dynamic_cast<CMarkerSetDoc*>(&document);
     if (editedStat != nullptr) {
         made->id = editedStat->id;
+        const CStatValue* old = editedStat;
         for (auto& s : list)
             if (s.get() == editedStat) {
                 s = std::move(made);
@@ -131,10 +158,13 @@ bool CStatValueForm::OnOK() {
             }
         if (made) list.push_back(std::move(made));  // the edited statistic was gone
         editedStat = nullptr;
+        // A marker set's filter follows its statistic to the new object.
+        if (markerSet != nullptr) markerSet->StatValueReplaced(old, result);
     } else {
         made->id = document.nextTestId++;
         list.push_back(std::move(made));
     }
+    if (markerSet != nullptr && applyFilter != 0) markerSet->ApplyFilter(result);
     document.SetModifiedFlag(true);
     return true;
 }

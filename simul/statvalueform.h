@@ -37,6 +37,18 @@ public:
     bool comboShown = false;
     bool valuesEnabled = true;
 
+    // Filter mode of a MarkerSet document (a statistic with a filter formula only): "New
+    // Filter" named "Filter %i", or "Update Filter" of the edited one; no values, no
+    // distribution, no familial box; the apply-filter button shown.
+    void SetFilterMode();
+    bool filterMode = false;
+    bool valuesShown = true;
+    bool applyFilterShown = false;
+    // Set by the apply-filter button: OK then makes the new statistic the document's filter.
+    int32_t applyFilter = 0;
+    // The help context of the dialog in this document and mode.
+    uint32_t HelpContext() const;
+
     // The look of the familial flag (at the start of an edit and after each click).
     void ApplyFamilialState();
     // The two check boxes were clicked (their new states).

@@ -8,19 +8,23 @@
 
 #include "framework/ui/help.h"
 #include "framework/ui/modalrunner.h"
+#include "framework/ui/winapp.h"
 #include "simul/simuldoc.h"
 #include "simul/ui/resultexprdlg.h"
 
 namespace orv {
 
 namespace {
-[[maybe_unused]] const bool kHelpTopics = RegisterHelpTopic(0x20000 + CStatValueDlg::IDD, "statistic value dialog");
+[[maybe_unused]] const bool kHelpTopics = RegisterHelpTopic(0x20000 + CStatValueDlg::IDD, "statistic value dialog") &&
+                                          RegisterHelpTopic(24, "marker-set filter dialog") &&
+                                          RegisterHelpTopic(25, "marker-set statistic value dialog");
 }  // namespace
 
 BEGIN_COMMAND_MAP(CStatValueDlg, CDialog)
     ON_BN_CLICKED(CStatValueDlg::IDC_DISTRIBUTION, OnDistribution)
     ON_BN_CLICKED(CStatValueDlg::IDC_FAMILIAL, OnFamilial)
     ON_BN_CLICKED(CStatValueDlg::IDC_EXPRESSION, OnExpression)
+    ON_BN_CLICKED(CStatValueDlg::IDC_APPLY_FILTER, OnApplyFilter)
 END_COMMAND_MAP()
 
 CStatValueDlg::CStatValueDlg(CSimulDoc& doc, CStatValue* edited, QWidget* parent)
@@ -89,6 +93,8 @@ void CStatValueDlg::ApplyLook() {
     Show(IDC_TRAIT_LABEL, form.comboShown);
     Enable(IDC_VALUE1, form.valuesEnabled);
     Enable(IDC_VALUE2, form.valuesEnabled);
+    for (int id : {IDC_VALUE1, IDC_VALUE2, IDC_VALUE1_LABEL, IDC_VALUE2_LABEL}) Show(id, form.valuesShown);
+    Show(IDC_APPLY_FILTER, form.applyFilterShown);
     UpdateData(false);
     update();
 }
@@ -124,6 +130,20 @@ void CStatValueDlg::OnExpression() {
 void CStatValueDlg::OnOK() {
     UpdateData(true);
     if (form.OnOK()) EndDialog(IDOK);
+    form.applyFilter = 0;
+}
+
+void CStatValueDlg::OnApplyFilter() {
+    form.applyFilter = 1;
+    OnOK();
+}
+
+bool CStatValueDlg::OnHelpInfo() {
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(form.HelpContext(), HELP_CONTEXT);
+    else
+        ShowHelp(kHelpFile, form.HelpContext());
+    return true;
 }
 
 }  // namespace orv

@@ -43,7 +43,10 @@ public:
     void OnDistribution();
     void OnFamilial();
     void OnExpression();
+    // "A P P L Y   F I L T E R": OK with the request to apply the new statistic as filter.
+    void OnApplyFilter();
     void OnOK() override;
+    bool OnHelpInfo() override;
 
 protected:
     void BuildDialog() override;

@@ -201,7 +201,8 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SEGREGATION_CONVENTIONAL), nullptr);
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_TDT), nullptr);
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SERIAL_NEW_SIMULATION), nullptr);
-    EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_SERIAL_ANALYSIS), nullptr);
+    EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SERIAL_ANALYSIS), nullptr);
+    EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_LD_COMPUTATION), nullptr);
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_TRAIT_MODEL), nullptr);
     // The same filter reduces a table: separators never lead, trail or double.
     using orv::MenuCommand;
@@ -211,7 +212,7 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
                                                   MenuSeparator(), MenuCommand(orv::res::ID_MARKERS_TO_FILES, "To Files"),
                                                   MenuSeparator(), MenuCommand(orv::res::ID_FILE_OPEN, "Open"),
                                                   MenuSeparator()}),
-                                  MenuPopup("Q", {MenuCommand(orv::res::ID_SERIAL_ANALYSIS, "Serial Analysis")})});
+                                  MenuPopup("Q", {MenuCommand(orv::res::ID_LD_COMPUTATION, "LD Computation")})});
     ASSERT_EQ(menu.size(), 1u);
     ASSERT_EQ(menu[0].items.size(), 3u);
     EXPECT_EQ(menu[0].items[0].id, orv::res::ID_FILE_NEW);

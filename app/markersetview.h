@@ -1,0 +1,101 @@
+// The right pane of a marker-set window: a Simulation view whose results table lists the
+// results of every marker and trait (app/../simul/markersettable.h says what it shows),
+// with the commands only a marker set has (marker positions, the filter, the zygosity
+// trait, the statistics of its traits and markers) and the commands of the Simulation and
+// sample views that make no sense for it switched off.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/simulview.h"
+#include "framework/ui/dialog.h"
+#include "simul/markersetdoc.h"
+
+namespace orv {
+
+class CDocTemplate;
+
+// What the marker-set enable rules read of the document.
+struct MarkerSetFacts {
+    bool hasIndividuals = false;
+    bool hasIterations = false;   // the main serial analysis holds iterations
+    int32_t ldRowsDone = 0;
+    int32_t ldDepth = 0;
+    int32_t numericColumns = 0;   // integer and real trait columns
+};
+MarkerSetFacts ReadMarkerSetFacts(const CMarkerSetDoc& doc);
+// The view's rule of a command (nullopt: the Simulation view's rule applies).
+std::optional<bool> MarkerSetViewRule(uint32_t id, const MarkerSetFacts& f);
+// The tree's rule of a command (nullopt: the Simulation tree's rule applies).
+std::optional<bool> MarkerSetTreeRule(uint32_t id, const MarkerSetFacts& f);
+// The commands the marker-set tree sends on to the view.
+const std::vector<uint32_t>& MarkerSetTreeForwarded();
+
+// The program's side of finding a marker set's source sample: the Sample documents of the
+// template, opening a file through it, the file-open dialog.
+class CTemplateSourceHost : public CMarkerSetSourceHost {
+public:
+    explicit CTemplateSourceHost(CDocTemplate* samples, QWidget* parent = nullptr)
+        : m_samples(samples), m_parent(parent) {}
+    std::vector<CVesku1Doc*> OpenSamples() const override;
+    CVesku1Doc* OpenSample(const std::string& path, bool show) override;
+    std::string ChooseSampleFile() override;
+
+private:
+    CDocTemplate* m_samples;
+    QWidget* m_parent;
+};
+
+// "Trait Statistics": the report of a marker set's traits and markers (simul/markersetreport.h).
+class CTraitStatisticsDlg : public CDialog {
+    Q_OBJECT
+public:
+    enum : int { IDD = 469, IDC_REPORT = 1000 };
+    explicit CTraitStatisticsDlg(std::string report, QWidget* parent = nullptr)
+        : CDialog(IDD, parent), text(std::move(report)) {}
+    std::string text;
+
+protected:
+    void BuildDialog() override;
+};
+
+class CMarkerSetView : public CSimulView {
+    Q_OBJECT
+    DECLARE_COMMAND_MAP()
+public:
+    static constexpr const char* kTraitStatisticsTitle = "Trait Statistics";
+
+    CMarkerSetView();
+    ~CMarkerSetView() override;
+
+    CMarkerSetDoc* GetMarkerSetDoc() const;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) override;
+    void OnDraw(CDC* pDC) override;
+    int32_t SetModelColumns(const CComputeModel* model) override;
+
+    // The results table of display mode 2.
+    void DrawMarkerSetTable(CDC* pDC);
+    // A click on the parameter header's column c: the "Trait" column orders the rows by
+    // trait, any other column by iteration.
+    void OnHeaderClick(int c);
+
+    // ---- Commands
+    void OnImportPositions();
+    void OnNewFilter();
+    void OnRemoveFilter();
+    void OnDefineZygosity();
+    void OnMarkerSetStatistics();
+    void OnUpdateMarkerSetCommand(CCmdUI* pCmdUI);
+
+    int32_t groupByTrait = 0;
+    int32_t allSiblingsTwins = 0;
+    int32_t coupleCount = 0;
+
+private:
+    std::unique_ptr<CTemplateSourceHost> m_sourceHost;
+};
+
+}  // namespace orv

@@ -1,0 +1,379 @@
+// The marker-set window offscreen: the frame's marker-set tree and help, the view's enable
+// tables before and after the first iteration, the results table's trait order, Define
+// Zygosity, a new filter applied from its dialog; the tree's sections, the marker moves and
+// their refusals, deleting the set's traits and markers, the forwarded commands; and the
+// two pictures a person looks at: the window and the trait statistics.
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+
+#include "app/markersetview.h"
+#include "app/marsettree.h"
+#include "framework/core/msgbox.h"
+#include "framework/ui/help.h"
+#include "res/resource.h"
+#include "serial/statvalue.h"
+#include "simul/markersetdoc.h"
+#include "simul/ui/statvaluedlg.h"
+#include "tests/simul/markerset_fixture.h"
+#include "tests/simul/ui/simwindow_fixture.h"
+#include "traits/ui/zygositydlg.h"
+
+namespace {
+
+using namespace orv;
+using namespace orv_simtest;
+namespace ms = orv::markersettest;
+namespace r = orv::res;
+
+std::unique_ptr<CResult> Result(int32_t id, double lnL, std::vector<double> values, const std::string& label = "A",
+                                double aux = 0.4) {
+    auto res = std::make_unique<CResult>();
+    res->modelId = id;
+    res->lnL = lnL;
+    res->SetValues(values);
+    res->label = label;
+    res->auxValue = aux;
+    return res;
+}
+
+class MarkerSetWindowBase : public SimWindowTest {
+protected:
+    void SetUp() override {
+        SimWindowTest::SetUp();
+        ms::MakeSource(source);
+        int32_t key = 8;
+        for (const char* n : {"rs1003", "rs1007", "rs1011"})
+            ms::AddMarker(source, key++, n, {"A", "G"}, {"A/A", "A/G", "G/G", "A/G", "A/A", "", "A/A", "A/G", "G/G"});
+        source.SetPathName("/data/trios.smp");
+        host.open = {&source};
+    }
+    // A marker set of the trio source: traits S1, S2; markers M1, M2 and three more; a
+    // per-trait model "Seg" (kind 0) and the marker models "Cov" (kind 9) and "Hap" (kind 9,
+    // 4 replicates); with iterations, every marker and trait run.
+    CMarkerSetView* OpenSet(bool iterations, int width = 1000, int height = 480) {
+        CMultiDocTemplate* tmpl = m_app->GetDocTemplate(2);
+        auto* doc = dynamic_cast<CMarkerSetDoc*>(tmpl->NewDocument());
+        if (doc == nullptr) return nullptr;
+        doc->SetTitle("Markers.set");
+        ms::MakeSet(*doc, source, source.GetPathName());
+        smptest::AddTrait<float>(*doc, 1, TraitChar::kReal, "Trait", {-1, 0, 1, -1, 0, 1, -1, 0, 1}, kMissingFloat);
+        doc->sourceHost = &host;
+        auto seg = std::make_unique<CComputeModel>();
+        seg->variant.SetName("Seg");
+        seg->modelId = 1;
+        seg->kind = 0;
+        seg->nMap = 2;
+        seg->paramMap[0] = 8, seg->paramMap[1] = 9;
+        doc->traitModelList.push_back(std::move(seg));
+        AddModel(*doc, "Cov", 2, 9, {2, 8})->nReplicates = 1;
+        AddModel(*doc, "Hap", 3, 9, {2, 8})->nReplicates = 4;
+        if (iterations) {
+            for (int t = 0; t < 2; ++t) {
+                auto it = std::make_unique<CIteration>();
+                it->AddResult(Result(1, -120.5 - t, {0.1 * t, 1.0}));
+                doc->traitSeance.AddIteration(std::move(it));
+            }
+            const int n = static_cast<int>(doc->markerList.size() * doc->traitEntries.size());
+            for (int i = 0; i < n; ++i) {
+                auto it = std::make_unique<CIteration>();
+                it->AddResult(Result(2, -100.0 - i * 0.25, {0.01 * i, 0.9 + 0.01 * i}, i % 3 == 0 ? "A" : "C",
+                                     0.3 + 0.01 * i));
+                for (int k = 0; k < 4; ++k) it->AddResult(Result(3, -99.0 - k, {0.02 * k, 1.1}, "AC", 0.25));
+                doc->seance.AddIteration(std::move(it));
+            }
+        }
+        CMDIChildWnd* frame = tmpl->CreateNewFrame(doc, nullptr);
+        if (frame == nullptr) return nullptr;
+        frame->resize(width, height);
+        tmpl->InitialUpdateFrame(frame, doc, true);
+        orv_apptest::Pump();
+        return dynamic_cast<CMarkerSetView*>(doc->m_pView);
+    }
+    static CMarkerSetDoc* SetOf(CMarkerSetView* v) { return v != nullptr ? v->GetMarkerSetDoc() : nullptr; }
+    static CMarSetTree* MarTreeOf(CMarkerSetView* v) { return dynamic_cast<CMarSetTree*>(TreeOf(v)); }
+    static void Key(CMarSetTree* tree, Qt::Key key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->Tree(), &press);
+    }
+    static std::vector<std::string> Markers(const CMarkerSetDoc* doc) {
+        std::vector<std::string> out;
+        for (const auto& m : doc->markerList) out.push_back(m->m_strName);
+        return out;
+    }
+    CVesku1Doc source;
+    ms::FakeSourceHost host;
+};
+
+// The view's and the frame's cases, and the tree's.
+class MarkerSetView : public MarkerSetWindowBase {};
+class MarSetTree : public MarkerSetWindowBase {};
+
+TEST_F(MarkerSetView, FramePanesAndHelp) {
+    CMarkerSetView* view = OpenSet(false, 900, 480);
+    ASSERT_NE(view, nullptr);
+    CSimulFrame* frame = FrameOf(view);
+    ASSERT_NE(MarTreeOf(view), nullptr);
+    ClearHelpRequests();
+    frame->OnHelpInfo();
+    CImportSession import;
+    SetOf(view)->m_pImport = &import;
+    frame->OnHelpInfo();
+    SetOf(view)->m_pImport = nullptr;
+    const auto& help = HelpRequests();
+    ASSERT_EQ(help.size(), 2u);
+    EXPECT_EQ(help[0].context, 26u);
+    EXPECT_EQ(help[1].context, 43u);
+}
+
+TEST_F(MarkerSetView, EnableTablesBeforeAndAfterTheFirstIteration) {
+    const uint32_t changing[] = {r::ID_IMPORT_POSITIONS, r::ID_ADD_TRAIT_FORMULA, r::ID_ADD_TRAIT_STANDARDIZED,
+                                 r::ID_VC_UNIVARIATE, r::ID_DEFINE_ZYGOSITY, r::ID_SAMPLE_IMPORT};
+    const uint32_t off[] = {r::ID_ADD_TRAIT_BIVARIATE_SIM, r::ID_SIMUL_ANALOG, r::ID_CORRELATIONS, r::ID_SERIAL_ANALYSIS,
+                            r::ID_NEW_JOINT_DISTRIBUTION, r::ID_NEW_JOINT_TYPE1, r::ID_TRAIT_MODEL,
+                            r::ID_ADD_TRAIT_ADJUSTED, r::ID_ADD_TRAIT_MISSING_MEAN, r::ID_ADD_TRAIT_FACTORIZED,
+                            r::ID_MARKER_FROM_ALLELES, r::ID_HAPLOTYPE_RECOVER, r::ID_ADD_TRAIT_FROM_TEXT,
+                            r::ID_ADD_TRAIT_FROM_TABLE, r::ID_ADD_TRAIT_SEX, r::ID_SAVE_AS_TEXT,
+                            r::ID_EDIT_TRAIT_LIST_SELECTED, r::ID_PEDIGREES_ASCERTAINMENT};
+    CMarkerSetView* fresh = OpenSet(false);
+    ASSERT_NE(fresh, nullptr);
+    CMarSetTree* tree = MarTreeOf(fresh);
+    for (uint32_t id : changing) {
+        EXPECT_TRUE(Enabled(fresh, id)) << id;
+        EXPECT_TRUE(Enabled(tree, id)) << id;
+    }
+    for (uint32_t id : off) EXPECT_FALSE(Enabled(fresh, id)) << id;
+    for (uint32_t id : {r::ID_SIMUL_ANALOG, r::ID_CORRELATIONS, r::ID_SERIAL_ANALYSIS, r::ID_NEW_JOINT_DISTRIBUTION,
+                        r::ID_TRAIT_MODEL})
+        EXPECT_FALSE(Enabled(tree, id)) << id;
+    // LD tables: positions, formula and standardized wait for them; Sample/Import for rows done.
+    CMarkerSetDoc* doc = SetOf(fresh);
+    doc->ldDepth = 2;
+    EXPECT_FALSE(Enabled(fresh, r::ID_IMPORT_POSITIONS));
+    EXPECT_TRUE(Enabled(fresh, r::ID_SAMPLE_IMPORT));
+    doc->ldRowsDone = 1;
+    EXPECT_FALSE(Enabled(fresh, r::ID_SAMPLE_IMPORT));
+    EXPECT_FALSE(Enabled(tree, r::ID_SAMPLE_IMPORT));
+    EXPECT_TRUE(Enabled(fresh, r::ID_DEFINE_ZYGOSITY));
+
+    CMarkerSetView* run = OpenSet(true);
+    ASSERT_NE(run, nullptr);
+    for (uint32_t id : changing) {
+        EXPECT_FALSE(Enabled(run, id)) << id;
+        EXPECT_FALSE(Enabled(MarTreeOf(run), id)) << id;
+    }
+}
+
+TEST_F(MarkerSetView, TraitOrderFromTheHeaderAndTheTable) {
+    CMarkerSetView* view = OpenSet(true);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    doc->activeModel = doc->computeModels[0].get();
+    Run(view, r::ID_MODEL_PARAMETERS);
+    EXPECT_EQ(view->displayMode, kSimShowIterations);
+    EXPECT_EQ(view->ColumnCount(), 5 + 1 + 2);
+    EXPECT_EQ(view->columns.titles[1].text, "Trait");
+    EXPECT_EQ(view->columns.titles[5].text, "LH");
+    view->OnHeaderClick(1);
+    EXPECT_EQ(view->groupByTrait, 1);
+    view->OnHeaderClick(3);
+    EXPECT_EQ(view->groupByTrait, 0);
+}
+
+TEST_F(MarkerSetView, DefineZygosityTakesTheSourcesTrait) {
+    CMarkerSetView* view = OpenSet(false);
+    ASSERT_NE(view, nullptr);
+    int offered = 0;
+    SetModalRunner<CZygosityDlg>([&](CZygosityDlg& dlg) {
+        offered = dlg.document == &source ? 1 : 0;
+        dlg.key = ms::kZ;
+        return IDOK;
+    });
+    Run(view, r::ID_DEFINE_ZYGOSITY);
+    CMarkerSetDoc* doc = SetOf(view);
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(doc->zygosityKey, ms::kZ);
+    EXPECT_EQ(doc->zygosityName, "Z");
+    EXPECT_EQ(doc->zygosityValues, (std::vector<int32_t>{0, 0, 1, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(MarkerSetView, NewFilterProposesItsNameAndApplyFilterAppliesIt) {
+    CMarkerSetView* view = OpenSet(true);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    for (const char* n : {"a", "b", "c"}) {
+        auto s = std::make_unique<CStatValue>();
+        s->name = n;
+        doc->statValues.push_back(std::move(s));
+    }
+    std::string proposed, title;
+    uint32_t help = 0;
+    SetModalRunner<CStatValueDlg>([&](CStatValueDlg& dlg) {
+        proposed = dlg.form.name;
+        title = dlg.form.title;
+        help = dlg.form.HelpContext();
+        EXPECT_TRUE(dlg.Create(nullptr, true));
+        EXPECT_TRUE(dlg.IsShown(CStatValueDlg::IDC_APPLY_FILTER));
+        EXPECT_FALSE(dlg.IsShown(CStatValueDlg::IDC_VALUE1));
+        dlg.SetControlText(CStatValueDlg::IDC_FILTER, "[Cov.1]>0.055");
+        dlg.SendCommand(CStatValueDlg::IDC_APPLY_FILTER);
+        return doc->statValues.size() == 4 ? IDOK : IDCANCEL;
+    });
+    Run(view, r::ID_NEW_FILTER);
+    EXPECT_EQ(proposed, "Filter 3");
+    EXPECT_EQ(title, "New Filter");
+    EXPECT_EQ(help, 24u);
+    ASSERT_EQ(doc->statValues.size(), 4u);
+    EXPECT_EQ(doc->markerFilter, doc->statValues[3].get());
+    // Values 0.01 i: iterations 6 to 9 pass.
+    EXPECT_EQ(doc->filterPassed, 4);
+    const SimNode* node = MarTreeOf(view)->model.Find(doc->markerFilter);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->image, kActiveFilterImage);
+    // View/Remove Filter chosen in the tree has the view's effect.
+    Run(MarTreeOf(view), r::ID_REMOVE_FILTER);
+    EXPECT_EQ(doc->markerFilter, nullptr);
+}
+
+// ---- The tree
+
+TEST_F(MarSetTree, TreeSections) {
+    CMarkerSetView* view = OpenSet(false);
+    ASSERT_NE(view, nullptr);
+    CMarSetTree* tree = MarTreeOf(view);
+    ASSERT_FALSE(tree->model.roots.empty());
+    EXPECT_EQ(tree->model.roots[0]->text, "MULTY MARKER SET");
+    const SimNode* traits = tree->model.FindText("TRAITS");
+    const SimNode* markers = tree->model.FindText("MARKERS");
+    ASSERT_NE(traits, nullptr);
+    ASSERT_NE(markers, nullptr);
+    EXPECT_EQ(traits->image, 2);
+    ASSERT_EQ(traits->children.size(), 2u);
+    EXPECT_EQ(traits->children[0]->text, "S1");
+    EXPECT_EQ(traits->children[0]->image, 16);
+    ASSERT_EQ(markers->children.size(), 5u);
+    EXPECT_EQ(markers->children[4]->text, "rs1011");
+    EXPECT_EQ(markers->children[4]->image, 7);
+    const SimNode* analysis = tree->model.FindText(kSimAnalysis);
+    ASSERT_EQ(analysis->children.size(), 3u);
+    EXPECT_EQ(analysis->children[0]->text, "Seg");  // the per-trait models come first
+}
+
+TEST_F(MarSetTree, UpAndDownMoveMarkersAndMarkTheDocument) {
+    CMarkerSetView* view = OpenSet(false);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    CMarSetTree* tree = MarTreeOf(view);
+    doc->SetModifiedFlag(false);
+    tree->SelectNode(tree->model.FindText("M2"));
+    MessageBoxRecorder boxes;
+    Key(tree, Qt::Key_Up);
+    EXPECT_EQ(Markers(doc), (std::vector<std::string>{"M2", "M1", "rs1003", "rs1007", "rs1011"}));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(CSimulTree::NodeOf(tree->Tree()->currentItem())->text, "M2");
+    Key(tree, Qt::Key_Up);  // the first marker: nothing
+    EXPECT_EQ(Markers(doc)[0], "M2");
+    tree->SelectNode(tree->model.FindText("rs1011"));
+    Key(tree, Qt::Key_Down);  // the last marker: nothing
+    EXPECT_EQ(Markers(doc)[4], "rs1011");
+    Key(tree, Qt::Key_Up);
+    EXPECT_EQ(Markers(doc)[3], "rs1011");
+    EXPECT_TRUE(boxes.Texts().empty());
+    // A marker with a position stays where the map put it.
+    doc->markerList[3]->m_dPosition = 5.0;
+    tree->SelectNode(tree->model.FindText("rs1011"));
+    Key(tree, Qt::Key_Down);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{CMarSetTree::kMsgPositionsOrder});
+    EXPECT_EQ(Markers(doc)[3], "rs1011");
+}
+
+TEST_F(MarSetTree, OrderRefusedOnceIterationsExist) {
+    CMarkerSetView* view = OpenSet(true);
+    ASSERT_NE(view, nullptr);
+    CMarSetTree* tree = MarTreeOf(view);
+    tree->SelectNode(tree->model.FindText("M2"));
+    MessageBoxRecorder boxes;
+    Key(tree, Qt::Key_Up);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{CMarSetTree::kMsgIterationsOrder});
+    EXPECT_EQ(boxes.Boxes()[0].caption, "ORV");
+    EXPECT_EQ(Markers(SetOf(view))[1], "M2");
+    boxes.Clear();
+    tree->OnMarkerSetDelete();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{CMarSetTree::kMsgAnalysesDone});
+}
+
+TEST_F(MarSetTree, DeletingTraitsAndMarkers) {
+    CMarkerSetView* view = OpenSet(false);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    CMarSetTree* tree = MarTreeOf(view);
+    doc->sourceSample = nullptr;
+    MessageBoxRecorder boxes;
+    tree->SelectNode(tree->model.FindText("S1"));
+    Run(tree, r::ID_EDIT_DELETE);
+    ASSERT_EQ(doc->traitEntries.size(), 1u);
+    EXPECT_EQ(doc->traitEntries[0]->m_strName, "S2");
+    EXPECT_EQ(doc->sourceSample, &source);  // the first trait went: the source was found again
+    tree->FillTree();
+    tree->SelectNode(tree->model.FindText("S2"));
+    Run(tree, r::ID_EDIT_DELETE);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{CMarSetTree::kMsgLastTrait});
+    while (doc->markerList.size() > 1) {
+        tree->FillTree();
+        tree->SelectNode(tree->model.FindText(doc->markerList.back()->m_strName));
+        Run(tree, r::ID_EDIT_DELETE);
+    }
+    tree->FillTree();
+    tree->SelectNode(tree->model.FindText("M1"));
+    Run(tree, r::ID_EDIT_DELETE);
+    EXPECT_EQ(boxes.Texts().back(), CMarSetTree::kMsgLastMarker);
+    EXPECT_EQ(doc->markerList.size(), 1u);
+}
+
+TEST_F(MarSetTree, TheTreeForwardsTheTenCommands) {
+    // Every one the view handles reaches the view from the tree (LD Computation joins with
+    // its dialog).
+    const std::vector<uint32_t>& ids = MarkerSetTreeForwarded();
+    EXPECT_EQ(ids.size(), 10u);
+    auto handles = [](const CommandMap* map, uint32_t id) {
+        for (const CommandMap* m = map; m != nullptr; m = m->base)
+            for (const CommandMapEntry& e : m->entries)
+                if (e.code == CN_COMMAND && id >= e.firstId && id <= e.lastId) return true;
+        return false;
+    };
+    int forwarded = 0;
+    for (uint32_t id : ids) {
+        const bool viewHandles = handles(CMarkerSetView::GetThisCommandMap(), id);
+        EXPECT_EQ(handles(CMarSetTree::GetThisCommandMap(), id), viewHandles) << id;
+        forwarded += viewHandles ? 1 : 0;
+    }
+    EXPECT_GE(forwarded, 8);  // LD Computation and Export to Excel join with their handlers
+}
+
+// ---- Pictures
+
+TEST_F(MarkerSetView, Screenshots) {
+    CMarkerSetView* view = OpenSet(true, 1000, 480);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    doc->markerList[0]->m_strSecondName = "1";
+    doc->markerList[0]->m_dPosition = 12.5;
+    CMarSetTree* tree = MarTreeOf(view);
+    tree->SelectNode(tree->model.Find(doc->computeModels[1].get()));
+    Run(view, r::ID_MODEL_PARAMETERS);
+    orv_apptest::Pump();
+    SaveShot(FrameOf(view), "marker_set_window.png");
+
+    std::string report;
+    SetModalRunner<CTraitStatisticsDlg>([&](CTraitStatisticsDlg& dlg) {
+        EXPECT_TRUE(dlg.Create(nullptr, true));
+        report = dlg.text;
+        orv_apptest::Pump();
+        SaveShot(&dlg, "trait_statistics.png");
+        return IDOK;
+    });
+    Run(view, r::ID_VIEW_STATISTICS);
+    EXPECT_EQ(report.rfind("Real Traits\r\n", 0), 0u);
+    EXPECT_NE(report.find("M1\t8\tA\tB\t"), std::string::npos);
+}
+
+}  // namespace
