@@ -9,6 +9,7 @@
 #include "framework/core/crand.h"
 #include "framework/core/runflags.h"
 #include "framework/ui/filedialogs.h"
+#include "framework/ui/help.h"
 #include "joint_fixture.h"
 #include "res/resource.h"
 #include "simul/jointdistribform.h"
@@ -249,6 +250,46 @@ TEST_F(JointDistribDlg, TypeIFractionsWorkedByHandOnTwoFiles) {
     EXPECT_EQ(dlg.form.reportText, block + "----------------------------\r\n" + block);
     dlg.SendCommand(IDCANCEL);
     EXPECT_EQ(dlg.form.typeIDistrib, nullptr);
+}
+
+TEST_F(JointDistribDlg, TypeICancelDeletesBothObjectsAndInitStartsAfresh) {
+    const std::string f1 = SaveSim("c1.sim", {{0.25, 0.5}, {0.5, 0.25}, {0.75, 0.75}, {1.0, 0.5}});
+    const std::string f2 = SaveSim("c2.sim", {{0.2, 0.6}, {0.6, 0.2}});
+    CSimulDoc doc;
+    MakeSimulation(doc, 0);
+    AddPValueIterations(doc, 3, {{0.1, 0.2}, {0.5, 0.5}, {0.9, 0.8}, {0.3, 0.05}});
+    const size_t openBefore = OpenDocuments();
+    CJointDistribDlg dlg(doc, true);
+    ASSERT_TRUE(dlg.Create(nullptr, true));
+    AddTest(dlg, "[U.1]");
+    AddTest(dlg, "[U.2]");
+    ScriptedFileDialogs files;
+    files.Answer(f1);
+    files.Answer(f2);
+    dlg.SendCommand(CJointDistribDlg::IDC_ADD_DISTRIBUTION);
+    dlg.SendCommand(CJointDistribDlg::IDC_ADD_DISTRIBUTION);
+    dlg.SendCommand(CJointDistribDlg::IDC_OK);
+    ASSERT_TRUE(dlg.Running());
+    dlg.SendCommand(IDCANCEL);
+    ASSERT_TRUE(WaitForBuild([&] { return dlg.Running(); }));
+    EXPECT_EQ(dlg.form.typeIDistrib, nullptr);
+    EXPECT_EQ(dlg.form.jointDistrib, nullptr);
+    EXPECT_FALSE(dlg.IsEnabled(CJointDistribDlg::IDC_COMPUTE));
+    EXPECT_EQ(OpenDocuments(), openBefore);
+    EXPECT_EQ(g_bSimulRunning.load(), 0);
+    dlg.SendCommand(CJointDistribDlg::IDC_OK);
+    ASSERT_TRUE(WaitForBuild([&] { return dlg.Running(); }));
+    ASSERT_NE(dlg.form.typeIDistrib, nullptr);
+    EXPECT_EQ(dlg.form.typeIDistrib->rows[0], (std::vector<int32_t>{0, 2, 4, 0}));
+    EXPECT_EQ(dlg.form.typeIDistrib->rows[1], (std::vector<int32_t>{0, 4, 4, 0}));
+    EXPECT_TRUE(dlg.IsEnabled(CJointDistribDlg::IDC_COMPUTE));
+    // F1: the dialog's help page.
+    ClearHelpRequests();
+    dlg.OnHelpInfo();
+    ASSERT_FALSE(HelpRequests().empty());
+    EXPECT_EQ(HelpRequests().back().context, 131632u);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    dlg.SendCommand(IDCANCEL);
 }
 
 TEST_F(JointDistribDlg, NoFileWithPValuesGivesNoRandomMixture) {

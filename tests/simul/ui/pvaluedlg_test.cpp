@@ -13,6 +13,7 @@
 #include "archive/formatnumber.h"
 #include "framework/core/runflags.h"
 #include "framework/ui/filedialogs.h"
+#include "framework/ui/help.h"
 #include "joint_fixture.h"
 #include "sample/import_assignment.h"
 #include "simul/pvaluereport.h"
@@ -353,6 +354,10 @@ TEST_F(PValueDlg, Screenshot) {
     dlg.SendCommand(CPValueDlg::IDC_COMPUTE);
     orv_apptest::Pump();
     SaveShot(&dlg, "pvalue_dlg.png");
+    ClearHelpRequests();
+    dlg.OnHelpInfo();
+    ASSERT_FALSE(HelpRequests().empty());
+    EXPECT_EQ(HelpRequests().back().context, 131633u);
     dlg.SendCommand(IDCANCEL);
 }
 
