@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/sampleheader.h"
 #include "app/simrules.h"
@@ -17,10 +18,13 @@
 #include "serial/records.h"
 #include "serial/ui/lhratiodlg.h"
 #include "simul/simcommands.h"
+#include "simul/runset.h"
 #include "simul/simuldoc.h"
+#include "simul/ui/iterationstatdlg.h"
 #include "simul/ui/paramcontrols.h"
 #include "simul/ui/serialruncommands.h"
 #include "simul/ui/simulrundlg.h"
+#include "simul/ui/simulsetdlg.h"
 #include "simul/ui/statvaluedlg.h"
 
 namespace orv {
@@ -42,6 +46,10 @@ BEGIN_COMMAND_MAP(CSimulView, CVesku1View)
     ON_COMMAND(res::ID_NEW_STAT_VALUE, OnNewStatValue)
     ON_COMMAND(res::ID_SERIAL_RUN, OnSerialRun)
     ON_COMMAND(res::ID_SERIAL_CANCEL, OnSerialCancel)
+    ON_COMMAND(res::ID_VIEW_STATISTICS, OnIterationStatistics)
+    ON_UPDATE_COMMAND_UI(res::ID_VIEW_STATISTICS, OnUpdateSimCommand)
+    ON_COMMAND(res::ID_SERIAL_RUN_SET, OnSerialRunSet)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN_SET, OnUpdateSerialRunSet)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_CANCEL, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_MODEL_PARAMETERS, OnUpdateSimCommand)
@@ -89,6 +97,7 @@ CSimulView::~CSimulView() {
     if (serialRun) {
         serialRun->Host().onRepaint = nullptr;
         serialRun->Host().onClose = nullptr;
+        runSet.reset();
         serialRun->CancelAndWait();
         serialRun.reset();
     }
@@ -571,6 +580,36 @@ void CSimulView::OnNewStatValue() {
     if (doc == nullptr) return;
     CStatValueDlg dlg(*doc, nullptr);
     if (RunModal(dlg) == IDOK) doc->UpdateAllViews(nullptr);
+}
+
+void CSimulView::OnIterationStatistics() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr || SimDocumentBusy(*doc)) return;
+    CIterationStatDlg dlg(*doc);
+    RunModal(dlg);
+}
+
+void CSimulView::OnSerialRunSet() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr || !serialRun || runPanel == nullptr) return;
+    Invalidate();
+    const SerialRunPanel panel = runPanel->RunValues();
+    if (!runSet) runSet = std::make_unique<CRunSet>(*doc, serialRun->Run());
+    if (!runSet->CanStart(panel)) return;
+    CSimulSetDlg dlg;
+    if (RunModal(dlg) != IDOK) return;
+    if (runSet->Start(panel, dlg.Settings()) == CRunSet::kBusy) Invalidate();
+}
+
+void CSimulView::OnUpdateSerialRunSet(CCmdUI* pCmdUI) {
+    if (pCmdUI == nullptr) return;
+    if (g_bSimulRunning.load() != 0 || runPanel == nullptr) {
+        pCmdUI->Enable(false);
+        return;
+    }
+    // The count as typed, read quietly: a menu's update shows no message.
+    const std::string typed = runPanel->GetControlText(CSimulRunDlg::IDC_ITERS_ADDED);
+    pCmdUI->Enable(std::atoi(typed.c_str()) != 0);
 }
 
 void CSimulView::OnUpdateSimCommand(CCmdUI* pCmdUI) {

@@ -16,6 +16,7 @@ class CParamHeaderCtrl;
 class CSimulDoc;
 class CSimulRunDlg;
 class CSerialRunCommands;
+class CRunSet;
 
 class CSimulView : public CVesku1View {
     Q_OBJECT
@@ -56,6 +57,15 @@ public:
     void OnSerialCancel();
     // The serial run of this view (made with the run panel at the first update).
     CSerialRunCommands* SerialRun() const { return serialRun.get(); }
+    // View/Statistics: the iteration statistics report, modal; disabled while a run works
+    // on the document (the report rewrites the statistics).
+    void OnIterationStatistics();
+    // Serial/Run Set: the "Simulation Set" dialog, then the set over this view's serial run;
+    // enabled while no run holds the token and the panel has iterations to add.
+    void OnSerialRunSet();
+    void OnUpdateSerialRunSet(CCmdUI* pCmdUI);
+    // The run set of this view (made by its first Run Set); null before.
+    CRunSet* RunSet() const { return runSet.get(); }
     void OnUpdateSimCommand(CCmdUI* pCmdUI);
 
     // The drawing of display modes 2 and 3 (tests draw into a recording context).
@@ -76,6 +86,8 @@ public:
 private:
     // Cancelled and joined before the panel goes (the view's destructor).
     std::unique_ptr<CSerialRunCommands> serialRun;
+    // Over serialRun's run; cancelled and joined before it.
+    std::unique_ptr<CRunSet> runSet;
     void ShowParamHeader(bool show);
     void ShowSampleHeader(bool show);
     void ShowRunPanel(bool show);
