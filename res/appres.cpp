@@ -67,6 +67,7 @@ std::string LoadString(uint32_t id) {
         {ID_CLEAR_ITERATIONS, "Delete every iteration of the serial analysis\nClear Iterations"},
         {ID_SERIAL_RUN, "Run the serial analysis: add the iterations the run panel asks for\nRun"},
         {ID_SERIAL_CANCEL, "Stop the serial analysis after the model it is running\nCancel"},
+        {ID_SERIAL_RUN_SET, "Repeat the serial analysis for a range of values of one trait-model parameter\nRun Set"},
         {ID_SERIAL_NEW_SIMULATION, "Create a new simulation document\nNew Simulation"},
         // The marker-set window's commands.
         {ID_IMPORT_POSITIONS, "Read the chromosome and position of every marker from a text file\nImport positions"},
@@ -210,6 +211,7 @@ std::vector<MenuItemDef> MainMenu() {
                       MenuCommand(ID_TRAIT_MODEL, "&Trait Model"),
                       MenuCommand(ID_SERIAL_RUN, "&Run"),
                       MenuCommand(ID_SERIAL_CANCEL, "C&ancel"),
+                      MenuCommand(ID_SERIAL_RUN_SET, "Run &Set"),
                       MenuCommand(ID_CLEAR_ITERATIONS, "&Clear Iterations"),
                       MenuPopup("&Pedigrees", {MenuCommand(ID_PEDIGREES_CONSTRUCT, "&Construct"),
                                                MenuCommand(ID_PEDIGREES_EDIT, "&Edit"),
