@@ -75,6 +75,9 @@ namespace {
 
 std::optional<bool> SharedRule(uint32_t id, const MarkerSetFacts& f) {
     switch (id) {
+        // The marker-set run (one iteration per marker and trait on the set's own sample)
+        // is not built yet; the Simulation run would simulate samples into the set.
+        case res::ID_SERIAL_RUN: return false;
         case res::ID_SAMPLE_IMPORT: return f.hasIndividuals && f.ldRowsDone <= 0 && !f.hasIterations;
         case res::ID_IMPORT_POSITIONS:
         case res::ID_ADD_TRAIT_FORMULA:
@@ -153,6 +156,7 @@ BEGIN_COMMAND_MAP(CMarkerSetView, CSimulView)
     ON_COMMAND(res::ID_REMOVE_FILTER, OnRemoveFilter)
     ON_COMMAND(res::ID_DEFINE_ZYGOSITY, OnDefineZygosity)
     ON_COMMAND(res::ID_VIEW_STATISTICS, OnMarkerSetStatistics)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN, OnUpdateMarkerSetCommand)
     ON_UPDATE_COMMAND_UI(res::ID_SAMPLE_IMPORT, OnUpdateMarkerSetCommand)
     ON_UPDATE_COMMAND_UI(res::ID_IMPORT_POSITIONS, OnUpdateMarkerSetCommand)
     ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FORMULA, OnUpdateMarkerSetCommand)

@@ -45,7 +45,7 @@ const CommandMap* CMarSetTree::GetThisCommandMap() {
             rows.push_back(rule(id));
         }
         for (uint32_t id : {res::ID_SIMUL_ANALOG, res::ID_CORRELATIONS, res::ID_SERIAL_ANALYSIS,
-                            res::ID_NEW_JOINT_DISTRIBUTION, res::ID_TRAIT_MODEL})
+                            res::ID_NEW_JOINT_DISTRIBUTION, res::ID_TRAIT_MODEL, res::ID_SERIAL_RUN})
             rows.push_back(rule(id));
         rows.push_back(CommandMapEntry::Command<CMarSetTree>(res::ID_EDIT_DELETE, &CMarSetTree::OnMarkerSetDelete));
         return map;

@@ -8,6 +8,7 @@
 
 #include "app/markersetview.h"
 #include "app/marsettree.h"
+#include "app/strviev.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
 #include "res/resource.h"
@@ -145,6 +146,9 @@ TEST_F(MarkerSetView, EnableTablesBeforeAndAfterTheFirstIteration) {
     for (uint32_t id : {r::ID_SIMUL_ANALOG, r::ID_CORRELATIONS, r::ID_SERIAL_ANALYSIS, r::ID_NEW_JOINT_DISTRIBUTION,
                         r::ID_TRAIT_MODEL})
         EXPECT_FALSE(Enabled(tree, id)) << id;
+    // Until the marker-set run exists, Serial/Run never starts the Simulation run on a set.
+    EXPECT_FALSE(Enabled(fresh, r::ID_SERIAL_RUN));
+    EXPECT_FALSE(Enabled(tree, r::ID_SERIAL_RUN));
     // LD tables: positions, formula and standardized wait for them; Sample/Import for rows done.
     CMarkerSetDoc* doc = SetOf(fresh);
     doc->ldDepth = 2;
@@ -347,6 +351,26 @@ TEST_F(MarSetTree, TheTreeForwardsTheTenCommands) {
         forwarded += viewHandles ? 1 : 0;
     }
     EXPECT_GE(forwarded, 8);  // LD Computation and Export to Excel join with their handlers
+}
+
+TEST_F(MarSetTree, TheImportPanelFollowsAResize) {
+    CMarkerSetView* view = OpenSet(false);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    CMarSetTree* tree = MarTreeOf(view);
+    CImportSession import;
+    import.lines = {"1\trs1\t2.5", ""};
+    import.columnCount = 3;
+    doc->m_pImport = &import;
+    doc->UpdateAllViews(nullptr);
+    orv_apptest::Pump();
+    QWidget* panel = HostedImportPanel(*tree, doc);
+    ASSERT_NE(panel, nullptr);
+    tree->resize(tree->width() + 40, tree->height() - 30);
+    orv_apptest::Pump();
+    EXPECT_EQ(panel->geometry(), tree->rect());
+    FrameOf(view)->OnClose();  // ends the import
+    EXPECT_EQ(doc->m_pImport, nullptr);
 }
 
 // ---- Pictures

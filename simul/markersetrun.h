@@ -1,0 +1,43 @@
+// Pieces of the marker-set run that stand without the run's thread: the minor allele of a
+// marker and each individual's number of copies of it (twins of one sibship sharing a
+// count one of them lacks), whether a marker and the next lie on one chromosome, and the
+// autosave that keeps the previous file as a backup ("...b.set").
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+class CMarkerSetDoc;
+class TraitChar;
+
+struct MinorAllele {
+    int32_t code = 0;        // allele code in the locus (0: no allele counted)
+    std::string name;
+    float frequency = 0.0f;  // its count / the count of the first two alleles
+};
+
+// The minor allele of the marker over its column (n individuals; codes above 0 typed): of
+// the locus's first two alleles the second when its count is strictly smaller, else the
+// first (ties give the first). counts receives per individual the number of the genotype's
+// alleles that are the minor one, 1e8 when untyped. A genotype whose name does not give two
+// alleles of the locus counts as untyped.
+MinorAllele CountMinorAlleles(const TraitChar& marker, const int32_t* column, int32_t n, std::vector<float>& counts);
+
+// Twins share their genotype: within every nuclear family of the published pedigree
+// structure (stats/kernel.h), two children with the same zygosity value (not negative, not
+// missing) give a missing count of one of them the other's.
+void ShareTwinCounts(const std::vector<int32_t>& zygosity, std::vector<float>& counts);
+
+// Marker m and marker m + 1 exist and have the same chromosome text.
+bool MarkersOnOneChromosome(const CMarkerSetDoc& doc, size_t m);
+
+// The backup name of a set's file: the path up to its last "." (of the file name) + "b.set".
+std::string MarkerSetBackupPath(const std::string& path);
+// Moves the file to its backup name (an old backup deleted first when the move fails),
+// saves the document under its own path and marks it not modified. False when the save
+// failed.
+bool SaveWithBackup(CMarkerSetDoc& doc);
+
+}  // namespace orv
