@@ -121,11 +121,11 @@ bool CMarkerFileWriter::Prepare(CVesku1Doc& doc, const MarkerFileRequest& reques
     return m_engine->traitColumn >= 0;
 }
 
-void CMarkerFileWriter::SimulatePass(CVesku1Doc& doc, const int32_t columns[6]) {
+bool CMarkerFileWriter::SimulatePass(CVesku1Doc& doc, const int32_t columns[6]) {
     EngineState& s = *m_engine;
     SetSimColumns(doc, columns, s.traitColumn, -1, s.view);
     s.engine.SetSample(s.view);
-    s.engine.SimulateSample(1);
+    return s.engine.SimulateSample(1) != CSimEngine::kRefused;
 }
 
 bool CMarkerFileWriter::Write(CVesku1Doc& doc, const MarkerFileRequest& request) {
@@ -170,7 +170,10 @@ bool CMarkerFileWriter::Write(CVesku1Doc& doc, const MarkerFileRequest& request)
         for (int pass = 0; pass < kMarkerPasses; ++pass) {
             int32_t columns[6];
             if (!MakeSimLocusColumns(doc, alleles, pass, columns)) return false;
-            SimulatePass(doc, columns);
+            if (!SimulatePass(doc, columns)) {
+                Say(kMsgModelNotSimulated);
+                return false;
+            }
             listed.insert(listed.end(), columns, columns + 6);
         }
         doc.SetModifiedFlag(true);

@@ -71,8 +71,9 @@ public:
 protected:
     // Prepares the simulation of the marker loci (false: nothing can be simulated).
     virtual bool Prepare(CVesku1Doc& doc, const MarkerFileRequest& request);
-    // One pass: simulates the sample into the six marker columns.
-    virtual void SimulatePass(CVesku1Doc& doc, const int32_t columns[6]);
+    // One pass: simulates the sample into the six marker columns (false: the engine
+    // refused the sample).
+    virtual bool SimulatePass(CVesku1Doc& doc, const int32_t columns[6]);
 
 private:
     struct EngineState;

@@ -47,10 +47,11 @@ public:
     std::function<int32_t(int b, int g, int32_t row)> code;
     std::function<void(int b, int pass)> beforePass;
     std::vector<int32_t> columnsSeen;
+    int refuseAt = -1;  // the pass (counted over the blocks) whose simulation is refused
 
 protected:
     bool Prepare(CVesku1Doc&, const MarkerFileRequest&) override { return true; }
-    void SimulatePass(CVesku1Doc& doc, const int32_t columns[6]) override {
+    bool SimulatePass(CVesku1Doc& doc, const int32_t columns[6]) override {
         const int b = m_calls / kMarkerPasses, pass = m_calls % kMarkerPasses;
         ++m_calls;
         if (beforePass) beforePass(b, pass);
@@ -59,6 +60,7 @@ protected:
             int32_t* column = doc.ptextmas[static_cast<size_t>(columns[l])].get();
             for (int32_t r = 0; r < doc.m_nIndividuals; ++r) column[r] = code(b, 6 * pass + l, r);
         }
+        return refuseAt < 0 || m_calls - 1 < refuseAt;
     }
 
 private:
@@ -208,6 +210,17 @@ TEST_F(MarkerFiles, FailuresSayWhichFileAndKeepWhatWasWritten) {
     };
     EXPECT_FALSE(losing.Write(doc, Request(2, "b.txt")));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"File " + dir + "/b.1 cannot be oppened to read!"});
+
+    // The engine refuses the sample in block 1: said, and nothing more is written.
+    boxes.Clear();
+    ScriptedWriter refused;
+    refused.code = writer.code;
+    refused.refuseAt = kMarkerPasses + 3;
+    EXPECT_FALSE(refused.Write(doc, Request(2, "r.txt")));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The trait model cannot be simulated on this sample."});
+    EXPECT_TRUE(fs::exists(dir + "/r.1"));
+    EXPECT_FALSE(fs::exists(dir + "/r.2"));
+    EXPECT_FALSE(fs::exists(dir + "/r.20"));
 
     // The final name is a folder with something in it: said, and the data stays in the
     // newest working file.
