@@ -195,6 +195,16 @@ public:
     void OnUpdateConstructPedigrees(CCmdUI* pCmdUI) const;
     void OnSamplePedigrees();
 
+    // ---- Serial/Markers (vesku1view_simmarkers.cpp)
+    // Genotyping errors (32966): switches the errors of the simulated markers off, or on
+    // through the "Simulate Genotyping Errors" dialog; checked while on. To Files (32967):
+    // the "Simulation for Markers" dialog, which writes the marker files. Both are disabled
+    // in a Simulation (and so a MarkerSet) document; To Files also without a real trait.
+    void OnGenotypingErrors();
+    void OnUpdateGenotypingErrors(CCmdUI* pCmdUI) const;
+    void OnMarkersToFiles();
+    void OnUpdateMarkersToFiles(CCmdUI* pCmdUI) const;
+
     // ---- Enable rules of the view's commands
     void OnUpdateNeedsTrait(CCmdUI* pCmdUI) const;
     void OnUpdateNeedsTwoTraits(CCmdUI* pCmdUI) const;

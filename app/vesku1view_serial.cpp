@@ -3,6 +3,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/ui/modalrunner.h"
 #include "sample/vesku1doc.h"
+#include "simul/genotypingerrors.h"
 #include "simul/traitmodel.h"
 #include "simul/ui/simulpropdlg.h"
 
@@ -15,7 +16,9 @@ void CVesku1View::OnTraitModel() {
     FillTraitModelSettings(*doc, dlg.m_settings);
     if (RunModal(dlg) != IDOK) return;
     // A full store has shown its message already; a refusal of the engine has not.
-    if (RunTraitModel(*doc, dlg.m_settings) < 0) MessageBox(kMsgModelNotSimulated, std::string(), MB_OK | MB_ICONEXCLAMATION);
+    TraitModelRun run;
+    run.errors = GenotypingErrors();
+    if (RunTraitModel(*doc, dlg.m_settings, run) < 0) MessageBox(kMsgModelNotSimulated, std::string(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CVesku1View::OnUpdateTraitModel(CCmdUI* pCmdUI) const {

@@ -76,8 +76,8 @@ void CLinkageModel::FillOptionCombos() {
     FillCombo(kFemaleDependence, {"None", "Linear", "Quadratic", "Linear+None", "None+Linear"});
     FillCombo(kTransmission, {"Mendelian", "Equal", "Arbitrary"});
     // Serial mode (a serial analysis's linkage model) comes with the simulation documents;
-    // the marker-set scan is not started from here.
-    for (int id : {kModelName, kModelNameLabel, kStartModel, kStartModelLabel, kLoadSet}) C().Show(id, false);
+    // "Load Set" opens the marker-set scan.
+    for (int id : {kModelName, kModelNameLabel, kStartModel, kStartModelLabel}) C().Show(id, false);
     C().Enable(kSave, false);
 }
 

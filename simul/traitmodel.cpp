@@ -69,27 +69,51 @@ TraitChar* FindTrait(CVesku1Doc& doc, const std::string& name, int32_t type) {
     return nullptr;
 }
 
-// The real column of the trait of that name, made when missing; -1 when the store is full.
-int32_t RealSlot(CVesku1Doc& doc, const std::string& name) {
+}  // namespace
+
+int32_t SimRealColumn(CVesku1Doc& doc, const std::string& name) {
     if (const TraitChar* t = FindTrait(doc, name, TraitChar::kReal);
         t != nullptr && t->m_nSlot >= 0 && doc.pxmas[static_cast<size_t>(t->m_nSlot)] != nullptr)
         return t->m_nSlot;
     return doc.AddRealTrait(name, 0, std::string(), std::string());
 }
 
-// The six marker columns of one pass (names "Gen1" ... for pass 0, "Doz7" ... after it).
-bool MakeLocusColumns(CVesku1Doc& doc, const TraitModelSettings& s, int pass, int32_t columns[6]) {
+bool MakeSimLocusColumns(CVesku1Doc& doc, const int32_t alleles[6], int pass, int32_t columns[6]) {
     for (int l = 0; l < 6; ++l) {
         const std::string name =
             pass == 0 ? SimLocusNames()[static_cast<size_t>(l)] : "Doz" + std::to_string(7 + 6 * (pass - 1) + l);
-        TraitChar* marker = doc.MakeMarkerTrait(AllelesOf(s.alleles[l]), name);
+        TraitChar* marker = doc.MakeMarkerTrait(AllelesOf(alleles[l]), name);
         if (marker == nullptr) return false;
         columns[l] = marker->m_nSlot;
     }
     return true;
 }
 
-}  // namespace
+bool PublishSimSample(CVesku1Doc& doc, SimSampleView& v) {
+    CWorkArrays* w = doc.Work_Array.get();
+    const int32_t N = doc.m_nIndividuals;
+    if (w == nullptr || N <= 0 || w->m_nIndividuals != N || w->ins.size() < 2 ||
+        w->mmm.size() < static_cast<size_t>(N))
+        return false;
+    if (w->iProbStat.size() < 2 * static_cast<size_t>(N)) w->LoadProbStat(doc);
+    if (w->iProbStat.size() < 2 * static_cast<size_t>(N)) return false;
+    const auto n = static_cast<size_t>(N);
+    v.pedigreeStart = w->ins;
+    v.nuclearStart = w->icvl;
+    v.nuclearRecords = w->ncv;
+    v.founderNumbers = std::span<const int32_t>(w->mmm.data(), n);
+    v.sexCodes = std::span<const int32_t>(w->iProbStat.data(), n);
+    v.probandCodes = std::span<int32_t>(w->iProbStat.data() + n, n);
+    return true;
+}
+
+void SetSimColumns(CVesku1Doc& doc, const int32_t columns[6], int32_t slot1, int32_t slot2, SimSampleView& v) {
+    const auto n = static_cast<size_t>(doc.m_nIndividuals);
+    for (int l = 0; l < 6; ++l)
+        v.genotypes[static_cast<size_t>(l)] = std::span<int32_t>(doc.ptextmas[static_cast<size_t>(columns[l])].get(), n);
+    v.trait1 = std::span<float>(doc.pxmas[static_cast<size_t>(slot1)].get(), n);
+    v.trait2 = slot2 >= 0 ? std::span<float>(doc.pxmas[static_cast<size_t>(slot2)].get(), n) : std::span<float>();
+}
 
 bool TraitModelEnabled(const CVesku1Doc& doc) {
     if (doc.indList.empty()) return false;
@@ -220,13 +244,9 @@ void DisturbGenotypes(std::span<int32_t> column, const float t[6]) {
 }
 
 int RunTraitModel(CVesku1Doc& doc, const TraitModelSettings& s, const TraitModelRun& run) {
-    CWorkArrays* w = doc.Work_Array.get();
+    SimSampleView v;
+    if (!PublishSimSample(doc, v)) return 0;
     const int32_t N = doc.m_nIndividuals;
-    if (w == nullptr || N <= 0 || w->m_nIndividuals != N || w->ins.size() < 2 ||
-        w->mmm.size() < static_cast<size_t>(N))
-        return 0;
-    if (w->iProbStat.size() < 2 * static_cast<size_t>(N)) w->LoadProbStat(doc);
-    if (w->iProbStat.size() < 2 * static_cast<size_t>(N)) return 0;
 
     CSimEngine engine;
     TraitSettingsToEngine(s, engine);
@@ -247,11 +267,11 @@ int RunTraitModel(CVesku1Doc& doc, const TraitModelSettings& s, const TraitModel
     if (traits == 1)
         if (const TraitChar* b = FindTrait(doc, kSimTrait2Name, TraitChar::kReal)) doc.DeleteTrait(b->m_nNumber);
 
-    const int32_t slot1 = RealSlot(doc, kSimTraitName);
+    const int32_t slot1 = SimRealColumn(doc, kSimTraitName);
     if (slot1 < 0) return 0;
     int32_t slot2 = -1;
     if (traits == 2) {
-        slot2 = RealSlot(doc, kSimTrait2Name);
+        slot2 = SimRealColumn(doc, kSimTrait2Name);
         if (slot2 < 0) return 0;
         const CSimulModel& m = sim->simulModel;
         engine.nSimTraits = 2;
@@ -272,19 +292,9 @@ int RunTraitModel(CVesku1Doc& doc, const TraitModelSettings& s, const TraitModel
     const auto n = static_cast<size_t>(N);
     for (int pass = 0; pass < passes; ++pass) {
         int32_t columns[6];
-        if (!MakeLocusColumns(doc, s, pass, columns)) return 0;
+        if (!MakeSimLocusColumns(doc, s.alleles, pass, columns)) return 0;
         if (pass == 0) std::copy(columns, columns + 6, locusColumns);
-        SimSampleView v;
-        v.pedigreeStart = w->ins;
-        v.nuclearStart = w->icvl;
-        v.nuclearRecords = w->ncv;
-        v.founderNumbers = std::span<const int32_t>(w->mmm.data(), n);
-        v.sexCodes = std::span<const int32_t>(w->iProbStat.data(), n);
-        v.probandCodes = std::span<int32_t>(w->iProbStat.data() + n, n);
-        for (int l = 0; l < 6; ++l)
-            v.genotypes[static_cast<size_t>(l)] = std::span<int32_t>(doc.ptextmas[static_cast<size_t>(columns[l])].get(), n);
-        v.trait1 = std::span<float>(doc.pxmas[static_cast<size_t>(slot1)].get(), n);
-        if (slot2 >= 0) v.trait2 = std::span<float>(doc.pxmas[static_cast<size_t>(slot2)].get(), n);
+        SetSimColumns(doc, columns, slot1, slot2, v);
         engine.SetSample(v);
         if (engine.SimulateSample(1) == CSimEngine::kRefused) return -1;
         if (run.errors.on != 0)

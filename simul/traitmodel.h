@@ -20,6 +20,7 @@ class CVesku1Doc;
 class CSimulDoc;
 class CSimulModel;
 class CSimEngine;
+struct SimSampleView;
 
 // The names the command gives its traits and loci, and the dialogs' fixed lists.
 inline constexpr const char* kSimTraitName = "SimTrait";
@@ -97,6 +98,17 @@ void StoreEngineInModel(const CSimEngine& engine, CSimulModel& model);
 // (as a float) and a diallelic code 1 becomes 2 (u < t1) or 4 (u < t2), 2 and 3 become 1
 // (u < t3) or 4 (u < t4), 4 becomes 1 (u < t5) or 2 (u < t6); other codes stay.
 void DisturbGenotypes(std::span<int32_t> column, const float thresholds[6]);
+
+// What the commands that simulate the open sample share (the trait model, the marker
+// files): the real column of the trait of that name, made when missing (-1 when the store is
+// full); the six marker columns of pass p ("Gen1" ... for pass 0, then "Doz7" ..., six
+// numbers a pass), found or made with the loci's allele counts (false when the store is
+// full); the sample's work arrays published to the engine (false without a pedigree
+// structure); and the columns of one pass (slot2 -1: one trait).
+int32_t SimRealColumn(CVesku1Doc& doc, const std::string& name);
+bool MakeSimLocusColumns(CVesku1Doc& doc, const int32_t alleles[6], int pass, int32_t columns[6]);
+bool PublishSimSample(CVesku1Doc& doc, SimSampleView& v);
+void SetSimColumns(CVesku1Doc& doc, const int32_t columns[6], int32_t slot1, int32_t slot2, SimSampleView& v);
 
 struct TraitModelRun {
     bool runSet = false;  // a run set's call: no missing pattern, the document not marked modified

@@ -13,6 +13,7 @@
 #include "framework/ui/help.h"
 #include "framework/ui/modalrunner.h"
 #include "models/linkagesaveowner.h"
+#include "models/ui/markersetlinkagedlg.h"
 #include "models/ui/pedigreeselectdlg.h"
 #include "optim/staging.h"
 #include "optim/ui/paramtabledlg.h"
@@ -31,6 +32,7 @@ BEGIN_COMMAND_MAP(CLinkageModelDlg, CDialog)
     ON_BN_CLICKED(kRun, OnRunCmd)
     ON_BN_CLICKED(kCancel, OnStopCmd)
     ON_BN_CLICKED(kSave, OnSaveCmd)
+    ON_BN_CLICKED(kLoadSet, OnLoadSetCmd)
 END_COMMAND_MAP()
 
 namespace {
@@ -50,6 +52,8 @@ CLinkageModelDlg::CLinkageModelDlg(CVesku1Doc& doc, CModelStaging& staging, QWid
 }
 
 CLinkageModelDlg::~CLinkageModelDlg() {
+    // The scan's window stops its worker, which drives this dialog, before anything goes.
+    delete ScanDialog();
     OnDestroy();
     // The panel goes before the logic it calls back into.
     m_panelSlot.Release();
@@ -193,6 +197,21 @@ void CLinkageModelDlg::SetScrollSteps() {
 void CLinkageModelDlg::LayOutToSize(int width, int height) {
     m_panelSlot.LayOut(width, height, CRect{0, 0, kDesignWidth, kDesignHeight}, kPanelFrame, kIteration,
                        {kLnLLabel, kIterationLabel, kStartModelLabel, kStartModel, kLnL, kIteration});
+}
+
+CMarkerSetLinkageDlg* CLinkageModelDlg::ScanDialog() const {
+    return static_cast<CMarkerSetLinkageDlg*>(m_pScanDlg.data());
+}
+
+void CLinkageModelDlg::OnLoadSetCmd() {
+    if (CMarkerSetLinkageDlg* open = ScanDialog()) {
+        open->show();
+        open->raise();
+        return;
+    }
+    auto* scan = new CMarkerSetLinkageDlg(*this);
+    m_pScanDlg = scan;
+    scan->Create(this, true);
 }
 
 void CLinkageModelDlg::Choose(int comboId, int index) {

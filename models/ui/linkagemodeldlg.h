@@ -7,6 +7,7 @@
 // shares its session as a virtual base with the two-marker model.
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 
 #include "framework/ui/dialog.h"
@@ -16,6 +17,7 @@
 namespace orv {
 
 class CParamTableDlg;
+class CMarkerSetLinkageDlg;
 
 class CLinkageModelDlg : public CDialog, public virtual CLinkageModel {
     Q_OBJECT
@@ -72,12 +74,19 @@ private:
     void OnRunCmd() { OnRun(); }
     void OnStopCmd() { OnStopRun(); }
     void OnSaveCmd() { OnSave(); }
+    // "Load Set": the marker-set scan's window over this dialog (one at a time).
+    void OnLoadSetCmd();
     void LayOutToSize(int width, int height);
     // The scrolled window's line steps.
     void SetScrollSteps();
 
     CModelPanelSlot m_panelSlot{*this};
     bool m_bSetUp = false;
+    QPointer<QObject> m_pScanDlg;  // a CMarkerSetLinkageDlg
+
+public:
+    // The marker-set scan's window while it is open (null else).
+    CMarkerSetLinkageDlg* ScanDialog() const;
 };
 
 }  // namespace orv

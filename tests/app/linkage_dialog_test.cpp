@@ -33,7 +33,8 @@ TEST_F(LinkageDialog, OpensOnTheStagedModelScrollsByLinesAndShowsItsPicture) {
     EXPECT_EQ(dlg->GetControlText(kGeneralDistribution), "Hardy-Weinberg");
     EXPECT_EQ(dlg->GetControlText(kTransmission), "Mendelian");
     EXPECT_FALSE(dlg->GetControlText(kIncludedPedigrees).empty());
-    for (int id : {kLoadSet, kModelName, kStartModel}) EXPECT_FALSE(dlg->IsShown(id)) << id;
+    for (int id : {kModelName, kStartModel}) EXPECT_FALSE(dlg->IsShown(id)) << id;
+    EXPECT_TRUE(dlg->IsShown(kLoadSet));
     EXPECT_TRUE(dlg->IsShown(kRun));
     ASSERT_NE(dlg->Panel(), nullptr);
     EXPECT_TRUE(dlg->Panel()->isVisible());

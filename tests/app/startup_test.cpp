@@ -204,12 +204,14 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SERIAL_ANALYSIS), nullptr);
     EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_LD_COMPUTATION), nullptr);
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_TRAIT_MODEL), nullptr);
-    // The same filter reduces a table: separators never lead, trail or double.
+    // The same filter reduces a table: separators never lead, trail or double. (An id that
+    // no window handles stands for a command not built.)
+    constexpr uint32_t kUnhandled = 39999;
     using orv::MenuCommand;
     using orv::MenuPopup;
     using orv::MenuSeparator;
     auto menu = orv::HandledMenu({MenuPopup("P", {MenuSeparator(), MenuCommand(orv::res::ID_FILE_NEW, "New"),
-                                                  MenuSeparator(), MenuCommand(orv::res::ID_MARKERS_TO_FILES, "To Files"),
+                                                  MenuSeparator(), MenuCommand(kUnhandled, "Unhandled"),
                                                   MenuSeparator(), MenuCommand(orv::res::ID_FILE_OPEN, "Open"),
                                                   MenuSeparator()}),
                                   MenuPopup("Q", {MenuCommand(orv::res::ID_LD_COMPUTATION, "LD Computation")})});

@@ -40,8 +40,10 @@ TEST_F(LinkageModel, OpensOnTheStagedModelAndOffersOnlyMarkersOfAtMostFiveAllele
         EXPECT_FALSE(controls.IsEnabled(id)) << id;
     for (int id : {kMarker, kSexRecombination, kGeneralDistribution, kDisequilibrium})
         EXPECT_TRUE(controls.IsEnabled(id)) << id;
-    for (int id : {kLoadSet, kModelName, kModelNameLabel, kStartModel, kStartModelLabel})
+    for (int id : {kModelName, kModelNameLabel, kStartModel, kStartModelLabel})
         EXPECT_FALSE(controls.IsShown(id)) << id;
+    // The marker-set scan opens from here.
+    EXPECT_TRUE(controls.IsShown(kLoadSet));
     EXPECT_FALSE(controls.IsEnabled(kSave));
 
     const orv::ModelSettings& s = model->m_settings;

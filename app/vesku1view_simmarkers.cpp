@@ -1,0 +1,56 @@
+// The sample view's Serial/Markers commands: genotyping errors of the simulated markers and
+// the simulated marker files.
+#include "app/vesku1view.h"
+#include "framework/ui/modalrunner.h"
+#include "sample/traitchar.h"
+#include "sample/vesku1doc.h"
+#include "simul/genotypingerrors.h"
+#include "simul/simuldoc.h"
+#include "simul/ui/genotypingerrorsdlg.h"
+#include "simul/ui/markersimulationdlg.h"
+
+namespace orv {
+
+namespace {
+
+// A Simulation document (a MarkerSet document is one too) simulates its markers its own way.
+bool IsSimulationDocument(const CVesku1Doc* doc) { return dynamic_cast<const CSimulDoc*>(doc) != nullptr; }
+
+bool HasRealTrait(const CVesku1Doc& doc) {
+    for (const auto& t : doc.traitList)
+        if (t->m_nType == TraitChar::kReal) return true;
+    return false;
+}
+
+}  // namespace
+
+void CVesku1View::OnGenotypingErrors() {
+    if (IsSimulationDocument(GetDocument())) return;
+    GenotypingErrorSettings& settings = GenotypingErrors();
+    if (settings.on == 1) {
+        settings.on = 0;
+        return;
+    }
+    CGenotypingErrorsDlg dlg;
+    if (RunModal(dlg) != IDOK) return;
+    SwitchOnGenotypingErrors(dlg.m_values, settings);
+}
+
+void CVesku1View::OnUpdateGenotypingErrors(CCmdUI* pCmdUI) const {
+    pCmdUI->Enable(GetDocument() != nullptr && !IsSimulationDocument(GetDocument()));
+    pCmdUI->SetCheck(GenotypingErrors().on == 1 ? 1 : 0);
+}
+
+void CVesku1View::OnMarkersToFiles() {
+    CVesku1Doc* doc = GetDocument();
+    if (doc == nullptr || IsSimulationDocument(doc) || !HasRealTrait(*doc)) return;
+    CMarkerSimulationDlg dlg(*doc);
+    RunModal(dlg);
+}
+
+void CVesku1View::OnUpdateMarkersToFiles(CCmdUI* pCmdUI) const {
+    const CVesku1Doc* doc = GetDocument();
+    pCmdUI->Enable(doc != nullptr && !IsSimulationDocument(doc) && HasRealTrait(*doc));
+}
+
+}  // namespace orv
