@@ -116,6 +116,10 @@ void RegisterModelWindows() {
                 dlg->LoadModel(&s, v.m_rows.data());
             };
             dlg->m_onHelp = [host] { host->OnHelpInfo(); };
+            // Serial/Add analysis (the host's table decides which kinds may add).
+            host->m_serialAdd = [dlg](SerialAddWindow window, int32_t serialKind) {
+                return dlg->Model().AddToSerial(window, serialKind);
+            };
             return dlg;
         });
     }
@@ -133,6 +137,9 @@ void RegisterModelWindows() {
         host->m_rcDialog = dlg->TemplateRect();
         host->m_runningOf = [dlg] { return dlg->Model().IsRunning(); };
         host->m_onTraitDeleted = [dlg](const TraitChar& t) { dlg->Model().OnTraitDeleted(t); };
+        host->m_serialAdd = [dlg](SerialAddWindow window, int32_t serialKind) {
+            return dlg->Model().AddToSerial(window, serialKind);
+        };
         return dlg;
     });
     // Kinds 5 and 7: the principal phenotype and the triangle matrix (no edited model, no

@@ -15,6 +15,8 @@
 #include "optim/staging.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
+#include "serial/analysismodels.h"
+#include "serial/models.h"
 
 namespace orv {
 
@@ -88,8 +90,49 @@ CBivarRunModel::~CBivarRunModel() {
 
 void CBivarRunModel::InitControls() {
     // The serial analysis's controls belong to the simulated samples' models.
-    for (int id : {kModelName, kModelNameLabel, kStartModel1, kStartModelLabel, kStartModel2}) C().Show(id, false);
+    ISerialAnalysisDoc* serial = SerialAnalysisOf(&m_doc);
+    for (int id : {kModelName, kModelNameLabel, kStartModel1, kStartModelLabel, kStartModel2})
+        C().Show(id, serial != nullptr);
     C().Enable(kCancel, true);
+    if (serial == nullptr) return;
+    for (int id : {kRun, kCancel, kSave, kLnLLabel, kLnL, kIterationLabel, kIteration}) C().Show(id, false);
+    char name[32];
+    std::snprintf(name, sizeof name, "Model%i", static_cast<int>(serial->SerialModels().size()));
+    m_strModelName = name;
+    C().SetControlText(kModelName, m_strModelName);
+    // Either trait may start from the simulated sample or from a segregation-family model.
+    for (int id : {kStartModel1, kStartModel2}) {
+        C().ResetContent(id);
+        C().AddItem(id, "Simul Analogues ", 0);
+        for (const auto& m : serial->SerialModels())
+            if (m->kind == kSerialSegregation || m->kind == kSerialMarkerSegregation || m->kind == kSerialBivariate)
+                C().AddItem(id, m->GetName(), m->modelId);
+        C().SetCurSel(id, 0);
+    }
+    m_nStartModel1 = 0;
+    m_nStartModel2 = 0;
+}
+
+SerialAddResult CBivarRunModel::AddToSerial(SerialAddWindow window, int32_t kind) {
+    if (!CanAddToSerialAnalysis(&m_doc) || IsRunning()) return SerialAddResult::NotAvailable;
+    BivarPaneSet p = Panes();
+    if (!p.Complete()) return SerialAddResult::NotAvailable;
+    // The model is described from an optimiser with the panes' current parameters.
+    if (!PrepareOptimiser()) return SerialAddResult::Refused;
+    if (C().HasControl(kModelName)) m_strModelName = C().GetControlText(kModelName);
+    SerialAddRequest request;
+    request.window = window;
+    request.kind = kind;
+    request.name = m_strModelName;
+    request.traitName = p.first->m_trait.m_strTrait;
+    request.covariateName = p.first->m_trait.m_strCovariate.empty() ? "none" : p.first->m_trait.m_strCovariate;
+    request.initSource = m_nStartModel1;
+    CComputeModel* none = nullptr;  // the frame never edits a model of the analysis
+    const SerialAddResult result = AddToSerialAnalysis(
+        m_doc, request, none,
+        [this](const std::string& name, CComputeModel* serial) { return BuildModelDescription(name, serial); });
+    if (result == SerialAddResult::Added || result == SerialAddResult::Replaced) ReleaseOptimiser();
+    return result;
 }
 
 int32_t CBivarRunModel::Status() const {
@@ -381,11 +424,21 @@ void CBivarRunModel::OnPedigreeList() {
     std::copy(m_pJoint->luk.begin(), m_pJoint->luk.end(), first.luk.begin());
 }
 
-std::unique_ptr<ModelDescription> CBivarRunModel::BuildModelDescription(const std::string& name) {
+std::unique_ptr<ModelDescription> CBivarRunModel::BuildModelDescription(const std::string& name,
+                                                                        CComputeModel* serial) {
     BivarPaneSet p = Panes();
     if (!p.Complete() || !m_pOptim) return nullptr;
     CWorkArrays* work = p.first->m_trait.m_pWork.get();
     COptim& o = *m_pOptim;
+    if (serial != nullptr) {
+        std::vector<int32_t> serialSlots;
+        for (int s = 0; s < kSlots60; ++s)
+            if (o.m_estimate[static_cast<size_t>(s)] == 1) serialSlots.push_back(s);
+        SetSerialSlots(*serial, serialSlots);
+        // The second trait's start values: the serial run reads them from word 10.
+        p.first->m_settings.W(10) = m_nStartModel2;
+        m_runSettings.W(10) = m_nStartModel2;
+    }
     auto d = DescribeSegrModel(name, o, true, &m_runSettings, work != nullptr ? &work->m_covariateStats : nullptr,
                                nullptr, work != nullptr ? work->luk.data() : nullptr,
                                static_cast<int32_t>(Doc().sampleList.size()));

@@ -19,6 +19,7 @@
 
 #include "framework/core/dialogcontrols.h"
 #include "models/segrmodel.h"
+#include "models/serialadd.h"
 #include "optim/runprotocol.h"
 #include "optim/staging.h"
 #include "sample/workarrays.h"
@@ -216,7 +217,8 @@ public:
     // Where the pane finds the three panes above it (the window's pane table).
     std::function<BivarPaneSet()> m_panes;
 
-    // The pane's controls once they exist (the serial analysis's controls stay hidden).
+    // The pane's controls once they exist; on a Simulation document the serial model's name
+    // and the two start-value lists instead of Run, Cancel and Save.
     void InitControls();
     // The joint mask from the two traits' masks, the counts; two panes on one trait move
     // the second pane on (a zero-size resize of the pane in the window).
@@ -229,7 +231,11 @@ public:
     // Makes the pane's optimiser when it has none (from the panels' rows as they stand).
     // False, after a message, when the sample's pedigree arrays cannot be used.
     bool PrepareOptimiser();
-    std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name);
+    // With a serial model, its slot list: the optimiser's estimated slots 0-59.
+    std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name, CComputeModel* serial = nullptr);
+    // Serial/Add analysis of the bivariate frame (kind 5): names from the first trait pane,
+    // start values by the first list, the second trait's by the second.
+    SerialAddResult AddToSerial(SerialAddWindow window, int32_t kind);
 
     // ---- Buttons
     void OnRun();

@@ -2,15 +2,19 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "archive/formatnumber.h"
 #include "framework/core/dataexchange.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/runflags.h"
 #include "models/segrrun.h"
+#include "models/serialadd.h"
 #include "optim/optim.h"
 #include "optim/runprotocol.h"
 #include "sample/vesku1doc.h"
+#include "serial/analysismodels.h"
 
 namespace orv {
 
@@ -42,8 +46,52 @@ void CIntervalLinkageModel::InitModel() {
     C().SetCurSel(kTraitCombo, 0);
     C().SetCurSel(kMarkerCombo, 0);
     SetParameterNames();
+    // On a Simulation document the dialog defines a model of the serial analysis, which the
+    // serial run fits; an edited model comes back with its markers, traits and options.
+    if (ISerialAnalysisDoc* serial = SerialAnalysisOf(&Doc())) {
+        for (int id : {kRun, kCancel, kSave, kLRTLabel, kTimeLabel, kLRT, kTime}) C().Show(id, false);
+        C().Show(kModelName, true);
+        C().Show(kModelNameLabel, true);
+        if (m_pComputeModel != nullptr) {
+            m_strModelName = m_pComputeModel->GetName();
+        } else {
+            char name[32];
+            std::snprintf(name, sizeof name, "Model%i", SerialModelCount(*serial));
+            m_strModelName = name;
+        }
+    }
     Exchange(false);
     C().Enable(kCancel, false);
+    if (m_pComputeModel != nullptr && SerialAnalysisOf(&Doc()) != nullptr) {
+        ModelSettings stored;
+        m_pComputeModel->variant.GetSettings(stored);
+        RestoreModel(stored);
+    }
+}
+
+SerialAddResult CIntervalLinkageModel::AddToSerial(SerialAddWindow window, int32_t kind) {
+    if (!CanAddToSerialAnalysis(&Doc()) || IsRunning()) return SerialAddResult::NotAvailable;
+    if (!Exchange(true)) return SerialAddResult::Refused;
+    if (C().ItemCount(kTraits) < 1 || C().ItemCount(kMarkers) < 2) {
+        MessageBox(kMsgNotEnoughForSerial);
+        return SerialAddResult::Refused;
+    }
+    if (FractionWord(m_fRecombination) == 0) {
+        MessageBox(kMsgZeroFraction);
+        return SerialAddResult::Refused;
+    }
+    SerialAddRequest request;
+    request.window = window;
+    request.kind = kind;
+    request.name = m_strModelName;
+    request.traitName = m_strTrait1;
+    request.covariateName = m_strTrait2.empty() ? "none" : m_strTrait2;
+    request.initSource = 0;  // the outside program starts from its own values
+    const SerialAddResult result = AddToSerialAnalysis(
+        Doc(), request, m_pComputeModel,
+        [this](const std::string& name, CComputeModel* serial) { return BuildModelDescription(name, serial); });
+    if (result == SerialAddResult::Added || result == SerialAddResult::Replaced) m_pOptim.reset();
+    return result;
 }
 
 void CIntervalLinkageModel::SetParameterNames() {
@@ -329,7 +377,15 @@ void CIntervalLinkageModel::ShowResults(const IntervalLinkageResults& r) {
 
 std::unique_ptr<ModelDescription> CIntervalLinkageModel::BuildModelDescription(const std::string& name,
                                                                                CComputeModel* serial) {
-    (void)serial;  // the serial analysis's map comes with the simulation documents
+    // The serial model records the present rows and the four log-likelihoods (-1 to -4),
+    // after a run as before one.
+    if (serial != nullptr) {
+        std::vector<int32_t> serialSlots;
+        for (int e = 0; e < kSlots60; ++e)
+            if (m_rows[static_cast<size_t>(e)].position >= 0) serialSlots.push_back(e);
+        for (int32_t k = -1; k >= -4; --k) serialSlots.push_back(k);
+        SetSerialSlots(*serial, serialSlots);
+    }
     const bool fromRun = m_pOptim != nullptr;
     if (!m_pOptim) {
         m_pOptim = std::make_unique<COptim>();

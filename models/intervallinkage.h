@@ -19,6 +19,7 @@
 #include "framework/core/dialogcontrols.h"
 #include "framework/core/runprogram.h"
 #include "models/intervallinkagerun.h"
+#include "models/serialadd.h"
 #include "optim/records.h"
 
 namespace orv {
@@ -58,6 +59,9 @@ public:
     static constexpr const char* kMsgTooMany = "The maximal number of traits or markers is 2 !";
     static constexpr const char* kMsgNoTraits = "Insufficient number of traits selected!";
     static constexpr const char* kMsgNoMarkers = "Insufficient number of markers selected!";
+    // Serial/Add analysis's refusals (no caption of their own).
+    static constexpr const char* kMsgNotEnoughForSerial = "Insufficient number of traits or markers!";
+    static constexpr const char* kMsgZeroFraction = "Recombination fraction 0 !";
     // Rows 0-31 (one trait) or 0-59 (two) hold the estimates of the four hypotheses.
     static constexpr int kRowsOneTrait = 32;
     static constexpr int kRowsTwoTraits = 60;
@@ -122,10 +126,13 @@ public:
     ProgramClock m_clock = ProgramClock::Steady();
 
     // ---- Description
-    // The model as the archive and the serial analysis keep it (owned by the caller). The
-    // serial analysis's map is not written here (the serial models come with the
-    // simulation documents).
+    // The model as the archive and the serial analysis keep it (owned by the caller); with a
+    // serial model, its slot list.
     std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name, CComputeModel* serial);
+    // Serial/Add analysis of the host window (kind 12): refused without a trait and two
+    // markers or with a recombination fraction of 0; the caller closes the window when the
+    // model was added or replaced.
+    SerialAddResult AddToSerial(SerialAddWindow window, int32_t kind);
 
     // ---- Members
     ModelSettings m_settings;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <utility>
 
 #include "archive/formatnumber.h"
@@ -79,6 +80,36 @@ void CLinkageModel::FillOptionCombos() {
     // "Load Set" opens the marker-set scan.
     for (int id : {kModelName, kModelNameLabel, kStartModel, kStartModelLabel}) C().Show(id, false);
     C().Enable(kSave, false);
+    // Serial mode: on a Simulation document the dialog defines a model of the serial
+    // analysis, which the serial run fits; it is not run or saved here.
+    if (ISerialAnalysisDoc* serial = SerialAnalysisOf(&Doc())) {
+        for (int id : {kSave, kRun, kCancel, kLnLLabel, kIterationLabel, kLnL, kIteration}) C().Show(id, false);
+        C().Show(kModelName, true);
+        C().Show(kModelNameLabel, true);
+        char name[32];
+        std::snprintf(name, sizeof name, "Model%i", static_cast<int>(serial->SerialModels().size()));
+        m_strModelName = name;
+        C().SetControlText(kModelName, m_strModelName);
+    }
+}
+
+SerialAddResult CLinkageModel::AddToSerial(SerialAddWindow window, int32_t kind) {
+    if (!CanAddToSerialAnalysis(&Doc())) return SerialAddResult::NotAvailable;
+    if (C().HasControl(kModelName)) m_strModelName = C().GetControlText(kModelName);
+    SerialAddRequest request;
+    request.window = window;
+    request.kind = kind;
+    request.name = m_strModelName;
+    request.traitName = m_trait.m_strTrait;
+    request.covariateName = m_trait.m_strCovariate.empty() ? "none" : m_trait.m_strCovariate;
+    request.initSource = m_nInitialModel;
+    CComputeModel* none = nullptr;  // the linkage window never edits a model of the analysis
+    const SerialAddResult result = AddToSerialAnalysis(
+        Doc(), request, none,
+        [this](const std::string& name, CComputeModel* serial) { return BuildModelDescription(name, serial); });
+    if ((result == SerialAddResult::Added || result == SerialAddResult::Replaced) && m_pPanel != nullptr)
+        m_pPanel->m_pOptim.reset();
+    return result;
 }
 
 bool CLinkageModel::InitCommon() {
@@ -351,10 +382,21 @@ void CLinkageModel::StoreSelection() { m_trait.StoreIn(Staging()); }
 
 std::unique_ptr<ModelDescription> CLinkageModel::BuildModelDescription(const std::string& name,
                                                                        CComputeModel* serial) {
-    (void)serial;  // the serial analysis's list of reported parameters comes with its documents
     if (m_pPanel == nullptr) return nullptr;
     bool fromRun = true;
     const ParamRow* rows = m_pPanel->m_rows.data();
+    // The serial model reports the linkage rows in the model and, with a genotype
+    // distribution past the first two, the segregation rows as -(slot + 1); after a run as
+    // before one.
+    if (serial != nullptr) {
+        std::vector<int32_t> serialSlots;
+        for (int f = 0; f <= 56; ++f)
+            if (rows[50 + f].position >= 0) serialSlots.push_back(f);
+        if (std::as_const(m_pPanel->m_settings).W(3) > 1)
+            for (int r = 0; r < kSegregationRows - 1; ++r)
+                if (rows[r].position >= 0) serialSlots.push_back(-(SlotOfRow(r) + 1));
+        SetSerialSlots(*serial, serialSlots);
+    }
     if (!m_pPanel->m_pOptim) {
         fromRun = false;
         auto o = std::make_shared<COptim>();

@@ -18,6 +18,7 @@
 #include "models/markercheck.h"
 #include "models/modelcontrolids.h"
 #include "models/modelsession.h"
+#include "models/serialadd.h"
 #include "models/traitselection.h"
 
 namespace orv {
@@ -55,6 +56,9 @@ public:
     virtual bool InitModel();
     // The staged segregation model: its trait and covariate, options and covariate record.
     int RestoreSelections(const ModelSettings& staged);
+    // Serial/Add analysis of the linkage window (kind 1); the caller closes the window when
+    // the model was added.
+    SerialAddResult AddToSerial(SerialAddWindow window, int32_t kind);
 
     // ---- Handlers
     virtual void OnMarkerChanged();

@@ -25,6 +25,7 @@
 #include "optim/paramtable.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
+#include "serial/analysismodels.h"
 
 namespace orv {
 
@@ -356,6 +357,25 @@ std::unique_ptr<ModelDescription> CMarkerSegrT<Base>::BuildModelDescription(cons
                                                                             CComputeModel* serial) {
     std::unique_ptr<ModelDescription> d = Base::BuildModelDescription(name, serial);
     if (!d) return d;
+    if (serial != nullptr) {
+        std::vector<int32_t> serialSlots;
+        if (std::as_const(this->m_settings).W(9) == kCodeTdt) {
+            // The transmission tests record the positions of their rows 50-106 in the model;
+            // a model that starts from the derivatives records all 60.
+            for (int r = 50; r < kParamRows; ++r)
+                if (this->m_pPanel->m_rows[static_cast<size_t>(r)].position >= 0) serialSlots.push_back(r - 50);
+            if (serial->initSource == -1) {
+                serialSlots.clear();
+                for (int32_t k = 0; k < 60; ++k) serialSlots.push_back(k);
+            }
+        } else {
+            // The marker segregation records the three derived marker values after the
+            // segregation parameters.
+            serialSlots.assign(serial->paramMap, serial->paramMap + std::clamp(serial->nMap, 0, CComputeModel::kMaxValues));
+            for (int32_t k : {15, 16, 17}) serialSlots.push_back(k);
+        }
+        SetSerialSlots(*serial, serialSlots);
+    }
     genotypeFactor.fill(0);
     if (markerTrait != nullptr) {
         const std::vector<int32_t> f = FactorCodes(*markerTrait, factorGroups, kMaxFactorGenotypeCode + 1);

@@ -165,11 +165,11 @@ bool CMarkersLinkageModel::PrepareMarkerPair(int32_t disequilibrium) {
 }
 
 std::vector<int32_t> CMarkersLinkageModel::ReportedLinkageSlots() const {
-    std::vector<int32_t> slots;
-    if (m_pPanel == nullptr) return slots;
+    std::vector<int32_t> serialSlots;
+    if (m_pPanel == nullptr) return serialSlots;
     for (int r = 50; r < kParamRows; ++r)
-        if (m_pPanel->m_rows[static_cast<size_t>(r)].position >= 0) slots.push_back(r - 50);
-    return slots;
+        if (m_pPanel->m_rows[static_cast<size_t>(r)].position >= 0) serialSlots.push_back(r - 50);
+    return serialSlots;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -179,6 +179,13 @@ std::unique_ptr<ModelDescription> CMarkersLinkageModel::BuildModelDescription(co
                                                                               CComputeModel* serial) {
     auto d = CLinkageModel::BuildModelDescription(name, serial);
     if (!d) return d;
+    // Only the linkage rows in the model are reported.
+    if (serial != nullptr) {
+        std::vector<int32_t> serialSlots;
+        for (int f = 0; f <= 56; ++f)
+            if (m_pPanel->m_rows[static_cast<size_t>(50 + f)].position >= 0) serialSlots.push_back(f);
+        SetSerialSlots(*serial, serialSlots);
+    }
     // The run keeps 27 parameters with disequilibrium: d44 is slot 26, which 26 would lose.
     d->nParams60 = std::as_const(m_pPanel->m_settings).Linkage().disequilibrium == 1 ? 27 : 11;
     return d;

@@ -219,9 +219,15 @@ public:
 
     // The description of the model from the panel's optimiser; without one (no run yet,
     // or the serial analysis's Add), an optimiser prepared from the rows as Save does.
-    std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name, CComputeModel*) override {
+    std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name, CComputeModel* serial) override {
         CParamTable* panel = this->m_pPanel;
         if (panel == nullptr) return nullptr;
+        // A serial model keeps the second measurement's options, as Save does (the serial
+        // run reads its sex effect from word 12).
+        if (serial != nullptr) {
+            this->m_settings = CompletedSettings();
+            this->RefreshPanel(kPanelSettings);
+        }
         if (!panel->m_pOptim) {
             panel->SetSettings(CompletedSettings());
             panel->StoreParameters();
@@ -235,6 +241,13 @@ public:
             panel->m_pOptim = std::move(optim);
         }
         COptim& o = *panel->m_pOptim;
+        // The serial model records the estimated slots of the two-trait layout.
+        if (serial != nullptr) {
+            std::vector<int32_t> serialSlots;
+            for (int s = 0; s < kSlots60; ++s)
+                if (o.m_estimate[static_cast<size_t>(s)] == 1) serialSlots.push_back(s);
+            SetSerialSlots(*serial, serialSlots);
+        }
         CWorkArrays* work = this->m_trait.m_pWork.get();
         auto d = DescribeSegrModel(name, o, true, &this->m_settings,
                                    work != nullptr ? &work->m_covariateStats : nullptr, panel->m_rows.data(),

@@ -9,6 +9,7 @@
 #include "framework/core/msgbox.h"
 #include "models/segrnames.h"
 #include "models/segrrun.h"
+#include "models/serialadd.h"
 #include "optim/optim.h"
 #include "optim/paramtable.h"
 #include "optim/runprotocol.h"
@@ -16,6 +17,7 @@
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
+#include "serial/analysismodels.h"
 
 namespace orv {
 
@@ -54,7 +56,11 @@ CSegrModel::~CSegrModel() = default;
 void CSegrModel::FillOptionCombos() {
     // A plain sample corrects for ascertainment by none or AMF only; the other five codes
     // belong to the simulated samples.
-    FillCombo(kAscertainment, {"None", "AMF"});
+    ISerialAnalysisDoc* serial = SerialAnalysisOf(&Doc());
+    if (serial != nullptr)
+        FillCombo(kAscertainment, {"None", "AMF", "Pi - Model", "AMF_PP", "AMF_PP1", "AMF_Int", "AMF_Net"});
+    else
+        FillCombo(kAscertainment, {"None", "AMF"});
     FillCombo(kGenotypes, {"Hardy-Weinberg", "Arbitrary"});
     FillCombo(kAssortative, {"No", "Yes"});
     FillCombo(kSexEffect, {"No", "Yes"});
@@ -63,11 +69,55 @@ void CSegrModel::FillOptionCombos() {
     FillCombo(kTransmission, {"Mendelian", "Equal", "Arbitrary", "*Arbitrary", "*Equal"});
     // The marker controls and the serial analysis's controls serve other dialogs and the
     // simulated samples.
-    for (int id : {kModelName, kModelNameLabel, kStartModel, kStartModelLabel}) C().Show(id, false);
+    for (int id : {kModelName, kModelNameLabel, kStartModel, kStartModelLabel}) C().Show(id, serial != nullptr);
     C().Enable(kMarker, false);
     C().Enable(kFactorize, false);
     C().Enable(kSave, false);
     C().Enable(kCancel, true);
+    if (serial != nullptr) ShowSerialModel(*serial);
+}
+
+void CSegrModel::ShowSerialModel(ISerialAnalysisDoc& serial) {
+    // On a Simulation document the dialog defines a model of the serial analysis: the run
+    // fits it on every replicate, so the window neither runs nor saves it.
+    for (int id : {kDefaults, kSave, kRun, kCancel, kLnLLabel, kIterationLabel, kLnL, kIteration}) C().Show(id, false);
+    if (serial.MarkerSetModels() == nullptr) m_settings.Segr().mode = 0;
+    const int32_t count = SerialModelCount(serial);
+    if (m_pComputeModel != nullptr) {
+        m_strModelName = m_pComputeModel->GetName();
+        m_nStartModel = m_pComputeModel->initSource;
+    } else {
+        char name[32];
+        std::snprintf(name, sizeof name, "Model%i", count);
+        m_strModelName = name;
+        m_nStartModel = 0;
+    }
+    int selected = 0;
+    C().ResetContent(kStartModel);
+    for (const StartModelItem& item : SerialStartModels(serial, m_nStartModel, selected))
+        C().AddItem(kStartModel, item.text, item.id);
+    C().SetCurSel(kStartModel, selected);
+    C().SetControlText(kModelName, m_strModelName);
+}
+
+SerialAddResult CSegrModel::AddToSerial(SerialAddWindow window, int32_t kind) {
+    if (!CanAddToSerialAnalysis(&Doc())) return SerialAddResult::NotAvailable;
+    // The dialog's data exchange: the name as edited, the start model as chosen.
+    m_strModelName = C().GetControlText(kModelName);
+    SerialAddRequest request;
+    request.window = window;
+    request.kind = kind;
+    request.name = m_strModelName;
+    request.traitName = m_trait.m_strTrait;
+    request.covariateName = m_trait.m_strCovariate.empty() ? "none" : m_trait.m_strCovariate;
+    request.initSource = m_nStartModel;
+    const SerialAddResult result = AddToSerialAnalysis(
+        Doc(), request, m_pComputeModel,
+        [this](const std::string& name, CComputeModel* serial) { return BuildModelDescription(name, serial); });
+    // The model is the analysis's now: the optimiser that described it goes.
+    if ((result == SerialAddResult::Added || result == SerialAddResult::Replaced) && m_pPanel != nullptr)
+        m_pPanel->m_pOptim.reset();
+    return result;
 }
 
 bool CSegrModel::InitModel() {
@@ -424,8 +474,9 @@ void CSegrModel::StoreSelection() { m_trait.StoreIn(Staging()); }
 
 std::unique_ptr<ModelDescription> CSegrModel::BuildModelDescription(const std::string& name,
                                                                     CComputeModel* serial) {
-    (void)serial;  // the serial analysis's slot list comes with the simulation documents
     if (m_pPanel == nullptr) return nullptr;
+    // The serial model records the parameters in the panel's rows, after a run as before one.
+    if (serial != nullptr) SetSerialSlots(*serial, SegrSerialSlots(m_pPanel->m_rows.data()));
     bool fromRun = true;
     if (!m_pPanel->m_pOptim) {
         fromRun = false;

@@ -16,6 +16,7 @@
 #include "models/modelcontrolids.h"
 #include "models/modelsession.h"
 #include "models/segrdefaults.h"
+#include "models/serialadd.h"
 #include "models/traitselection.h"
 
 class QWidget;
@@ -91,6 +92,10 @@ public:
     // trait cannot be made. The caller then presses Run.
     bool PrepareAddTrait(AddTraitKind kind);
 
+    // Serial/Add analysis of the window: the model as the window's kind of serial model
+    // (the caller closes the window when it was added or replaced).
+    SerialAddResult AddToSerial(SerialAddWindow window, int32_t kind);
+
     // The modal pedigree selection of OnPedigreeList (the default does nothing).
     virtual void RunPedigreeSelection() {}
 
@@ -111,6 +116,8 @@ protected:
     // Whether rows 37-39 start as equal transmission probabilities (the "Equal" choice).
     virtual bool TransmissionEqual() const;
     void FillOptionCombos();
+    // The serial analysis's model name and start-value choice, on a Simulation document.
+    void ShowSerialModel(ISerialAnalysisDoc& serial);
     void ResetRowsOutOfModel();
     // After a choice that changes the model: fresh statistics and defaults, shown in the panel.
     void RestartFromDefaults();

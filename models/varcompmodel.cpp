@@ -14,8 +14,10 @@
 #include "optim/runprotocol.h"
 #include "optim/staging.h"
 #include "models/segrrun.h"
+#include "models/serialadd.h"
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
+#include "serial/analysismodels.h"
 #include "sample/workarrays.h"
 #include "stats/linalg.h"
 
@@ -127,8 +129,45 @@ bool CVarCompModel::InitModel() {
     FillTraitLists();
     if (m_pPanel != nullptr) m_pPanel->m_nRunType = kRunVarComp;
     ShowParamTable();
+    if (m_settings.Code() == kCodeVarComp)
+        if (ISerialAnalysisDoc* serial = SerialAnalysisOf(&Doc())) ShowSerialModel(*serial);
     Staging().variantLoaded = 0;
     return usable;
+}
+
+void CVarCompModel::ShowSerialModel(ISerialAnalysisDoc& serial) {
+    // On a Simulation document the dialog edits a model of the serial analysis, which the
+    // serial run fits: no Run, Cancel or Save, no read-outs of a run.
+    for (int id : {kSave, kRun, kCancel, kLnLLabel, kIterationLabel, kTimeLabel, kLnL, kIteration, kTime})
+        C().Show(id, false);
+    C().Show(kModelName, true);
+    C().Show(kModelNameLabel, true);
+    if (m_pComputeModel != nullptr) {
+        m_strModelName = m_pComputeModel->GetName();
+    } else {
+        char name[32];
+        std::snprintf(name, sizeof name, "Model%i", SerialModelCount(serial));
+        m_strModelName = name;
+    }
+    C().SetControlText(kModelName, m_strModelName);
+}
+
+SerialAddResult CVarCompModel::AddToSerial(SerialAddWindow window, int32_t kind) {
+    if (!CanAddToSerialAnalysis(&Doc())) return SerialAddResult::NotAvailable;
+    m_strModelName = C().GetControlText(kModelName);
+    SerialAddRequest request;
+    request.window = window;
+    request.kind = kind;
+    request.name = m_strModelName;
+    request.traitName = m_trait.m_strTrait;
+    request.covariateName = m_trait.m_strCovariate.empty() ? "none" : m_trait.m_strCovariate;
+    request.initSource = 0;  // the variance components start from their own defaults
+    const SerialAddResult result = AddToSerialAnalysis(
+        Doc(), request, m_pComputeModel,
+        [this](const std::string& name, CComputeModel* serial) { return BuildModelDescription(name, serial); });
+    if ((result == SerialAddResult::Added || result == SerialAddResult::Replaced) && m_pPanel != nullptr)
+        m_pPanel->m_pOptim.reset();
+    return result;
 }
 
 void CVarCompModel::BuildMask() {
@@ -807,8 +846,15 @@ void CVarCompModel::StoreSelection() { m_trait.StoreIn(Staging()); }
 
 std::unique_ptr<ModelDescription> CVarCompModel::BuildModelDescription(const std::string& name,
                                                                        CComputeModel* serial) {
-    (void)serial;  // the serial analysis's slot list comes with the simulation documents
     if (m_pPanel == nullptr) return nullptr;
+    // The serial model records the 60-slot parameters in the panel's rows, after a run as
+    // before one.
+    if (serial != nullptr) {
+        std::vector<int32_t> serialSlots;
+        for (int c = 0; c < kSlots60 && 50 + c < kParamRows; ++c)
+            if (m_pPanel->m_rows[static_cast<size_t>(50 + c)].position >= 0) serialSlots.push_back(c);
+        SetSerialSlots(*serial, serialSlots);
+    }
     bool fromRun = true;
     if (!m_pPanel->m_pOptim) {
         fromRun = false;

@@ -20,6 +20,7 @@
 #include "models/modelcontrolids.h"
 #include "models/modelsession.h"
 #include "models/segrdefaults.h"
+#include "models/serialadd.h"
 #include "models/traitselection.h"
 
 class QWidget;
@@ -80,6 +81,11 @@ public:
     // the private work arrays, the first trait and its defaults, the panel). False when the
     // document has no usable work arrays.
     virtual bool InitModel();
+    // Serial/Add analysis of the host window (kind 9 by the host's table); the caller closes
+    // the window when the model was added or replaced.
+    SerialAddResult AddToSerial(SerialAddWindow window, int32_t kind);
+    // The serial analysis's model name, on a Simulation document.
+    void ShowSerialModel(ISerialAnalysisDoc& serial);
 
     // ---- Handlers of the lists (the multi-trait models route the trait lists their own way)
     virtual void OnTraitChanged();

@@ -68,6 +68,7 @@ std::string LoadString(uint32_t id) {
         {ID_SERIAL_RUN, "Run the serial analysis: add the iterations the run panel asks for\nRun"},
         {ID_SERIAL_CANCEL, "Stop the serial analysis after the model it is running\nCancel"},
         {ID_SERIAL_RUN_SET, "Repeat the serial analysis for a range of values of one trait-model parameter\nRun Set"},
+        {ID_SERIAL_ADD_ANALYSIS, "Add the model of this window to the serial analysis\nAdd analysis"},
         {ID_SERIAL_NEW_SIMULATION, "Create a new simulation document\nNew Simulation"},
         // The marker-set window's commands.
         {ID_IMPORT_POSITIONS, "Read the chromosome and position of every marker from a text file\nImport positions"},
@@ -209,6 +210,7 @@ std::vector<MenuItemDef> MainMenu() {
                                          MenuCommand(ID_NEW_JOINT_TYPE1, "Joint &Type I Errors"),
                                          MenuCommand(ID_NEW_FILTER, "&Filter")}),
                       MenuCommand(ID_TRAIT_MODEL, "&Trait Model"),
+                      MenuCommand(ID_SERIAL_ADD_ANALYSIS, "&Add analysis"),
                       MenuCommand(ID_SERIAL_RUN, "&Run"),
                       MenuCommand(ID_SERIAL_CANCEL, "C&ancel"),
                       MenuCommand(ID_SERIAL_RUN_SET, "Run &Set"),

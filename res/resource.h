@@ -162,6 +162,7 @@ inline constexpr uint32_t ID_TRIANGLE_MATRIX = 32975;
 // The Simulation window's commands (Serial and View menus).
 inline constexpr uint32_t ID_PEDIGREES_EDIT = 32808;           // Serial/Pedigrees/Edit
 inline constexpr uint32_t ID_SERIAL_RUN = 32809;               // Serial/Run
+inline constexpr uint32_t ID_SERIAL_ADD_ANALYSIS = 32810;      // Serial/Add analysis (model windows)
 inline constexpr uint32_t ID_SERIAL_EXPORT_EXCEL = 32813;      // Serial/Export to Excel
 inline constexpr uint32_t ID_NEW_LH_RATIO = 32831;             // Serial/New/LH Ratio
 inline constexpr uint32_t ID_CLEAR_ITERATIONS = 32832;         // Serial/Clear Iterations

@@ -112,6 +112,9 @@ void CSimulDoc::Load(CArchive& ar) {
         if (m > 0) markerMissing = LoadFlags(ar, m, markerMissingSet);
     }
     LoadObList(ar, computeModels);
+    // The channel maps are not stored: every model gets its map back from its kind, settings
+    // and slot list, whoever opens the file.
+    for (const auto& m : computeModels) BuildSerialParamMap(*m);
     simulModel.Serialize(ar);
     ar.SetLoadedSimulatedTest(nullptr);
     LoadObList(ar, lhRatioTests);

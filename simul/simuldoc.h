@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "models/serialadd.h"
 #include "sample/vesku1doc.h"
 #include "serial/analysismodels.h"
 #include "serial/lhratio.h"
@@ -34,7 +35,7 @@
 
 namespace orv {
 
-class CSimulDoc : public CVesku1Doc, public CSerialResults {
+class CSimulDoc : public CVesku1Doc, public CSerialResults, public ISerialAnalysisDoc {
 public:
     // Pedigree modes.
     enum : int32_t { kNoStructure = 0, kFixedStructure = 1, kAscertainment = 2, kFixedEligible = 3 };
@@ -59,6 +60,11 @@ public:
     int32_t SerialReplicates(int32_t modelId) const override;
     bool GetSerialResult(int32_t row, int32_t modelId, int32_t repetition, SerialResultView& out) const override;
     double GetSerialStatistic(int32_t row, int32_t channel) const override;
+
+    // ---- ISerialAnalysisDoc (the model windows' Serial/Add analysis)
+    ModelList& SerialModels() override { return computeModels; }
+    int32_t& SerialLastModelId() override { return lastModelId; }
+    int32_t SerialIterations() const override { return seance.nIterations; }
 
     // ---- Members, in the declared order of the document
     CVesku1Doc* sourceSample = nullptr;  // not owned, not stored

@@ -8,7 +8,11 @@
 #include "framework/ui/help.h"
 #include "framework/ui/splitter.h"
 #include "models/modelsession.h"
+#include "models/serialadd.h"
+#include "models/ui/bivarpanedlgs.h"
+#include "res/resource.h"
 #include "sample/vesku1doc.h"
+#include "serial/models.h"
 
 namespace orv {
 
@@ -178,7 +182,23 @@ bool CBivarFrameBase::OnHelpInfo() {
     return true;
 }
 
+BEGIN_COMMAND_MAP(CBivarFrame, CMDIChildWnd)
+    ON_COMMAND(res::ID_SERIAL_ADD_ANALYSIS, OnSerialAdd)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_ADD_ANALYSIS, OnUpdateSerialAdd)
+END_COMMAND_MAP()
+
 CBivarFrame::CBivarFrame() { setObjectName("CBivarFrame"); }
+
+void CBivarFrame::OnUpdateSerialAdd(CCmdUI* ui) {
+    ui->Enable(CanAddToSerialAnalysis(m_pDoc) && dynamic_cast<CBivarRunDlg*>(RunningPane()) != nullptr);
+}
+
+void CBivarFrame::OnSerialAdd() {
+    auto* run = dynamic_cast<CBivarRunDlg*>(RunningPane());
+    if (run == nullptr || !CanAddToSerialAnalysis(m_pDoc)) return;
+    const SerialAddResult result = run->AddToSerial(SerialAddWindow::Bivariate, kSerialBivariate);
+    if (result == SerialAddResult::Added || result == SerialAddResult::Replaced) OnClose();
+}
 
 std::vector<IBivarPane**> CBivarFrame::Entries() const {
     auto& p = g_BivarPanes.pSegrPanes;

@@ -103,6 +103,7 @@ private:
 
 class CBivarFrame : public CBivarFrameBase {
     Q_OBJECT
+    DECLARE_COMMAND_MAP()
 public:
     static constexpr uint32_t kHelpContext = 29;
     static constexpr const char* kTitle = "Bivariate Segregation";
@@ -112,6 +113,11 @@ public:
 
     static std::vector<int> RowsAtCreation(int height) { return {height / 3 + 7, height / 3 + 7, height / 6 - 10, height / 6}; }
     static std::vector<int> IdealRows(int h) { return {8 * h, 8 * h, 3 * h}; }
+
+    // Serial/Add analysis: the run pane's bivariate model (kind 5) joins the serial analysis
+    // of a Simulation document without iterations, and the window closes.
+    void OnSerialAdd();
+    void OnUpdateSerialAdd(CCmdUI* pCmdUI);
 
 protected:
     std::vector<int> Kinds() const override { return {1, 1, 2, 3}; }

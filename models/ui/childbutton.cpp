@@ -11,6 +11,7 @@
 #include "res/resource.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
+#include "serial/models.h"
 
 namespace orv {
 
@@ -57,6 +58,13 @@ void CChildButton::OnSegregationConventional() {
 
 void CChildButton::OnUpdateSegregationConventional(CCmdUI* ui) {
     ui->Enable(m_pDoc != nullptr && (m_pDoc->m_nIntColumns > 0 || m_pDoc->m_nRealColumns > 0));
+}
+
+SerialAddResult CChildButton::AddToSerial() {
+    if (m_pSegrDlg == nullptr) return SerialAddResult::NotAvailable;
+    const SerialAddResult result = m_pSegrDlg->AddToSerial(SerialAddWindow::Segregation, kSerialSegregation);
+    m_pComputeModel = m_pSegrDlg->m_pComputeModel;
+    return result;
 }
 
 void CChildButton::AddTrait(AddTraitKind kind) {

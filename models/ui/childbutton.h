@@ -48,6 +48,10 @@ protected:
     int CopiedRows() const override { return 49; }
     bool CopiesAsText() const override { return false; }
     bool CanPaste() const override { return true; }
+    // Serial/Add analysis: a segregation model (kind 0); in a MarkerSet document it goes to
+    // the marker set's own list.
+    bool CanAddToSerial() const override { return m_pSegrDlg != nullptr; }
+    SerialAddResult AddToSerial() override;
 
 private:
     void AddTrait(AddTraitKind kind);

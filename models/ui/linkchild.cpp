@@ -6,6 +6,7 @@
 #include "optim/ui/paramtabledlg.h"
 #include "res/resource.h"
 #include "sample/vesku1doc.h"
+#include "serial/models.h"
 
 namespace orv {
 
@@ -51,6 +52,11 @@ std::string CLinkChild::TitleFormat() const { return m_nKind == kMarkers ? kTitl
 uint32_t CLinkChild::HelpContext() const { return m_nKind == kMarkers ? kHelpMarkers : kHelpModelBased; }
 
 CParamTable* CLinkChild::Panel() const { return m_pLinkDlg != nullptr ? m_pLinkDlg->Panel() : nullptr; }
+
+SerialAddResult CLinkChild::AddToSerial() {
+    if (m_pLinkDlg == nullptr) return SerialAddResult::NotAvailable;
+    return m_pLinkDlg->AddToSerial(SerialAddWindow::Linkage, kSerialLinkage);
+}
 
 void CLinkChild::OnSegregationConventional() {
     if (m_launchSegregation) m_launchSegregation();

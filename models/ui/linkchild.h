@@ -51,6 +51,9 @@ protected:
     // The linkage windows exchange no parameter values.
     bool CanCopy() const override { return false; }
     bool CanPaste() const override { return false; }
+    // Serial/Add analysis: a linkage model (kind 1, both dialogs).
+    bool CanAddToSerial() const override { return m_pLinkDlg != nullptr; }
+    SerialAddResult AddToSerial() override;
 
 private:
     CLinkageModelDlg* m_pLinkDlg = nullptr;  // the hosted dialog

@@ -124,4 +124,23 @@ CParamTable* CMarSegChild::Panel() const {
     return m_panelOf ? m_panelOf() : nullptr;
 }
 
+
+bool CMarSegChild::CanAddToSerial() const {
+    if (SerialKindOfHost(m_nKind) < 0) return false;
+    return m_pSegrDlg != nullptr || static_cast<bool>(m_serialAdd);
+}
+
+SerialAddResult CMarSegChild::AddToSerial() {
+    const int32_t kind = SerialKindOfHost(m_nKind);
+    if (kind < 0) return SerialAddResult::NotAvailable;
+    SerialAddResult result = SerialAddResult::NotAvailable;
+    if (m_pSegrDlg != nullptr) {
+        result = m_pSegrDlg->AddToSerial(SerialAddWindow::ModelHost, kind);
+        m_pComputeModel = m_pSegrDlg->m_pComputeModel;
+    } else if (m_serialAdd) {
+        result = m_serialAdd(SerialAddWindow::ModelHost, kind);
+    }
+    return result;
+}
+
 }  // namespace orv

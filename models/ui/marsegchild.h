@@ -103,6 +103,15 @@ protected:
     bool CanCopy() const override { return m_nKind == 0; }
     bool CanPaste() const override { return m_pSegrDlg != nullptr; }
     bool DialogRunning() const override;
+    // Serial/Add analysis: the segregation-family kinds add their dialog's model, the
+    // variance-component and interval-linkage kinds through m_serialAdd; principal
+    // phenotype, quasi-variance components and the triangle matrix cannot be added.
+    bool CanAddToSerial() const override;
+    SerialAddResult AddToSerial() override;
+
+public:
+    // The adding of a kind whose dialog is not of the segregation family (set by its factory).
+    std::function<SerialAddResult(SerialAddWindow window, int32_t kind)> m_serialAdd;
 
 private:
     CSegrModelDlg* m_pSegrDlg = nullptr;  // kinds 0 to 2; the same object as the hosted dialog

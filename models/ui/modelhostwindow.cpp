@@ -28,6 +28,8 @@ BEGIN_COMMAND_MAP(CModelHostWindow, CMDIChildWnd)
     ON_UPDATE_COMMAND_UI(res::ID_EDIT_PASTE_PROGRAM, OnUpdateEditPaste)
     ON_COMMAND(res::ID_EDIT_PASTE, OnEditPaste)
     ON_UPDATE_COMMAND_UI(res::ID_EDIT_PASTE, OnUpdateEditPaste)
+    ON_COMMAND(res::ID_SERIAL_ADD_ANALYSIS, OnSerialAdd)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_ADD_ANALYSIS, OnUpdateSerialAdd)
 END_COMMAND_MAP()
 
 CModelHostWindow::CModelHostWindow() = default;
@@ -126,6 +128,17 @@ void CModelHostWindow::OnEditPaste() {
     const int rows = std::min(CopiedRows(), kSegregationRows);
     for (int r = 0; r < rows; ++r) panel->m_rows[r].value = g_ParamClipboard.values[static_cast<size_t>(r)];
     panel->Repaint();
+}
+
+void CModelHostWindow::OnUpdateSerialAdd(CCmdUI* ui) { ui->Enable(CanAddToSerialAnalysis(m_pDoc) && CanAddToSerial()); }
+
+void CModelHostWindow::OnSerialAdd() {
+    // The menu's rule holds for a command that reaches the window another way too.
+    if (!CanAddToSerialAnalysis(m_pDoc) || !CanAddToSerial() || DialogRunning()) return;
+    const SerialAddResult result = AddToSerial();
+    if (result != SerialAddResult::Added && result != SerialAddResult::Replaced) return;
+    // The window has done its work (the frame deletes itself once the command returns).
+    OnClose();
 }
 
 }  // namespace orv

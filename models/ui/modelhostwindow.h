@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/ui/mdichild.h"
+#include "models/serialadd.h"
 #include "models/ui/modelwindow.h"
 #include "optim/records.h"
 
@@ -61,6 +62,11 @@ public:
 
     void OnEditCopy();
     void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    // Serial/Add analysis: the window's model becomes a model of the Simulation document's
+    // serial analysis, and the window closes. Offered on a Simulation document without
+    // iterations, for a model that a serial run can fit.
+    void OnSerialAdd();
+    void OnUpdateSerialAdd(CCmdUI* pCmdUI);
     void OnEditPaste();
     void OnUpdateEditPaste(CCmdUI* pCmdUI);
 
@@ -81,6 +87,10 @@ protected:
     virtual bool CanCopy() const { return true; }
     virtual bool CopiesAsText() const { return true; }
     virtual bool CanPaste() const { return Panel() != nullptr; }
+    // Whether the hosted model can go to a serial analysis, and its adding (the default:
+    // none). The window closes when the result is Added or Replaced.
+    virtual bool CanAddToSerial() const { return false; }
+    virtual SerialAddResult AddToSerial() { return SerialAddResult::NotAvailable; }
     // Whether the hosted dialog is running its model (the window then refuses to close);
     // the default asks the parameter panel.
     virtual bool DialogRunning() const;

@@ -42,7 +42,10 @@ const std::vector<LayerRow>& Layers() {
         {"optim/", {"sample/", "stats/", "framework/core/", "archive/", kLibraryInterface}},
         // Results tables: the records, Save in Table and the splits of the multi-model runs.
         {"results/", {"framework/core/", "stats/", "archive/", "sample/", "optim/", kLibraryInterface}},
-        {"models/", {"optim/", "results/", "sample/", "stats/", "traits/", "archive/", "framework/core/", kLibraryInterface}},
+        // Serial/Add analysis makes the serial analysis's model records (serial/), which
+        // know nothing of the model windows.
+        {"models/", {"optim/", "results/", "sample/", "stats/", "traits/", "archive/", "framework/core/", "serial/",
+                     kLibraryInterface}},
         // The serial-analysis records embed a saved variant as their model; their statistics
         // are formulas over the iterations.
         {"serial/", {"framework/core/", "sample/", "stats/", "traits/", "results/", "optim/", "archive/",

@@ -1,0 +1,419 @@
+// Serial/Add analysis as a user meets it: the segregation window opened on a Simulation
+// document's sample shows the serial model's name and start-value choice instead of Run,
+// Cancel and Save; Serial/Add analysis adds the model to the study and closes the window.
+// The studies are .sim files the tests save and open, as a user opens a study.
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QPointer>
+
+#include "app/launchers.h"
+#include "app/simulview.h"
+#include "framework/core/archive.h"
+#include "framework/core/document.h"
+#include "models/serialadd.h"
+#include "models/ui/childbutton.h"
+#include "models/ui/marsegchild.h"
+#include "models/ui/segrmodeldlg.h"
+#include "optim/optim.h"
+#include "optim/ui/paramtabledlg.h"
+#include "res/resource.h"
+#include "segr_fixture.h"
+#include "serial/records.h"
+#include "simul/simuldoc.h"
+#include "tests/sample/smp_fixture.h"
+
+namespace {
+
+using namespace orv;
+using orv_apptest::Pump;
+namespace ids = segr_ids;
+
+class SerialAdd : public orv_apptest::SegrTest {
+protected:
+    // A study saved as a .sim and opened in its window; fill() prepares it.
+    CSimulDoc* OpenStudy(const std::function<void(CSimulDoc&)>& fill, const char* file = "study.sim") {
+        const std::string path = m_dir.filePath(file).toStdString();
+        {
+            CSimulDoc doc;
+            fill(doc);
+            if (!doc.OnSaveDocument(path)) return nullptr;
+        }
+        auto* doc = dynamic_cast<CSimulDoc*>(m_app->OpenDocumentFile(path));
+        Pump();
+        return doc;
+    }
+    static CVesku1View* SampleView(CVesku1Doc* doc) {
+        return doc != nullptr ? dynamic_cast<CVesku1View*>(doc->m_pView) : nullptr;
+    }
+    // The segregation window on the study's sample (editing model when given).
+    CChildButton* OpenSegregation(CVesku1Doc* doc, CComputeModel* model = nullptr) {
+        CVesku1View* view = SampleView(doc);
+        if (view == nullptr) return nullptr;
+        IModelWindow* w = LaunchModelWindow(*view, ModelWindowClass::ChildButton, 0, LaunchSpec{}, model);
+        Pump();
+        return dynamic_cast<CChildButton*>(w);
+    }
+    static bool Enabled(CCmdTarget* target, uint32_t id) {
+        CCmdUI ui(id);
+        target->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.m_bEnabled;
+    }
+    static void Add(CCmdTarget* window) {
+        window->OnCmdMsg(res::ID_SERIAL_ADD_ANALYSIS, CN_COMMAND, nullptr, nullptr);
+    }
+    static bool Listed(CVesku1Doc* doc, CSampleChildWindow* w) {
+        return std::find(doc->childWindows.begin(), doc->childWindows.end(), w) != doc->childWindows.end();
+    }
+    static void FlushDeletes() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Pump();
+    }
+    static std::vector<std::string> Items(CDialog* dlg, int id) {
+        std::vector<std::string> items;
+        for (int i = 0; i < dlg->ItemCount(id); ++i) items.push_back(dlg->ItemText(id, i));
+        return items;
+    }
+    static CComputeModel* AddStored(CSimulDoc& doc, const char* name, int32_t kind) {
+        auto m = std::make_unique<CComputeModel>();
+        m->variant.SetName(name);
+        m->modelId = ++doc.lastModelId;
+        m->kind = kind;
+        m->traitName = "Height";
+        m->secondName = "none";
+        doc.computeModels.push_back(std::move(m));
+        return doc.computeModels.back().get();
+    }
+    // The slots of the panel's rows in the model, read off the rows.
+    static std::vector<int32_t> PanelSlots(const CParamTableDlg* panel) {
+        std::vector<int32_t> serialSlots;
+        for (int r = 0; r < kSegregationRows; ++r)
+            if (panel->m_rows[static_cast<size_t>(r)].position >= 0) serialSlots.push_back(SlotOfRow(r));
+        return serialSlots;
+    }
+    static std::vector<int32_t> ModelSlots(const CComputeModel& m) {
+        return std::vector<int32_t>(m.paramMap, m.paramMap + m.nMap);
+    }
+};
+
+TEST_F(SerialAdd, SegregationWindowOnAnEmptyStudyShowsTheSerialModel) {
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) { smptest::MakeTraitSample(d); });
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->computeModels.empty());
+    CChildButton* w = OpenSegregation(doc);
+    ASSERT_NE(w, nullptr);
+    CSegrModelDlg* dlg = w->Dialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->IsShown(ids::kModelName));
+    EXPECT_TRUE(dlg->IsShown(ids::kModelNameLabel));
+    EXPECT_EQ(dlg->GetControlText(ids::kModelNameLabel), "MODEL  NAME");
+    EXPECT_EQ(dlg->GetControlText(ids::kModelName), "Model0");
+    EXPECT_TRUE(dlg->IsShown(ids::kStartModel));
+    EXPECT_EQ(dlg->GetControlText(ids::kStartModelLabel), "Take Initial Values from");
+    EXPECT_EQ(Items(dlg, ids::kStartModel), (std::vector<std::string>{"Simul Analogues ", "Derivatives"}));
+    EXPECT_EQ(dlg->ItemData(ids::kStartModel, 0), 0);
+    EXPECT_EQ(dlg->ItemData(ids::kStartModel, 1), -1);
+    EXPECT_EQ(dlg->GetCurSel(ids::kStartModel), 0);
+    for (int id : {ids::kRun, ids::kCancel, ids::kSave, ids::kDefaults}) EXPECT_FALSE(dlg->IsShown(id)) << id;
+    EXPECT_EQ(Items(dlg, ids::kAscertainment), (std::vector<std::string>{"None", "AMF", "Pi - Model", "AMF_PP",
+                                                                        "AMF_PP1", "AMF_Int", "AMF_Net"}));
+    EXPECT_TRUE(Enabled(w, res::ID_SERIAL_ADD_ANALYSIS));
+    w->resize(1000, 620);
+    Pump();
+    EXPECT_TRUE(w->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("segregation_window_serial.png")));
+}
+
+TEST_F(SerialAdd, StartValuesOfferTheStudysSegregationModels) {
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) {
+        smptest::MakeTraitSample(d);
+        AddStored(d, "Seg", 0);
+        AddStored(d, "Link", 1);
+        AddStored(d, "Marker", 2);
+    });
+    ASSERT_NE(doc, nullptr);
+    CChildButton* w = OpenSegregation(doc);
+    ASSERT_NE(w, nullptr);
+    CSegrModelDlg* dlg = w->Dialog();
+    EXPECT_EQ(dlg->GetControlText(ids::kModelName), "Model3");
+    EXPECT_EQ(Items(dlg, ids::kStartModel),
+              (std::vector<std::string>{"Simul Analogues ", "Seg", "Marker", "Derivatives"}));
+    EXPECT_EQ(dlg->ItemData(ids::kStartModel, 1), 1);
+    EXPECT_EQ(dlg->ItemData(ids::kStartModel, 2), 3);
+}
+
+TEST_F(SerialAdd, AddsTheModelMarksTheStudyAndClosesTheWindow) {
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) {
+        smptest::MakeTraitSample(d);
+        AddStored(d, "Seg", 0);
+        d.lastModelId = 7;
+    });
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->IsModified());
+    CChildButton* w = OpenSegregation(doc);
+    ASSERT_NE(w, nullptr);
+    CSegrModelDlg* dlg = w->Dialog();
+    dlg->Choose(ids::kStartModel, 1);  // "Seg"
+    const std::vector<int32_t> serialSlots = PanelSlots(dlg->Panel());
+    ASSERT_FALSE(serialSlots.empty());
+    const std::string trait = dlg->m_trait.m_strTrait;
+    QPointer<CChildButton> alive(w);
+    Add(w);
+    ASSERT_EQ(doc->computeModels.size(), 2u);
+    const CComputeModel& m = *doc->computeModels.back();
+    EXPECT_EQ(m.modelId, 8);
+    EXPECT_EQ(doc->lastModelId, 8);
+    EXPECT_EQ(m.kind, 0);
+    EXPECT_EQ(m.GetName(), "Model1");
+    EXPECT_EQ(m.traitName, trait);
+    EXPECT_EQ(m.secondName, "none");
+    EXPECT_EQ(m.initSource, 1);
+    EXPECT_EQ(ModelSlots(m), serialSlots);
+    // Hardy-Weinberg frequency and the genotype means start from the simulated sample.
+    for (int32_t i = 0; i < m.nMap; ++i) {
+        if (m.paramMap[i] == 0) EXPECT_EQ(m.analogChannel[i], 57);
+        if (m.paramMap[i] == 2) EXPECT_EQ(m.analogChannel[i], 0);
+    }
+    EXPECT_EQ(m.variant.m_settings[8], 0);  // the segregation analysis code
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(m_boxes->Boxes().empty());
+    EXPECT_FALSE(Listed(doc, w));
+    FlushDeletes();
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(SerialAdd, AfterARunTheSlotListComesFromTheRowsToo) {
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) { smptest::MakeTraitSample(d); });
+    ASSERT_NE(doc, nullptr);
+    CChildButton* w = OpenSegregation(doc);
+    ASSERT_NE(w, nullptr);
+    CParamTableDlg* panel = w->Dialog()->Panel();
+    const std::vector<int32_t> serialSlots = PanelSlots(panel);
+    // What a finished run leaves: the panel's optimiser with the estimates.
+    auto optim = std::make_shared<COptim>();
+    optim->m_values[0] = 0.25;
+    panel->m_pOptim = optim;
+    Add(w);
+    ASSERT_EQ(doc->computeModels.size(), 1u);
+    const CComputeModel& m = *doc->computeModels[0];
+    EXPECT_EQ(ModelSlots(m), serialSlots);
+    EXPECT_DOUBLE_EQ(m.variant.m_values[0], 0.25);  // the run's estimates are the model's values
+    EXPECT_EQ(panel->m_pOptim, nullptr);              // the optimiser went with the add
+}
+
+TEST_F(SerialAdd, DuplicateNameKeepsTheWindowOpenUntilRenamed) {
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) {
+        smptest::MakeTraitSample(d);
+        AddStored(d, "Taken", 0);
+    });
+    ASSERT_NE(doc, nullptr);
+    CChildButton* w = OpenSegregation(doc);
+    ASSERT_NE(w, nullptr);
+    CSegrModelDlg* dlg = w->Dialog();
+    dlg->SetControlText(ids::kModelName, "Taken");
+    Add(w);
+    ASSERT_EQ(m_boxes->Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->Boxes()[0].text, "Model <Taken> already exist !");
+    EXPECT_EQ(m_boxes->Boxes()[0].caption, "ORV");
+    EXPECT_EQ(doc->computeModels.size(), 1u);
+    EXPECT_EQ(doc->lastModelId, 1);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(Listed(doc, w));
+    dlg->SetControlText(ids::kModelName, "Fresh");
+    Add(w);
+    ASSERT_EQ(doc->computeModels.size(), 2u);
+    EXPECT_EQ(doc->computeModels[1]->GetName(), "Fresh");
+    EXPECT_EQ(doc->computeModels[1]->modelId, 2);
+    EXPECT_FALSE(Listed(doc, w));
+}
+
+TEST_F(SerialAdd, EditedModelIsReplacedOnNoAndKeptOnYes) {
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) {
+        smptest::MakeTraitSample(d);
+        AddStored(d, "Edited", 0);
+        AddStored(d, "Other", 0);
+    });
+    ASSERT_NE(doc, nullptr);
+    CComputeModel* edited = doc->computeModels[0].get();
+    {
+        CChildButton* w = OpenSegregation(doc, edited);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Dialog()->GetControlText(ids::kModelName), "Edited");
+        m_boxes->Answer(IDNO);
+        Add(w);
+        ASSERT_EQ(m_boxes->Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes->Boxes()[0].text, "Add new model ?");
+        EXPECT_EQ(m_boxes->Boxes()[0].caption, "Simulation");
+        EXPECT_EQ(m_boxes->Boxes()[0].flags, static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
+        ASSERT_EQ(doc->computeModels.size(), 2u);
+        EXPECT_EQ(doc->computeModels[0].get(), edited);
+        EXPECT_EQ(edited->modelId, 1);
+        EXPECT_GT(edited->nMap, 0);
+        EXPECT_EQ(doc->lastModelId, 2);
+        EXPECT_FALSE(Listed(doc, w));
+    }
+    m_boxes->Clear();
+    {
+        CChildButton* w = OpenSegregation(doc, edited);
+        ASSERT_NE(w, nullptr);
+        w->Dialog()->SetControlText(ids::kModelName, "Edited2");
+        m_boxes->Answer(IDYES);
+        Add(w);
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Add new model ?"});
+        ASSERT_EQ(doc->computeModels.size(), 3u);
+        EXPECT_EQ(edited->GetName(), "Edited");
+        EXPECT_EQ(doc->computeModels[2]->GetName(), "Edited2");
+        EXPECT_EQ(doc->computeModels[2]->modelId, 3);
+    }
+}
+
+TEST_F(SerialAdd, DisabledOnAPlainSampleAndOnceIterationsExist) {
+    CVesku1View* sample = OpenSample([](CVesku1Doc& d) { smptest::MakeTraitSample(d); });
+    ASSERT_NE(sample, nullptr);
+    auto* sampleDoc = dynamic_cast<CVesku1Doc*>(sample->GetDocument());
+    CChildButton* plain = OpenSegregation(sampleDoc);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(Enabled(plain, res::ID_SERIAL_ADD_ANALYSIS));
+    EXPECT_FALSE(plain->Dialog()->IsShown(ids::kModelName));
+    EXPECT_EQ(Items(plain->Dialog(), ids::kAscertainment), (std::vector<std::string>{"None", "AMF"}));
+    Add(plain);
+    EXPECT_TRUE(Listed(sampleDoc, plain));
+
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) { smptest::MakeTraitSample(d); });
+    ASSERT_NE(doc, nullptr);
+    CChildButton* w = OpenSegregation(doc);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Enabled(w, res::ID_SERIAL_ADD_ANALYSIS));
+    doc->seance.AddIteration(std::make_unique<CIteration>());
+    EXPECT_FALSE(Enabled(w, res::ID_SERIAL_ADD_ANALYSIS));
+    Add(w);
+    EXPECT_TRUE(doc->computeModels.empty());
+    EXPECT_TRUE(Listed(doc, w));
+}
+
+// The model host window with a test dialog (a plain segregation dialog as its kind 0): a
+// replaced model gets a new id, and the question comes only under the edited model's name.
+TEST_F(SerialAdd, HostWindowRenumbersAReplacedModel) {
+    RegisterMarSegDialog(0, [](const MarSegDialogArgs& a, QWidget* parent) -> CDialog* {
+        CMarSegChild* host = a.host;
+        auto* dlg = new CSegrModelDlg(*host->m_pDoc, *host->m_pStaging, parent);
+        dlg->m_pComputeModel = host->m_pComputeModel;
+        if (!dlg->CreateModeless(parent)) {
+            delete dlg;
+            return nullptr;
+        }
+        return dlg;
+    });
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) {
+        smptest::MakeTraitSample(d);
+        AddStored(d, "Marker", 2);
+    });
+    ASSERT_NE(doc, nullptr);
+    CComputeModel* edited = doc->computeModels[0].get();
+    CVesku1View* view = SampleView(doc);
+    ASSERT_NE(view, nullptr);
+    auto* host = dynamic_cast<CMarSegChild*>(
+        LaunchModelWindow(*view, ModelWindowClass::MarSegChild, 0, LaunchSpec{}, edited));
+    Pump();
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->SegrDialog(), nullptr);
+    EXPECT_TRUE(Enabled(host, res::ID_SERIAL_ADD_ANALYSIS));
+    m_boxes->Answer(IDNO);
+    Add(host);
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Add new model ?"});
+    ASSERT_EQ(doc->computeModels.size(), 1u);
+    EXPECT_EQ(doc->computeModels[0].get(), edited);
+    EXPECT_EQ(edited->modelId, 2);
+    EXPECT_EQ(edited->kind, 2);
+    EXPECT_FALSE(Listed(doc, host));
+
+    // Under another name: no question, a second model.
+    m_boxes->Clear();
+    host = dynamic_cast<CMarSegChild*>(LaunchModelWindow(*view, ModelWindowClass::MarSegChild, 0, LaunchSpec{}, edited));
+    Pump();
+    ASSERT_NE(host, nullptr);
+    host->SegrDialog()->SetControlText(ids::kModelName, "Marker2");
+    Add(host);
+    EXPECT_TRUE(m_boxes->Boxes().empty());
+    ASSERT_EQ(doc->computeModels.size(), 2u);
+    EXPECT_EQ(doc->computeModels[1]->modelId, 3);
+    EXPECT_EQ(edited->GetName(), "Marker");
+}
+
+// Kinds whose models a serial run cannot fit keep the command disabled.
+TEST_F(SerialAdd, HostKindsWithoutASerialRunAreDisabled) {
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) { smptest::MakeTraitSample(d); });
+    ASSERT_NE(doc, nullptr);
+    CVesku1View* view = SampleView(doc);
+    for (int kind : {5, 7}) {
+        auto* host = dynamic_cast<CMarSegChild*>(LaunchModelWindow(*view, ModelWindowClass::MarSegChild, kind, LaunchSpec{}));
+        Pump();
+        if (host == nullptr) continue;  // the kind's dialog did not open on this sample
+        EXPECT_FALSE(Enabled(host, res::ID_SERIAL_ADD_ANALYSIS)) << kind;
+        Add(host);
+        EXPECT_TRUE(doc->computeModels.empty()) << kind;
+    }
+}
+
+// The study made from the bundled example sample: Analysis/Segregation/Conventional opens
+// the serial mode, Serial/Add analysis adds "Model0", and the saved study keeps it.
+TEST_F(SerialAdd, EndToEndFromTheExampleSample) {
+    QFile file(QString::fromStdString(ExamplePath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    CSimulDoc* doc = OpenStudy(
+        [&bytes](CSimulDoc& d) {
+            CArchive ar(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+            d.CVesku1Doc::Serialize(ar);
+        },
+        "example.sim");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(doc->m_nIndividuals, 0);
+    auto* view = dynamic_cast<CSimulView*>(doc->m_pView);
+    ASSERT_NE(view, nullptr);
+    view->OnCmdMsg(res::ID_SEGREGATION_CONVENTIONAL, CN_COMMAND, nullptr, nullptr);
+    Pump();
+    CChildButton* w = Newest(doc);
+    ASSERT_NE(w, nullptr);
+    CSegrModelDlg* dlg = w->Dialog();
+    EXPECT_TRUE(dlg->IsShown(ids::kModelName));
+    EXPECT_FALSE(dlg->IsShown(ids::kRun));
+    EXPECT_EQ(dlg->GetControlText(ids::kModelName), "Model0");
+    dlg->Choose(ids::kStartModel, 1);  // "Derivatives"
+    dlg->Choose(ids::kSexEffect, 1);
+    const std::vector<int32_t> serialSlots = PanelSlots(dlg->Panel());
+    Add(w);
+    ASSERT_EQ(doc->computeModels.size(), 1u);
+    EXPECT_FALSE(Listed(doc, w));
+    const CComputeModel& added = *doc->computeModels[0];
+    EXPECT_EQ(added.GetName(), "Model0");
+    EXPECT_EQ(added.initSource, -1);
+    EXPECT_EQ(ModelSlots(added), serialSlots);
+
+    const std::string path = m_dir.filePath("example-again.sim").toStdString();
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    CSimulDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(path));
+    ASSERT_EQ(again.computeModels.size(), 1u);
+    const CComputeModel& m = *again.computeModels[0];
+    EXPECT_EQ(m.GetName(), "Model0");
+    EXPECT_EQ(m.initSource, -1);
+    EXPECT_EQ(m.kind, 0);
+    EXPECT_EQ(m.modelId, 1);
+    EXPECT_EQ(m.traitName, added.traitName);
+    EXPECT_EQ(m.variant.m_settings, added.variant.m_settings);
+    EXPECT_EQ(m.variant.m_settings[4], 1);  // the sex effect
+    EXPECT_EQ(ModelSlots(m), serialSlots);
+    // The channel map comes back with the file: the genotype means by sex, the variances.
+    bool sawMean = false;
+    for (int32_t i = 0; i < m.nMap; ++i) {
+        EXPECT_EQ(m.analogChannel[i], added.analogChannel[i]) << i;
+        if (m.paramMap[i] == 2) {
+            EXPECT_EQ(m.analogChannel[i], 3);
+            sawMean = true;
+        }
+    }
+    EXPECT_TRUE(sawMean);
+}
+
+}  // namespace
