@@ -593,16 +593,19 @@ void CSimulView::OnSerialExportExcel() {
         MessageBox(CVesku1Doc::kMsgSerialRunning, kProgramCaption, MB_OK);
         return;
     }
+    // A matrix of its own, made now: it stays empty where the document keeps no correlation
+    // sums, whatever the display last showed.
+    CorrelationMatrix matrix;
     size_t iterations = 0;
     {
         auto lock = LockRecords(*doc);
         iterations = doc->seance.iterations.size();
-        ComputeCorrelationStatistics(*doc, correlation);
+        ComputeCorrelationStatistics(*doc, matrix);
     }
-    if (correlation.n < 1 || iterations < 2) return;
+    if (matrix.n < 1 || iterations < 2 || doc->seance.nIterations < 2) return;
     PartialCorrelation m;
-    m.n = correlation.n;
-    m.summary = [this](int32_t i, int32_t j) { return static_cast<double>(correlation.At(i, j)); };
+    m.n = matrix.n;
+    m.summary = [&matrix](int32_t i, int32_t j) { return static_cast<double>(matrix.At(i, j)); };
     m.relation = [doc](int32_t a, int32_t b) {
         if (a < 1 || b < 0 || static_cast<size_t>(a - 1) >= doc->relationCodes.size()) return 0;
         const auto& row = doc->relationCodes[static_cast<size_t>(a - 1)];

@@ -144,6 +144,15 @@ TEST_F(ExportSerialWindow, TdtModelMarksItsParametersNotAnLH) {
     Click(view, 2);  // its first parameter
     EXPECT_EQ(b->exportEstimate[1], 1);
     EXPECT_EQ(b->exportEstimate[0], 0);
+
+    // Without a fixed pedigree structure the correlation display has no matrix: its export
+    // does nothing, says nothing.
+    doc->nPositions = 3;
+    Run(view, r::ID_CORRELATIONS);
+    MessageBoxRecorder boxes;
+    Run(view, r::ID_SERIAL_EXPORT_EXCEL);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 }  // namespace
