@@ -17,6 +17,8 @@
 #include "serial/lhratio.h"
 #include "serial/records.h"
 #include "serial/ui/lhratiodlg.h"
+#include "archive/partialcorrel.h"
+#include "simul/serialexport.h"
 #include "simul/simcommands.h"
 #include "simul/pvaluereport.h"
 #include "simul/simuldoc.h"
@@ -55,6 +57,7 @@ BEGIN_COMMAND_MAP(CSimulView, CVesku1View)
     ON_UPDATE_COMMAND_UI(res::ID_VIEW_STATISTICS, OnUpdateSimCommand)
     ON_COMMAND(res::ID_SERIAL_RUN_SET, OnSerialRunSet)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN_SET, OnUpdateSerialRunSet)
+    ON_COMMAND(res::ID_SERIAL_EXPORT_EXCEL, OnSerialExportExcel)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_CANCEL, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_MODEL_PARAMETERS, OnUpdateSimCommand)
@@ -383,14 +386,18 @@ void CSimulView::OnHeaderNotify(const HeaderNotify& n, bool fromParamHeader) {
     CComputeModel* model = doc->activeModel;
     if (model == nullptr) return;
     const int c = n.item;
+    // Column 0 is the number; a TDT model has no log-likelihood to mark in column 1. Column
+    // c is flag c - 1 in both presentations (flag 0 the log-likelihood or its analogue),
+    // the flag the header's marks and the export read.
     const int t = model->kind == 3 ? 1 : 0;
     if (c <= t || c >= kSimColumns) return;
     ParamLabel& title = columns.titles[c];
     title.pressed = static_cast<char>(title.pressed == 1 ? 0 : 1);
-    if (analogue != 0) {
-        if (c < CComputeModel::kMaxValues) model->exportAnalog[c] = title.pressed;
-    } else if (c - 1 - t < CComputeModel::kMaxValues) {
-        model->exportEstimate[c - 1 - t] = title.pressed;
+    if (c - 1 < CComputeModel::kMaxValues) {
+        if (analogue != 0)
+            model->exportAnalog[c - 1] = title.pressed;
+        else
+            model->exportEstimate[c - 1] = title.pressed;
     }
     paramHeader->viewport()->update();
 }
@@ -671,6 +678,42 @@ void CSimulView::OnUpdateSerialRunSet(CCmdUI* pCmdUI) {
     // The count as typed, read quietly: a menu's update shows no message.
     const std::string typed = runPanel->GetControlText(CSimulRunDlg::IDC_ITERS_ADDED);
     pCmdUI->Enable(std::atoi(typed.c_str()) != 0);
+}
+
+void CSimulView::OnSerialExportExcel() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr) return;
+    if (displayMode != kSimShowCorrelations) {
+        ExportSerialResults(*doc, doc->GetTitle());
+        return;
+    }
+    // The correlation display: its matrix, when it has positions and at least two
+    // iterations stand behind it (outside pedigree mode 1 it has none).
+    if (SimDocumentBusy(*doc) || doc->m_bSerialRunning.load() != 0) {
+        MessageBox(CVesku1Doc::kMsgSerialRunning, kProgramCaption, MB_OK);
+        return;
+    }
+    // A matrix of its own, made now: it stays empty where the document keeps no correlation
+    // sums, whatever the display last showed.
+    CorrelationMatrix matrix;
+    size_t iterations = 0;
+    {
+        auto lock = LockRecords(*doc);
+        iterations = doc->seance.iterations.size();
+        ComputeCorrelationStatistics(*doc, matrix);
+    }
+    if (matrix.n < 1 || iterations < 2 || doc->seance.nIterations < 2) return;
+    PartialCorrelation m;
+    m.n = matrix.n;
+    m.summary = [&matrix](int32_t i, int32_t j) { return static_cast<double>(matrix.At(i, j)); };
+    m.relation = [doc](int32_t a, int32_t b) {
+        if (a < 1 || b < 0 || static_cast<size_t>(a - 1) >= doc->relationCodes.size()) return 0;
+        const auto& row = doc->relationCodes[static_cast<size_t>(a - 1)];
+        return static_cast<size_t>(b) < row.size() ? row[static_cast<size_t>(b)] : 0;
+    };
+    std::unique_ptr<CWorkbook> book = CWorkbook::New();
+    BuildPartialCorrelationSheet(*book, doc->GetTitle(), m);
+    ShowWorkbook(*book);
 }
 
 void CSimulView::OnUpdateSimCommand(CCmdUI* pCmdUI) {

@@ -66,6 +66,9 @@ public:
     // Serial/Cancel: the run stops at its next check.
     void OnSerialRun();
     void OnSerialCancel();
+    // Serial/Export to Excel: the partial-correlation matrix in the correlation display,
+    // else the marked columns of every model over the iterations.
+    void OnSerialExportExcel();
     // The serial run of this view (made with the run panel at the first update).
     CSerialRunCommands* SerialRun() const { return serialRun.get(); }
     // View/Statistics: the iteration statistics report, modal; disabled while a run works

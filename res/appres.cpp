@@ -69,6 +69,7 @@ std::string LoadString(uint32_t id) {
         {ID_SERIAL_CANCEL, "Stop the serial analysis after the model it is running\nCancel"},
         {ID_SERIAL_RUN_SET, "Repeat the serial analysis for a range of values of one trait-model parameter\nRun Set"},
         {ID_SERIAL_ADD_ANALYSIS, "Add the model of this window to the serial analysis\nAdd analysis"},
+        {ID_SERIAL_EXPORT_EXCEL, "Copy the marked columns of the serial analysis into a new workbook\nExport to Excel"},
         {ID_SERIAL_NEW_SIMULATION, "Create a new simulation document\nNew Simulation"},
         // The marker-set window's commands.
         {ID_IMPORT_POSITIONS, "Read the chromosome and position of every marker from a text file\nImport positions"},
@@ -218,6 +219,7 @@ std::vector<MenuItemDef> MainMenu() {
                       MenuPopup("&Pedigrees", {MenuCommand(ID_PEDIGREES_CONSTRUCT, "&Construct"),
                                                MenuCommand(ID_PEDIGREES_EDIT, "&Edit"),
                                                MenuCommand(ID_PEDIGREES_ASCERTAINMENT, "&Ascertainment")}),
+                      MenuCommand(ID_SERIAL_EXPORT_EXCEL, "&Export to Excel"),
                       MenuPopup("&Markers", {MenuCommand(ID_GENOTYPING_ERRORS, "&Genotyping errors"),
                                              MenuCommand(ID_MARKERS_TO_FILES, "To &Files"),
                                              MenuCommand(ID_IMPORT_POSITIONS, "Import &positions"),

@@ -1,0 +1,283 @@
+#include "simul/serialexport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
+#include "archive/opentextfiles.h"
+#include "archive/sheetimport.h"
+#include "archive/workbook.h"
+#include "framework/core/msgbox.h"
+#include "framework/core/text.h"
+#include "sample/vesku1doc.h"
+#include "serial/analysismodels.h"
+#include "serial/records.h"
+#include "simul/serialrun.h"
+#include "simul/simcommands.h"
+#include "simul/simuldoc.h"
+#include "simul/simviewtable.h"
+
+namespace orv {
+
+namespace {
+
+// Values at or above this are the records' missing value.
+constexpr double kMissingBound = 99999999.0;
+
+// The marked columns of one model, in the order of its group.
+struct ModelColumns {
+    const CComputeModel* model = nullptr;
+    int32_t parameters = 0;          // P
+    bool lnL = false;                // estimate flag 0
+    std::vector<int32_t> estimates;  // parameters i whose estimate flag i + 1 is set
+    bool lnLAnalog = false;          // analogue flag 0
+    std::vector<int32_t> channels;   // the statistic channel of each marked parameter analogue
+    int32_t Count() const {
+        return static_cast<int32_t>(lnL) + static_cast<int32_t>(estimates.size()) + static_cast<int32_t>(lnLAnalog) +
+               static_cast<int32_t>(channels.size());
+    }
+};
+
+int32_t ParameterCount(const CComputeModel& m) { return std::clamp(m.nMap, 0, CComputeModel::kMaxValues - 1); }
+
+ModelColumns MarkedColumns(const CComputeModel& m) {
+    ModelColumns c;
+    c.model = &m;
+    c.parameters = ParameterCount(m);
+    c.lnL = m.exportEstimate[0] == 1;
+    c.lnLAnalog = m.exportAnalog[0] == 1;
+    for (int32_t i = 0; i < c.parameters; ++i) {
+        if (m.exportEstimate[i + 1] == 1) c.estimates.push_back(i);
+        if (m.exportAnalog[i + 1] == 1) c.channels.push_back(-1);  // filled with the header
+    }
+    return c;
+}
+
+// Characters of stored bytes as the sheet shows them.
+int32_t CharCount(const std::string& stored) {
+    const std::string utf8 = DisplayText(stored);
+    return static_cast<int32_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+}
+
+// A cell's text as one field of the exchange file: tabs and line breaks would move every
+// cell after it, so they become blanks; a text starting with a double quote is quoted (its
+// quotes doubled), so the sheet reads it back as it is.
+std::string Field(const std::string& text) {
+    std::string out = text;
+    for (char& ch : out)
+        if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+    if (!out.empty() && out.front() == '"') {
+        std::string quoted = "\"";
+        for (char ch : out) {
+            quoted += ch;
+            if (ch == '"') quoted += '"';
+        }
+        return quoted + "\"";
+    }
+    return out;
+}
+
+void Number(std::string& out, double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%f\t", value);
+    out += buf;
+}
+
+// An estimate or log-likelihood: empty when missing.
+void Estimate(std::string& out, double value) {
+    if (value < kMissingBound)
+        Number(out, value);
+    else
+        out += '\t';
+}
+
+// A header cell " " + name + subscript + superscript, with its runs.
+void LabelHeader(std::string& out, const ParamLabel& label, int32_t column, SerialExportLayout& layout) {
+    out += Field(" " + label.text + label.subscript + label.superscript);
+    out += '\t';
+    SerialHeaderCell h;
+    h.column = column;
+    h.runs = true;
+    h.greek = label.kind != 0;
+    h.nameLength = CharCount(label.text);
+    h.subscriptLength = CharCount(label.subscript);
+    h.superscriptLength = CharCount(label.superscript);
+    layout.headers.push_back(h);
+}
+
+// A statistic of the iteration's simulated sample by the column's channel; a channel of the
+// second sample (offset kSecondSampleChannel) reads that sample, as the iterations table does.
+double SampleStatistic(int32_t channel, const CIteration& it) {
+    if (channel >= kSecondSampleChannel) return GetIterationStatistic(channel - kSecondSampleChannel, &it, 1);
+    return GetIterationStatistic(channel, &it, 0);
+}
+
+}  // namespace
+
+SerialExportCheck CheckSerialExport(const SerialExportSource& source) {
+    int32_t marked = 0;
+    for (const CComputeModel* m : source.models)
+        if (m != nullptr) marked += MarkedColumns(*m).Count();
+    if (marked == 0) return SerialExportCheck::kNothingSelected;
+    if (source.iterations == nullptr || source.iterations->empty()) return SerialExportCheck::kNoIteration;
+    return SerialExportCheck::kReady;
+}
+
+void LayOutSerialExport(const SerialExportSource& source, SerialExportLayout& layout) {
+    layout = SerialExportLayout{};
+    std::vector<ModelColumns> groups;
+    for (const CComputeModel* m : source.models) {
+        if (m == nullptr) continue;
+        ModelColumns c = MarkedColumns(*m);
+        if (c.Count() > 0) groups.push_back(std::move(c));
+    }
+    std::string& out = layout.text;
+
+    // Row 1 and the empty A2. (A marker-set document writes its own title, its filter and
+    // the empty cells over its leading columns here.)
+    out += "Simulation Results\t\n\t";
+
+    // Row 2: every group's name over its first column; row 3: the headers.
+    std::string header = "No.\t";
+    int32_t column = 1;
+    for (ModelColumns& g : groups) {
+        const CComputeModel& m = *g.model;
+        SerialGroup span;
+        span.firstColumn = column + 1;
+        out += Field(m.GetName());
+        for (int32_t k = 0; k < g.Count(); ++k) out += '\t';
+        if (g.lnL || !g.estimates.empty()) {
+            SerialColumns estimates;
+            SetModelColumns(&m, false, estimates);
+            if (g.lnL) {
+                header += "LH\t";
+                SerialHeaderCell h;
+                h.column = ++column;
+                layout.headers.push_back(h);
+            }
+            for (int32_t i : g.estimates) LabelHeader(header, estimates.labels[static_cast<size_t>(i + 2)], ++column, layout);
+        }
+        if (g.lnLAnalog || !g.channels.empty()) {
+            SerialColumns analogues;
+            SetModelColumns(&m, true, analogues);
+            if (g.lnLAnalog) LabelHeader(header, analogues.labels[1], ++column, layout);
+            size_t k = 0;
+            for (int32_t i = 0; i < g.parameters; ++i) {
+                if (m.exportAnalog[i + 1] != 1) continue;
+                const size_t at = static_cast<size_t>(i + 2);
+                LabelHeader(header, analogues.labels[at], ++column, layout);
+                g.channels[k++] = analogues.channels[at];
+            }
+        }
+        span.lastColumn = column;
+        layout.groups.push_back(span);
+    }
+    out += "\n" + header + "\n";
+    layout.lastColumn = column;
+
+    // One row per iteration.
+    int32_t k = 0;
+    for (const auto& it : *source.iterations) {
+        ++k;
+        out += std::to_string(k) + "\t";
+        for (const ModelColumns& g : groups) {
+            const CResult* r = it != nullptr ? it->FindResult(g.model->modelId) : nullptr;
+            if (r == nullptr) {
+                // No result of this model in the iteration: its cells stay empty.
+                out.append(static_cast<size_t>(g.Count()), '\t');
+                continue;
+            }
+            if (g.lnL) Estimate(out, r->lnL);
+            for (int32_t i : g.estimates) {
+                const size_t at = static_cast<size_t>(i);
+                if (i < r->nValues && at < r->values.size())
+                    Estimate(out, r->values[at]);
+                else
+                    out += '\t';
+            }
+            if (g.lnLAnalog) Number(out, r->auxValue);
+            for (int32_t c : g.channels) {
+                if (c >= 0)
+                    Number(out, SampleStatistic(c, *it));
+                else
+                    out += '\t';
+            }
+        }
+        out += "\n";
+        // (A marker-set document writes the iteration's extra lines here.)
+    }
+    layout.lastRow = 3 + k;
+}
+
+void FormatSerialSheet(CWorksheet& sheet, const SerialExportLayout& layout) {
+    for (const SerialGroup& g : layout.groups) sheet.Cell(2, g.firstColumn).SetBold(true);
+    for (const SerialHeaderCell& h : layout.headers) {
+        CRange cell = sheet.Cell(3, h.column);
+        cell.SetBold(true);
+        if (h.runs) ApplyLabelRuns(cell, 2, h.greek, h.nameLength, h.subscriptLength, h.superscriptLength);
+    }
+    for (const SerialGroup& g : layout.groups) {
+        CRange span = sheet.Block(2, g.firstColumn, 2, g.lastColumn);
+        for (int32_t edge : {kEdgeLeft, kEdgeTop, kEdgeBottom, kEdgeRight}) span.SetBorder(edge, kLineContinuous);
+        span.SetBorder(kInsideVertical, kLineNone).SetBorder(kInsideHorizontal, kLineNone);
+        span.SetHorizontalAlignment(kAlignCenter)
+            .SetVerticalAlignment(kAlignBottom)
+            .SetWrapText(false)
+            .SetOrientation(0)
+            .SetShrinkToFit(false)
+            .SetReadingOrder(kReadingContext)
+            .SetMergeCells(false)
+            .Merge();
+    }
+    if (layout.lastRow < 4 || layout.lastColumn < 1) return;
+    sheet.Block(4, 1, layout.lastRow, layout.lastColumn).SetBold(true);
+    CRange table = sheet.Block(3, 1, layout.lastRow, layout.lastColumn);
+    for (int32_t edge : {kEdgeLeft, kEdgeTop, kEdgeBottom, kEdgeRight, kInsideVertical, kInsideHorizontal})
+        table.SetBorder(edge, kLineContinuous);
+    table.AutoFormat();
+}
+
+bool ExportSerialResults(CSimulDoc& doc, const std::string& title) {
+    // A serial run appends iterations and results from its worker: nothing is read meanwhile.
+    if (SimDocumentBusy(doc) || doc.m_bSerialRunning.load() != 0) {
+        MessageBox(CVesku1Doc::kMsgSerialRunning, kProgramCaption, MB_OK);
+        return false;
+    }
+    SerialExportLayout layout;
+    {
+        auto lock = LockRecords(doc);
+        SerialExportSource source;
+        for (const auto& m : doc.computeModels) source.models.push_back(m.get());
+        source.iterations = &doc.seance.iterations;
+        switch (CheckSerialExport(source)) {
+            case SerialExportCheck::kNothingSelected:
+                MessageBox(kMsgNothingSelectedForExport, std::string(), MB_OK);
+                return false;
+            case SerialExportCheck::kNoIteration: return false;
+            case SerialExportCheck::kReady: break;
+        }
+        LayOutSerialExport(source, layout);
+    }
+    if (layout.lastColumn > kSheetColumns || layout.lastRow > kSheetRows) {
+        MessageBox(kMsgSerialTableTooLarge, kProgramCaption, MB_OK);
+        return false;
+    }
+    std::string path;
+    if (!WriteExchangeText(layout.text, path)) {
+        MessageBox(kMsgNoTemporaryTextFile, kProgramCaption, MB_OK);
+        return false;
+    }
+    std::unique_ptr<CWorkbook> book = CWorkbook::New();
+    CWorksheet* first = book->ActiveSheet();
+    CWorksheet* sheet = book->OpenText(path, first);
+    if (sheet == nullptr) {
+        MessageBox(kMsgUnableToStartExcel, std::string(), MB_OK);
+        return false;
+    }
+    book->Rename(*sheet, title, kSerialSheetName);
+    FormatSerialSheet(*sheet, layout);
+    return ShowWorkbook(*book);
+}
+
+}  // namespace orv
