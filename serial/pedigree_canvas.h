@@ -84,7 +84,7 @@ public:
     // The member, else the family node, whose cell is (col, gen): kind 0 member, 1 family;
     // false when the cell is empty.
     bool HitTest(int col, int gen, int& kind, int& index) const;
-    // Every cell in generation gen (members and family nodes).
+    // True when no member and no family node has the cell (col, gen).
     bool CellIsFree(int gen, int col) const;
 
     void GetGridSize(int out[2]) const;  // largest column, largest generation

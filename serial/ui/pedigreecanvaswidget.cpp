@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <string>
 
 #include "framework/ui/dcqt.h"
 #include "serial/pedigree_edit.h"
@@ -22,8 +24,16 @@ void CPedigreeCanvasWidget::paintEvent(QPaintEvent* event) {
     CQtDC dc(this, &painter);
     static const ValueLabels kNoValues{};
     const CPedigreeCanvas& c = m_canvas;
-    DrawPedigreePicture({0, 0, 0, 0}, c, dc, c.cellWidth, c.cellHeight, c.bigSymbol, c.smallSymbol, false, kNoValues,
-                        std::string(), std::string());
+    // Nothing is highlighted: the picture greys the member named by its first highlight,
+    // so it gets a text longer than every label.
+    size_t longest = 0;
+    for (int i = 0; i < c.memberCount; ++i) longest = std::max(longest, c.members[i].name.size());
+    const std::string noName(longest + 1, '*');
+    // The picture narrows its symbols by half the amount a cell is taller than wide; the
+    // symbol's half height grows by as much, so a symbol keeps the canvas's width.
+    const int taller = std::max(0, (c.cellHeight - c.cellWidth) / 2);
+    DrawPedigreePicture({0, 0, 0, 0}, c, dc, c.cellWidth, c.cellHeight, c.bigSymbol + taller, c.smallSymbol, false,
+                        kNoValues, noName, std::string());
     // The selected cell is framed.
     int col = -1, gen = -1;
     if (c.selIndex >= 0 && c.selKind == 0 && c.selIndex < c.memberCount) {

@@ -90,9 +90,9 @@ CPedigreeCanvas& CPedigreeStructDlg::Canvas() const { return m_pCanvas->Canvas()
 
 void CPedigreeStructDlg::BuildDialog() {
     SetWindowText("Pedigree structure");
-    AddRadio(IDC_IMPORT, "Import from  Sample", MapDialogRect({7, 7, 97, 17}));
-    AddRadio(IDC_CONSTRUCT, "Constract Pedigree", MapDialogRect({7, 19, 97, 29}));
-    AddCombo(IDC_SAMPLES, MapDialogRect({100, 9, 250, 90}));
+    AddRadio(IDC_IMPORT, "Import from  Sample", MapDialogRect({7, 7, 110, 17}));
+    AddRadio(IDC_CONSTRUCT, "Constract Pedigree", MapDialogRect({7, 19, 110, 29}));
+    AddCombo(IDC_SAMPLES, MapDialogRect({112, 9, 250, 21}));
 
     // The canvas lies inside the frame of control 1154.
     auto* frame = new QFrame;
@@ -105,7 +105,6 @@ void CPedigreeStructDlg::BuildDialog() {
                            frameRect.bottom - frameRect.top - 4);
     ResetCells(Canvas());
     Canvas().SetClientSize(m_pCanvas->width(), m_pCanvas->height());
-    connect(m_pCanvas, &CPedigreeCanvasWidget::edited, this, [] {});
 
     const struct {
         int id;
