@@ -10,6 +10,7 @@
 #include "simul/traitmodel.h"
 #include "simul/ui/additionaltraitdlg.h"
 #include "simul/ui/simulpropdlg.h"
+#include "simul/ui/simulrundlg.h"
 #include "simwindow_fixture.h"
 
 namespace {
@@ -111,6 +112,31 @@ TEST_F(PedigreeSetsView, BivariateSimulationCancelKeepsTheTraitsAndOkRebuildsThe
     EXPECT_EQ(doc->simulModel.nTraits, 2);
     EXPECT_GT(Measured(*doc, kSimTrait2Name), 0);
     EXPECT_GT(Measured(*doc, kSimTraitName), 0);
+}
+
+TEST_F(PedigreeSetsView, NewDocumentWhoseStructureIsCancelledShowsTheRunPanelOnly) {
+    int asked = 0;
+    SetModalRunner<CPedigreeStructDlg>([&](CPedigreeStructDlg& dlg) -> int {
+        ++asked;
+        dlg.Create(nullptr, false);
+        EXPECT_EQ(dlg.m_nMode, 1);  // nothing open to import from
+        dlg.OnAdd();                // added, then cancelled: nothing is kept
+        return IDCANCEL;
+    });
+    Run(m_app.get(), r::ID_SERIAL_NEW_SIMULATION);
+    orv_apptest::Pump();
+    EXPECT_EQ(asked, 1);
+    auto* doc = dynamic_cast<CSimulDoc*>(Frame()->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CSimulView*>(doc->m_pView);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->displayMode, kSimShowRunPanel);
+    ASSERT_NE(view->runPanel, nullptr);
+    EXPECT_TRUE(view->runPanel->isVisible());
+    EXPECT_TRUE(doc->indList.empty());
+    EXPECT_EQ(doc->m_nIndividuals, 0);
+    EXPECT_EQ(doc->pedigreeMode, CSimulDoc::kNoStructure);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(PedigreeSetsView, NewDocumentTakesAnOpenSamplesIndividualsAndEditReplacesThem) {
