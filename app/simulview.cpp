@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/sampleheader.h"
 #include "app/simrules.h"
@@ -18,12 +19,15 @@
 #include "serial/ui/lhratiodlg.h"
 #include "simul/simcommands.h"
 #include "simul/pvaluereport.h"
+#include "simul/runset.h"
 #include "simul/simuldoc.h"
+#include "simul/ui/iterationstatdlg.h"
 #include "simul/ui/jointdistribdlg.h"
 #include "simul/ui/paramcontrols.h"
 #include "simul/ui/pvaluedlg.h"
 #include "simul/ui/serialruncommands.h"
 #include "simul/ui/simulrundlg.h"
+#include "simul/ui/simulsetdlg.h"
 #include "simul/ui/statvaluedlg.h"
 
 namespace orv {
@@ -47,6 +51,10 @@ BEGIN_COMMAND_MAP(CSimulView, CVesku1View)
     ON_COMMAND(res::ID_NEW_JOINT_TYPE1, OnNewJointType1)
     ON_COMMAND(res::ID_SERIAL_RUN, OnSerialRun)
     ON_COMMAND(res::ID_SERIAL_CANCEL, OnSerialCancel)
+    ON_COMMAND(res::ID_VIEW_STATISTICS, OnIterationStatistics)
+    ON_UPDATE_COMMAND_UI(res::ID_VIEW_STATISTICS, OnUpdateSimCommand)
+    ON_COMMAND(res::ID_SERIAL_RUN_SET, OnSerialRunSet)
+    ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN_SET, OnUpdateSerialRunSet)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_CANCEL, OnUpdateSimCommand)
     ON_UPDATE_COMMAND_UI(res::ID_MODEL_PARAMETERS, OnUpdateSimCommand)
@@ -95,6 +103,7 @@ CSimulView::~CSimulView() {
     if (serialRun) {
         serialRun->Host().onRepaint = nullptr;
         serialRun->Host().onClose = nullptr;
+        runSet.reset();
         serialRun->CancelAndWait();
         serialRun.reset();
     }
@@ -627,6 +636,36 @@ void CSimulView::OpenPValueDialog(CJointDistrib* joint, const std::string& repor
         return false;
     };
     RunModal(dlg);
+}
+
+void CSimulView::OnIterationStatistics() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr || SimDocumentBusy(*doc)) return;
+    CIterationStatDlg dlg(*doc);
+    RunModal(dlg);
+}
+
+void CSimulView::OnSerialRunSet() {
+    CSimulDoc* doc = GetSimulDoc();
+    if (doc == nullptr || !serialRun || runPanel == nullptr) return;
+    Invalidate();
+    const SerialRunPanel panel = runPanel->RunValues();
+    if (!runSet) runSet = std::make_unique<CRunSet>(*doc, serialRun->Run());
+    if (!runSet->CanStart(panel)) return;
+    CSimulSetDlg dlg;
+    if (RunModal(dlg) != IDOK) return;
+    if (runSet->Start(panel, dlg.Settings()) == CRunSet::kBusy) Invalidate();
+}
+
+void CSimulView::OnUpdateSerialRunSet(CCmdUI* pCmdUI) {
+    if (pCmdUI == nullptr) return;
+    if (g_bSimulRunning.load() != 0 || runPanel == nullptr) {
+        pCmdUI->Enable(false);
+        return;
+    }
+    // The count as typed, read quietly: a menu's update shows no message.
+    const std::string typed = runPanel->GetControlText(CSimulRunDlg::IDC_ITERS_ADDED);
+    pCmdUI->Enable(std::atoi(typed.c_str()) != 0);
 }
 
 void CSimulView::OnUpdateSimCommand(CCmdUI* pCmdUI) {

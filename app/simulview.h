@@ -18,6 +18,7 @@ class CPValueContext;
 class CSimulDoc;
 class CSimulRunDlg;
 class CSerialRunCommands;
+class CRunSet;
 
 class CSimulView : public CVesku1View {
     Q_OBJECT
@@ -66,6 +67,15 @@ public:
     void OnSerialCancel();
     // The serial run of this view (made with the run panel at the first update).
     CSerialRunCommands* SerialRun() const { return serialRun.get(); }
+    // View/Statistics: the iteration statistics report, modal; disabled while a run works
+    // on the document (the report rewrites the statistics).
+    void OnIterationStatistics();
+    // Serial/Run Set: the "Simulation Set" dialog, then the set over this view's serial run;
+    // enabled while no run holds the token and the panel has iterations to add.
+    void OnSerialRunSet();
+    void OnUpdateSerialRunSet(CCmdUI* pCmdUI);
+    // The run set of this view (made by its first Run Set); null before.
+    CRunSet* RunSet() const { return runSet.get(); }
     void OnUpdateSimCommand(CCmdUI* pCmdUI);
 
     // The drawing of display modes 2 and 3 (tests draw into a recording context).
@@ -87,6 +97,8 @@ private:
     // Cancelled and joined before the panel goes (the view's destructor).
     std::unique_ptr<CSerialRunCommands> serialRun;
     std::unique_ptr<CPValueContext> pValueContext;
+    // Over serialRun's run; cancelled and joined before it.
+    std::unique_ptr<CRunSet> runSet;
     void ShowParamHeader(bool show);
     void ShowSampleHeader(bool show);
     void ShowRunPanel(bool show);

@@ -173,6 +173,20 @@ void CSerialRun::Shutdown() {
 CSerialRun::StartResult CSerialRun::Start(const SerialRunPanel& panel) {
     if (g_bSimulRunning.load() != 0) return kBusy;
     cancelWord.store(0);
+    const StartResult prepared = PrepareStart(panel);
+    if (prepared != kStarted) return prepared;
+
+    int32_t expected = 0;
+    if (!g_bSimulRunning.compare_exchange_strong(expected, 1)) {
+        host.Message(kMsgSimulationInProgress);
+        return kBusy;
+    }
+    doc.runningMark.store(1);
+    StartHeld();
+    return kStarted;
+}
+
+CSerialRun::StartResult CSerialRun::PrepareStart(const SerialRunPanel& panel) {
     if (doc.GetPathName().empty()) {
         host.Message(kMsgDocumentNotSaved);
         iterationsLeft = 0;
@@ -206,13 +220,10 @@ CSerialRun::StartResult CSerialRun::Start(const SerialRunPanel& panel) {
     doc.statisticsOnly = panel.saveStatsOnly;
     if (doc.statisticsOnly != 0) doc.seance.level = static_cast<double>(panel.pValueThreshold);
     ShowCounters(0);
+    return kStarted;
+}
 
-    int32_t expected = 0;
-    if (!g_bSimulRunning.compare_exchange_strong(expected, 1)) {
-        host.Message(kMsgSimulationInProgress);
-        return kBusy;
-    }
-    doc.runningMark.store(1);
+void CSerialRun::StartHeld() {
     if (m_thread.joinable()) m_thread.join();
     m_active = true;
     m_workerDone = false;
@@ -221,7 +232,6 @@ CSerialRun::StartResult CSerialRun::Start(const SerialRunPanel& panel) {
         Execute();
         WorkerEnded();
     });
-    return kStarted;
 }
 
 void CSerialRun::WorkerEnded() {
@@ -245,6 +255,12 @@ void CSerialRun::OnSimulationDone(int reason) {
     if (m_thread.joinable() && m_workerDone.load()) m_thread.join();
     ReleaseMarkerInputs(this);
     FreeRunObjects();
+    if (onRunEnd) {
+        // A copy: the sequence may end itself and drop its handler.
+        const std::function<int(int)> sequence = onRunEnd;
+        reason = sequence(reason);
+        if (reason == kSequenceGoesOn) return;
+    }
     doc.runningMark.store(0);
     g_bSimulRunning.store(0);
     m_active = false;
@@ -253,6 +269,7 @@ void CSerialRun::OnSimulationDone(int reason) {
     ShowCounters(0);
     host.Repaint();
     switch (reason) {
+        case kSequenceEndsSilently: break;
         case kFinished: host.Message(kMsgSimulationFinished); break;
         case kStopped: host.Message(kMsgSimulationStopped); break;
         case kCorrupted:

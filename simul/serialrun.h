@@ -180,6 +180,12 @@ public:
     // while a model window maximises, or when a model's trait is gone; otherwise the token
     // is taken and the worker started.
     StartResult Start(const SerialRunPanel& panel);
+    // Serial/Run's checks and settings (every step of Start before the token): kStarted when
+    // a run may start, with iterationsLeft, the mode and the level set from the panel.
+    StartResult PrepareStart(const SerialRunPanel& panel);
+    // Starts the worker for iterationsLeft while the caller holds the token and the running
+    // mark (a sequence of runs, below); cancelWord is left as it is.
+    void StartHeld();
     // Serial/Cancel.
     void Cancel() { cancelWord.store(1); }
     // Waits for the worker, running the host's queued calls meanwhile, and handles the end.
@@ -192,8 +198,19 @@ public:
     int32_t Execute();
     // The end of a run (user-interface thread): frees what the run left, clears the marks,
     // releases the token, shows the end message and, after a corrupted file, closes the
-    // window.
+    // window. A sequence of runs is asked first (onRunEnd).
     void OnSimulationDone(int reason);
+
+    // ---- A sequence of runs on the user-interface thread (a run set)
+    // What onRunEnd answers besides a reason: the sequence has started its next run
+    // (StartHeld), so the token, the running mark and the active state stay and nothing is
+    // shown; or the sequence ends without the run's end message (it has shown its own).
+    static constexpr int kSequenceGoesOn = -1;
+    static constexpr int kSequenceEndsSilently = -2;
+    // Set while a sequence owns the run: called by the end of every run with its reason;
+    // returns kSequenceGoesOn, kSequenceEndsSilently, or the reason whose message the run's
+    // end shows after releasing the token and the mark.
+    std::function<int(int reason)> onRunEnd;
     Reason EndReason() const { return m_endReason; }
 
     // ---- The steps of a run (virtual where a marker-set run differs)
