@@ -115,7 +115,18 @@ TEST(JointDistribTsan, DialogsClosedWhileTheirBuildsWork) {
         }  // the dialog goes: its worker is stopped and joined first
         EXPECT_EQ(g_bSimulRunning.load(), 0);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        EXPECT_TRUE(doc.statValues.empty());
+        // Cancelled or closed before any event ran: nothing joins the document. Otherwise the
+        // build may have ended while events were run: then its distribution joined whole.
+        if (round == 0) {
+            EXPECT_TRUE(doc.statValues.empty());
+        } else if (!doc.statValues.empty()) {
+            ASSERT_EQ(doc.statValues.size(), 1u);
+            auto* built = dynamic_cast<CJointDistrib*>(doc.statValues[0].get());
+            ASSERT_NE(built, nullptr);
+            EXPECT_EQ(built->initialised, 1);
+            EXPECT_EQ(built->rows.size(), 400u);
+        }
+        doc.statValues.clear();
 
         CJointDistrib* joint = AddJoint(doc, 3, false, "P");
         {
