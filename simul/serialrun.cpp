@@ -635,9 +635,11 @@ void CSerialRun::UpdateStatisticsLocked(std::string& message) {
                 }
             }
         } else {
+            // The test's own rule, as the report reads it: a missing log-likelihood gives no
+            // statistic, never a significant one.
             CObligStat* c = seance.FindObligStat(t->id);
-            const double p = lr <= 0.0 ? 1.0 : ChiSquarePValue(t->df, static_cast<float>(lr));
-            if (c != nullptr && p <= level && !c->counts.empty()) ++c->counts[0];
+            const double p = t->PValue(t->Statistic(it));
+            if (c != nullptr && !IsMissing(p) && p <= level && !c->counts.empty()) ++c->counts[0];
         }
     }
 

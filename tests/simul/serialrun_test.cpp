@@ -653,6 +653,36 @@ TEST_F(SerialStatistics, TransmissionTestAndRatioCounters) {
     EXPECT_EQ(doc.seance.obligStats[2]->counts, std::vector<int32_t>{1});
 }
 
+// The statistics-only counter reads a test as the report does: a missing log-likelihood
+// (2 x (99999999 - lnL) would be far above any critical value) is never significant.
+TEST_F(SerialStatistics, AMissingLogLikelihoodIsNeverCounted) {
+    doc.statisticsOnly = 1;
+    doc.seance.level = 0.05;
+    auto lr = std::make_unique<CLHRatio>();
+    lr->id = 1000;
+    lr->freeModelId = 3;
+    lr->limitedModelId = 4;
+    lr->df = 1;
+    doc.lhRatioTests.push_back(std::move(lr));
+    ScriptedRun run(doc, host);
+    run.PrepareRun();
+    ASSERT_EQ(doc.seance.obligStats.size(), 1u);
+    auto it = std::make_unique<CIteration>();
+    for (int32_t id : {3, 4}) {
+        auto r = std::make_unique<CResult>();
+        r->modelId = id;
+        r->lnL = id == 3 ? kMissingDouble : -10.0;
+        it->AddResult(std::move(r));
+    }
+    doc.seance.iterations.push_back(std::move(it));
+    run.UpdateStatistics();
+    EXPECT_EQ(doc.seance.obligStats[0]->counts, std::vector<int32_t>{0});
+    // The same iteration with both runs: LR 20 is counted.
+    doc.seance.iterations.back()->results[0]->lnL = 0.0;
+    run.UpdateStatistics();
+    EXPECT_EQ(doc.seance.obligStats[0]->counts, std::vector<int32_t>{1});
+}
+
 TEST_F(SerialStatistics, SimulatedTestClassFollowsTheFreeModel) {
     doc.statisticsOnly = 1;
     CComputeModel& free = AddSegregationModel(doc, "Free");

@@ -52,13 +52,31 @@ TEST_F(IterationStatDlgTest, ReportComputeAndPicture) {
     CSimulDoc doc;
     FillStudy(doc);
     doc.SetTitle("Study");
+    // A transmission-test model whose T-test is significant in the first iteration, and a
+    // simulated test, for the picture.
+    AddModel(doc, "TDT", 3, 3, {12, 13, 19});
+    for (size_t i = 0; i < doc.seance.iterations.size(); ++i) {
+        auto r = std::make_unique<CResult>();
+        r->modelId = 3;
+        r->SetValues({i == 0 ? 0.01 : 0.5, 0.3, 0.7});
+        doc.seance.iterations[i]->AddResult(std::move(r));
+    }
+    auto sim = std::make_unique<CSimulLHRatio>();
+    sim->name = "A/B(S)";
+    sim->freeModelId = 1;
+    sim->limitedModelId = 2;
+    doc.lhRatioTests.push_back(std::move(sim));
     CIterationStatDlg dlg(doc);
     ASSERT_TRUE(dlg.Create(nullptr, true));
     EXPECT_EQ(dlg.windowTitle().toStdString(), "Iteration Statistics");
     EXPECT_EQ(dlg.GetControlText(CIterationStatDlg::IDC_LEVEL), "0.05");
     EXPECT_EQ(dlg.text, BuildIterationReport(doc, 0.05f));
     std::string shown = BoxText(dlg);
-    EXPECT_EQ(shown.rfind("Simulation\t Study\nIterations Total\t 3\nLH Ratio\t A/B Segregation\nP-value\t 0.050\n", 0), 0u);
+    EXPECT_EQ(shown.rfind("Simulation\t Study\nIterations Total\t 3\nModel\t TDT\nP-value\t 0.050\n"
+                          "T-test\t 33.33\t 1\n2*2-test\t 0.00\t 0\nF-test\t 0.00\t 0\n"
+                          "LH Ratio\t A/B Segregation\nP-value\t 0.050\n", 0),
+              0u);
+    EXPECT_NE(shown.find("LH Ratio\t A/B(S) Segregation\nP-value\nInternal Simulation\n"), std::string::npos);
     EXPECT_NE(shown.find("Mean\tVariance\n 1.5 \t 1 \n"), std::string::npos);
     auto* box = qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(CIterationStatDlg::IDC_REPORT));
     ASSERT_NE(box, nullptr);
