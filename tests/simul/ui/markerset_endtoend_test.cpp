@@ -43,6 +43,9 @@ TEST_F(MarkerSetEndToEnd, SerialAnalysisMapImportSaveAndReopen) {
     EXPECT_EQ(set->traitEntries[0]->m_strName, "Zscore");
     ASSERT_EQ(set->markerList.size(), 20u);
     EXPECT_NE(dynamic_cast<CMarkerSetView*>(set->m_pView), nullptr);
+    // Its sample part comes from the source, with no pedigree-structure question.
+    EXPECT_EQ(set->m_nIndividuals, sample->m_nIndividuals);
+    EXPECT_EQ(set->sampleList.size(), 40u);
 
     // The map, read by the import engine in positions mode, handed to the set.
     CImportSession session;
