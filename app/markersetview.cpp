@@ -193,7 +193,35 @@ CMarkerSetView::~CMarkerSetView() {
 
 CMarkerSetDoc* CMarkerSetView::GetMarkerSetDoc() const { return dynamic_cast<CMarkerSetDoc*>(GetDocument()); }
 
+namespace {
+
+// A new marker set has no sample of its own: it takes its source's individuals, pedigrees,
+// work arrays and traits (through the sample file's own layout) before the Simulation view's
+// first update, which would otherwise ask for a pedigree structure. The working traits of
+// the run ("Trait", "Marker1", "Marker2", "Haplotype") come with the run.
+void TakeSourceSample(CMarkerSetDoc& doc) {
+    if (doc.sourceSample == nullptr || doc.m_nIndividuals != 0 || !doc.indList.empty()) return;
+    std::vector<uint8_t> bytes;
+    {
+        CArchive out(bytes);
+        doc.sourceSample->CVesku1Doc::Serialize(out);
+    }
+    CVesku1Doc fresh;
+    try {
+        CArchive in(bytes.data(), bytes.size());
+        fresh.CVesku1Doc::Serialize(in);
+    } catch (const CArchiveException&) {
+        return;
+    }
+    doc.AdoptSample(fresh);
+    doc.RebuildStatistics();
+    doc.SetModifiedFlag(true);
+}
+
+}  // namespace
+
 void CMarkerSetView::OnInitialUpdate() {
+    if (CMarkerSetDoc* set = GetMarkerSetDoc()) TakeSourceSample(*set);
     CSimulView::OnInitialUpdate();
     CMarkerSetDoc* doc = GetMarkerSetDoc();
     if (doc != nullptr && doc->sourceHost == nullptr) {

@@ -56,6 +56,37 @@ void ShareTwinCounts(const std::vector<int32_t>& zygosity, std::vector<float>& c
         });
 }
 
+int32_t BuildTwinCodes(const std::vector<int32_t>& zygosity, const float* trait, int32_t n,
+                       std::vector<int32_t>& twinCodes, int32_t& allSiblingsTwins) {
+    if (zygosity.empty() || trait == nullptr || n <= 0) return 0;
+    twinCodes.assign(static_cast<size_t>(n), 0);
+    allSiblingsTwins = 1;
+    if (!family_walk::StructurePublished()) return 0;
+    const auto measured = [&](int32_t row) {
+        return row >= 0 && row < n && static_cast<size_t>(row) < zygosity.size() && !IsMissing(trait[row]);
+    };
+    int32_t pairs = 0;
+    for (int32_t p = 0; p < family_walk::PedigreeCount(); ++p)
+        family_walk::ForEachFamily(p, [&](const family_walk::FamilyRows& f) {
+            for (int32_t a = 0; a < f.nChildren; ++a) {
+                const int32_t x = f.children[a];
+                if (!measured(x)) continue;
+                for (int32_t b = a + 1; b < f.nChildren; ++b) {
+                    const int32_t y = f.children[b];
+                    if (!measured(y)) continue;
+                    const int32_t z = zygosity[x];
+                    if (z == zygosity[y] && z != 0 && !IsMissing(z)) {
+                        twinCodes[x] = twinCodes[y] = z;
+                        ++pairs;
+                    } else {
+                        allSiblingsTwins = 0;
+                    }
+                }
+            }
+        });
+    return pairs;
+}
+
 bool MarkersOnOneChromosome(const CMarkerSetDoc& doc, size_t m) {
     return m + 1 < doc.markerList.size() && doc.markerList[m]->m_strSecondName == doc.markerList[m + 1]->m_strSecondName;
 }

@@ -30,6 +30,14 @@ MinorAllele CountMinorAlleles(const TraitChar& marker, const int32_t* column, in
 // missing) give a missing count of one of them the other's.
 void ShareTwinCounts(const std::vector<int32_t>& zygosity, std::vector<float>& counts);
 
+// Twin codes of the measured sibs (trait below 99999999) over the published pedigree
+// structure: twinCodes is zeroed (one per individual); within every nuclear family, two
+// measured children with the same zygosity value (not 0, not missing) both get it as their
+// code and count as a twin pair; any other measured pair of sibs clears allSiblingsTwins
+// (set to 1 first). Nothing without zygosity values (returns 0, nothing changed).
+int32_t BuildTwinCodes(const std::vector<int32_t>& zygosity, const float* trait, int32_t n,
+                       std::vector<int32_t>& twinCodes, int32_t& allSiblingsTwins);
+
 // Marker m and marker m + 1 exist and have the same chromosome text.
 bool MarkersOnOneChromosome(const CMarkerSetDoc& doc, size_t m);
 

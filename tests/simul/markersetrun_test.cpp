@@ -67,6 +67,45 @@ TEST(MarkerSetRunParts, TwinsOfASibshipShareAMissingCount) {
     EXPECT_EQ(none, (std::vector<float>{1, M, M, 2, 0, M}));
 }
 
+TEST(MarkerSetRunParts, TwinCodesOfMeasuredSibs) {
+    CVesku1Doc doc;
+    smptest::AddPerson(doc, "F", "1", "", "", 1, 1, 1, 1, 0, 0);
+    smptest::AddPerson(doc, "F", "2", "", "", 2, 1, 1, 2, 0, 0);
+    for (int k = 3; k <= 6; ++k) smptest::AddPerson(doc, "F", std::to_string(k), "1", "2", 1, 1, 1, k, 1, 2);
+    smptest::AddPedigree(doc, "F", 6);
+    smptest::BuildStructure(doc);
+    ASSERT_TRUE(PublishWorkArrays(doc, true));
+    struct Case {
+        const char* what;
+        std::vector<int32_t> zygosity;
+        std::vector<float> trait;
+        int32_t pairs;
+        std::vector<int32_t> codes;
+        int32_t allTwins;
+    } cases[] = {
+        // Children 3 and 4 twins (5), 5 another sib, 6 unmeasured: pairs (3,5), (4,5) are not twins.
+        {"twins beside a sib", {5, 5, 5, 5, 0, 5}, {1, 1, 1, 1, 1, M}, 1, {0, 0, 5, 5, 0, 0}, 0},
+        // The twins and a measured sib of another code.
+        {"twins and another sib", {0, 0, 5, 5, 0, 9}, {M, M, 1, 1, M, 1}, 1, {0, 0, 5, 5, 0, 0}, 0},
+        {"every measured pair twins", {0, 0, 5, 5, 0, 9}, {M, M, 1, 1, M, M}, 1, {0, 0, 5, 5, 0, 0}, 1},
+        // Zygosity 0 or missing makes no twins.
+        {"code 0 and missing", {0, 0, 0, 0, kMissingInt, kMissingInt}, {1, 1, 1, 1, 1, 1}, 0, {0, 0, 0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> codes = {-1};
+        int32_t all = -1;
+        EXPECT_EQ(BuildTwinCodes(c.zygosity, c.trait.data(), 6, codes, all), c.pairs) << c.what;
+        EXPECT_EQ(codes, c.codes) << c.what;
+        EXPECT_EQ(all, c.allTwins) << c.what;
+    }
+    std::vector<int32_t> untouched = {3};
+    int32_t all = 7;
+    const std::vector<float> trait(6, 1.0f);
+    EXPECT_EQ(BuildTwinCodes({}, trait.data(), 6, untouched, all), 0);
+    EXPECT_EQ(untouched, std::vector<int32_t>{3});
+    EXPECT_EQ(all, 7);
+}
+
 TEST(MarkerSetRunParts, MarkersOnOneChromosome) {
     CMarkerSetDoc set;
     for (const char* c : {"1", "1", "2"}) {

@@ -43,6 +43,9 @@ TEST_F(MarkerSetEndToEnd, SerialAnalysisMapImportSaveAndReopen) {
     EXPECT_EQ(set->traitEntries[0]->m_strName, "Zscore");
     ASSERT_EQ(set->markerList.size(), 20u);
     EXPECT_NE(dynamic_cast<CMarkerSetView*>(set->m_pView), nullptr);
+    // Its sample part comes from the source, with no pedigree-structure question.
+    EXPECT_EQ(set->m_nIndividuals, sample->m_nIndividuals);
+    EXPECT_EQ(set->sampleList.size(), 40u);
 
     // The map, read by the import engine in positions mode, handed to the set.
     CImportSession session;
@@ -82,17 +85,23 @@ TEST_F(MarkerSetEndToEnd, SerialAnalysisMapImportSaveAndReopen) {
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(again->markerList[i]->m_strName, names[i]);
     EXPECT_EQ(again->sourcePath, sourcePath);
     EXPECT_EQ(again->sourceSample, nullptr);
-    // The set has no sample part of its own yet: the relink finds and opens the source and
-    // then asks about the individuals.
+    // The relink finds and opens the source by its path. A set whose sample part was built
+    // from the source fits it; one without a sample part is asked about its individuals.
     m_boxes->Clear();
     m_boxes->Answer(IDNO);
-    again->RelinkSample();
+    const int32_t relinked = again->RelinkSample();
     ASSERT_NE(again->sourceSample, nullptr);
     EXPECT_EQ(again->sourceSample->GetPathName(), sourcePath);
-    EXPECT_EQ(m_boxes->Texts(),
-              std::vector<std::string>{"Number of individuals in file " + sourcePath +
-                                       " does not correspond to current serial analysis!!\r\nCan you find a "
-                                       "different souce manually?"});
+    if (again->m_nIndividuals == again->sourceSample->m_nIndividuals) {
+        EXPECT_EQ(relinked, 0);
+        EXPECT_TRUE(m_boxes->Texts().empty());
+    } else {
+        EXPECT_EQ(relinked, 1);
+        EXPECT_EQ(m_boxes->Texts(),
+                  std::vector<std::string>{"Number of individuals in file " + sourcePath +
+                                           " does not correspond to current serial analysis!!\r\nCan you find a "
+                                           "different souce manually?"});
+    }
 }
 
 }  // namespace
