@@ -13,9 +13,15 @@
 #include "framework/core/archive.h"
 #include "framework/core/document.h"
 #include "models/serialadd.h"
+#include "models/ui/bivarframe.h"
+#include "models/ui/bivarpanedlgs.h"
 #include "models/ui/childbutton.h"
+#include "models/ui/linkagemodeldlg.h"
+#include "models/ui/linkchild.h"
 #include "models/ui/marsegchild.h"
 #include "models/ui/segrmodeldlg.h"
+#include "models/ui/varcompmodeldlg.h"
+#include "models/varcompmodel.h"
 #include "optim/optim.h"
 #include "optim/ui/paramtabledlg.h"
 #include "res/resource.h"
@@ -94,6 +100,26 @@ protected:
     }
     static std::vector<int32_t> ModelSlots(const CComputeModel& m) {
         return std::vector<int32_t>(m.paramMap, m.paramMap + m.nMap);
+    }
+    // A study made from the bundled example sample (its pedigrees, traits and markers).
+    CSimulDoc* OpenExampleStudy(const char* file = "example.sim") {
+        QFile sample(QString::fromStdString(ExamplePath()));
+        if (!sample.open(QIODevice::ReadOnly)) return nullptr;
+        const QByteArray bytes = sample.readAll();
+        return OpenStudy(
+            [&bytes](CSimulDoc& d) {
+                CArchive ar(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+                d.CVesku1Doc::Serialize(ar);
+            },
+            file);
+    }
+    template <class W>
+    W* LaunchByCommand(CVesku1Doc* doc, uint32_t id) {
+        const size_t before = doc->childWindows.size();
+        SampleView(doc)->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+        Pump();
+        if (doc->childWindows.size() == before) return nullptr;
+        return dynamic_cast<W*>(doc->childWindows.back());
     }
 };
 
@@ -358,15 +384,7 @@ TEST_F(SerialAdd, HostKindsWithoutASerialRunAreDisabled) {
 // The study made from the bundled example sample: Analysis/Segregation/Conventional opens
 // the serial mode, Serial/Add analysis adds "Model0", and the saved study keeps it.
 TEST_F(SerialAdd, EndToEndFromTheExampleSample) {
-    QFile file(QString::fromStdString(ExamplePath()));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    CSimulDoc* doc = OpenStudy(
-        [&bytes](CSimulDoc& d) {
-            CArchive ar(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
-            d.CVesku1Doc::Serialize(ar);
-        },
-        "example.sim");
+    CSimulDoc* doc = OpenExampleStudy();
     ASSERT_NE(doc, nullptr);
     ASSERT_GT(doc->m_nIndividuals, 0);
     auto* view = dynamic_cast<CSimulView*>(doc->m_pView);
@@ -414,6 +432,97 @@ TEST_F(SerialAdd, EndToEndFromTheExampleSample) {
         }
     }
     EXPECT_TRUE(sawMean);
+}
+
+// The variance-component window (host kind 3): its name instead of Run, kind 9, the
+// present 60-slot rows as its slot list.
+TEST_F(SerialAdd, VarianceComponentWindowAddsKindNine) {
+    CSimulDoc* doc = OpenExampleStudy();
+    ASSERT_NE(doc, nullptr);
+    auto* host = LaunchByCommand<CMarSegChild>(doc, res::ID_VC_UNIVARIATE);
+    ASSERT_NE(host, nullptr);
+    auto* dlg = dynamic_cast<CVarCompModelDlg*>(host->Dialog());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->IsShown(vc_ids::kModelName));
+    EXPECT_FALSE(dlg->IsShown(vc_ids::kRun));
+    EXPECT_EQ(dlg->GetControlText(vc_ids::kModelName), "Model0");
+    ASSERT_TRUE(Enabled(host, res::ID_SERIAL_ADD_ANALYSIS));
+    std::vector<int32_t> want;
+    for (int c = 0; c < kSlots60 && 50 + c < kParamRows; ++c)
+        if (dlg->Panel()->m_rows[static_cast<size_t>(50 + c)].position >= 0) want.push_back(c);
+    Add(host);
+    ASSERT_EQ(doc->computeModels.size(), 1u);
+    const CComputeModel& m = *doc->computeModels[0];
+    EXPECT_EQ(m.kind, 9);
+    EXPECT_EQ(m.initSource, 0);
+    EXPECT_EQ(m.GetName(), "Model0");
+    EXPECT_EQ(ModelSlots(m), want);
+    EXPECT_FALSE(Listed(doc, host));
+}
+
+// The linkage of two markers (the linkage window, kind 1): never edits, a new id.
+TEST_F(SerialAdd, LinkageWindowAddsKindOne) {
+    CSimulDoc* doc = OpenExampleStudy();
+    ASSERT_NE(doc, nullptr);
+    auto* w = LaunchByCommand<CLinkChild>(doc, res::ID_LINKAGE_MARKERS);
+    ASSERT_NE(w, nullptr);
+    CLinkageModelDlg* dlg = w->Dialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->IsShown(link_ids::kModelName));
+    EXPECT_FALSE(dlg->IsShown(link_ids::kRun));
+    EXPECT_EQ(dlg->GetControlText(link_ids::kModelName), "Model0");
+    ASSERT_TRUE(Enabled(w, res::ID_SERIAL_ADD_ANALYSIS));
+    std::vector<int32_t> want;
+    for (int f = 0; f <= 56; ++f)
+        if (dlg->Panel()->m_rows[static_cast<size_t>(50 + f)].position >= 0) want.push_back(f);
+    Add(w);
+    ASSERT_EQ(doc->computeModels.size(), 1u);
+    const CComputeModel& m = *doc->computeModels[0];
+    EXPECT_EQ(m.kind, 1);
+    EXPECT_EQ(m.modelId, 1);
+    EXPECT_EQ(ModelSlots(m), want);
+    for (int32_t i = 0; i < m.nMap; ++i) EXPECT_EQ(m.analogChannel[i], -1);
+    EXPECT_FALSE(Listed(doc, w));
+}
+
+// The bivariate frame: the run pane's name and two start-value lists; kind 5 with the
+// optimiser's estimated slots; the frame closes.
+TEST_F(SerialAdd, BivariateFrameAddsKindFive) {
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) {
+        smptest::MakeTraitSample(d);
+        AddStored(d, "Seg", 0);
+        AddStored(d, "Link", 1);
+    });
+    ASSERT_NE(doc, nullptr);
+    auto* frame = LaunchByCommand<CBivarFrame>(doc, res::ID_BIVARIATE);
+    ASSERT_NE(frame, nullptr);
+    auto* run = dynamic_cast<CBivarRunDlg*>(g_BivarPanes.pSegrPanes[3]);
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(run->IsShown(bivar_ids::kModelName));
+    EXPECT_FALSE(run->IsShown(bivar_ids::kRun));
+    EXPECT_EQ(run->GetControlText(bivar_ids::kModelName), "Model2");
+    for (int id : {bivar_ids::kStartModel1, bivar_ids::kStartModel2})
+        EXPECT_EQ(Items(run, id), (std::vector<std::string>{"Simul Analogues ", "Seg"})) << id;
+    run->SetCurSel(bivar_ids::kStartModel1, 1);
+    run->SendCommand(bivar_ids::kStartModel1, CBN_SELCHANGE);
+    run->SetCurSel(bivar_ids::kStartModel2, 1);
+    run->SendCommand(bivar_ids::kStartModel2, CBN_SELCHANGE);
+    auto* second = dynamic_cast<CSegrModelDlg*>(g_BivarPanes.pSegrPanes[1]);
+    ASSERT_NE(second, nullptr);
+    second->Choose(ids::kTrait, 1);
+    ASSERT_TRUE(Enabled(frame, res::ID_SERIAL_ADD_ANALYSIS));
+    QPointer<CBivarFrame> alive(frame);
+    Add(frame);
+    ASSERT_EQ(doc->computeModels.size(), 3u);
+    const CComputeModel& m = *doc->computeModels[2];
+    EXPECT_EQ(m.kind, 5);
+    EXPECT_EQ(m.modelId, 3);
+    EXPECT_EQ(m.initSource, 1);
+    EXPECT_EQ(m.variant.m_settings[9], 1);  // word 10: the second trait's start model
+    EXPECT_GT(m.nMap, 0);
+    for (int32_t i = 0; i < m.nMap; ++i) EXPECT_TRUE(m.paramMap[i] >= 0 && m.paramMap[i] < kSlots60);
+    FlushDeletes();
+    EXPECT_TRUE(alive.isNull());
 }
 
 }  // namespace
