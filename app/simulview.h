@@ -8,6 +8,7 @@
 
 #include "app/vesku1view.h"
 #include "simul/simviewtable.h"
+#include "simul/serialexport.h"
 
 namespace orv {
 
@@ -16,7 +17,6 @@ class CParamHeaderCtrl;
 class CSimulDoc;
 class CSimulRunDlg;
 class CSerialRunCommands;
-struct SerialExportSource;
 
 class CSimulView : public CVesku1View {
     Q_OBJECT
