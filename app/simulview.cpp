@@ -684,7 +684,7 @@ void CSimulView::OnSerialExportExcel() {
     CSimulDoc* doc = GetSimulDoc();
     if (doc == nullptr) return;
     if (displayMode != kSimShowCorrelations) {
-        ExportSerialResults(*doc, doc->GetTitle());
+        ExportSerialResults(*doc, doc->GetTitle(), [this](SerialExportSource& source) { CompleteSerialExport(source); });
         return;
     }
     // The correlation display: its matrix, when it has positions and at least two

@@ -9,6 +9,7 @@
 
 #include "app/vesku1view.h"
 #include "simul/simviewtable.h"
+#include "simul/serialexport.h"
 
 namespace orv {
 
@@ -69,6 +70,9 @@ public:
     // Serial/Export to Excel: the partial-correlation matrix in the correlation display,
     // else the marked columns of every model over the iterations.
     void OnSerialExportExcel();
+    // What a derived view adds to the export's source (a marker-set view: its part, its
+    // labels, its results per iteration); called under the records lock. Nothing here.
+    virtual void CompleteSerialExport(SerialExportSource& source) { (void)source; }
     // The serial run of this view (made with the run panel at the first update).
     CSerialRunCommands* SerialRun() const { return serialRun.get(); }
     // View/Statistics: the iteration statistics report, modal; disabled while a run works

@@ -124,43 +124,121 @@ SerialExportCheck CheckSerialExport(const SerialExportSource& source) {
     return SerialExportCheck::kReady;
 }
 
+namespace {
+
+// The leading label columns of a marker-set view before a model's log-likelihood, by kind.
+int32_t MarkerSetShift(int32_t kind) {
+    switch (kind) {
+        case 0: return 1;
+        case 1: return 2;
+        case 3: return 3;
+        default: return 4;
+    }
+}
+
+// One model's estimate cells (LH and marked parameters) from a result; all empty for a null
+// result.
+void EstimateCells(std::string& out, const ModelColumns& g, const CResult* r) {
+    if (r == nullptr) {
+        out.append(static_cast<size_t>(static_cast<int32_t>(g.lnL) + static_cast<int32_t>(g.estimates.size())), '\t');
+        return;
+    }
+    if (g.lnL) Estimate(out, r->lnL);
+    for (int32_t i : g.estimates) {
+        const size_t at = static_cast<size_t>(i);
+        if (i < r->nValues && at < r->values.size())
+            Estimate(out, r->values[at]);
+        else
+            out += '\t';
+    }
+}
+
+int32_t AnalogueCount(const ModelColumns& g) {
+    return static_cast<int32_t>(g.lnLAnalog) + static_cast<int32_t>(g.channels.size());
+}
+
+}  // namespace
+
 void LayOutSerialExport(const SerialExportSource& source, SerialExportLayout& layout) {
     layout = SerialExportLayout{};
+    const SerialMarkerSetPart* set = source.markerSet;
+    auto labelsOf = [&](const CComputeModel& m, bool analogues, SerialColumns& columns) {
+        if (source.labels)
+            source.labels(m, analogues, columns);
+        else
+            SetModelColumns(&m, analogues, columns);
+    };
+    auto resultsOf = [&](const CComputeModel& m) {
+        return source.resultsPerIteration ? std::max(1, source.resultsPerIteration(m)) : 1;
+    };
     std::vector<ModelColumns> groups;
+    std::vector<int32_t> results;  // per group: results per iteration
+    // Over the models with a marked estimate and a kind above 0: whether there is one, the
+    // results per iteration of the last with several, the last multi-result and the last
+    // single-result model of a kind other than 1.
+    bool allele = false;
+    int32_t extra = 0;
+    const CComputeModel* multi = nullptr;
+    const CComputeModel* single = nullptr;
     for (const CComputeModel* m : source.models) {
         if (m == nullptr) continue;
         ModelColumns c = MarkedColumns(*m);
-        if (c.Count() > 0) groups.push_back(std::move(c));
+        if (c.Count() == 0) continue;
+        const int32_t n = resultsOf(*m);
+        if (set != nullptr && m->kind > 0 && (c.lnL || !c.estimates.empty())) {
+            allele = true;
+            if (n >= 2) extra = n;
+            if (n >= 2 && m->kind != 1) multi = m;
+            if (n < 2 && m->kind != 1) single = m;
+        }
+        groups.push_back(std::move(c));
+        results.push_back(n);
     }
     std::string& out = layout.text;
 
-    // Row 1 and the empty A2. (A marker-set document writes its own title, its filter and
-    // the empty cells over its leading columns here.)
-    out += "Simulation Results\t\n\t";
+    // Row 1 and the empty A2 (and the empty cells over a marker set's leading columns).
+    int32_t lead = 1;  // "No." and the leading columns
+    if (set == nullptr) {
+        out += "Simulation Results\t\n\t";
+    } else {
+        out += "Serial Analysis Results\t";
+        if (set->filtered) out += "\t\t\tFilter\t" + Field(set->filterText);
+        out += "\n\t\t\t";
+        lead += 2;
+        if (allele) {
+            out += "\t\t";
+            lead += 2;
+        }
+    }
 
     // Row 2: every group's name over its first column; row 3: the headers.
     std::string header = "No.\t";
-    int32_t column = 1;
+    if (set != nullptr) header += allele ? "Trait\tMarker\tAllele\tFreq.\t" : "Trait\tMarker\t";
+    int32_t column = lead;
     for (ModelColumns& g : groups) {
         const CComputeModel& m = *g.model;
+        const size_t shift = static_cast<size_t>(set != nullptr ? MarkerSetShift(m.kind) : 0);
         SerialGroup span;
         span.firstColumn = column + 1;
         out += Field(m.GetName());
         for (int32_t k = 0; k < g.Count(); ++k) out += '\t';
         if (g.lnL || !g.estimates.empty()) {
             SerialColumns estimates;
-            SetModelColumns(&m, false, estimates);
+            labelsOf(m, false, estimates);
             if (g.lnL) {
                 header += "LH\t";
                 SerialHeaderCell h;
                 h.column = ++column;
                 layout.headers.push_back(h);
             }
-            for (int32_t i : g.estimates) LabelHeader(header, estimates.labels[static_cast<size_t>(i + 2)], ++column, layout);
+            for (int32_t i : g.estimates) {
+                const size_t at = static_cast<size_t>(i) + 2 + shift;
+                LabelHeader(header, at < estimates.labels.size() ? estimates.labels[at] : ParamLabel{}, ++column, layout);
+            }
         }
         if (g.lnLAnalog || !g.channels.empty()) {
             SerialColumns analogues;
-            SetModelColumns(&m, true, analogues);
+            labelsOf(m, true, analogues);
             if (g.lnLAnalog) LabelHeader(header, analogues.labels[1], ++column, layout);
             size_t k = 0;
             for (int32_t i = 0; i < g.parameters; ++i) {
@@ -176,26 +254,49 @@ void LayOutSerialExport(const SerialExportSource& source, SerialExportLayout& la
     out += "\n" + header + "\n";
     layout.lastColumn = column;
 
-    // One row per iteration.
+    // One row per iteration, each followed by its extra lines.
+    auto nameAt = [](const std::vector<std::string>& names, size_t i) {
+        return i < names.size() ? Field(names[i]) : std::string();
+    };
+    int32_t rows = 0;
     int32_t k = 0;
     for (const auto& it : *source.iterations) {
         ++k;
+        const size_t index = static_cast<size_t>(k - 1);
+        if (set != nullptr && set->filtered && (index >= set->passMask.size() || set->passMask[index] == 0)) continue;
+        std::string traitCell, markerCell, pairCell;
+        if (set != nullptr) {
+            const size_t traits = std::max<size_t>(1, set->traitNames.size());
+            const size_t marker = index / traits;
+            traitCell = nameAt(set->traitNames, index % traits);
+            markerCell = nameAt(set->markerNames, marker);
+            // The marker and its neighbour (the previous one for the last marker).
+            const size_t other = marker + 1 < set->markerNames.size() ? marker + 1 : (marker > 0 ? marker - 1 : marker);
+            pairCell = markerCell + " & " + nameAt(set->markerNames, other);
+        }
         out += std::to_string(k) + "\t";
-        for (const ModelColumns& g : groups) {
+        if (set != nullptr) {
+            out += traitCell + "\t" + markerCell + "\t";
+            if (allele) {
+                const CResult* r = single != nullptr && it != nullptr ? it->FindResult(single->modelId) : nullptr;
+                if (r != nullptr) {
+                    out += Field(r->label) + "\t";
+                    Number(out, r->auxValue);
+                } else {
+                    out += "\t\t";
+                }
+            }
+        }
+        for (size_t gi = 0; gi < groups.size(); ++gi) {
+            const ModelColumns& g = groups[gi];
             const CResult* r = it != nullptr ? it->FindResult(g.model->modelId) : nullptr;
             if (r == nullptr) {
                 // No result of this model in the iteration: its cells stay empty.
                 out.append(static_cast<size_t>(g.Count()), '\t');
                 continue;
             }
-            if (g.lnL) Estimate(out, r->lnL);
-            for (int32_t i : g.estimates) {
-                const size_t at = static_cast<size_t>(i);
-                if (i < r->nValues && at < r->values.size())
-                    Estimate(out, r->values[at]);
-                else
-                    out += '\t';
-            }
+            // A model of several results per iteration fills its estimates in the extra lines.
+            EstimateCells(out, g, results[gi] >= 2 ? nullptr : r);
             if (g.lnLAnalog) Number(out, r->auxValue);
             for (int32_t c : g.channels) {
                 if (c >= 0)
@@ -205,9 +306,45 @@ void LayOutSerialExport(const SerialExportSource& source, SerialExportLayout& la
             }
         }
         out += "\n";
-        // (A marker-set document writes the iteration's extra lines here.)
+        ++rows;
+        // The extra lines: one per further result rank of the multi-result models.
+        const CResult* previous = nullptr;
+        for (int32_t rank = 0; set != nullptr && rank < extra; ++rank) {
+            std::string line = "\t" + traitCell + "\t" + pairCell + "\t";
+            bool write = false;
+            if (multi == nullptr) {
+                if (rank == 0) {
+                    line += "--\t\t";
+                    write = true;
+                }
+            } else {
+                const CResult* r = nullptr;
+                if (it != nullptr) r = rank == 0 ? it->FindResult(multi->modelId) : (previous != nullptr ? it->FindResult(multi->modelId, previous) : nullptr);
+                previous = r;
+                if (r != nullptr && !r->label.empty()) {
+                    line += Field(r->label) + "\t";
+                    Number(line, r->auxValue);
+                    write = true;
+                } else {
+                    line += "\t\t";
+                }
+            }
+            if (!write) continue;
+            for (size_t gi = 0; gi < groups.size(); ++gi) {
+                const ModelColumns& g = groups[gi];
+                const CResult* r = results[gi] >= 2 && it != nullptr ? it->FindResultAt(g.model->modelId, rank + 1) : nullptr;
+                EstimateCells(line, g, r);
+                // The analogue columns stay empty, so the next group keeps its columns.
+                line.append(static_cast<size_t>(AnalogueCount(g)), '\t');
+            }
+            const size_t r = static_cast<size_t>(rank);
+            if (set->filtered && (r >= set->rankMasks.size() || index >= set->rankMasks[r].size() || set->rankMasks[r][index] == 0))
+                continue;
+            out += line + "\n";
+            ++rows;
+        }
     }
-    layout.lastRow = 3 + k;
+    layout.lastRow = 3 + rows;
 }
 
 void FormatSerialSheet(CWorksheet& sheet, const SerialExportLayout& layout) {
@@ -238,7 +375,8 @@ void FormatSerialSheet(CWorksheet& sheet, const SerialExportLayout& layout) {
     table.AutoFormat();
 }
 
-bool ExportSerialResults(CSimulDoc& doc, const std::string& title) {
+bool ExportSerialResults(CSimulDoc& doc, const std::string& title,
+                         const std::function<void(SerialExportSource& source)>& complete) {
     // A serial run appends iterations and results from its worker: nothing is read meanwhile.
     if (SimDocumentBusy(doc) || doc.m_bSerialRunning.load() != 0) {
         MessageBox(CVesku1Doc::kMsgSerialRunning, kProgramCaption, MB_OK);
@@ -250,6 +388,7 @@ bool ExportSerialResults(CSimulDoc& doc, const std::string& title) {
         SerialExportSource source;
         for (const auto& m : doc.computeModels) source.models.push_back(m.get());
         source.iterations = &doc.seance.iterations;
+        if (complete) complete(source);
         switch (CheckSerialExport(source)) {
             case SerialExportCheck::kNothingSelected:
                 MessageBox(kMsgNothingSelectedForExport, std::string(), MB_OK);

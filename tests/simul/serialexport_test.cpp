@@ -6,6 +6,7 @@
 // and superscript "2" (channel 9, its variance).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "serial/analysismodels.h"
 #include "serial/records.h"
 #include "simul/serialexport.h"
+#include "simul/serialrun.h"
 #include "simul/simuldoc.h"
 #include "tests/common/test_files.h"
 #include "tests/common/xlsx_parts.h"
@@ -273,6 +275,90 @@ TEST(ExportSerial, LayoutKeepsEveryCellInItsColumn) {
     ASSERT_TRUE(ParseTabText(layout.text, *book->ActiveSheet()));
     EXPECT_EQ(book->ActiveSheet()->Range("B2").Text(), "\"Tab here");
     EXPECT_EQ(book->ActiveSheet()->Range("B6").Text(), "2");
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// A marker set: traits T1 and T2 over markers M1 and M2, filtered (the second iteration
+// left out, and the second result rank of the third). Model H (kind 2) stores four
+// results per iteration (the haplotypes) and has its LH analogue marked too; S (kind 3)
+// gives the allele and its frequency; P (kind 0) follows to show that every group stays
+// under its name in the extra lines. Labels are the view's, here "v<c>" and "a<c>".
+TEST(ExportSerial, MarkerSetWithAFilterAndAFourResultModelsExtraLines) {
+    CSimulDoc doc;
+    CComputeModel& h = AddModel(doc, "H", 1, {2});
+    h.kind = 2;
+    h.exportEstimate[0] = h.exportEstimate[1] = 1;
+    h.exportAnalog[0] = 1;
+    CComputeModel& s = AddModel(doc, "S", 2, {2});
+    s.kind = 3;
+    s.exportEstimate[0] = s.exportEstimate[1] = 1;
+    CComputeModel& p = AddModel(doc, "P", 3, {2});
+    p.exportEstimate[0] = 1;
+    auto labelled = [](CIteration& it, int32_t model, double lnL, double value, const std::string& label, double aux) {
+        AddResult(it, model, lnL, {value}, aux);
+        it.results.back()->label = label;
+    };
+    CIteration& first = AddIteration(doc);
+    labelled(first, 1, -10.0, 0.1, "A1", 0.5);
+    labelled(first, 1, -11.0, 0.2, "A2", 0.5);
+    labelled(first, 1, -12.0, 0.3, "", 0.5);  // no allele: no line
+    labelled(first, 1, -13.0, 0.4, "A4", 0.5);
+    labelled(first, 2, -5.0, 1.5, "G", 0.25);
+    AddResult(first, 3, -7.0, {});
+    CIteration& second = AddIteration(doc);  // filtered out
+    labelled(second, 1, -30.0, 0.9, "C1", 0.5);
+    CIteration& third = AddIteration(doc);   // two haplotype results only, no S result
+    labelled(third, 1, -20.0, 0.6, "B1", 0.5);
+    labelled(third, 1, -21.0, 0.7, "B2", 0.5);
+    AddResult(third, 3, kMissing, {});
+
+    SerialMarkerSetPart set;
+    set.traitNames = {"T1", "T2"};
+    set.markerNames = {"M1", "M2"};
+    set.filtered = true;
+    set.filterText = "x>0";
+    set.passMask = {1, 0, 1};
+    set.rankMasks = {{1, 1, 1}, {1, 1, 0}, {1, 1, 1}, {1, 1, 1}};
+    SerialExportSource source;
+    for (const auto& m : doc.computeModels) source.models.push_back(m.get());
+    source.iterations = &doc.seance.iterations;
+    source.markerSet = &set;
+    source.labels = [](const CComputeModel&, bool analogues, SerialColumns& columns) {
+        for (size_t c = 0; c < columns.labels.size(); ++c) {
+            columns.labels[c] = ParamLabel{};
+            columns.labels[c].text = (analogues ? "a" : "v") + std::to_string(c);
+            columns.channels[c] = -1;
+        }
+    };
+    source.resultsPerIteration = [](const CComputeModel& m) { return m.modelId == 1 ? 4 : 1; };
+    SerialExportLayout layout;
+    LayOutSerialExport(source, layout);
+    // H's parameter label stands after the four leading labels of its kind, S's after three.
+    EXPECT_EQ(layout.text,
+              "Serial Analysis Results\t\t\t\tFilter\tx>0\n"
+              "\t\t\t\t\tH\t\t\tS\t\tP\t\n"
+              "No.\tTrait\tMarker\tAllele\tFreq.\tLH\t v6\t a1\tLH\t v5\tLH\t\n"
+              "1\tT1\tM1\tG\t0.250000\t\t\t0.500000\t-5.000000\t1.500000\t-7.000000\t\n"
+              "\tT1\tM1 & M2\tA1\t0.500000\t-10.000000\t0.100000\t\t\t\t\t\n"
+              "\tT1\tM1 & M2\tA2\t0.500000\t-11.000000\t0.200000\t\t\t\t\t\n"
+              "\tT1\tM1 & M2\tA4\t0.500000\t-13.000000\t0.400000\t\t\t\t\t\n"
+              "3\tT1\tM2\t\t\t\t\t0.500000\t\t\t\t\n"
+              "\tT1\tM2 & M1\tB1\t0.500000\t-20.000000\t0.600000\t\t\t\t\t\n");
+    EXPECT_EQ(layout.lastRow, 9);
+    EXPECT_EQ(layout.lastColumn, 11);
+    ASSERT_EQ(layout.groups.size(), 3u);
+    EXPECT_EQ(layout.groups[0].firstColumn, 6);
+    EXPECT_EQ(layout.groups[2].firstColumn, 11);
+    // Every line has as many cells as the header row.
+    size_t begin = layout.text.find("No.");
+    for (size_t end = layout.text.find('\n', begin); end != std::string::npos; begin = end + 1, end = layout.text.find('\n', begin))
+        EXPECT_EQ(std::count(layout.text.begin() + static_cast<std::ptrdiff_t>(begin), layout.text.begin() + static_cast<std::ptrdiff_t>(end), '\t'), 11)
+            << layout.text.substr(begin, end - begin);
 }
 
 }  // namespace
