@@ -10,6 +10,7 @@
 
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
+#include "framework/core/symbolfont.h"
 #include "serial/analysismodels.h"
 #include "serial/records.h"
 #include "serial/statvalue.h"
@@ -165,6 +166,23 @@ TEST(SerialGraph, AReplicateIsDrawnOnlyWhenItsOwnReplicatePassedTheFilter) {
     EXPECT_EQ(g_nCurrentRepetition, 1);
 }
 
+TEST(SerialGraph, PassFlagsCoverEveryReplicateOfTheFilter) {
+    // Model C has seven replicates (more than the five the pass flags once held); replicate w
+    // of iteration 0 has the value w - 4, so replicates 5, 6 and 7 pass "> 0".
+    SerialDoc d = SixIterations();
+    d.AddModel("C", 3, 7);
+    for (size_t i = 0; i < d.doc.seance.iterations.size(); ++i)
+        for (int w = 1; w <= 7; ++w) d.doc.seance.iterations[i]->AddResult(SerialDoc::Result(3, w - 4.0 + 10.0 * i));
+    const SerialPointSet s = CollectSerialPoints(d.doc, d.Stat("[C.1]>0", "[C.1]", ""), "S1", 0, "");
+    EXPECT_EQ(s.filterReplicates, 7);
+    EXPECT_EQ(s.redReplicates, 7);
+    std::vector<Point> first;
+    for (const Point& p : Points(s))
+        if (p.row < 10) first.push_back(p);
+    EXPECT_EQ(first, (std::vector<Point>{{1.5, 1, 1, 5}, {1.5, 2, 1, 6}, {1.5, 3, 1, 7}}));
+    EXPECT_EQ(s.Count(), 3u + 7u);  // iteration 2: every replicate; iteration 4: the last marker
+}
+
 TEST(SerialGraph, ByDistanceKeepsTheChromosomeAndTakesMidpoints) {
     SerialDoc d = SixIterations();
     const CStatValue& st = d.Stat("", "[A.1]", "[B.1]");
@@ -220,9 +238,57 @@ TEST(SerialGraph, CaptionTermsTypesetParameterReferences) {
     EXPECT_EQ(BuildSerialCaptionTerms(" Red: 2*3", d.doc), (std::vector<ParamLabel>{plain(" Red: 2*3")}));
     EXPECT_EQ(BuildSerialCaptionTerms(" Red: [T]+[A.x]", d.doc),
               (std::vector<ParamLabel>{plain(" Red: "), plain("[T]"), plain("+[A."), plain("LH]"), plain("")}));
+    // More terms than the 300 the caption once held: every reference is typeset.
+    std::string longCaption = " Red: ";
+    for (int k = 0; k < 200; ++k) longCaption += "[A.3]+";
+    const auto many = BuildSerialCaptionTerms(longCaption + "1", d.doc);
+    ASSERT_EQ(many.size(), 1u + 3u * 200u);
+    EXPECT_EQ(many[598].text, third.text);
+    EXPECT_EQ(many[599], plain("]"));
+    EXPECT_EQ(many.back(), plain("+1"));
     // A model that is not in the list (names compare exactly): no terms at all.
     EXPECT_TRUE(BuildSerialCaptionTerms(" Red: [a.3]", d.doc).empty());
     EXPECT_TRUE(BuildSerialCaptionTerms("Filter: [A.1]>0 Red: [Z.2]", d.doc).empty());
+}
+
+TEST(SerialGraph, CaptionBandTypesetsSymbolsWithIndexAndTag) {
+    CRecordingDC dc;
+    LogFont graph;
+    graph.height = 16;
+    graph.faceName = "Courier New";
+    ParamLabel plain;
+    plain.text = "Filter: [A.";
+    ParamLabel symbol;
+    symbol.kind = 1;
+    symbol.text = "s";
+    symbol.subscript = "e";
+    symbol.superscript = "2";
+    ParamLabel close;
+    close.text = "]";
+    const CRect band{60, 30, 560, 50};
+    DrawSerialCaption(dc, band, graph, {plain, symbol, close});
+    const int H = RecordingTextExtent(graph, "00").cy;
+    const int top = band.top + ((band.Height() - H) / 2 < 0 ? 1 : (band.Height() - H) / 2);
+    LogFont greek;
+    greek.faceName = "Times New Roman";
+    greek.height = 16;
+    greek.weight = 0;
+    LogFont small;
+    small.faceName = "Courier New";
+    small.height = 14;
+    small.width = 5;
+    small.weight = 0;
+    const int x1 = 63 + RecordingTextExtent(graph, plain.text).cx;
+    const std::string sigma = SymbolFontText("s");
+    const int x2 = x1 + RecordingTextExtent(greek, sigma).cx;
+    const int x3 = x2 + std::max(RecordingTextExtent(small, "e").cx, RecordingTextExtent(small, "2").cx);
+    const std::vector<std::string> expected = {
+        "TextOut(63," + std::to_string(top) + ",\"Filter: [A.\")",
+        "TextOut(" + std::to_string(x1) + "," + std::to_string(top) + ",\"" + sigma + "\")",
+        "TextOut(" + std::to_string(x2) + "," + std::to_string(top + H + 4 - 14) + ",\"e\")",
+        "TextOut(" + std::to_string(x2) + "," + std::to_string(top - 3) + ",\"2\")",
+        "TextOut(" + std::to_string(x3) + "," + std::to_string(top) + ",\"]\")"};
+    EXPECT_EQ(dc.OpStrings({"TextOut"}), expected);
 }
 
 TEST(SerialGraph, TickLabelTexts) {
