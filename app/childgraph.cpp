@@ -153,7 +153,7 @@ bool CChildGraph::Create(CMDIFrameWnd* mainFrame, const CGraphDat* storedFit) {
     if (storedFit != nullptr) plot.mode = 1;
     GatherPoints();
     if (plot.nPoints < 2) {
-        MessageBox(kMsgTooFewPoints, std::string(), MB_OK | MB_ICONEXCLAMATION);
+        if (ReportsTooFewPoints()) MessageBox(kMsgTooFewPoints, std::string(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (storedFit != nullptr) plot.TakeStoredFit(*storedFit);

@@ -70,8 +70,8 @@ public:
     // A graph of a trait that goes (as trait, covariate or grouping) closes.
     void OnTraitDeleted(const TraitChar& gone) override;
 
-    // The plot as the canvas draws it.
-    void DrawInto(CDC& dc, bool onWindow);
+    // The plot as the canvas draws it (and Copy records it).
+    virtual void DrawInto(CDC& dc, bool onWindow);
     void OnSize(int cx, int cy);
     void OnLButtonDown(int x, int y);
     // Header placement, item widths and texts from the fit; shown only for types 0 and 9.
@@ -128,6 +128,8 @@ protected:
     virtual void GatherPoints();
     // The comparison a subgroup graph draws beside its curve; none here.
     virtual const SubgroupComparison* Subgroups() const { return nullptr; }
+    // Create tells the user when fewer than 2 points can be plotted; a serial graph does not.
+    virtual bool ReportsTooFewPoints() const { return true; }
     bool OnCreateClient(CCreateContext* context) override;
     void closeEvent(QCloseEvent* event) override;
 

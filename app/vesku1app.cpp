@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/childfrm.h"
+#include "app/serialgraph.h"
 #include "app/launchers.h"
 #include "app/mainfrm.h"
 #include "app/markersetview.h"
@@ -107,6 +108,8 @@ bool CVesku1App::InitInstance() {
         return false;
     }
     m_pMainWnd = frame;
+    // A marker set opens its serial graphs in windows of the main frame.
+    InstallSerialGraphWindows();
 
     // 6. The command line.
     CCommandLineInfo info;

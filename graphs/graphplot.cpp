@@ -294,6 +294,8 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
         std::snprintf(text, sizeof text, "%g", v);
         return std::string(text);
     };
+    auto formatX = [&](double v) { return cx.formatX != nullptr ? cx.formatX(v) : format(v); };
+    auto formatY = [&](double v) { return cx.formatY != nullptr ? cx.formatY(v) : format(v); };
     dc.SetBkMode(TRANSPARENT);
     LogFont upright;
     upright.height = fontHeight;
@@ -342,7 +344,7 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
             dc.MoveTo(x, bottom);
             dc.LineTo(x, bottom + 5);
             dc.SetTextAlign(TA_CENTER | TA_TOP);
-            dc.TextOut(x, bottom + 6, format(k * stepX));
+            dc.TextOut(x, bottom + 6, formatX(k * stepX));
         }
     }
     dc.SetTextAlign(TA_CENTER | TA_TOP);
@@ -350,7 +352,7 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
 
     // Statistics line.
     dc.SetTextAlign(TA_LEFT | TA_TOP);
-    if (nIntervals > 0 && showStats == 1) {
+    if (nIntervals > 0 && showStats == 1 && cx.fitShown) {
         char text[128];
         int x = plotLeft;
         std::snprintf(text, sizeof text, "R = %.4f", R);
@@ -372,7 +374,7 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
     }
     dc.TextOut(plotLeft, plotTop - 40, title);
     dc.SetTextAlign(TA_RIGHT | TA_TOP);
-    dc.TextOut(right, plotTop - 20, caption);
+    if (cx.fitShown) dc.TextOut(right, plotTop - 20, caption);
 
     // Minor X ticks.
     if (xAxisOk) {
@@ -408,7 +410,7 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
             }
             dc.MoveTo(plotLeft, y);
             dc.LineTo(plotLeft - 5, y);
-            std::string label = format(k * stepY);
+            std::string label = formatY(k * stepY);
             label.erase(0, label.find_first_not_of(' ') == std::string::npos ? label.size()
                                                                               : label.find_first_not_of(' '));
             dc.SetTextAlign(TA_RIGHT | TA_TOP);
@@ -448,6 +450,10 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
                 markCode.push_back(code);
                 ++nMarked;
             }
+            if (cx.drawPoint != nullptr) {
+                cx.drawPoint(dc, code, p.x, p.y, false);
+                continue;
+            }
             const GraphSeries* s = series.empty() ? nullptr : &series[static_cast<size_t>(SeriesOf(code))];
             dc.SelectPen(LogPen{PS_SOLID, 1, kGraphPalette[s != nullptr ? std::clamp(s->color, 0, 29) : 0]});
             DrawSymbol(dc, s != nullptr ? s->symbol : 1, p.x, p.y);
@@ -457,6 +463,10 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
                 const size_t i = static_cast<size_t>(m);
                 dc.SelectPen(blackPen);
                 dc.Ellipse(markX[i] - 5, markY[i] - 5, markX[i] + 5, markY[i] + 5);
+                if (cx.drawPoint != nullptr) {
+                    cx.drawPoint(dc, markCode[i], markX[i], markY[i], true);
+                    continue;
+                }
                 const GraphSeries* s = series.empty() ? nullptr : &series[static_cast<size_t>(SeriesOf(markCode[i]))];
                 dc.SelectPen(LogPen{PS_SOLID, 1, kGraphPalette[s != nullptr ? std::clamp(s->color, 0, 29) : 0]});
                 DrawSymbol(dc, s != nullptr ? s->symbol : 1, markX[i], markY[i]);
@@ -473,7 +483,7 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
 
     const double range = xMax - xMin;
     // Break points away from both ends.
-    if (nIntervals > 0) {
+    if (nIntervals > 0 && cx.fitShown) {
         dc.SelectPen(redDashPen);
         for (int i = 0; i < kMaxCurveIntervals; ++i) {
             if (std::fabs(breaks[i] - xMin) > 0.005 * range && std::fabs(breaks[i] - xMax) > 0.005 * range) {
@@ -484,7 +494,7 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
         }
     }
     // Searched break points with their standard errors.
-    if (nOptBreaks > 0) {
+    if (nOptBreaks > 0 && cx.fitShown) {
         dc.SelectPen(redPen);
         for (int k = 0; k < std::min(nOptBreaks, 2); ++k) {
             const int b = std::clamp(optBreak[k], 0, kMaxCurveIntervals);
@@ -506,7 +516,7 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
     }
 
     // The current curve on 200 steps.
-    if (nIntervals > 0 && range > 0.0) {
+    if (nIntervals > 0 && range > 0.0 && cx.fitShown) {
         const double s = range / 200.0;
         dc.SelectPen(GraphLinePen(series.empty() ? 2 : series[0].line));
         if (const SubgroupComparison* sub = cx.subgroups) {

@@ -56,6 +56,13 @@ struct GraphDrawContext {
     std::string (*format)(double) = nullptr;
     // A subgroup graph's comparison: its curves before the overall one, its statistics line.
     const SubgroupComparison* subgroups = nullptr;
+    // A window that shows no fit (the serial graph): no statistics line, caption, break
+    // points or curve; its own tick label texts (null: format) and its own point marks,
+    // drawn for each point and again, marked, for each point of the selected pedigree.
+    bool fitShown = true;
+    std::string (*formatX)(double) = nullptr;
+    std::string (*formatY)(double) = nullptr;
+    void (*drawPoint)(CDC& dc, int code, int x, int y, bool marked) = nullptr;
 };
 
 class CGraphPlot : public CGraphFit {
@@ -72,7 +79,8 @@ public:
     int showStats = 1;
     int plotWidth = 0, plotLeft = 0, dataLeft = 0, plotTop = 0, plotHeight = 0,
         dataHeight = 0, dataTop = 0;  // dataWidth and unitsPerPixel belong to the fit
-    static constexpr int marginLeft = 60, marginTop = 50, marginRight = 40, marginBottom = 50;
+    // A serial graph leaves room below the plot for its marker names.
+    int marginLeft = 60, marginTop = 50, marginRight = 40, marginBottom = 50;
 
     // Points of the selected pedigree found by the last drawing (positions and codes).
     std::vector<int> markX, markY, markCode;

@@ -446,6 +446,20 @@ void CMarkerSetDoc::ClearMarkerSetIterations() {
 
 // ---- Serial graphs
 
+CSerialGraphHost* CMarkerSetDoc::s_serialGraphHost = nullptr;
+
+int32_t CMarkerSetDoc::OpenSerialGraphs(CStatValue* value, const std::string& traitName, int32_t byDistance) {
+    if (value == nullptr) return 0;
+    if (value->Compile(this) == 0) MessageBox(kMsgDisplayNotValid, std::string(), MB_OK);
+    if (s_serialGraphHost == nullptr) return 0;
+    int32_t client[4] = {0, 0, 0, 0};
+    s_serialGraphHost->ClientRect(client);
+    int32_t opened = 0;
+    for (const GraphGroup& g : SerialGraphGroups(byDistance, client))
+        if (s_serialGraphHost->OpenSerialGraph(*this, *value, traitName, byDistance, g)) ++opened;
+    return opened;
+}
+
 std::vector<CMarkerSetDoc::GraphGroup> CMarkerSetDoc::SerialGraphGroups(int32_t byDistance,
                                                                         const int32_t client[4]) const {
     GraphGroup base;

@@ -29,6 +29,7 @@
 namespace orv {
 
 class TraitChar;
+class CSerialGraphHost;
 
 // What the marker set asks of the program to find its source sample again: the open
 // sample documents, opening a sample file, and the user's choice of a file.
@@ -117,6 +118,11 @@ public:
     };
     // client: the main frame's client rectangle (left, top, right, bottom).
     std::vector<GraphGroup> SerialGraphGroups(int32_t byDistance, const int32_t client[4]) const;
+    // Compiles the value ("Display Value is not valid !!" when that fails, the graphs opened
+    // all the same) and opens a serial graph per group through the program's host; the
+    // number of windows opened (none without a host).
+    int32_t OpenSerialGraphs(CStatValue* value, const std::string& traitName, int32_t byDistance);
+    static CSerialGraphHost* s_serialGraphHost;
 
     // ---- Members, in the declared order of the document
     std::vector<std::unique_ptr<CMarker>> markerList;
@@ -153,6 +159,16 @@ private:
     // The source fits steps 4-7 of the relink; 1 when the user gave up.
     int32_t CheckSource();
     void RemoveFilter();
+};
+
+// The program's side of the serial graphs: the main frame's client rectangle and one window.
+class CSerialGraphHost {
+public:
+    virtual ~CSerialGraphHost() = default;
+    virtual void ClientRect(int32_t client[4]) const = 0;
+    // True when the window opened (it then belongs to the document's window list).
+    virtual bool OpenSerialGraph(CMarkerSetDoc& doc, CStatValue& value, const std::string& traitName,
+                                 int32_t byDistance, const CMarkerSetDoc::GraphGroup& group) = 0;
 };
 
 }  // namespace orv

@@ -58,7 +58,7 @@ void ResultListEntries(const CComputeModel& model, const ParamLabel* labels, con
 }
 
 std::vector<ParamLabel> BuildFormulaTerms(const std::string& text, const std::vector<const CComputeModel*>& models,
-                                          const SerialLabelsOf& labelsOf) {
+                                          const SerialLabelsOf& labelsOf, const FormulaTermRules& rules) {
     std::vector<ParamLabel> terms;
     if (text.find('[') == std::string::npos) {
         terms.push_back(Plain(text));
@@ -78,21 +78,22 @@ std::vector<ParamLabel> BuildFormulaTerms(const std::string& text, const std::ve
             const std::string M = R.substr(1, d - 1);
             std::string P = c == std::string::npos ? R.substr(d + 1) : R.substr(d + 1, c - d - 1);
             size_t a = 0;
-            if (!P.empty() && (P[0] == 'S' || P[0] == 's')) {
+            if (rules.analogues && !P.empty() && (P[0] == 'S' || P[0] == 's')) {
                 a = 1;
                 P = P.substr(1);
             }
             const long k = std::atol(P.c_str()) - 1;
-            terms.back().text += R.substr(0, d + a + 1) + " ";
+            terms.back().text += R.substr(0, d + a + 1) + (rules.blankAfterPoint ? " " : "");
             if (k == -1) {
                 terms.push_back(Plain("LH]"));
             } else {
                 const CComputeModel* model = nullptr;
                 for (const CComputeModel* m : models)
-                    if (m != nullptr && SameNoCase(m->GetName(), M)) {
+                    if (m != nullptr && (rules.exactNames ? m->GetName() == M : SameNoCase(m->GetName(), M))) {
                         model = m;
                         break;
                     }
+                if (model == nullptr && rules.unknownModelClearsAll) return {};
                 const ParamLabel* labels = model != nullptr && labelsOf ? labelsOf(*model) : nullptr;
                 int32_t e = -1;
                 if (model != nullptr && k >= 0 && k < std::min(model->nMap, CComputeModel::kMaxValues))

@@ -41,7 +41,16 @@ using SerialLabelsOf = std::function<const ParamLabel*(const CComputeModel& mode
 // "[M.k]" the plain "[M. " then the symbol of M's k-th value and a plain "]" ("LH]" for
 // k = 0 or a non-number; "[M.s " for an analogue reference); test references ("[T]") stay
 // plain. Model names are matched without regard to case. Any number of terms.
+// How a caller reads the references: the editor's rules are the defaults; the serial
+// graph's caption compares model names exactly, writes "[M." without a blank, knows no
+// analogue references and shows no terms at all when a reference names no model.
+struct FormulaTermRules {
+    bool exactNames = false;
+    bool blankAfterPoint = true;
+    bool analogues = true;
+    bool unknownModelClearsAll = false;
+};
 std::vector<ParamLabel> BuildFormulaTerms(const std::string& text, const std::vector<const CComputeModel*>& models,
-                                          const SerialLabelsOf& labelsOf);
+                                          const SerialLabelsOf& labelsOf, const FormulaTermRules& rules = {});
 
 }  // namespace orv

@@ -1,5 +1,6 @@
-// Ctrl+C and Ctrl+Insert (the accelerator's Copy, 57634) in a graph window copy the plot as
-// Edit/Copy does; in the sample window they keep doing what they did.
+// Ctrl+C and Ctrl+Insert (the accelerator's Copy, 57634) in a graph window (a scatter plot,
+// a serial graph) copy the plot as Edit/Copy does; in the sample window they keep doing what
+// they did.
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -7,12 +8,13 @@
 
 #include "framework/ui/clipboard.h"
 #include "graph_fixture.h"
+#include "serialgraph_fixture.h"
 
 namespace {
 
 using orv_apptest::Pump;
 
-class GraphCopyShortcut : public orv_graphtest::GraphAppTest {
+class GraphCopyShortcut : public orv_serialgraphtest::SerialGraphAppTest {
 protected:
     // What the clipboard holds as the metafile after the command (empty when no picture).
     QByteArray CopyBy(uint32_t id) {
@@ -50,6 +52,26 @@ TEST_F(GraphCopyShortcut, BothKeysCopyTheGraphAsEditCopyDoes) {
     Pump();
     ASSERT_EQ(ActiveGraph(), nullptr);
     EXPECT_TRUE(CopyBy(orv::res::ID_EDIT_COPY).isEmpty());
+}
+
+TEST_F(GraphCopyShortcut, BothKeysCopyASerialGraphAsEditCopyDoes) {
+    ASSERT_TRUE(Start());
+    MakeSet(5);
+    ASSERT_EQ(set.OpenSerialGraphs(Stat("Wave", "", "[A.1]", "[B.1]"), "S1", 0), 1);
+    Pump();
+    orv::CSerialGraph* graph = SerialGraphs().at(0);
+    graph->MDIActivate();
+    Pump();
+    ASSERT_EQ(Frame()->MDIGetActive(), graph);
+    EXPECT_EQ(Frame()->QueryCommandUI(orv::res::ID_EDIT_COPY).m_bEnabled,
+              Frame()->QueryCommandUI(orv::res::ID_EDIT_COPY_PICTURE).m_bEnabled);
+    const QByteArray byMenu = CopyBy(orv::res::ID_EDIT_COPY_PICTURE);
+    const QByteArray byKey = CopyBy(orv::res::ID_EDIT_COPY);
+    ASSERT_FALSE(byMenu.isEmpty());
+    EXPECT_EQ(byKey, byMenu);
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasText());
+    EXPECT_EQ(graph->RecordPlot().description, "Structure");
+    CloseGraphs();
 }
 
 }  // namespace
