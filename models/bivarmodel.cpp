@@ -436,8 +436,8 @@ std::unique_ptr<ModelDescription> CBivarRunModel::BuildModelDescription(const st
             if (o.m_estimate[static_cast<size_t>(s)] == 1) serialSlots.push_back(s);
         SetSerialSlots(*serial, serialSlots);
         // The second trait's start values: the serial run reads them from word 10.
-        p.first->m_settings.W(10) = m_nStartModel2;
-        m_runSettings.W(10) = m_nStartModel2;
+        p.first->m_settings.Bivar().secondSource = m_nStartModel2;
+        m_runSettings.Bivar().secondSource = m_nStartModel2;
     }
     auto d = DescribeSegrModel(name, o, true, &m_runSettings, work != nullptr ? &work->m_covariateStats : nullptr,
                                nullptr, work != nullptr ? work->luk.data() : nullptr,

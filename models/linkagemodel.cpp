@@ -392,7 +392,7 @@ std::unique_ptr<ModelDescription> CLinkageModel::BuildModelDescription(const std
         std::vector<int32_t> serialSlots;
         for (int f = 0; f <= 56; ++f)
             if (rows[50 + f].position >= 0) serialSlots.push_back(f);
-        if (std::as_const(m_pPanel->m_settings).W(3) > 1)
+        if (m_pPanel->m_settings.Linkage().genotypes > 1)
             for (int r = 0; r < kSegregationRows - 1; ++r)
                 if (rows[r].position >= 0) serialSlots.push_back(-(SlotOfRow(r) + 1));
         SetSerialSlots(*serial, serialSlots);

@@ -359,7 +359,7 @@ std::unique_ptr<ModelDescription> CMarkerSegrT<Base>::BuildModelDescription(cons
     if (!d) return d;
     if (serial != nullptr) {
         std::vector<int32_t> serialSlots;
-        if (std::as_const(this->m_settings).W(9) == kCodeTdt) {
+        if (this->m_settings.Code() == kCodeTdt) {
             // The transmission tests record the positions of their rows 50-106 in the model;
             // a model that starts from the derivatives records all 60.
             for (int r = 50; r < kParamRows; ++r)

@@ -113,8 +113,8 @@ OutsideProgramPaths FindOutsidePrograms(const CSimulDoc& doc, RunHost& host) {
         ModelSettings s;
         m->variant.GetSettings(s);
         if (m->kind == kSerialTdt) {
-            fbat = fbat || s.W(14) == 1;
-            qtdt = qtdt || s.W(13) == 1;
+            fbat = fbat || s.Tdt().fbat == 1;
+            qtdt = qtdt || s.Tdt().qtdt == 1;
         }
         eil = eil || m->kind == kSerialIntervalLinkage;
     }

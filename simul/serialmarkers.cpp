@@ -37,7 +37,7 @@ int32_t CSerialRun::PrepareMarkerModel(CComputeModel& model) {
     const int32_t N = std::min(doc.m_nIndividuals, work->m_nIndividuals);
 
     // The model's marker: a marker trait of the document, by the key of settings word 10.
-    TraitChar* marker = doc.GetTrait(settings.W(10));
+    TraitChar* marker = doc.GetTrait(settings.Segr().markerKey);
     if (marker == nullptr || marker->m_nType != TraitChar::kMarker || !marker->Loci || marker->Loci->m_codes.empty())
         return kModelFailed;
     const int32_t* markerCodes = TextColumn(doc, marker->m_nSlot);
@@ -138,7 +138,7 @@ int32_t CSerialRun::RunMarkerModel(CComputeModel& model, COptim& optim) {
     const bool codesForAll = published >= doc.m_nIndividuals + 1 &&
                              optim.m_inputs.trait.size() >= static_cast<size_t>(std::max(doc.m_nIndividuals, 0));
     if (pairs == 1 && programs && codesForAll) {
-        if (settings.W(14) == 1 && !programs->Paths().fbat.empty()) {
+        if (settings.Tdt().fbat == 1 && !programs->Paths().fbat.empty()) {
             // FBAT's identifiers are pedigree x 100 + member: said once, not each iteration.
             if (!FbatIdentifiersUnique(doc)) {
                 MessageOnce(kMsgFbatMembers);
@@ -147,7 +147,7 @@ int32_t CSerialRun::RunMarkerModel(CComputeModel& model, COptim& optim) {
                 if (programs->Fbat(doc, codes.data(), trait, p)) fbatP = p;
             }
         }
-        if (settings.W(13) == 1 && !programs->Paths().qtdt.empty()) {
+        if (settings.Tdt().qtdt == 1 && !programs->Paths().qtdt.empty()) {
             double plain = kMissingDouble, cp = kMissingDouble;
             if (programs->Qtdt(doc, codes.data(), trait, plain, cp)) {
                 qtdtPlain = plain;
@@ -155,7 +155,7 @@ int32_t CSerialRun::RunMarkerModel(CComputeModel& model, COptim& optim) {
             }
         }
     }
-    const int32_t sampling = std::clamp(settings.W(3), 0, 2);
+    const int32_t sampling = std::clamp(settings.Tdt().sampling, 0, 2);
     for (int32_t j = 0; j < pairs; ++j) {
         std::copy(codes.begin(), codes.end(), g_pMarkerGenotypes);
         std::array<float, 30> results;
@@ -176,13 +176,13 @@ int32_t CSerialRun::RunIntervalLinkage(CComputeModel& model) {
     COptim& o = *iterationOptim;
     const ModelSettings& s = staging.settings;
     IntervalLinkageRequest request;
-    request.marker1 = doc.GetTrait(s.W(10));
-    request.marker2 = doc.GetTrait(s.W(11));
-    request.trait1 = doc.GetTrait(s.W(15));
-    const bool twoTraits = s.W(1) == 2;
-    request.trait2 = twoTraits ? doc.GetTrait(s.W(16)) : nullptr;
-    request.fraction = static_cast<float>(s.W(3) / 1e8);
-    request.equalVariances = s.W(13);
+    request.marker1 = doc.GetTrait(s.Interval().marker1);
+    request.marker2 = doc.GetTrait(s.Interval().marker2);
+    request.trait1 = doc.GetTrait(s.Interval().trait1);
+    const bool twoTraits = s.Interval().traits == 2;
+    request.trait2 = twoTraits ? doc.GetTrait(s.Interval().trait2) : nullptr;
+    request.fraction = static_cast<float>(s.Interval().fraction / 1e8);
+    request.equalVariances = s.Interval().equalVariances;
     const auto isMarker = [](const TraitChar* t) { return t != nullptr && t->m_nType == TraitChar::kMarker; };
     if (!isMarker(request.marker1) || !isMarker(request.marker2) || request.trait1 == nullptr ||
         (twoTraits && request.trait2 == nullptr))
