@@ -332,21 +332,7 @@ void CMarkerSetView::DrawMarkerSetTable(CDC* pDC) {
         if (yb - rowHeight >= 0 && yb - rowHeight < bottom) rowBottoms.push_back(yb);
     }
     pDC->SelectPen(ownPen);
-    int total = left;
-    std::vector<int> rightEdges;
-    for (int c = 0; c < kSimColumns; ++c) {
-        if (!visible(c)) continue;
-        total += m_nColWidth[static_cast<size_t>(c)];
-        rightEdges.push_back(total);
-    }
-    for (int yb : rowBottoms) {
-        pDC->MoveTo(0, yb - 1);
-        pDC->LineTo(total, yb - 1);
-    }
-    for (int x : rightEdges) {
-        pDC->MoveTo(x, m_rcHeader.bottom);
-        pDC->LineTo(x, m_rcHeader.bottom + bottom);
-    }
+    DrawTableGrid(pDC, left, bottom, rowBottoms);
     pDC->SelectBrush(ownBrush);
     pDC->SelectPen(ownPen);
     pDC->SetBkMode(oldMode);

@@ -490,10 +490,18 @@ void CSimulView::DrawTables(CDC* pDC) {
     }
     // The grid, with the context's own pen.
     pDC->SelectPen(ownPen);
+    DrawTableGrid(pDC, left, bottom, rowBottoms);
+    pDC->SelectBrush(ownBrush);
+    pDC->SelectPen(ownPen);
+    pDC->SetBkMode(oldMode);
+    pDC->SelectFont(oldFont);
+}
+
+void CSimulView::DrawTableGrid(CDC* pDC, int left, int bottom, const std::vector<int>& rowBottoms) const {
     int total = left;
     std::vector<int> rightEdges;
     for (int c = 0; c < kSimColumns; ++c) {
-        if (!visible(c)) continue;
+        if (c != 0 && c < m_nFirstColumn) continue;
         total += m_nColWidth[static_cast<size_t>(c)];
         rightEdges.push_back(total);
     }
@@ -505,10 +513,6 @@ void CSimulView::DrawTables(CDC* pDC) {
         pDC->MoveTo(x, m_rcHeader.bottom);
         pDC->LineTo(x, m_rcHeader.bottom + bottom);
     }
-    pDC->SelectBrush(ownBrush);
-    pDC->SelectPen(ownPen);
-    pDC->SetBkMode(oldMode);
-    pDC->SelectFont(oldFont);
 }
 
 // ---------------------------------------------------------------------------------------

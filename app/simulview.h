@@ -96,6 +96,9 @@ public:
 
     // The drawing of display modes 2 and 3 (tests draw into a recording context).
     void DrawTables(CDC* pDC);
+    // The tables' grid in the selected pen: a line above each of rowBottoms across the shown
+    // columns (the first and those from m_nFirstColumn on) and one at each column's right edge.
+    void DrawTableGrid(CDC* pDC, int left, int bottom, const std::vector<int>& rowBottoms) const;
     // Column geometry: the table's column count and the right edge of the last column drawn.
     int ColumnCount() const { return columnCount; }
 

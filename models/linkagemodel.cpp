@@ -95,14 +95,7 @@ void CLinkageModel::FillOptionCombos() {
 
 SerialAddResult CLinkageModel::AddToSerial(SerialAddWindow window, int32_t kind) {
     if (!CanAddToSerialAnalysis(&Doc())) return SerialAddResult::NotAvailable;
-    if (C().HasControl(kModelName)) m_strModelName = C().GetControlText(kModelName);
-    SerialAddRequest request;
-    request.window = window;
-    request.kind = kind;
-    request.name = m_strModelName;
-    request.traitName = m_trait.m_strTrait;
-    request.covariateName = m_trait.m_strCovariate.empty() ? "none" : m_trait.m_strCovariate;
-    request.initSource = m_nInitialModel;
+    const SerialAddRequest request = SerialRequest(window, kind, m_trait, m_nInitialModel);
     CComputeModel* none = nullptr;  // the linkage window never edits a model of the analysis
     const SerialAddResult result = AddToSerialAnalysis(
         Doc(), request, none,

@@ -7,7 +7,9 @@
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "models/modelcontrolids.h"
 #include "models/rowlayouts.h"
+#include "models/serialadd.h"
 #include "models/traitselection.h"
 #include "optim/optim.h"
 #include "optim/paramtable.h"
@@ -239,6 +241,19 @@ void CModelSession::FillCombo(int id, std::initializer_list<const char*> items) 
     intptr_t i = 0;
     for (const char* s : items) C().AddItem(id, s, i++);
     C().SetCurSel(id, 0);
+}
+
+SerialAddRequest CModelSession::SerialRequest(SerialAddWindow window, int32_t kind, const CTraitSelection& trait,
+                                              int32_t initSource) {
+    if (m_controls.HasControl(model_ids::kModelName)) m_strModelName = m_controls.GetControlText(model_ids::kModelName);
+    SerialAddRequest request;
+    request.window = window;
+    request.kind = kind;
+    request.name = m_strModelName;
+    request.traitName = trait.m_strTrait;
+    request.covariateName = trait.m_strCovariate.empty() ? "none" : trait.m_strCovariate;
+    request.initSource = initSource;
+    return request;
 }
 
 }  // namespace orv

@@ -53,6 +53,10 @@ enum PanelRefresh : unsigned {
     kPanelShow = 16u,         // the rows selected again and shown (ShowParamTable)
 };
 
+class CTraitSelection;
+struct SerialAddRequest;
+enum class SerialAddWindow;
+
 class CModelSession {
 public:
     static constexpr const char* kCaption = "ORV";
@@ -104,6 +108,10 @@ public:
     virtual void RepaintDialog() {}
     // The views of the document are told that it changed (a new trait column).
     virtual void UpdateDocumentViews();
+    // Serial/Add analysis of this window's model: the name as edited (where the dialog shows
+    // one), the trait and covariate chosen, the source of its initial values.
+    SerialAddRequest SerialRequest(SerialAddWindow window, int32_t kind, const CTraitSelection& trait,
+                                   int32_t initSource);
 
     // ---- Members
     ModelSettings m_settings;

@@ -102,15 +102,7 @@ void CSegrModel::ShowSerialModel(ISerialAnalysisDoc& serial) {
 
 SerialAddResult CSegrModel::AddToSerial(SerialAddWindow window, int32_t kind) {
     if (!CanAddToSerialAnalysis(&Doc())) return SerialAddResult::NotAvailable;
-    // The dialog's data exchange: the name as edited, the start model as chosen.
-    m_strModelName = C().GetControlText(kModelName);
-    SerialAddRequest request;
-    request.window = window;
-    request.kind = kind;
-    request.name = m_strModelName;
-    request.traitName = m_trait.m_strTrait;
-    request.covariateName = m_trait.m_strCovariate.empty() ? "none" : m_trait.m_strCovariate;
-    request.initSource = m_nStartModel;
+    const SerialAddRequest request = SerialRequest(window, kind, m_trait, m_nStartModel);
     const SerialAddResult result = AddToSerialAnalysis(
         Doc(), request, m_pComputeModel,
         [this](const std::string& name, CComputeModel* serial) { return BuildModelDescription(name, serial); });

@@ -154,14 +154,8 @@ void CVarCompModel::ShowSerialModel(ISerialAnalysisDoc& serial) {
 
 SerialAddResult CVarCompModel::AddToSerial(SerialAddWindow window, int32_t kind) {
     if (!CanAddToSerialAnalysis(&Doc())) return SerialAddResult::NotAvailable;
-    m_strModelName = C().GetControlText(kModelName);
-    SerialAddRequest request;
-    request.window = window;
-    request.kind = kind;
-    request.name = m_strModelName;
-    request.traitName = m_trait.m_strTrait;
-    request.covariateName = m_trait.m_strCovariate.empty() ? "none" : m_trait.m_strCovariate;
-    request.initSource = 0;  // the variance components start from their own defaults
+    // The variance components start from their own defaults.
+    const SerialAddRequest request = SerialRequest(window, kind, m_trait, 0);
     const SerialAddResult result = AddToSerialAnalysis(
         Doc(), request, m_pComputeModel,
         [this](const std::string& name, CComputeModel* serial) { return BuildModelDescription(name, serial); });
