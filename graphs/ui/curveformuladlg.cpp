@@ -30,16 +30,16 @@ QString PieceText(FormulaFont font, const std::string& text) {
 }  // namespace
 
 QFont FormulaQFont(FormulaFont font) {
-    struct Spec {
-        const char* face;
+    struct Face {
+        const char* family;
         int height;
     };
-    static const Spec specs[] = {{"Courier New", 20}, {"Courier New", 18}, {"Courier New", 15}, {"Serif", 30},
+    static const Face faces[] = {{"Courier New", 20}, {"Courier New", 18}, {"Courier New", 15}, {"Serif", 30},
                                  {"Courier New", 30}};
-    const Spec& spec = specs[static_cast<int>(font)];
-    QFont f(spec.face);
+    const Face& face = faces[static_cast<int>(font)];
+    QFont f(face.family);
     f.setStyleHint(font == FormulaFont::Sigma ? QFont::Serif : QFont::TypeWriter);
-    f.setPixelSize(spec.height);
+    f.setPixelSize(face.height);
     f.setWeight(QFont::Normal);
     f.setItalic(false);
     return f;
