@@ -12,11 +12,14 @@
 #include "res/resource.h"
 #include "sample/traitchar.h"
 #include "serial/records.h"
+#include "serial/statvalue.h"
 #include "simul/markersetreport.h"
 #include "simul/markersettable.h"
+#include "simul/serialrun.h"
 #include "simul/simcommands.h"
 #include "simul/ui/paramcontrols.h"
 #include "simul/ui/statvaluedlg.h"
+#include "traits/mathform.h"
 #include "traits/ui/zygositydlg.h"
 
 namespace orv {
@@ -257,6 +260,34 @@ int32_t CMarkerSetView::SetModelColumns(const CComputeModel* model) {
         columns.channels[i] = -1;
     }
     return 0;
+}
+
+void CMarkerSetView::CompleteSerialExport(SerialExportSource& source) {
+    CMarkerSetDoc* doc = GetMarkerSetDoc();
+    if (doc == nullptr) return;
+    SerialMarkerSetPart& part = m_exportPart;
+    part = SerialMarkerSetPart{};
+    for (const auto& t : doc->traitEntries) part.traitNames.push_back(t ? t->m_strName : std::string());
+    for (const auto& m : doc->markerList) part.markerNames.push_back(m ? m->m_strName : std::string());
+    if (doc->markerFilter != nullptr) {
+        part.filtered = true;
+        const auto& formulas = doc->markerFilter->formulas;
+        if (!formulas.empty() && formulas[0] != nullptr) part.filterText = formulas[0]->GetText();
+        part.passMask = doc->filterMask;
+        part.rankMasks = doc->replicateMasks;
+    }
+    source.markerSet = &part;
+    // Estimates are labelled as this table heads them (after its leading columns); the
+    // simulated analogues keep the serial run's labels and statistic channels.
+    source.labels = [](const CComputeModel& model, bool analogues, SerialColumns& columns) {
+        if (analogues) {
+            ::orv::SetModelColumns(&model, true, columns);
+            return;
+        }
+        MarkerSetColumnTitles(&model, columns.labels);
+        columns.channels.fill(-1);
+    };
+    source.resultsPerIteration = [](const CComputeModel& model) { return std::max(1, model.nReplicates); };
 }
 
 void CMarkerSetView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) {

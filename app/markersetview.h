@@ -75,6 +75,9 @@ public:
     void OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) override;
     void OnDraw(CDC* pDC) override;
     int32_t SetModelColumns(const CComputeModel* model) override;
+    // Serial/Export to Excel: the trait and marker names, the filter and the replicates of
+    // the document, the column labels as this table shows them.
+    void CompleteSerialExport(SerialExportSource& source) override;
 
     // The results table of display mode 2.
     void DrawMarkerSetTable(CDC* pDC);
@@ -96,6 +99,8 @@ public:
 
 private:
     std::unique_ptr<CTemplateSourceHost> m_sourceHost;
+    // The marker-set part of the export being made: the source only points at it.
+    SerialMarkerSetPart m_exportPart;
 };
 
 }  // namespace orv

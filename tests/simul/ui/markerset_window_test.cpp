@@ -9,6 +9,7 @@
 #include "app/markersetview.h"
 #include "app/marsettree.h"
 #include "app/strviev.h"
+#include "archive/opentextfiles.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
 #include "res/resource.h"
@@ -17,6 +18,7 @@
 #include "simul/ui/statvaluedlg.h"
 #include "tests/simul/markerset_fixture.h"
 #include "tests/simul/ui/simwindow_fixture.h"
+#include "tests/common/xlsx_parts.h"
 #include "traits/ui/zygositydlg.h"
 
 namespace {
@@ -236,6 +238,64 @@ TEST_F(MarkerSetView, NewFilterProposesItsNameAndApplyFilterAppliesIt) {
     // View/Remove Filter chosen in the tree has the view's effect.
     Run(MarTreeOf(view), r::ID_REMOVE_FILTER);
     EXPECT_EQ(doc->markerFilter, nullptr);
+}
+
+// Serial/Export to Excel on a set with iterations: the marker set's leading columns (trait,
+// marker, the single-result model's allele and frequency) and the four-result model's extra
+// lines, read back from the workbook handed to the opener.
+TEST_F(MarkerSetView, SerialExportWritesTraitAndMarkerColumns) {
+    CMarkerSetView* view = OpenSet(true);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    ASSERT_GE(doc->markerList.size(), 2u);
+    ASSERT_EQ(doc->traitEntries.size(), 2u);
+    // Cov: its LH and first parameter; Hap: its LH (four results per iteration).
+    CComputeModel* cov = doc->computeModels[0].get();
+    CComputeModel* hap = doc->computeModels[1].get();
+    cov->exportEstimate[0] = cov->exportEstimate[1] = 1;
+    hap->exportEstimate[0] = 1;
+    std::vector<std::string> opened;
+    const TextFilesOpener previous = SetTextFilesOpener([&](const std::vector<std::string>& paths) {
+        opened.push_back(paths.empty() ? std::string() : paths[0]);
+        return true;
+    });
+    MessageBoxRecorder boxes;
+    Run(view, r::ID_SERIAL_EXPORT_EXCEL);
+    SetTextFilesOpener(previous);
+    EXPECT_TRUE(boxes.Texts().empty());
+    ASSERT_EQ(opened.size(), 1u);
+    orv_test::XlsxParts x(opened[0]);
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.SheetNames()[0], "Markers.set");
+    EXPECT_EQ(x.Text(1, "A1"), "Serial Analysis Results");
+    EXPECT_EQ(x.Text(1, "F2"), "Cov");
+    EXPECT_EQ(x.Text(1, "H2"), "Hap");
+    const char* const headers[][2] = {{"A3", "No."},   {"B3", "Trait"}, {"C3", "Marker"}, {"D3", "Allele"},
+                                      {"E3", "Freq."}, {"F3", "LH"},    {"H3", "LH"}};
+    for (const auto& h : headers) EXPECT_EQ(x.Text(1, h[0]), h[1]) << h[0];
+    EXPECT_FALSE(x.Text(1, "G3").empty());  // Cov's first parameter
+    // Iteration i runs trait i mod 2 on marker i div 2; Cov's result gives the allele.
+    const std::string m1 = doc->markerList[0]->m_strName, m2 = doc->markerList[1]->m_strName;
+    EXPECT_EQ(m1, "M1");
+    const char* const row4[][2] = {{"A4", "1"}, {"B4", "S1"}, {"D4", "A"}, {"E4", "0.3"}, {"F4", "-100"}, {"G4", "0"}, {"H4", ""}};
+    for (const auto& c : row4) EXPECT_EQ(x.Text(1, c[0]), c[1]) << c[0];
+    EXPECT_EQ(x.Text(1, "C4"), m1);
+    // Four extra lines for Hap's results, each under Hap's LH.
+    for (int k = 0; k < 4; ++k) {
+        const std::string row = std::to_string(5 + k);
+        EXPECT_EQ(x.Text(1, "A" + row), "") << row;
+        EXPECT_EQ(x.Text(1, "B" + row), "S1") << row;
+        EXPECT_EQ(x.Text(1, "C" + row), m1 + " & " + m2) << row;
+        EXPECT_EQ(x.Text(1, "D" + row), "AC") << row;
+        EXPECT_EQ(x.Text(1, "F" + row), "") << row;
+        EXPECT_EQ(x.Text(1, "H" + row), std::to_string(-99 - k)) << row;
+    }
+    EXPECT_EQ(x.Text(1, "A9"), "2");
+    EXPECT_EQ(x.Text(1, "B9"), "S2");
+    EXPECT_EQ(x.Text(1, "C9"), m1);
+    EXPECT_EQ(x.Text(1, "A14"), "3");
+    EXPECT_EQ(x.Text(1, "B14"), "S1");
+    EXPECT_EQ(x.Text(1, "C14"), m2);
 }
 
 // ---- The tree
