@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <type_traits>
@@ -149,6 +151,41 @@ QWidget* CDialog::AddControl(int id, QWidget* control, const CRect& r) {
     if (id != IDC_STATIC) control->setObjectName(QString::number(id));
     control->setGeometry(r.left, r.top, r.Width(), r.Height());
     return control;
+}
+
+namespace {
+
+// A vertical bar as an up-down control: up raises, as the control's up arrow does.
+QScrollBar* NewUpDown(int lo, int hi) {
+    auto* bar = new QScrollBar(Qt::Vertical);
+    bar->setInvertedAppearance(true);
+    bar->setInvertedControls(true);
+    bar->setRange(lo, hi);
+    bar->setPageStep(1);
+    return bar;
+}
+
+}  // namespace
+
+QScrollBar* CDialog::AddStepSpin(int id, const CRect& r, std::function<void(int)> step) {
+    QScrollBar* bar = NewUpDown(0, 2);
+    bar->setValue(1);
+    AddControl(id, bar, r);
+    connect(bar, &QScrollBar::valueChanged, this, [bar, step = std::move(step)](int v) {
+        const QSignalBlocker block(bar);
+        bar->setValue(1);
+        step(v - 1);
+    });
+    return bar;
+}
+
+QScrollBar* CDialog::AddBuddySpin(int id, const CRect& r, int buddyId, int lo, int hi) {
+    QScrollBar* bar = NewUpDown(lo, hi);
+    AddControl(id, bar, r);
+    connect(bar, &QScrollBar::valueChanged, this, [this, buddyId](int v) {
+        if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(buddyId))) e->setText(QString::number(v));
+    });
+    return bar;
 }
 
 QLineEdit* CDialog::AddEdit(int id, const CRect& r, QLineEdit* control) {

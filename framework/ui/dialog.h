@@ -9,6 +9,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "framework/core/cmdtarget.h"
@@ -24,6 +25,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+
+class QScrollBar;
 
 namespace orv {
 
@@ -64,6 +67,11 @@ public:
     QComboBox* AddCombo(int id, const CRect& r, bool editable = false, QComboBox* control = nullptr);
     QListWidget* AddList(int id, const CRect& r);
     QGroupBox* AddGroup(const QString& text, const CRect& r);
+    // An up-down control that steps: it rests in the middle and calls step with +1 for its up
+    // arrow, -1 for its down arrow.
+    QScrollBar* AddStepSpin(int id, const CRect& r, std::function<void(int)> step);
+    // An up-down control over lo..hi whose buddy edit shows its value.
+    QScrollBar* AddBuddySpin(int id, const CRect& r, int buddyId, int lo, int hi);
     void SetClientSize(int cx, int cy);
     // Dialog units (a quarter of the average character width, an eighth of the character
     // height of the dialog's font) to pixels, for layouts given in dialog units.

@@ -35,17 +35,7 @@ void CPolyPowerDlg::BuildDialog() {
     QLineEdit* edit = AddEdit(IDC_POWER, MapDialogRect({78, 7, 106, 19}));
     edit->installEventFilter(this);
     const CRect spin = MapDialogRect({106, 7, 114, 19});
-    m_spin = new QScrollBar(Qt::Vertical);
-    // Up raises the value, as the up arrow of an up-down control does.
-    m_spin->setInvertedAppearance(true);
-    m_spin->setInvertedControls(true);
-    m_spin->setRange(kSpinMin, kSpinMax);
-    m_spin->setPageStep(1);
-    AddControl(IDC_SPIN, m_spin, spin);
-    connect(m_spin, &QScrollBar::valueChanged, this, [this](int v) {
-        // The edit is the control's buddy: it shows the value.
-        if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(IDC_POWER))) e->setText(QString::number(v));
-    });
+    m_spin = AddBuddySpin(IDC_SPIN, spin, IDC_POWER, kSpinMin, kSpinMax);
     AddCheck(IDC_OPTIMIZE, "Optimize", MapDialogRect({7, 28, 72, 40}));
     AddButton(IDOK, "OK", MapDialogRect({78, 27, 110, 41}), true);
     AddButton(IDCANCEL, "Cancel", MapDialogRect({113, 27, 145, 41}));

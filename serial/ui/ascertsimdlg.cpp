@@ -16,17 +16,7 @@ void CAscertSimDlg::BuildDialog() {
     SetWindowText("Ascertainment simulation");
     AddStatic("Pedigree number", MapDialogRect({7, 9, 100, 17}));
     AddEdit(IDC_PEDIGREE_NUMBER, MapDialogRect({102, 7, 152, 19}));
-    m_spin = new QScrollBar(Qt::Vertical);
-    // Up raises the value, as the up arrow of an up-down control does.
-    m_spin->setInvertedAppearance(true);
-    m_spin->setInvertedControls(true);
-    m_spin->setRange(kAscertMinPedigrees, kAscertMaxPedigrees);
-    m_spin->setPageStep(1);
-    AddControl(IDC_PEDIGREE_SPIN, m_spin, MapDialogRect({152, 7, 160, 19}));
-    connect(m_spin, &QScrollBar::valueChanged, this, [this](int v) {
-        // The edit is the up-down control's buddy: it shows the value.
-        if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PEDIGREE_NUMBER))) e->setText(QString::number(v));
-    });
+    m_spin = AddBuddySpin(IDC_PEDIGREE_SPIN, MapDialogRect({152, 7, 160, 19}), IDC_PEDIGREE_NUMBER, kAscertMinPedigrees, kAscertMaxPedigrees);
     AddStatic("Ppointer lower level", MapDialogRect({7, 27, 100, 35}));
     AddEdit(IDC_POINTER_LOWER, MapDialogRect({102, 25, 160, 37}));
     AddStatic("Proband lower level", MapDialogRect({7, 45, 100, 53}));

@@ -42,17 +42,7 @@ void CLHRatioTestDlg::BuildDialog() {
     AddCombo(IDC_LIMITED_MODEL, MapDialogRect({78, 25, 212, 37}));
     AddStatic("Degrees of Freedom", MapDialogRect({7, 45, 86, 53}));
     AddEdit(IDC_DF, MapDialogRect({88, 43, 118, 55}));
-    m_spin = new QScrollBar(Qt::Vertical);
-    // Up raises the value, as the up arrow of an up-down control does.
-    m_spin->setInvertedAppearance(true);
-    m_spin->setInvertedControls(true);
-    m_spin->setRange(0, 100);
-    m_spin->setPageStep(1);
-    AddControl(IDC_DF_SPIN, m_spin, MapDialogRect({118, 43, 126, 55}));
-    connect(m_spin, &QScrollBar::valueChanged, this, [this](int v) {
-        // The edit is the up-down control's buddy: it shows the value.
-        if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(IDC_DF))) e->setText(QString::number(v));
-    });
+    m_spin = AddBuddySpin(IDC_DF_SPIN, MapDialogRect({118, 43, 126, 55}), IDC_DF, 0, 100);
     AddButton(IDOK, "OK", MapDialogRect({108, 62, 158, 76}), true);
     AddButton(IDCANCEL, "Cancel", MapDialogRect({162, 62, 212, 76}));
     AddCheck(IDC_SIMULATE, "Simulate critical values", MapDialogRect({7, 92, 140, 102}));

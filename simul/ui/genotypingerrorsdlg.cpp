@@ -28,19 +28,7 @@ void CGenotypingErrorsDlg::BuildDialog() {
     SetWindowText("Simulate Genotyping Errors");
     AddStatic("Number of markers", MapDialogRect({8, 10, 92, 18}));
     AddEdit(IDC_MARKERS, MapDialogRect({94, 8, 126, 20}));
-    m_spin = new QScrollBar(Qt::Vertical);
-    // Up adds a marker, as an up-down control's up arrow does; the bar rests in the middle.
-    m_spin->setInvertedAppearance(true);
-    m_spin->setInvertedControls(true);
-    m_spin->setRange(0, 2);
-    m_spin->setPageStep(1);
-    m_spin->setValue(1);
-    AddControl(IDC_MARKERS_SPIN, m_spin, MapDialogRect({126, 8, 134, 20}));
-    connect(m_spin, &QScrollBar::valueChanged, this, [this](int v) {
-        const QSignalBlocker block(m_spin);
-        m_spin->setValue(1);
-        StepMarkers(v - 1);
-    });
+    m_spin = AddStepSpin(IDC_MARKERS_SPIN, MapDialogRect({126, 8, 134, 20}), [this](int step) { StepMarkers(step); });
 
     // The matrix: true genotypes down, erroneous ones across, the diagonal blank.
     AddGroup("FRACTION OF ERRORS", MapDialogRect({4, 26, 226, 118}));

@@ -29,19 +29,7 @@ void CMarkerSimulationDlg::BuildDialog() {
     AddEdit(IDC_MAF, MapDialogRect({92, 8, 140, 20}));
     AddStatic("Number of markers", MapDialogRect({8, 28, 90, 36}));
     AddEdit(IDC_BLOCKS, MapDialogRect({92, 26, 132, 38}));
-    m_spin = new QScrollBar(Qt::Vertical);
-    // Up adds a block, as an up-down control's up arrow does; the bar rests in the middle.
-    m_spin->setInvertedAppearance(true);
-    m_spin->setInvertedControls(true);
-    m_spin->setRange(0, 2);
-    m_spin->setPageStep(1);
-    m_spin->setValue(1);
-    AddControl(IDC_BLOCKS_SPIN, m_spin, MapDialogRect({132, 26, 140, 38}));
-    connect(m_spin, &QScrollBar::valueChanged, this, [this](int v) {
-        const QSignalBlocker block(m_spin);
-        m_spin->setValue(1);
-        StepBlocks(v - 1);
-    });
+    m_spin = AddStepSpin(IDC_BLOCKS_SPIN, MapDialogRect({132, 26, 140, 38}), [this](int step) { StepBlocks(step); });
     AddStatic("Trait for non-missing", MapDialogRect({8, 46, 90, 54}));
     AddCombo(IDC_TRAIT, MapDialogRect({92, 44, 196, 56}));
     m_progress = new QProgressBar;

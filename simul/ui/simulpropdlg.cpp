@@ -41,19 +41,7 @@ void CSimulPropDlg::BuildDialog() {
     AddList(IDC_TM_TRAIT_LIST, MapDialogRect({98, 20, 152, 72}));
     AddStatic("Alleles count", MapDialogRect({160, 12, 240, 20}));
     AddEdit(IDC_TM_ALLELES, MapDialogRect({160, 21, 188, 33}));
-    m_spin = new QScrollBar(Qt::Vertical);
-    // Up adds an allele, as the up arrow of an up-down control does; the bar rests in the middle.
-    m_spin->setInvertedAppearance(true);
-    m_spin->setInvertedControls(true);
-    m_spin->setRange(0, 2);
-    m_spin->setPageStep(1);
-    m_spin->setValue(1);
-    AddControl(IDC_TM_ALLELES_SPIN, m_spin, MapDialogRect({188, 21, 196, 33}));
-    connect(m_spin, &QScrollBar::valueChanged, this, [this](int v) {
-        const QSignalBlocker block(m_spin);
-        m_spin->setValue(1);
-        m_form.OnSpinAlleles(v - 1);
-    });
+    m_spin = AddStepSpin(IDC_TM_ALLELES_SPIN, MapDialogRect({188, 21, 196, 33}), [this](int step) { m_form.OnSpinAlleles(step); });
     AddStatic("Herit.", MapDialogRect({160, 40, 186, 48}));
     AddEdit(IDC_TM_HERIT, MapDialogRect({188, 38, 240, 50}));
     AddStatic("Dom.", MapDialogRect({160, 56, 186, 64}));

@@ -20,19 +20,7 @@ void CSimulRunDlg::BuildDialog() {
     const int rows[5] = {11, 27, 43, 59, 75};
     AddStatic("Iterations added", MapDialogRect({10, rows[0] + 2, 90, rows[0] + 10}));
     AddEdit(IDC_ITERS_ADDED, MapDialogRect({94, rows[0], 140, rows[0] + 12}));
-    m_spin = new QScrollBar(Qt::Vertical);
-    // Up adds an iteration, as the up arrow of an up-down control does; the bar rests in the middle.
-    m_spin->setInvertedAppearance(true);
-    m_spin->setInvertedControls(true);
-    m_spin->setRange(0, 2);
-    m_spin->setPageStep(1);
-    m_spin->setValue(1);
-    AddControl(IDC_ITERS_SPIN, m_spin, MapDialogRect({140, rows[0], 148, rows[0] + 12}));
-    connect(m_spin, &QScrollBar::valueChanged, this, [this](int v) {
-        const QSignalBlocker block(m_spin);
-        m_spin->setValue(1);
-        StepIterations(v - 1);
-    });
+    m_spin = AddStepSpin(IDC_ITERS_SPIN, MapDialogRect({140, rows[0], 148, rows[0] + 12}), [this](int step) { StepIterations(step); });
     AddStatic("Active Model", MapDialogRect({10, rows[1] + 2, 90, rows[1] + 10}));
     AddEdit(IDC_ACTIVE_MODEL, MapDialogRect({94, rows[1], 148, rows[1] + 12}));
     AddStatic("Model Iterations", MapDialogRect({10, rows[2] + 2, 90, rows[2] + 10}));
