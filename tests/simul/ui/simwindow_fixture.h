@@ -13,25 +13,13 @@
 #include "framework/ui/modalrunner.h"
 #include "serial/records.h"
 #include "simul/simuldoc.h"
+#include "tests/simul/simdoc_fixture.h"
 #include "tests/app/app_fixture.h"
 #include "tests/sample/smp_fixture.h"
 
 namespace orv_simtest {
 
 using namespace orv;
-
-inline CComputeModel* AddModel(CSimulDoc& doc, const char* name, int32_t id, int32_t kind, std::vector<int32_t> map) {
-    auto m = std::make_unique<CComputeModel>();
-    m->variant.SetName(name);
-    m->modelId = id;
-    m->kind = kind;
-    m->nMap = static_cast<int32_t>(map.size());
-    for (size_t i = 0; i < map.size(); ++i) m->paramMap[i] = map[i];
-    for (int32_t& c : m->analogChannel) c = -1;
-    doc.computeModels.push_back(std::move(m));
-    doc.lastModelId = std::max(doc.lastModelId, id);
-    return doc.computeModels.back().get();
-}
 
 // Iteration i: model 1's log-likelihood -100 - i and values i + 0.5, 2, 3, 4, 5; model 2's
 // -90 - i and one value.
