@@ -175,6 +175,11 @@ float CLDGraphPlot::Cell(int32_t i, int32_t k) const {
     return (*table)[row][column];
 }
 
+const CMarker* CLDGraphPlot::MarkerAt(int32_t i) const {
+    if (document == nullptr || i < 0 || static_cast<size_t>(i) >= document->markerList.size()) return nullptr;
+    return document->markerList[static_cast<size_t>(i)].get();
+}
+
 double CLDGraphPlot::ScaleValue(float v) const {
     const double x = static_cast<double>(v);
     return measure == kLDPValue ? -std::log(std::max(x, kSmallestP)) : x;
@@ -269,8 +274,8 @@ void CLDGraphPlot::Paint(CDC& dc, int width, int height) const {
         dc.MoveTo(margin + cellWidth / 2, axis.lineY);
         dc.LineTo(margin + matrixWidth - cellWidth / 2, axis.lineY);
         dc.SelectPen(grey);
-        for (int32_t i = firstMarker; i <= lastMarker && document != nullptr; ++i) {
-            const CMarker* m = document->markerList[static_cast<size_t>(i)].get();
+        for (int32_t i = firstMarker; i <= lastMarker; ++i) {
+            const CMarker* m = MarkerAt(i);
             // A marker of the run without a position has no place on the axis.
             if (m == nullptr || m->m_dPosition < 0.0) continue;
             const int x = AxisX(m->m_dPosition);
@@ -287,7 +292,7 @@ void CLDGraphPlot::Paint(CDC& dc, int width, int height) const {
         const LogFont vertical = Arial(minCell - 3, 0, 900);
         dc.SetTextAlign(TA_LEFT | TA_TOP);
         for (int32_t i = firstMarker; i <= lastMarker; ++i) {
-            const CMarker* m = document->markerList[static_cast<size_t>(i)].get();
+            const CMarker* m = MarkerAt(i);
             if (m == nullptr) continue;
             dc.SelectFont(upright);
             const CSize extent = dc.GetTextExtent(m->m_strName);

@@ -16,6 +16,7 @@
 
 namespace orv {
 
+class CMarker;
 class CMarkerSetDoc;
 
 // The measures a graph shows; they index the document's three tables.
@@ -99,6 +100,8 @@ public:
     // The table's cell of pair (marker i, marker i + 1 + k); missing when the table has no
     // such cell (no tables, or tables discarded since).
     float Cell(int32_t i, int32_t k) const;
+    // Marker i of the document's list; null outside it (the list may change under a window).
+    const CMarker* MarkerAt(int32_t i) const;
     // The scale value of a cell: the value, or -ln of it for the P-value.
     double ScaleValue(float v) const;
     // The brush index of a cell, -1 for the white background (below the scale, or missing).

@@ -443,3 +443,31 @@ TEST_F(LdGraph, PValueEdgeCasesPainted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tables discarded (Serial/Clear Iterations) or markers gone under an open graph: it paints
+// white, unlabelled diamonds and the names it still has, and reads nothing outside the lists.
+TEST_F(LdGraph, TablesGonePaintWhiteAndNothingIsReadOutside) {
+    Markers({{"A1", "1", 1}, {"A2", "1", 2}, {"A3", "1", 3}});
+    Tables(2, 0.9f);
+    CLDGraphPlot p = Plot(0, 2, kLDDPrime);
+    p.Layout(400, 400);
+    doc.DiscardLDTables();
+    doc.markerList.pop_back();
+    CRecordingDC out;
+    p.Paint(out, 400, 400);
+    int polygons = 0;
+    for (const DcOp& op : out.Ops()) {
+        if (op.name == "SelectBrush") {
+            EXPECT_EQ(static_cast<COLORREF>(op.args.at(1)), RGB(255, 255, 255));
+        }
+        if (op.name == "Polygon") ++polygons;
+        if (op.name == "TextOut") {
+            EXPECT_LT(op.args.at(1), p.MatrixTop()) << op.text;
+        }
+    }
+    EXPECT_EQ(polygons, 3);
+}
+
+}  // namespace
