@@ -415,8 +415,21 @@ TEST_F(LdGraph, DiamondsGeometryColoursLabelsAndDepth) {
     EXPECT_EQ(first->args.at(0), 137);
     EXPECT_EQ(first->args.at(1), 124 + 56 - 9);
 
-    // The names' line (2 pixels) under the band and the copy's size.
+    // The copy's size: the matrix and the bands within the margins.
     EXPECT_EQ(p.CopySize(), (CSize{500, 75 + 50 + 24 + 225}));
+
+    // The run of "2" (markers 4-6) counts from its own first marker: cells 450 / 3 = 150.
+    CLDGraphPlot q = Plot(4, 6, kLDDPrime);
+    q.Layout(500, 400);
+    ASSERT_EQ(q.cellWidth, 150);
+    EXPECT_EQ(q.bandDepth, 2);
+    EXPECT_EQ(q.DiamondTop(4, 4), (CPoint{175, 124}));
+    EXPECT_EQ(q.DiamondTop(5, 6), (CPoint{25 + 150 + 3 * 75, 124 + 75}));
+    EXPECT_EQ(q.SlotX(4), 100);
+    EXPECT_EQ(q.SlotX(6), 400);
+    // Positions 1 to 3: the last marker's position sits on the last slot, the first on the first.
+    EXPECT_EQ(q.AxisX(1.0), 100);
+    EXPECT_EQ(q.AxisX(3.0), 400);
 }
 
 TEST_F(LdGraph, PValueEdgeCasesPainted) {
