@@ -93,6 +93,10 @@ public:
     void OnPedigreesEdit();
     void OnPedigreesAscertainment();
     void OnAddTraitBivariateSim();
+    // Analysis/Linkage/Model based, JSL and JSLD: a linkage model of the study.
+    void OnLinkageModelBased();
+    void OnLinkageJsl();
+    void OnLinkageJsld();
 
     // The drawing of display modes 2 and 3 (tests draw into a recording context).
     void DrawTables(CDC* pDC);

@@ -84,6 +84,8 @@ void CLinkageModel::FillOptionCombos() {
     // analysis, which the serial run fits; it is not run or saved here.
     if (ISerialAnalysisDoc* serial = SerialAnalysisOf(&Doc())) {
         for (int id : {kSave, kRun, kCancel, kLnLLabel, kIterationLabel, kLnL, kIteration}) C().Show(id, false);
+        // The marker-set scan runs the dialog, which a serial model never does here.
+        C().Show(kLoadSet, false);
         C().Show(kModelName, true);
         C().Show(kModelNameLabel, true);
         char name[32];
@@ -113,10 +115,14 @@ bool CLinkageModel::InitCommon() {
     }
     m_trait.MakeWorkArrays();
     const bool twoMarkers = m_settings.Code() == kCodeTwoMarkers;
+    // In a study the segregation part comes from one of the study's segregation models.
+    bool serialStart = false;
+    if (!twoMarkers)
+        if (ISerialAnalysisDoc* serial = SerialAnalysisOf(&Doc())) serialStart = ShowSerialStart(*serial);
     if (!twoMarkers) {
         // The segregation part comes from the staged model and is held.
         const int32_t stagedGenotypes = Staging().settings.Linkage().genotypes;
-        TakeStagedSegregationRows(Staging().params.data(), m_rows.data(), stagedGenotypes);
+        if (!serialStart) TakeStagedSegregationRows(Staging().params.data(), m_rows.data(), stagedGenotypes);
         m_settings.Linkage().genotypes = stagedGenotypes;
     }
     SetParameterNames();

@@ -60,6 +60,16 @@ public:
     // the model was added.
     SerialAddResult AddToSerial(SerialAddWindow window, int32_t kind);
 
+    // ---- Serial mode (a Simulation document): the study's segregation model (kind 0) the
+    // linkage model takes its segregation part and its initial values from, combo 1177. A
+    // MarkerSet document's own list is used instead of the study's.
+    static ISerialAnalysisDoc::ModelList& SerialStartList(ISerialAnalysisDoc& serial);
+    // Fills combo 1177 with the kind-0 models and takes the first as the start (staged as a
+    // saved variant would be); initial-model id 0 when there is none. True when one was staged.
+    bool ShowSerialStart(ISerialAnalysisDoc& serial);
+    // Combo 1177's selection changed: the chosen model becomes the start.
+    void OnInitialModelChanged();
+
     // ---- Handlers
     virtual void OnMarkerChanged();
     void OnSexRecombinationChanged();
@@ -108,6 +118,11 @@ protected:
     void StoreSelection() override;
 
     void FillOptionCombos();
+    // Stages a serial start model: the view's staging (flag, names, settings; a pending
+    // linkage-mode request -k in word 3 becomes k + 1), the dialog's words 1-8, the
+    // document's covariate record and rows 0-48. ownMask: the own masks take the model's
+    // excluded pedigrees (set-up); otherwise the document's do (a change of the start).
+    void StageSerialStart(const CComputeModel& model, bool ownMask);
     // What every linkage dialog sets up first: the option combos, the panel, the own work
     // arrays, the row names, the markers of at most five alleles in combo 1081 (and, for two
     // markers, in 1067), the first selected, words 10-14 and the linkage rows' defaults with

@@ -30,6 +30,8 @@ public:
     virtual int32_t& SerialLastModelId() = 0;
     // A MarkerSet document's second list of analysis models; null for any other document.
     virtual ModelList* MarkerSetModels() { return nullptr; }
+    // A MarkerSet document's twins (zygosity) trait name; empty for none or any other document.
+    virtual std::string MarkerSetTwinsTrait() const { return std::string(); }
     // Iterations recorded so far (models can be added only before the first).
     virtual int32_t SerialIterations() const = 0;
 };

@@ -130,7 +130,10 @@ bool CVarCompModel::InitModel() {
     if (m_pPanel != nullptr) m_pPanel->m_nRunType = kRunVarComp;
     ShowParamTable();
     if (m_settings.Code() == kCodeVarComp)
-        if (ISerialAnalysisDoc* serial = SerialAnalysisOf(&Doc())) ShowSerialModel(*serial);
+        if (ISerialAnalysisDoc* serial = SerialAnalysisOf(&Doc())) {
+            if (serial->MarkerSetModels() != nullptr) ShowMarkerSetModel(*serial);
+            ShowSerialModel(*serial);
+        }
     Staging().variantLoaded = 0;
     return usable;
 }

@@ -86,6 +86,13 @@ public:
     SerialAddResult AddToSerial(SerialAddWindow window, int32_t kind);
     // The serial analysis's model name, on a Simulation document.
     void ShowSerialModel(ISerialAnalysisDoc& serial);
+    // A MarkerSet document's model: the set's twins trait (key 10), its covariate
+    // "N_Min_All" (key 20) as the one multiple covariate, singles included; the covariate
+    // mode and the sample unit fixed.
+    void ShowMarkerSetModel(ISerialAnalysisDoc& serial);
+    static constexpr const char* kMarkerSetCovariate = "N_Min_All";
+    static constexpr int32_t kMarkerSetCovariateKey = 20;
+    static constexpr int32_t kMarkerSetTwinsKey = 10;
 
     // ---- Handlers of the lists (the multi-trait models route the trait lists their own way)
     virtual void OnTraitChanged();

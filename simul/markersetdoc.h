@@ -61,6 +61,9 @@ public:
 
     // The framework's own new-document step only.
     bool OnNewDocument() override;
+    // The model windows' view of the set: its per-trait models and its twins trait.
+    ModelList* MarkerSetModels() override { return &traitModelList; }
+    std::string MarkerSetTwinsTrait() const override { return zygosityName; }
     void Serialize(CArchive& ar) override;
 
     // Fills the marker and trait lists from the source: every standardised real trait and

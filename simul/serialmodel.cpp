@@ -65,6 +65,15 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     const int32_t kind = model.kind;
 
     if (kind == kSerialLinkage && replicate > 1) return kModelFailed;
+    // The derivative mode perturbs the segregation slots around the trait model's true values
+    // and reads the likelihood of the segregation model; a linkage model records its
+    // linkage parameters, which have no true values to start from, and its own likelihood
+    // is not that one. No slopes are formed for it: its values are stored as missing rather
+    // than its initial values under the slopes' names.
+    if (kind == kSerialLinkage && model.initSource == -1) {
+        storeFailedResult = true;
+        return cancelWord.load() == 1 ? kModelStopped : kModelDone;
+    }
     if (kind == kSerialIntervalLinkage) return RunIntervalLinkage(model);
 
     for (int r = 0; r < kParamRows; ++r) {

@@ -25,6 +25,7 @@ using namespace link_ids;
 
 BEGIN_COMMAND_MAP(CLinkageModelDlg, CDialog)
     ON_CBN_SELCHANGE(kMarker, OnMarkerCmd)
+    ON_CBN_SELCHANGE(kStartModel, OnInitialModelCmd)
     ON_CBN_SELCHANGE(kSexRecombination, OnSexRecombinationCmd)
     ON_CBN_SELCHANGE(kGeneralDistribution, OnGeneralCmd)
     ON_CBN_SELCHANGE(kDisequilibrium, OnDisequilibriumCmd)

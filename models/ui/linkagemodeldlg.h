@@ -67,6 +67,7 @@ protected:
 
 private:
     void OnMarkerCmd() { OnMarkerChanged(); }
+    void OnInitialModelCmd() { OnInitialModelChanged(); }
     void OnSexRecombinationCmd() { OnSexRecombinationChanged(); }
     void OnGeneralCmd() { OnGeneralDistributionChanged(); }
     void OnDisequilibriumCmd() { OnDisequilibriumChanged(); }

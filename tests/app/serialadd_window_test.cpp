@@ -27,6 +27,7 @@
 #include "res/resource.h"
 #include "segr_fixture.h"
 #include "serial/records.h"
+#include "simul/markersetdoc.h"
 #include "simul/simuldoc.h"
 #include "tests/sample/smp_fixture.h"
 
@@ -523,6 +524,140 @@ TEST_F(SerialAdd, BivariateFrameAddsKindFive) {
     for (int32_t i = 0; i < m.nMap; ++i) EXPECT_TRUE(m.paramMap[i] >= 0 && m.paramMap[i] < kSlots60);
     FlushDeletes();
     EXPECT_TRUE(alive.isNull());
+}
+
+// A segregation model of the study on trait, Hardy-Weinberg without sex effect, whose
+// first mean (row 3) tells it apart.
+CComputeModel* AddSegregation(ISerialAnalysisDoc::ModelList& list, int32_t& lastId, const char* name,
+                              const char* trait, double mean) {
+    auto m = std::make_unique<CComputeModel>();
+    m->variant.SetName(name);
+    m->modelId = ++lastId;
+    m->kind = kSerialSegregation;
+    m->traitName = trait;
+    m->secondName = "none";
+    Arch_column& v = m->variant;
+    v.m_settings.fill(0);
+    v.m_settings[8] = kCodeSegregation;
+    for (auto& d : v.m_rows) d = ParamDef{};
+    for (const int r : {0, 3, 4, 5, 12}) {
+        ParamDef& d = v.m_rows[static_cast<size_t>(r)];
+        d.position = r;
+        d.estimate = 1;
+        d.link = -1;
+        d.value = r == 0 ? 0.3 : r == 12 ? 1.0 : mean + (r - 3);
+        d.step = 0.1;
+        d.lower = r == 0 ? 0.0 : r == 12 ? 0.01 : -100.0;
+        d.upper = r == 0 ? 1.0 : 100.0;
+    }
+    list.push_back(std::move(m));
+    return list.back().get();
+}
+
+// Analysis/Linkage/Model based of a study: the linkage window offers the study's
+// segregation models to build on, shows the model's name instead of Run, Cancel and Save,
+// and Serial/Add analysis adds a linkage model starting from the one chosen.
+TEST_F(SerialAdd, LinkageWindowBuildsOnAStudySegregationModel) {
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) {
+        smptest::MakeTraitSample(d);
+        AddSegregation(d.computeModels, d.lastModelId, "Heights", "Height", 1.5);
+        AddStored(d, "Link", 1);
+        AddSegregation(d.computeModels, d.lastModelId, "Ages", "Age", 40.0);
+    });
+    ASSERT_NE(doc, nullptr);
+    auto* w = LaunchByCommand<CLinkChild>(doc, res::ID_LINKAGE_MODEL_BASED);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->m_nKind, CLinkChild::kModelBased);
+    CLinkageModelDlg* dlg = w->Dialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->IsShown(link_ids::kStartModel));
+    EXPECT_EQ(dlg->GetControlText(link_ids::kStartModelLabel), "Take Initial Values from");
+    EXPECT_EQ(Items(dlg, link_ids::kStartModel), (std::vector<std::string>{"Heights", "Ages"}));
+    EXPECT_EQ(dlg->GetCurSel(link_ids::kStartModel), 0);
+    EXPECT_EQ(dlg->GetControlText(link_ids::kModelName), "Model3");
+    for (int id : {link_ids::kRun, link_ids::kCancel, link_ids::kSave, link_ids::kLoadSet})
+        EXPECT_FALSE(dlg->IsShown(id)) << id;
+    EXPECT_EQ(dlg->GetControlText(link_ids::kTrait), "Height");
+    EXPECT_DOUBLE_EQ(dlg->Panel()->m_rows[3].value, 1.5);
+    ASSERT_TRUE(Enabled(w, res::ID_SERIAL_ADD_ANALYSIS));
+    w->resize(1000, 640);
+    Pump();
+    EXPECT_TRUE(w->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("linkage_window_serial.png")));
+
+    dlg->Choose(link_ids::kStartModel, 1);
+    EXPECT_EQ(dlg->m_nInitialModel, 3);
+    EXPECT_EQ(dlg->GetControlText(link_ids::kTrait), "Age");
+    EXPECT_DOUBLE_EQ(dlg->Panel()->m_rows[3].value, 40.0);
+    Add(w);
+    ASSERT_EQ(doc->computeModels.size(), 4u);
+    const CComputeModel& m = *doc->computeModels.back();
+    EXPECT_EQ(m.kind, kSerialLinkage);
+    EXPECT_EQ(m.modelId, 4);
+    EXPECT_EQ(m.initSource, 3);
+    EXPECT_EQ(m.traitName, "Age");
+    EXPECT_EQ(m.GetName(), "Model3");
+    EXPECT_FALSE(Listed(doc, w));
+}
+
+// Analysis/Linkage/JSL of a study: a joint model of linkage and segregation (word 3 = 2).
+TEST_F(SerialAdd, LinkageJslOfAStudyIsAJointModel) {
+    CSimulDoc* doc = OpenStudy([](CSimulDoc& d) {
+        smptest::MakeTraitSample(d);
+        AddSegregation(d.computeModels, d.lastModelId, "Heights", "Height", 1.5);
+    });
+    ASSERT_NE(doc, nullptr);
+    auto* w = LaunchByCommand<CLinkChild>(doc, res::ID_LINKAGE_JSL);
+    ASSERT_NE(w, nullptr);
+    CLinkageModelDlg* dlg = w->Dialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->m_settings.Linkage().genotypes, 2);
+    Add(w);
+    ASSERT_EQ(doc->computeModels.size(), 2u);
+    const CComputeModel& m = *doc->computeModels.back();
+    EXPECT_EQ(m.variant.m_settings[2], 2);
+    // The segregation part is estimated with the linkage: its slots are recorded as -(s + 1).
+    EXPECT_TRUE(std::any_of(m.paramMap, m.paramMap + m.nMap, [](int32_t s) { return s < 0; }));
+}
+
+// The variance-component window on a marker set (a .set file): the set's twins trait and
+// covariate, singles included, and the model added to the study's list.
+TEST_F(SerialAdd, VarianceComponentWindowOnAMarkerSet) {
+    const std::string path = m_dir.filePath("study.set").toStdString();
+    {
+        CMarkerSetDoc set;
+        smptest::MakeTraitSample(set);
+        set.zygosityKey = 1;
+        set.zygosityName = "Zyg";
+        AddSegregation(set.traitModelList, set.lastModelId, "PerTrait", "Height", 1.5);
+        ASSERT_TRUE(set.OnSaveDocument(path));
+    }
+    auto* doc = dynamic_cast<CMarkerSetDoc*>(m_app->OpenDocumentFile(path));
+    Pump();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->zygosityName, "Zyg");
+    auto* host = LaunchByCommand<CMarSegChild>(doc, res::ID_VC_UNIVARIATE);
+    ASSERT_NE(host, nullptr);
+    auto* dlg = dynamic_cast<CVarCompModelDlg*>(host->Dialog());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->GetControlText(vc_ids::kModelName), "Model1");
+    EXPECT_EQ(dlg->GetControlText(vc_ids::kTwins), "Zyg");
+    EXPECT_EQ(dlg->ItemData(vc_ids::kTwins, dlg->GetCurSel(vc_ids::kTwins)), 10);
+    EXPECT_EQ(Items(dlg, vc_ids::kCovariateList), (std::vector<std::string>{"N_Min_All"}));
+    EXPECT_TRUE(dlg->IsShown(vc_ids::kCovariateList));
+    EXPECT_FALSE(dlg->IsShown(vc_ids::kCovariate));
+    EXPECT_EQ(dlg->GetControlText(vc_ids::kSample), "Incl.Singles");
+    EXPECT_FALSE(dlg->IsEnabled(vc_ids::kSample));
+    EXPECT_EQ(dlg->GetControlText(vc_ids::kCovariateMode), "Yes");
+    EXPECT_FALSE(dlg->IsEnabled(vc_ids::kCovariateMode));
+    ASSERT_TRUE(Enabled(host, res::ID_SERIAL_ADD_ANALYSIS));
+    Add(host);
+    ASSERT_EQ(doc->computeModels.size(), 1u);
+    EXPECT_EQ(doc->traitModelList.size(), 1u);
+    const CComputeModel& m = *doc->computeModels[0];
+    EXPECT_EQ(m.kind, kSerialVarianceComponents);
+    EXPECT_EQ(m.secondName, "N_Min_All");
+    EXPECT_EQ(m.variant.m_settings[12], 10);  // word 13: the twins trait
+    EXPECT_EQ(m.variant.m_settings[15], 20);  // word 16: "N_Min_All"
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "framework/core/msgbox.h"
 #include "models/intervallinkage.h"
+#include "models/linkagemodel.h"
+#include "models/varcompmodel.h"
 #include "models/segrmodel.h"
 #include "models/serialadd.h"
 #include "optim/optim.h"
@@ -33,6 +35,7 @@ public:
     ModelList& SerialModels() override { return models; }
     int32_t& SerialLastModelId() override { return lastId; }
     ModelList* MarkerSetModels() override { return markerSet ? &setModels : nullptr; }
+    std::string MarkerSetTwinsTrait() const override { return twins; }
     int32_t SerialIterations() const override { return iterations; }
 
     CComputeModel* Add(const std::string& name, int32_t id, int32_t kind = kSerialSegregation) {
@@ -49,6 +52,7 @@ public:
     int32_t lastId = 0;
     int32_t iterations = 0;
     bool markerSet = false;
+    std::string twins;
 };
 
 // A window's description: Hardy-Weinberg, no sex effect, no ascertainment correction;
@@ -554,3 +558,268 @@ TEST(SerialParamMap, ChannelsByKindAndSettings) {
 }
 
 }  // namespace
+
+// ---- The linkage dialog's segregation model of the study, and the variance-component
+// dialog on a MarkerSet document
+
+namespace {
+
+// A stored segregation model of the study (or of any kind) on trait: Hardy-Weinberg, no
+// sex effect; its first mean (row 3), its left-out pedigree and its covariate mean tell
+// which model was staged.
+CComputeModel* AddStart(ISerialAnalysisDoc::ModelList& list, const std::string& name, int32_t id,
+                        const std::string& trait, double mean, int32_t excluded, float covariateMean,
+                        int32_t kind = kSerialSegregation) {
+    auto m = std::make_unique<CComputeModel>();
+    m->variant.SetName(name);
+    m->modelId = id;
+    m->kind = kind;
+    m->traitName = trait;
+    m->secondName = "none";
+    Arch_column& v = m->variant;
+    v.m_settings.fill(0);
+    v.m_settings[8] = kCodeSegregation;
+    for (auto& d : v.m_rows) d = ParamDef{};
+    auto row = [&v](int r, double value, double lower, double upper) {
+        ParamDef& d = v.m_rows[static_cast<size_t>(r)];
+        d.position = r;
+        d.estimate = 1;
+        d.link = -1;
+        d.value = value;
+        d.step = 0.1;
+        d.lower = lower;
+        d.upper = upper;
+    };
+    row(0, 0.3, 0.0, 1.0);
+    row(3, mean, -100.0, 100.0);
+    row(4, mean + 1.0, -100.0, 100.0);
+    row(5, mean + 2.0, -100.0, 100.0);
+    row(12, 1.0, 0.01, 50.0);
+    v.m_excluded = {excluded};
+    v.m_covariates.mean = covariateMean;
+    list.push_back(std::move(m));
+    return list.back().get();
+}
+
+struct SerialLinkageDialog {
+    explicit SerialLinkageDialog(bool markerSet = false) : doc(markerSet), model(doc, staging, controls) {
+        smptest::MakeTraitSample(doc);
+        staging.doc = &doc;
+        model.AttachPanel(&panel);
+    }
+    ~SerialLinkageDialog() { model.OnDestroy(); }
+    std::vector<std::string> Items(int id) const {
+        std::vector<std::string> v;
+        for (int i = 0; i < controls.ItemCount(id); ++i) v.push_back(controls.ItemText(id, i));
+        return v;
+    }
+    // The slot list the panel's rows give: the linkage rows in the model, then, for a joint
+    // model, each segregation row in the model as -(slot + 1).
+    std::vector<int32_t> PanelSlots() const {
+        std::vector<int32_t> v;
+        for (int f = 0; f <= 56; ++f)
+            if (panel.m_rows[static_cast<size_t>(50 + f)].position >= 0) v.push_back(f);
+        if (model.m_settings.Linkage().genotypes > 1)
+            for (int r = 0; r < kSegregationRows - 1; ++r)
+                if (panel.m_rows[static_cast<size_t>(r)].position >= 0) v.push_back(-(SlotOfRow(r) + 1));
+        return v;
+    }
+    FakeSimDoc doc;
+    CModelStaging staging;
+    CControlMap controls;
+    CParamTable panel;
+    CLinkageModel model;
+    MessageBoxRecorder boxes;
+};
+
+}  // namespace
+
+// On a study the linkage dialog offers the study's segregation models under "Take Initial
+// Values from" and builds on the first; choosing another stages that one; the model added
+// starts from the chosen one.
+TEST(SerialAdd, LinkageDialogBuildsOnTheStudysSegregationModel) {
+    using namespace link_ids;
+    SerialLinkageDialog d;
+    AddStart(d.doc.models, "SegA", 4, "Height", 1.25, 2, 0.5f);
+    AddStart(d.doc.models, "Link", 5, "Height", 0.0, 0, 0.0f, kSerialLinkage);
+    AddStart(d.doc.models, "SegB", 6, "Age", 30.5, 1, 7.5f);
+    AddStart(d.doc.models, "Mark", 7, "Height", 0.0, 0, 0.0f, kSerialMarkerSegregation);
+    d.doc.lastId = 7;
+    ASSERT_TRUE(d.model.InitModel());
+    for (int id : {kStartModel, kStartModelLabel, kModelName}) EXPECT_TRUE(d.controls.IsShown(id)) << id;
+    for (int id : {kRun, kCancel, kSave}) EXPECT_FALSE(d.controls.IsShown(id)) << id;
+    EXPECT_EQ(d.controls.GetControlText(kModelName), "Model4");
+    EXPECT_EQ(d.Items(kStartModel), (std::vector<std::string>{"SegA", "SegB"}));
+    EXPECT_EQ(d.controls.ItemData(kStartModel, 0), 4);
+    EXPECT_EQ(d.controls.ItemData(kStartModel, 1), 6);
+    EXPECT_EQ(d.controls.GetCurSel(kStartModel), 0);
+
+    // SegA staged: its trait, rows 0-48 with the slot table's slots, its covariate record.
+    EXPECT_EQ(d.model.m_nInitialModel, 4);
+    EXPECT_EQ(d.staging.traitName, "Height");
+    EXPECT_EQ(d.model.m_trait.m_strTrait, "Height");
+    EXPECT_EQ(d.controls.ItemText(kTrait, d.controls.GetCurSel(kTrait)), "Height");
+    EXPECT_DOUBLE_EQ(d.model.m_rows[3].value, 1.25);
+    EXPECT_DOUBLE_EQ(d.model.m_rows[5].value, 3.25);
+    EXPECT_EQ(d.model.m_rows[5].slot, 4);
+    EXPECT_EQ(d.model.m_rows[12].slot, 8);
+    ASSERT_NE(d.doc.Work_Array, nullptr);
+    EXPECT_EQ(d.doc.Work_Array->m_covariateStats.mean, 0.5f);
+    EXPECT_EQ(d.model.m_settings.Code(), kCodeLinkage);
+    EXPECT_EQ(d.model.m_settings.Linkage().markerKey, 4);  // D1S1
+    EXPECT_EQ(d.model.m_settings.Linkage().genotypes, 0);
+    EXPECT_EQ(d.staging.variantLoaded, 0);
+
+    // SegB chosen: its trait and rows, its left-out pedigree in the sample's mask.
+    d.controls.SetCurSel(kStartModel, 1);
+    d.model.OnInitialModelChanged();
+    EXPECT_EQ(d.model.m_nInitialModel, 6);
+    EXPECT_EQ(d.model.m_trait.m_strTrait, "Age");
+    EXPECT_DOUBLE_EQ(d.model.m_rows[3].value, 30.5);
+    EXPECT_EQ(d.doc.Work_Array->m_covariateStats.mean, 7.5f);
+    ASSERT_GT(d.doc.Work_Array->luk.size(), 1u);
+    EXPECT_EQ(d.doc.Work_Array->luk[1], 1);
+    EXPECT_TRUE(d.controls.IsEnabled(kGeneralDistribution));
+    EXPECT_EQ(d.staging.variantLoaded, 0);
+
+    const std::vector<int32_t> want = d.PanelSlots();
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(d.model.AddToSerial(SerialAddWindow::Linkage, kSerialLinkage), SerialAddResult::Added);
+    ASSERT_EQ(d.doc.models.size(), 5u);
+    const CComputeModel& m = *d.doc.models.back();
+    EXPECT_EQ(m.kind, kSerialLinkage);
+    EXPECT_EQ(m.modelId, 8);
+    EXPECT_EQ(m.initSource, 6);
+    EXPECT_EQ(m.traitName, "Age");
+    EXPECT_EQ(std::vector<int32_t>(m.paramMap, m.paramMap + m.nMap), want);
+    for (int32_t s : want) EXPECT_GE(s, 0);  // a held segregation part is not recorded
+    EXPECT_TRUE(d.boxes.Boxes().empty());
+}
+
+// JSL (the request -1 in the staged word 3) makes a joint model (word 3 = 2), which another
+// start keeps; its slot list records the segregation slots s as -(s + 1) after the linkage
+// rows.
+TEST(SerialAdd, JointLinkageModelKeepsItsFormAndRecordsItsSegregationSlots) {
+    using namespace link_ids;
+    SerialLinkageDialog d;
+    AddStart(d.doc.models, "SegA", 1, "Height", 1.25, 2, 0.5f);
+    AddStart(d.doc.models, "SegB", 2, "Age", 30.5, 1, 7.5f);
+    d.doc.lastId = 2;
+    d.staging.settings.Linkage().genotypes = -1;
+    ASSERT_TRUE(d.model.InitModel());
+    EXPECT_EQ(d.model.m_settings.Linkage().genotypes, 2);
+    d.controls.SetCurSel(kStartModel, 1);
+    d.model.OnInitialModelChanged();
+    EXPECT_EQ(d.model.m_settings.Linkage().genotypes, 2);
+    EXPECT_EQ(d.staging.settings.Linkage().genotypes, 2);
+    EXPECT_FALSE(d.controls.IsEnabled(kGeneralDistribution));
+
+    const std::vector<int32_t> want = d.PanelSlots();
+    // The frequency (slot 0) and the first mean (slot 2) are among the recorded ones.
+    EXPECT_NE(std::find(want.begin(), want.end(), -1), want.end());
+    EXPECT_NE(std::find(want.begin(), want.end(), -3), want.end());
+    EXPECT_EQ(d.model.AddToSerial(SerialAddWindow::Linkage, kSerialLinkage), SerialAddResult::Added);
+    const CComputeModel& m = *d.doc.models.back();
+    EXPECT_EQ(m.initSource, 2);
+    EXPECT_EQ(m.variant.m_settings[2], 2);  // word 3
+    EXPECT_EQ(std::vector<int32_t>(m.paramMap, m.paramMap + m.nMap), want);
+}
+
+// Which list the start is chosen from: a MarkerSet document's own list instead of the
+// study's; none of kind 0 leaves the choice empty and the initial model 0.
+TEST(SerialAdd, LinkageStartListByDocument) {
+    struct Case {
+        const char* what;
+        bool markerSet;
+        std::vector<int32_t> studyKinds, setKinds;
+        std::vector<std::string> items;
+        int32_t initial;
+    };
+    const Case cases[] = {
+        {"study", false, {0, 1, 0}, {}, {"S1", "S3"}, 1},
+        {"marker set", true, {0}, {1, 0}, {"O2"}, 12},
+        {"no segregation model", false, {1, 2}, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SerialLinkageDialog d(c.markerSet);
+        int32_t id = 0;
+        for (int32_t kind : c.studyKinds) {
+            ++id;
+            AddStart(d.doc.models, "S" + std::to_string(id), id, "Height", 1.0, 0, 0.0f, kind);
+        }
+        id = 10;
+        for (int32_t kind : c.setKinds) {
+            ++id;
+            AddStart(d.doc.setModels, "O" + std::to_string(id - 10), id, "Height", 1.0, 0, 0.0f, kind);
+        }
+        ASSERT_TRUE(d.model.InitModel());
+        EXPECT_EQ(d.Items(link_ids::kStartModel), c.items);
+        EXPECT_EQ(d.model.m_nInitialModel, c.initial);
+    }
+}
+
+// The variance-component dialog on a MarkerSet document: the set's twins trait with key 10,
+// its covariate "N_Min_All" (key 20) as the one multiple covariate, singles included; the
+// lists it fixes are disabled. The model counts both lists for its name.
+TEST(SerialAdd, VarianceComponentDialogOnAMarkerSet) {
+    using namespace vc_ids;
+    for (const std::string twins : {"Zyg", ""}) {
+        SCOPED_TRACE(twins);
+        FakeSimDoc doc(true);
+        doc.twins = twins;
+        smptest::MakeTraitSample(doc);
+        doc.Add("Seg", 1);
+        AddStart(doc.setModels, "PerTrait", 2, "Height", 1.0, 0, 0.0f);
+        CModelStaging staging;
+        staging.doc = &doc;
+        CControlMap controls;
+        CParamTable panel;
+        MessageBoxRecorder boxes;
+        CVarCompModel model(doc, staging, controls);
+        model.AttachPanel(&panel);
+        ASSERT_TRUE(model.InitModel());
+        std::vector<std::string> twinsItems;
+        for (int i = 0; i < controls.ItemCount(kTwins); ++i) twinsItems.push_back(controls.ItemText(kTwins, i));
+        if (twins.empty()) {
+            EXPECT_EQ(twinsItems, (std::vector<std::string>{"None", "Age", "Plain"}));
+            EXPECT_EQ(controls.GetCurSel(kTwins), 0);
+            EXPECT_EQ(model.m_settings.W(13), 0);
+        } else {
+            EXPECT_EQ(twinsItems, (std::vector<std::string>{"None", "Zyg", "Age", "Plain"}));
+            EXPECT_EQ(controls.ItemData(kTwins, 1), 10);
+            EXPECT_EQ(controls.ItemData(kTwins, 2), 1);  // Age keeps its key
+            EXPECT_EQ(controls.GetCurSel(kTwins), 1);
+            EXPECT_EQ(model.m_settings.W(13), 10);
+        }
+        EXPECT_EQ(controls.GetCurSel(kCovariateMode), 1);
+        EXPECT_FALSE(controls.IsEnabled(kCovariateMode));
+        EXPECT_EQ(controls.GetCurSel(kSample), 2);
+        EXPECT_FALSE(controls.IsEnabled(kSample));
+        EXPECT_TRUE(controls.IsShown(kCovariateList));
+        EXPECT_TRUE(controls.IsShown(kCovariatesLabel));
+        EXPECT_FALSE(controls.IsShown(kCovariateLabel));
+        EXPECT_FALSE(controls.IsShown(kCovariate));
+        ASSERT_EQ(controls.ItemCount(kCovariateList), 1);
+        EXPECT_EQ(controls.ItemText(kCovariateList, 0), "N_Min_All");
+        EXPECT_EQ(controls.ItemData(kCovariateList, 0), 20);
+        EXPECT_EQ(model.m_bMaskUnmeasured, 1);
+        EXPECT_EQ(model.m_trait.m_strCovariate, "N_Min_All");
+        EXPECT_EQ(controls.GetControlText(kModelName), "Model2");
+        for (int id : {kRun, kCancel, kSave}) EXPECT_FALSE(controls.IsShown(id)) << id;
+
+        EXPECT_EQ(model.AddToSerial(SerialAddWindow::ModelHost, kSerialVarianceComponents), SerialAddResult::Added);
+        ASSERT_EQ(doc.models.size(), 2u);  // the study's list, not the set's
+        EXPECT_EQ(doc.setModels.size(), 1u);
+        const CComputeModel& m = *doc.models.back();
+        EXPECT_EQ(m.kind, kSerialVarianceComponents);
+        EXPECT_EQ(m.secondName, "N_Min_All");
+        const auto& w = m.variant.m_settings;  // words 1-16 at 0-15
+        EXPECT_EQ(w[0], 1);
+        EXPECT_EQ(w[9], 0);
+        EXPECT_EQ(w[12], twins.empty() ? 0 : 10);
+        EXPECT_EQ(w[13], 1);
+        EXPECT_EQ(w[15], 20);
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+}

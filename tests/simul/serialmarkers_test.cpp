@@ -923,3 +923,62 @@ TEST_F(SerialTdtNull, TheTraitsGeneIsFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A linkage model built on a segregation model of the study takes that model's estimates of
+// the iteration as the initial values of its segregation slots, each within its limits.
+TEST_F(SerialMarkerModels, LinkageStartsFromItsSegregationModelsEstimates) {
+    CComputeModel& seg = serial_test::AddSegregationModel(doc, "Seg");
+    seg.nMap = 7;
+    seg.paramMap[5] = 9;
+    seg.paramMap[6] = 10;
+    CComputeModel& link = AddMarkerModel(kSerialLinkage, "Gen2", seg.modelId, 3);
+    // Slots 9 and 10 (rows 13, 14) are fixed at 1; slot 9 still takes a start (link -2).
+    link.variant.m_rows[13].link = -2;
+    MarkerRun run(doc, host);
+    run.PrepareSample(0);
+    // The segregation model's estimates for slots 0, 2, 3, 4, 8, 9 and 10; slot 4's lies
+    // outside the limits of -20 and 20 (row 5), which keep that slot at its value of 1.
+    auto r = std::make_unique<CResult>();
+    r->modelId = seg.modelId;
+    r->SetValues({0.35, 1.5, 2.5, 25.0, 9.0, 2.0, 3.0});
+    run.currentIteration->AddResult(std::move(r));
+    std::vector<double> seen;
+    run.markerRun = [&](CComputeModel&, COptim& o) {
+        seen.assign(o.m_values.begin(), o.m_values.end());
+        o.m_lnL = -50.0;
+        return 0;
+    };
+    ASSERT_EQ(run.RunModel(link, run.currentIteration.get(), 0), CSerialRun::kModelDone);
+    ASSERT_EQ(seen.size(), 30u);
+    const struct {
+        int slot;
+        double value;
+    } want[] = {{0, 0.35}, {2, 1.5}, {3, 2.5}, {4, 1.0}, {8, 9.0}, {9, 2.0}, {10, 1.0}};
+    for (const auto& w : want) EXPECT_DOUBLE_EQ(seen[static_cast<size_t>(w.slot)], w.value) << w.slot;
+}
+
+// A linkage model set to start from the derivatives (a file can say so; no window offers
+// it) forms no slopes: its result is stored as missing and the iteration goes on.
+TEST_F(SerialMarkerModels, LinkageModelFormsNoDerivatives) {
+    CComputeModel& link = AddMarkerModel(kSerialLinkage, "Gen2", -1, 3);
+    const int32_t map[3] = {0, 3, -1};
+    std::copy(map, map + 3, link.paramMap);
+    MarkerRun run(doc, host);
+    run.PrepareSample(0);
+    int linkageRuns = 0;
+    run.markerRun = [&](CComputeModel&, COptim&) { return ++linkageRuns, 0; };
+    ASSERT_EQ(run.RunModel(link, run.currentIteration.get(), 0), CSerialRun::kModelDone);
+    EXPECT_EQ(run.optimiserCalls, 0);
+    EXPECT_EQ(linkageRuns, 0);
+    EXPECT_EQ(NuclearGlobNumber, nullptr);
+    run.StoreResult(link, false);
+    const CResult* stored = run.currentIteration->FindResult(link.modelId);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->values.size(), 3u);
+    for (double v : stored->values) EXPECT_EQ(v, kMissingDouble);
+    EXPECT_EQ(stored->lnL, kMissingDouble);
+}
+
+}  // namespace
