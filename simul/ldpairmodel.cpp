@@ -1,6 +1,7 @@
 #include "simul/ldpairmodel.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "framework/core/dialogcontrols.h"
 #include "framework/core/missing.h"
@@ -146,8 +147,10 @@ int32_t CLdPairModel::RunPairModel(int32_t disequilibrium, double* values60, dou
     optim.SetInputs(std::move(inputs));
     std::vector<int32_t>& pairs = optim.m_inputs.genotypePairs;
     std::vector<int32_t>& saved = optim.m_inputs.savedGenotypePairs;
+    const auto searchStart = std::chrono::steady_clock::now();
     int32_t result = optim.RunLinkage(pairs.data(), static_cast<int32_t>(pairs.size() / 2),
                                       static_cast<int32_t>(saved.size() / 2), saved.data());
+    searchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStart).count();
     tables.Release();
     FreeSavedFirstMarkerLists();
     // A failed run leaves 2 in the status word; the stop word must not keep it.

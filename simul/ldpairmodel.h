@@ -49,6 +49,10 @@ public:
     // log-likelihood.
     int32_t RunPairModel(int32_t disequilibrium, double* values60, double& lnL);
 
+    // Seconds spent in the library's searches alone (what a pair costs beyond them is the
+    // loading of the markers, the engine's set-up and the kernel's builds).
+    double searchSeconds = 0.0;
+
 private:
     CMarkerSetDoc& m_doc;
     const CVesku1Doc& m_source;

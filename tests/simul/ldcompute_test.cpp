@@ -156,7 +156,9 @@ TEST_F(LdCompute, AStoppedPairIsWhereTheNextRunResumes) {
         EXPECT_EQ(both, kAllPairs);
         EXPECT_EQ(second.calls.front(), kAllPairs[c.stopCall]);
         // Cells of the first run stay; the resumed pair got the second run's |D'|.
-        if (c.stopCall > 0) EXPECT_FLOAT_EQ(d.ldDPrime[0][0], 0.5f);
+        if (c.stopCall > 0) {
+            EXPECT_FLOAT_EQ(d.ldDPrime[0][0], 0.5f);
+        }
         const Pair resumed = kAllPairs[c.stopCall];
         EXPECT_FLOAT_EQ(d.ldDPrime[resumed.first][resumed.second - resumed.first - 1], 1.0f);
     }
