@@ -9,6 +9,7 @@
 #include "optim/optim.h"
 #include "optim/paramtable.h"
 #include "optim/staging.h"
+#include "sample/marker_tables.h"
 #include "sample/traitchar.h"
 #include "sample/workarrays.h"
 #include "simul/markermodels.h"
@@ -104,7 +105,30 @@ LdPairResult CLdPairModel::Estimate(size_t first, size_t second) {
     return r;
 }
 
+namespace {
+
+// What a pair model leaves in the kernel goes with it: the families, the first marker's
+// lists, the error lists of the builds, and what the pair published of the document unless
+// the document had published it before.
+class PairKernelScope {
+public:
+    explicit PairKernelScope(CVesku1Doc& doc) : m_doc(doc), m_hadPublished(PublishedStructureOwner() == &doc) {}
+    ~PairKernelScope() {
+        FreeNuclearFamilies();
+        FreeSavedFirstMarkerLists();
+        ReleaseErrorLists();
+        if (!m_hadPublished) ReleaseMarkerTables(m_doc);
+    }
+
+private:
+    CVesku1Doc& m_doc;
+    bool m_hadPublished;
+};
+
+}  // namespace
+
 int32_t CLdPairModel::RunPairModel(int32_t disequilibrium, double* values60, double& lnL) {
+    PairKernelScope kernelScope(m_doc);
     CMarkersLinkageModel& engine = *m_engine;
     if (!engine.PrepareMarkerPair(disequilibrium) || engine.m_pPanel == nullptr) return 2;
     CParamTable& panel = *engine.m_pPanel;

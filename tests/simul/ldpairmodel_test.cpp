@@ -267,4 +267,39 @@ TEST_F(LdComputeRealPair, AMonomorphicMarkerGivesNoDisequilibrium) {
     EXPECT_FLOAT_EQ(cell.rSquare, 0.0f);
 }
 
+// A marker whose nuclear families cannot be built (a child that neither parent could have
+// given its genotype) leaves the pair unknown in all three tables, without a message.
+TEST_F(LdComputeRealPair, APairWhoseFamiliesCannotBeBuiltIsUnknown) {
+    std::vector<Parent> parents = PhaseKnown(14, 4, 4, 10);
+    Build(parents, {"1", "2"}, {"1", "2"});
+    // The first trio's child typed 2/2 at B under parents 1/1 x 1/1.
+    CVesku1Doc& source = *sourceDoc;
+    const TraitChar* b = source.GetTrait(2);
+    ASSERT_NE(b, nullptr);
+    int32_t* column = source.ptextmas[static_cast<size_t>(b->m_nSlot)].get();
+    ASSERT_EQ(b->Phenotypes->GetName(column[0]), "1/1");
+    ASSERT_EQ(b->Phenotypes->GetName(column[1]), "1/1");
+    column[2] = b->Phenotypes->GetCode("2/2");
+    const LdCell cell = Estimate();
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(cell.dPrime, kLdUnknown);
+    EXPECT_EQ(cell.pValue, kLdUnknown);
+    EXPECT_EQ(cell.rSquare, kLdUnknown);
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_TRUE(KernelIsEmpty());
+}
+
+// The stop word set: the model running stops and the pair reports it (the loop keeps it as
+// the resume point); the kernel is left empty.
+TEST_F(LdComputeRealPair, TheStopWordStopsThePair) {
+    Build(PhaseKnown(14, 4, 4, 10), {"1", "2"}, {"1", "2"});
+    std::atomic<int32_t> stop{1};
+    CLdPairModel model(*setDoc, *sourceDoc, stop);
+    EXPECT_EQ(model.Estimate(0, 1).code, 1);
+    EXPECT_EQ(stop.load(), 1);
+    EXPECT_TRUE(KernelIsEmpty());
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
 }  // namespace
+
