@@ -43,9 +43,13 @@ struct Queue {
 };
 
 // A pair takes a little time and stops (code 1) when the stop word is 1, as a model does.
+// From row holdFrom on, a pair waits for the stop word.
 struct SlowPairs : ILdPairEstimator {
-    explicit SlowPairs(std::atomic<int32_t>& s, std::vector<std::pair<size_t, size_t>>* log) : stop(s), calls(log) {}
+    SlowPairs(std::atomic<int32_t>& s, std::vector<std::pair<size_t, size_t>>* log, int hold)
+        : stop(s), calls(log), holdFrom(hold) {}
     LdPairResult Estimate(size_t first, size_t second) override {
+        if (holdFrom >= 0 && first >= static_cast<size_t>(holdFrom))
+            while (stop.load() != 1) std::this_thread::sleep_for(std::chrono::microseconds(100));
         for (int k = 0; k < 5; ++k) {
             if (stop.load() == 1) return LdPairResult{1, 0, 0, 0, 0, 0};
             std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -55,6 +59,7 @@ struct SlowPairs : ILdPairEstimator {
     }
     std::atomic<int32_t>& stop;
     std::vector<std::pair<size_t, size_t>>* calls;
+    int holdFrom;
 };
 
 class LdComputeTsan : public ::testing::Test {
@@ -72,8 +77,10 @@ protected:
         ASSERT_TRUE(ApplyLdDepth(doc, 4, nullptr));
     }
     void TearDown() override { g_bSimulRunning.store(0); }
-    CLdComputation::EstimatorFactory Factory() {
-        return [this](std::atomic<int32_t>& stop) { return std::make_unique<SlowPairs>(stop, &calls); };
+    CLdComputation::EstimatorFactory Factory(int holdFrom = -1) {
+        return [this, holdFrom](std::atomic<int32_t>& stop) {
+            return std::make_unique<SlowPairs>(stop, &calls, holdFrom);
+        };
     }
     // Pumps the queue until the computation has ended.
     void RunOut(CLdComputation& ld) {
@@ -109,7 +116,7 @@ TEST_F(LdComputeTsan, CancelMidwayThenResumeToTheEnd) {
         ++ends;
         last = o;
     };
-    ASSERT_TRUE(ld.Start(doc, Factory(), onEnd));
+    ASSERT_TRUE(ld.Start(doc, Factory(3), onEnd));
     // The marks follow the token.
     EXPECT_EQ(g_bSimulRunning.load(), 1);
     EXPECT_EQ(doc.runningMark.load(), 1);
