@@ -5,6 +5,8 @@
 // sample views that make no sense for it switched off.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,7 @@
 namespace orv {
 
 class CDocTemplate;
+class CLdComputation;
 
 // What the marker-set enable rules read of the document.
 struct MarkerSetFacts {
@@ -97,10 +100,26 @@ public:
     int32_t allSiblingsTwins = 0;
     int32_t coupleCount = 0;
 
+    // ---- Serial/Markers/LD Computation (app/markersetview_ld.cpp)
+    void OnLdComputation();
+    // The LD graphs of a measure (0 D', 1 P-value, 2 r-square), and closing the document's LD
+    // graph windows before a depth change discards the tables: through ldGraphs.
+    void OpenLdGraphs(int measure);
+    void CloseLdGraphs();
+    struct LdGraphHooks {
+        std::function<void(CMarkerSetDoc& doc, int measure)> open;
+        std::function<void(CMarkerSetDoc& doc)> close;
+    };
+    static LdGraphHooks ldGraphs;
+    // The view's LD worker (made at the first LD Computation; joined when the view goes).
+    CLdComputation* LdComputation() const { return m_ld.get(); }
+
 private:
     std::unique_ptr<CTemplateSourceHost> m_sourceHost;
     // The marker-set part of the export being made: the source only points at it.
     SerialMarkerSetPart m_exportPart;
+    // Shared so that the worker's owner may be destroyed where its class is not complete.
+    std::shared_ptr<CLdComputation> m_ld;
 };
 
 }  // namespace orv

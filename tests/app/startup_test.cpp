@@ -202,7 +202,7 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_TDT), nullptr);
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SERIAL_NEW_SIMULATION), nullptr);
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_SERIAL_ANALYSIS), nullptr);
-    EXPECT_EQ(Frame()->FindCommandAction(orv::res::ID_LD_COMPUTATION), nullptr);
+    EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_LD_COMPUTATION), nullptr);
     EXPECT_NE(Frame()->FindCommandAction(orv::res::ID_TRAIT_MODEL), nullptr);
     // The same filter reduces a table: separators never lead, trail or double. (An id that
     // no window handles stands for a command not built.)
@@ -214,7 +214,7 @@ TEST_F(AppMainFrame, MenuShowsOnlyCommandsThatAreHandled) {
                                                   MenuSeparator(), MenuCommand(kUnhandled, "Unhandled"),
                                                   MenuSeparator(), MenuCommand(orv::res::ID_FILE_OPEN, "Open"),
                                                   MenuSeparator()}),
-                                  MenuPopup("Q", {MenuCommand(orv::res::ID_LD_COMPUTATION, "LD Computation")})});
+                                  MenuPopup("Q", {MenuCommand(kUnhandled + 1, "Unhandled too")})});
     ASSERT_EQ(menu.size(), 1u);
     ASSERT_EQ(menu[0].items.size(), 3u);
     EXPECT_EQ(menu[0].items[0].id, orv::res::ID_FILE_NEW);
