@@ -103,14 +103,9 @@ public:
     // ---- Serial/Markers/LD Computation (app/markersetview_ld.cpp)
     void OnLdComputation();
     // The LD graphs of a measure (0 D', 1 P-value, 2 r-square), and closing the document's LD
-    // graph windows before a depth change discards the tables: through ldGraphs.
+    // graph windows before a depth change discards the tables (app/ldgraph.h).
     void OpenLdGraphs(int measure);
     void CloseLdGraphs();
-    struct LdGraphHooks {
-        std::function<void(CMarkerSetDoc& doc, int measure)> open;
-        std::function<void(CMarkerSetDoc& doc)> close;
-    };
-    static LdGraphHooks ldGraphs;
     // The view's LD worker (made at the first LD Computation; joined when the view goes).
     CLdComputation* LdComputation() const { return m_ld.get(); }
 

@@ -3,14 +3,13 @@
 // it), and which the view stops and joins when it closes.
 #include <QMetaObject>
 
+#include "app/ldgraph.h"
 #include "app/markersetview.h"
 #include "framework/ui/modalrunner.h"
 #include "simul/ldrun.h"
 #include "simul/ui/ldcomputationdlg.h"
 
 namespace orv {
-
-CMarkerSetView::LdGraphHooks CMarkerSetView::ldGraphs;
 
 void CMarkerSetView::OnLdComputation() {
     CMarkerSetDoc* doc = GetMarkerSetDoc();
@@ -27,12 +26,12 @@ void CMarkerSetView::OnLdComputation() {
 
 void CMarkerSetView::OpenLdGraphs(int measure) {
     CMarkerSetDoc* doc = GetMarkerSetDoc();
-    if (doc != nullptr && ldGraphs.open) ldGraphs.open(*doc, measure);
+    if (doc != nullptr) OpenLDGraphs(*doc, measure);
 }
 
 void CMarkerSetView::CloseLdGraphs() {
     CMarkerSetDoc* doc = GetMarkerSetDoc();
-    if (doc != nullptr && ldGraphs.close) ldGraphs.close(*doc);
+    if (doc != nullptr) CloseLDGraphs(*doc);
 }
 
 }  // namespace orv

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/ldgraph.h"
 #include "app/markersetview.h"
 #include "app/vesku1app.h"
 #include "framework/core/msgbox.h"
@@ -133,13 +134,7 @@ TEST_F(LdComputeDialog, TheCloseBoxIsRefusedWhileItsComputationRuns) {
 
 // ---------------------------------------------------------------------------------------
 
-class LdEndToEnd : public SimWindowTest {
-protected:
-    void TearDown() override {
-        CMarkerSetView::ldGraphs = {};
-        SimWindowTest::TearDown();
-    }
-};
+using LdEndToEnd = SimWindowTest;
 
 TEST_F(LdEndToEnd, RunCancelResumeDisplayAndReopen) {
     auto* sample = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(orv_test::SourcePath("examples/markers.smp")));
@@ -197,11 +192,6 @@ TEST_F(LdEndToEnd, RunCancelResumeDisplayAndReopen) {
 
     // Run again: it resumes where it stopped and completes; Display of the P-values.
     m_boxes->Clear();
-    std::vector<int> displayed;
-    CMarkerSetView::ldGraphs.open = [&](CMarkerSetDoc& d, int measure) {
-        EXPECT_EQ(&d, set);
-        displayed.push_back(measure);
-    };
     int progressAtStart = -1;
     SetModalRunner<Dlg>([&](Dlg& dlg) {
         EXPECT_TRUE(dlg.Create(nullptr, true));
@@ -220,7 +210,11 @@ TEST_F(LdEndToEnd, RunCancelResumeDisplayAndReopen) {
     Run(view, res::ID_LD_COMPUTATION);
     EXPECT_EQ(progressAtStart, stoppedAt);
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{kMsgSimulationFinished});
-    EXPECT_EQ(displayed, std::vector<int>{1});
+    // One graph of the P-values per chromosome, in map order.
+    std::vector<std::string> titles;
+    for (CSampleChildWindow* w : set->childWindows)
+        if (auto* g = dynamic_cast<CLDGraph*>(w)) titles.push_back(g->windowTitle().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Set 1 (P-Value)", "Set 2 (P-Value)"}));
     ASSERT_TRUE(LdTablesComplete(*set));
     EXPECT_EQ(set->ldRowsDone, 19);
     EXPECT_EQ(set->ldNextRowDone, 0);
