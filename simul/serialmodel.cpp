@@ -81,7 +81,7 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     }
     // A variance-component model is run by a marker set only; here it keeps the values it
     // was added with.
-    if (kind == kSerialVarianceComponents) return kModelDone;
+    if (kind == kSerialVarianceComponents) return MarkerSetRun() ? RunMarkerCovariateModel(model) : kModelDone;
 
     CWorkArrays* work = doc.Work_Array.get();
     if (work == nullptr || !iterationOptim) return kModelFailed;
