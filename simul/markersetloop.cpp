@@ -408,6 +408,9 @@ int32_t CMarkerSetRun::RunMarkerCovariateModel(CComputeModel& model) {
             if (work->dat.size() >= 2 * N) work->dat[N + i] = kMissingFloat;
         }
     work->MaskUnmeasuredPedigrees(doc, -1);
+    // No typed and measured member anywhere: nothing to fit (the library would report a
+    // likelihood of an empty sample).
+    if (work->CountIncludedPedigrees() == 0) return kModelFailed;
 
     // The rows held at their values follow their stored links.
     for (int r = 50; r < kParamRows; ++r) {

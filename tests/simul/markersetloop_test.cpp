@@ -229,6 +229,22 @@ TEST_F(MarkerSetRun, UntypedMembersLeaveTheCovariateModel) {
     EXPECT_EQ(trait, expected);
 }
 
+TEST_F(MarkerSetRun, UntypedMarkerFailsItsCovariateModelWithoutARun) {
+    CMarkerSetDoc& set = *doc;
+    // X1 untyped everywhere: its two cases have nothing to fit.
+    const TraitChar* x1 = src->GetTrait(3);
+    std::fill_n(src->ptextmas[static_cast<size_t>(x1->m_nSlot)].get(), 12, 0);
+    AddModel(set, set.computeModels, kSerialVarianceComponents, kCodeVarComp, "Trait");
+    ScriptedSetRun run(set, host);
+    ASSERT_EQ(RunHere(run), 0);
+    EXPECT_EQ(run.optimiserCalls, 4);
+    ASSERT_EQ(set.seance.iterations.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        const CResult& r = *set.seance.iterations[i]->results.at(0);
+        EXPECT_EQ(r.lnL == kMissingDouble, i < 2) << i;
+    }
+}
+
 TEST_F(MarkerSetRun, ModelOnHaplotypeRunsFourTimesUnlessLinkage) {
     const int32_t haplotype = Key("Haplotype");
     ASSERT_GT(haplotype, 0);
