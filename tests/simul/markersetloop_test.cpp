@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "framework/core/missing.h"
@@ -242,6 +243,30 @@ TEST_F(MarkerSetRun, UntypedMarkerFailsItsCovariateModelWithoutARun) {
     for (size_t i = 0; i < 6; ++i) {
         const CResult& r = *set.seance.iterations[i]->results.at(0);
         EXPECT_EQ(r.lnL == kMissingDouble, i < 2) << i;
+    }
+}
+
+TEST_F(MarkerSetRun, SegregationFitStartsFromTheDefaultsOfEachCase) {
+    CMarkerSetDoc& set = *doc;
+    // Staged at frequency 0.4, means -1, 0, 1 and variance 1; a case starts from its trait's
+    // defaults: frequency 0.3, means m - s, m, m + s and variance 1.5 s^2 (m 0 for S1 and S2).
+    AddModel(set, set.computeModels, kSerialSegregation, kCodeSegregation, "Trait");
+    ScriptedSetRun run(set, host);
+    std::vector<std::array<double, 5>> starts;
+    run.optimiser = [&](COptim& o) {
+        const auto v = [&o](int row) { return o.m_values[static_cast<size_t>(kSlotTable[static_cast<size_t>(row)])]; };
+        starts.push_back({v(0), v(3), v(4), v(5), v(12)});
+        o.m_lnL = -1.0;
+        return 0;
+    };
+    ASSERT_EQ(RunHere(run), 0);
+    ASSERT_EQ(starts.size(), 6u);
+    for (const auto& x : starts) {
+        EXPECT_DOUBLE_EQ(x[0], 0.3);
+        EXPECT_NEAR(x[2], 0.0, 1e-6);
+        EXPECT_NEAR(x[1], -x[3], 1e-6);
+        EXPECT_GT(x[3], 0.5);
+        EXPECT_NEAR(x[4], 1.5 * x[3] * x[3], 1e-5);
     }
 }
 
