@@ -237,6 +237,9 @@ void CMarkerSetRun::PrepareSample(int) {
         CopyTrait(t);
     });
 
+    // The haplotype recovery and the Mendelian check leave the kernel with their own state:
+    // the set's structure is published again for the models' family walks.
+    PublishWorkArrays(doc, false);
     const TraitChar* trait = WorkingTrait(doc);
     work->LoadTrait(doc, trait != nullptr ? trait->m_nSlot : 0, TraitChar::kReal, 0);
     work->LoadCovariate(doc, 0, 0);
@@ -354,6 +357,13 @@ int32_t CMarkerSetRun::BuildTwinCodes() {
                                allSiblingsTwins);
 }
 
+std::vector<int32_t> CMarkerSetRun::MarkerSetTwinCodes() {
+    if (set.zygosityKey == 0 || set.zygosityValues.empty()) return {};
+    PublishWorkArrays(doc, false);
+    BuildTwinCodes();
+    return set.twinCodes;
+}
+
 void CMarkerSetRun::FixUninformativeVariances(const ModelSettings& settings) {
     CWorkArrays* work = doc.Work_Array.get();
     auto& rows = staging.params;
@@ -412,6 +422,9 @@ int32_t CMarkerSetRun::RunMarkerCovariateModel(CComputeModel& model) {
     // likelihood of an empty sample).
     if (work->CountIncludedPedigrees() == 0) return kModelFailed;
 
+    // The family walks below read the set's structure (a marker model may have left the
+    // kernel with other tables).
+    PublishWorkArrays(doc, false);
     // The rows held at their values follow their stored links.
     for (int r = 50; r < kParamRows; ++r) {
         ParamDef& d = staging.params[static_cast<size_t>(r)];

@@ -44,6 +44,7 @@ public:
     void StoreResult(const CComputeModel& model, bool failed) override;
     int SaveWithBackup() override;
     int32_t RunMarkerCovariateModel(CComputeModel& model) override;
+    std::vector<int32_t> MarkerSetTwinCodes() override;
 
     // Whether the next iteration belongs to the per-trait stage.
     bool InPerTraitStage() const;

@@ -155,6 +155,8 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     inputs.covariate = work->tdat;
     inputs.probands = work->iProbStat;
     inputs.mask = work->luk;
+    // A marker set's marker segregation with its twins setting (word 13) reads twin codes.
+    if (MarkerSetRun() && kind == kSerialMarkerSegregation && settings.W(13) > 0) inputs.twinCodes = MarkerSetTwinCodes();
     inputs.covariateStats = work->m_covariateStats;
     optim.SetInputs(std::move(inputs));
     if (kind == kSerialBivariate && ownWorkArrays) optim.SetSecondTrait(*ownWorkArrays);

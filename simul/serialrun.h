@@ -257,6 +257,8 @@ public:
     // A variance-component model (kind 9): run only by a marker set, with the marker as
     // covariate; elsewhere it keeps the values it was added with.
     virtual int32_t RunMarkerCovariateModel(CComputeModel&) { return kModelDone; }
+    // A marker set's twin codes of the measured sibs of the loaded trait (none elsewhere).
+    virtual std::vector<int32_t> MarkerSetTwinCodes() { return {}; }
 
     // The path of the document's backup: the file name cut at its last "." + "b.sim".
     static std::string BackupPath(const std::string& path, const char* suffix = "b.sim");

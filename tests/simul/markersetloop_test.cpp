@@ -270,6 +270,63 @@ TEST_F(MarkerSetRun, SegregationFitStartsFromTheDefaultsOfEachCase) {
     }
 }
 
+TEST_F(MarkerSetRun, MarkerSegregationWithTwinsReadsTwinCodes) {
+    // Word 13 on, zygosity of the three sib pairs 5, 6 and (7, 8): two twin pairs.
+    struct Case {
+        int32_t word13;
+        std::vector<int32_t> codes;
+    } cases[] = {
+        {1, {0, 0, 5, 5, 0, 0, 6, 6, 0, 0, 0, 0}},
+        {0, {}},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        CMarkerSetDoc& set = *doc;
+        set.zygosityKey = 99;
+        set.zygosityValues = {0, 0, 5, 5, 0, 0, 6, 6, 0, 0, 7, 8};
+        CComputeModel& m =
+            AddModel(set, set.computeModels, kSerialMarkerSegregation, kCodeMarkerSegregation, "Trait", Key("Marker1"));
+        m.variant.m_settings[12] = c.word13;
+        ScriptedSetRun run(set, host);
+        std::vector<std::vector<int32_t>> seen;
+        run.optimiser = [&](COptim& o) {
+            seen.push_back(o.m_inputs.twinCodes);
+            o.m_lnL = -1.0;
+            return 0;
+        };
+        ASSERT_EQ(RunHere(run), 0);
+        ASSERT_FALSE(seen.empty()) << c.word13;
+        for (const auto& codes : seen) EXPECT_EQ(codes, c.codes) << c.word13;
+    }
+}
+
+TEST_F(MarkerSetRun, TwinsShareTheMinorAlleleCountOfAnUntypedTwin) {
+    // X2 leaves row 7 untyped; with rows 6 and 7 twins it takes row 6's count (A/A: 0 B).
+    struct Case {
+        bool zygosity;
+        float row7;
+    } cases[] = {{false, M}, {true, 0.0f}};
+    for (const Case& c : cases) {
+        Fresh();
+        CMarkerSetDoc& set = *doc;
+        if (c.zygosity) {
+            set.zygosityKey = 99;
+            set.zygosityValues = {0, 0, 5, 5, 0, 0, 6, 6, 0, 0, 7, 8};
+        }
+        AddModel(set, set.computeModels, kSerialVarianceComponents, kCodeVarComp, "Trait");
+        ScriptedSetRun run(set, host);
+        std::vector<std::vector<float>> covariates;
+        run.optimiser = [&](COptim& o) {
+            covariates.push_back(std::vector<float>(o.m_inputs.covariate.begin(), o.m_inputs.covariate.begin() + 12));
+            o.m_lnL = -1.0;
+            return 0;
+        };
+        ASSERT_EQ(RunHere(run), 0);
+        ASSERT_EQ(covariates.size(), 6u);
+        for (size_t i : {2u, 3u}) EXPECT_EQ(covariates[i], (std::vector<float>{1, 0, 0, 1, 0, 0, 0, c.row7, 2, 1, 1, 2}));
+    }
+}
+
 TEST_F(MarkerSetRun, ModelOnHaplotypeRunsFourTimesUnlessLinkage) {
     const int32_t haplotype = Key("Haplotype");
     ASSERT_GT(haplotype, 0);
