@@ -5,12 +5,6 @@
 #include <QTemporaryDir>
 
 #include "app/markersetview.h"
-#include "models/ui/marsegchild.h"
-#include "serial/analysismodels.h"
-#include "serial/records.h"
-#include "simul/serialrun.h"
-#include "simul/ui/simulrundlg.h"
-#include "tests/common/qt_app.h"
 #include "app/vesku1app.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/multidoctemplate.h"
@@ -20,6 +14,13 @@
 #include "simul/markersetdoc.h"
 #include "tests/common/test_files.h"
 #include "tests/simul/ui/simwindow_fixture.h"
+// The run of a set.
+#include "models/ui/marsegchild.h"
+#include "serial/analysismodels.h"
+#include "serial/records.h"
+#include "simul/serialrun.h"
+#include "simul/ui/simulrundlg.h"
+#include "tests/common/qt_app.h"
 
 namespace {
 
