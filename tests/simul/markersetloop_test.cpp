@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "framework/core/missing.h"
+#include "framework/core/msgbox.h"
 #include "optim/optim.h"
 #include "sample/kernel_inputs.h"
 #include "serial/records.h"
@@ -101,6 +102,56 @@ TEST_F(MarkerSetRun, StoppedRunResumesWithTheNextCase) {
     EXPECT_EQ(RunHere(again), 0);
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}));
     EXPECT_EQ(set.seance.nIterations, 6);
+}
+
+TEST_F(MarkerSetRun, SerialRunRefusals) {
+    // Serial/Run of a set: what stops it before the worker starts, and the start itself.
+    enum What { kNoPath, kNothingLeft, kTokenHeld, kSourceGone, kStarts };
+    struct Case {
+        What what;
+        CSerialRun::StartResult result;
+        std::vector<std::string> runMessages;
+        size_t questions;  // the relink's boxes
+    } cases[] = {
+        {kNoPath, CSerialRun::kNotSaved, {kMsgDocumentNotSaved}, 0},
+        {kNothingLeft, CSerialRun::kNothingToDo, {}, 0},
+        {kTokenHeld, CSerialRun::kBusy, {}, 0},
+        {kSourceGone, CSerialRun::kRefused, {}, 1},
+        {kStarts, CSerialRun::kStarted, {}, 0},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        CMarkerSetDoc& set = *doc;
+        MessageBoxRecorder boxes;
+        markersettest::FakeSourceHost sources;
+        sources.open = {src.get()};
+        set.sourceHost = &sources;
+        AddModel(set, set.computeModels, kSerialVarianceComponents, kCodeVarComp, "Trait");
+        if (c.what == kNoPath) set.SetPathName("");
+        if (c.what == kNothingLeft) set.markerList.clear();
+        if (c.what == kTokenHeld) g_bSimulRunning = 1;
+        if (c.what == kSourceGone) {
+            // Closed, and its file is nowhere: the question is answered No.
+            sources.open.clear();
+            boxes.Answer(IDNO);
+        }
+        ScriptedSetRun run(set, host);
+        EXPECT_EQ(run.StartMarkerSet(), c.result) << c.what;
+        if (c.what == kStarts) {
+            EXPECT_EQ(run.iterationsLeft.load(), 6);
+            EXPECT_EQ(src->m_bSerialRunning.load(), 1);
+            run.Join();
+            EXPECT_EQ(set.seance.nIterations, 6);
+        } else {
+            EXPECT_EQ(host.messages, c.runMessages) << c.what;
+            EXPECT_EQ(boxes.Texts().size(), c.questions) << c.what;
+            EXPECT_EQ(src->m_bSerialRunning.load(), 0) << c.what;
+            EXPECT_EQ(set.runningMark.load(), 0) << c.what;
+            EXPECT_EQ(g_bSimulRunning.load(), c.what == kTokenHeld ? 1 : 0) << c.what;
+        }
+        g_bSimulRunning = 0;
+        set.sourceHost = nullptr;
+    }
 }
 
 TEST_F(MarkerSetRun, LibraryCodesDecideWhatIsStored) {
