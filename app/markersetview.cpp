@@ -78,9 +78,6 @@ namespace {
 
 std::optional<bool> SharedRule(uint32_t id, const MarkerSetFacts& f) {
     switch (id) {
-        // The marker-set run (one iteration per marker and trait on the set's own sample)
-        // is not built yet; the Simulation run would simulate samples into the set.
-        case res::ID_SERIAL_RUN: return false;
         case res::ID_SAMPLE_IMPORT: return f.hasIndividuals && f.ldRowsDone <= 0 && !f.hasIterations;
         case res::ID_IMPORT_POSITIONS:
         case res::ID_ADD_TRAIT_FORMULA:

@@ -90,7 +90,7 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     }
     // A variance-component model is run by a marker set only; here it keeps the values it
     // was added with.
-    if (kind == kSerialVarianceComponents) return kModelDone;
+    if (kind == kSerialVarianceComponents) return MarkerSetRun() ? RunMarkerCovariateModel(model) : kModelDone;
 
     CWorkArrays* work = doc.Work_Array.get();
     if (work == nullptr || !iterationOptim) return kModelFailed;
@@ -130,12 +130,24 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     // A trait with fewer than two measured values has no variance to start from.
     if (traitCount < 2) return kModelFailed;
     SetDefaultParameters(false);
+    // A marker set starts the segregation fit of each case from the defaults of its trait.
+    if (MarkerSetRun() && (kind == kSerialSegregation || kind == kSerialMarkerSegregation))
+        for (int r = 0; r <= 18; ++r) {
+            ParamDef& d = staging.params[static_cast<size_t>(r)];
+            d.value = d.defValue;
+            d.upper = d.defUpper;
+            d.lower = d.defLower;
+        }
 
     work->ExcludeUninformative(doc, kMissingFloat, -1);
     work->InitPedigreeMask(doc);
     if (doc.pedigreeMode != CSimulDoc::kFixedStructure)
         for (int32_t p : model.variant.m_excluded)
             if (p >= 0 && p < work->m_nPedigrees && static_cast<size_t>(p) < work->luk.size()) work->luk[static_cast<size_t>(p)] = 1;
+    // A marker set's marker segregation leaves out the pedigrees without a measured member.
+    if (MarkerSetRun() && kind == kSerialMarkerSegregation)
+        for (int32_t p = 0; p < work->m_nPedigrees && static_cast<size_t>(p) < work->luk.size(); ++p)
+            if (work->CountMeasuredInPedigree(p) < 1) work->luk[static_cast<size_t>(p)] = 1;
 
     const int32_t covariateKey = settings.Segr().covariate;
     const TraitChar* covariate = covariateKey > 0 ? doc.GetTrait(covariateKey) : nullptr;
@@ -152,6 +164,8 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     inputs.covariate = work->tdat;
     inputs.probands = work->iProbStat;
     inputs.mask = work->luk;
+    // A marker set's marker segregation with its twins setting (word 13) reads twin codes.
+    if (MarkerSetRun() && kind == kSerialMarkerSegregation && settings.W(13) > 0) inputs.twinCodes = MarkerSetTwinCodes();
     inputs.covariateStats = work->m_covariateStats;
     optim.SetInputs(std::move(inputs));
     if (kind == kSerialBivariate && ownWorkArrays) optim.SetSecondTrait(*ownWorkArrays);

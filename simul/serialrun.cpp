@@ -240,7 +240,8 @@ void CSerialRun::Join() {
     while (!m_workerDone.load()) {
         if (!host.ProcessPending()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    m_thread.join();
+    // The end handler, run meanwhile, may have joined the worker already.
+    if (m_thread.joinable()) m_thread.join();
     host.ProcessPending();  // the end handler the worker queued
 }
 

@@ -197,11 +197,11 @@ public:
 
     // ---- The worker's body: the iterations of a run whose token is held. 0 finished, 1
     // stopped; the reason of the end is kept for the end handler. Tests call it directly.
-    int32_t Execute();
+    virtual int32_t Execute();
     // The end of a run (user-interface thread): frees what the run left, clears the marks,
     // releases the token, shows the end message and, after a corrupted file, closes the
     // window. A sequence of runs is asked first (onRunEnd).
-    void OnSimulationDone(int reason);
+    virtual void OnSimulationDone(int reason);
 
     // ---- A sequence of runs on the user-interface thread (a run set)
     // What onRunEnd answers besides a reason: the sequence has started its next run
@@ -254,6 +254,11 @@ public:
     virtual int32_t RunIntervalLinkage(CComputeModel& model);
     // What remains after a marker run (tables freed, derived values).
     virtual void FinishMarkerModel(CComputeModel& model);
+    // A variance-component model (kind 9): run only by a marker set, with the marker as
+    // covariate; elsewhere it keeps the values it was added with.
+    virtual int32_t RunMarkerCovariateModel(CComputeModel&) { return kModelDone; }
+    // A marker set's twin codes of the measured sibs of the loaded trait (none elsewhere).
+    virtual std::vector<int32_t> MarkerSetTwinCodes() { return {}; }
 
     // The path of the document's backup: the file name cut at its last "." + "b.sim".
     static std::string BackupPath(const std::string& path, const char* suffix = "b.sim");

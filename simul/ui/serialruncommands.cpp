@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include "framework/ui/filedialogs.h"
+#include "simul/markersetdoc.h"
+#include "simul/markersetloop.h"
 #include "simul/simuldoc.h"
 #include "simul/ui/simulrundlg.h"
 
@@ -43,13 +45,39 @@ void CQtRunHost::DoRepaint() {
     else if (m_view) m_view->update();
 }
 
+namespace {
+
+// A marker set runs its (marker, trait) cases; every other Simulation document simulates.
+std::unique_ptr<CSerialRun> MakeRun(CSimulDoc& doc, RunHost& host) {
+    if (auto* set = dynamic_cast<CMarkerSetDoc*>(&doc)) return std::make_unique<CMarkerSetRun>(*set, host);
+    return std::make_unique<CSerialRun>(doc, host);
+}
+
+}  // namespace
+
 CSerialRunCommands::CSerialRunCommands(CSimulDoc& doc, QWidget* view, CSimulRunDlg* panel)
-    : m_doc(doc), m_panel(panel), m_host(view, panel), m_run(std::make_unique<CSerialRun>(doc, m_host)) {}
+    : m_doc(doc), m_panel(panel), m_host(view, panel), m_run(MakeRun(doc, m_host)) {}
 
 CSerialRunCommands::~CSerialRunCommands() { CancelAndWait(); }
 
 bool CSerialRunCommands::OnSerialRun() {
     if (m_panel == nullptr) return false;
+    if (auto* set = dynamic_cast<CMarkerSetRun*>(m_run.get())) {
+        // The panel shows what is left of the set's cases; its mode controls take no part.
+        const auto& doc = static_cast<const CMarkerSetDoc&>(m_doc);
+        m_panel->itersAdded = CMarkerSetRun::RemainingIterations(doc);
+        m_panel->activeModel = 0;
+        m_panel->itersTotal = CMarkerSetRun::IterationsDone(doc);
+        m_panel->SetControlText(CSimulRunDlg::IDC_ITERS_ADDED, std::to_string(m_panel->itersAdded));
+        m_panel->SetControlText(CSimulRunDlg::IDC_ACTIVE_MODEL, "0");
+        m_panel->SetControlText(CSimulRunDlg::IDC_ITERS_TOTAL, std::to_string(m_panel->itersTotal));
+        for (int id : {CSimulRunDlg::IDC_WITHOUT_MAX, CSimulRunDlg::IDC_SAVE_STATS_ONLY, CSimulRunDlg::IDC_PVALUE_LABEL,
+                       CSimulRunDlg::IDC_PVALUE})
+            m_panel->Show(id, false);
+        const CSerialRun::StartResult r = set->StartMarkerSet();
+        if (r == CSerialRun::kBusy) m_host.Repaint();
+        return r == CSerialRun::kStarted;
+    }
     const SerialRunPanel values = m_panel->RunValues();
     const CSerialRun::StartResult r = m_run->Start(values);
     if (r == CSerialRun::kBusy) m_host.Repaint();

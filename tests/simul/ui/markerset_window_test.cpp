@@ -148,9 +148,18 @@ TEST_F(MarkerSetView, EnableTablesBeforeAndAfterTheFirstIteration) {
     for (uint32_t id : {r::ID_SIMUL_ANALOG, r::ID_CORRELATIONS, r::ID_SERIAL_ANALYSIS, r::ID_NEW_JOINT_DISTRIBUTION,
                         r::ID_TRAIT_MODEL})
         EXPECT_FALSE(Enabled(tree, id)) << id;
-    // Until the marker-set run exists, Serial/Run never starts the Simulation run on a set.
-    EXPECT_FALSE(Enabled(fresh, r::ID_SERIAL_RUN));
-    EXPECT_FALSE(Enabled(tree, r::ID_SERIAL_RUN));
+    // Serial/Run runs the set's cases once it has an analysis model.
+    {
+        CMarkerSetDoc* set = SetOf(fresh);
+        ASSERT_FALSE(set->computeModels.empty());
+        EXPECT_TRUE(Enabled(fresh, r::ID_SERIAL_RUN));
+        EXPECT_TRUE(Enabled(tree, r::ID_SERIAL_RUN));
+        auto models = std::move(set->computeModels);
+        set->computeModels.clear();
+        EXPECT_FALSE(Enabled(fresh, r::ID_SERIAL_RUN));
+        EXPECT_FALSE(Enabled(tree, r::ID_SERIAL_RUN));
+        set->computeModels = std::move(models);
+    }
     // LD tables: positions, formula and standardized wait for them; Sample/Import for rows done.
     CMarkerSetDoc* doc = SetOf(fresh);
     doc->ldDepth = 2;
