@@ -1,6 +1,5 @@
 #include "app/markersetview.h"
 
-#include <QPlainTextEdit>
 #include <algorithm>
 
 #include "app/sampleheader.h"
@@ -14,9 +13,11 @@
 #include "serial/records.h"
 #include "serial/statvalue.h"
 #include "simul/markersetreport.h"
+#include "simul/markersetsample.h"
 #include "simul/markersettable.h"
 #include "simul/serialrun.h"
 #include "simul/simcommands.h"
+#include "simul/ui/iterationstatdlg.h"
 #include "simul/ui/paramcontrols.h"
 #include "simul/ui/statvaluedlg.h"
 #include "traits/mathform.h"
@@ -40,26 +41,6 @@ const uint32_t kAlwaysOff[] = {
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------
-// The statistics dialog
-
-void CTraitStatisticsDlg::BuildDialog() {
-    SetWindowText(CMarkerSetView::kTraitStatisticsTitle);
-    auto* report = new QPlainTextEdit();
-    report->setReadOnly(true);
-    report->setLineWrapMode(QPlainTextEdit::NoWrap);
-    report->setTabStopDistance(88);
-    AddControl(IDC_REPORT, report, MapDialogRect({7, 7, 433, 200}));
-    // The report's lines end "\r\n"; the edit shows one line each.
-    std::string shown;
-    for (char c : text)
-        if (c != '\r') shown += c;
-    report->setPlainText(QString::fromStdString(shown));
-    AddButton(IDOK, "OK", MapDialogRect({383, 205, 433, 219}), true);
-    const CRect size = MapDialogRect({0, 0, 440, 226});
-    SetClientSize(size.right, size.bottom);
-}
 
 // ---------------------------------------------------------------------------------------
 // Enable rules
@@ -196,36 +177,17 @@ CMarkerSetView::~CMarkerSetView() {
 
 CMarkerSetDoc* CMarkerSetView::GetMarkerSetDoc() const { return dynamic_cast<CMarkerSetDoc*>(GetDocument()); }
 
-namespace {
-
-// A new marker set has no sample of its own: it takes its source's individuals, pedigrees,
-// work arrays and traits (through the sample file's own layout) before the Simulation view's
-// first update, which would otherwise ask for a pedigree structure. The working traits of
-// the run ("Trait", "Marker1", "Marker2", "Haplotype") come with the run.
-void TakeSourceSample(CMarkerSetDoc& doc) {
-    if (doc.sourceSample == nullptr || doc.m_nIndividuals != 0 || !doc.indList.empty()) return;
-    std::vector<uint8_t> bytes;
-    {
-        CArchive out(bytes);
-        doc.sourceSample->CVesku1Doc::Serialize(out);
-    }
-    CVesku1Doc fresh;
-    try {
-        CArchive in(bytes.data(), bytes.size());
-        fresh.CVesku1Doc::Serialize(in);
-    } catch (const CArchiveException&) {
-        return;
-    }
-    doc.AdoptSample(fresh);
-    doc.RebuildStatistics();
-    doc.SetModifiedFlag(true);
-}
-
-}  // namespace
-
 void CMarkerSetView::OnInitialUpdate() {
-    if (CMarkerSetDoc* set = GetMarkerSetDoc()) TakeSourceSample(*set);
+    // A new set takes its sample part from its source before the Simulation view's first
+    // update, which would otherwise ask for a pedigree structure.
+    std::string fault;
+    CMarkerSetDoc* set = GetMarkerSetDoc();
+    const bool built = set != nullptr && set->sourceSample != nullptr && set->indList.empty() && set->m_nIndividuals == 0;
+    if (built) fault = BuildMarkerSetFromSource(*set);
     CSimulView::OnInitialUpdate();
+    // The tree lists the new traits and markers.
+    if (built) set->UpdateAllViews(this);
+    if (!fault.empty()) MessageBox(fault, kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
     CMarkerSetDoc* doc = GetMarkerSetDoc();
     if (doc != nullptr && doc->sourceHost == nullptr) {
         auto* app = dynamic_cast<CVesku1App*>(AfxGetApp());
@@ -423,10 +385,15 @@ void CMarkerSetView::OnDefineZygosity() {
 
 void CMarkerSetView::OnMarkerSetStatistics() {
     CMarkerSetDoc* doc = GetMarkerSetDoc();
-    if (doc == nullptr) return;
-    std::string text;
-    if (!BuildTraitReport(*doc, text)) return;
-    CTraitStatisticsDlg dlg(text, this);
+    // The report reads the source sample: without it nothing opens.
+    if (doc == nullptr || SimDocumentBusy(*doc) || doc->RelinkSample() != 0) return;
+    CIterationStatDlg dlg(*doc, this);
+    dlg.traitReport = [doc, &dlg] {
+        std::string text;
+        // The source may be gone again by the time the report is built: the dialog closes.
+        if (!BuildTraitReport(*doc, text)) dlg.EndDialog(IDCANCEL);
+        return text;
+    };
     RunModal(dlg);
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "app/simulview.h"
-#include "framework/ui/dialog.h"
 #include "simul/markersetdoc.h"
 
 namespace orv {
@@ -47,25 +46,10 @@ private:
     QWidget* m_parent;
 };
 
-// "Trait Statistics": the report of a marker set's traits and markers (simul/markersetreport.h).
-class CTraitStatisticsDlg : public CDialog {
-    Q_OBJECT
-public:
-    enum : int { IDD = 469, IDC_REPORT = 1000 };
-    explicit CTraitStatisticsDlg(std::string report, QWidget* parent = nullptr)
-        : CDialog(IDD, parent), text(std::move(report)) {}
-    std::string text;
-
-protected:
-    void BuildDialog() override;
-};
-
 class CMarkerSetView : public CSimulView {
     Q_OBJECT
     DECLARE_COMMAND_MAP()
 public:
-    static constexpr const char* kTraitStatisticsTitle = "Trait Statistics";
-
     CMarkerSetView();
     ~CMarkerSetView() override;
 

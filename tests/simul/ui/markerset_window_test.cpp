@@ -15,6 +15,7 @@
 #include "res/resource.h"
 #include "serial/statvalue.h"
 #include "simul/markersetdoc.h"
+#include "simul/ui/iterationstatdlg.h"
 #include "simul/ui/statvaluedlg.h"
 #include "tests/simul/markerset_fixture.h"
 #include "tests/simul/ui/simwindow_fixture.h"
@@ -448,12 +449,13 @@ TEST_F(MarkerSetView, Screenshots) {
     SaveShot(FrameOf(view), "marker_set_window.png");
 
     std::string report;
-    SetModalRunner<CTraitStatisticsDlg>([&](CTraitStatisticsDlg& dlg) {
+    SetModalRunner<CIterationStatDlg>([&](CIterationStatDlg& dlg) {
         EXPECT_TRUE(dlg.Create(nullptr, true));
         report = dlg.text;
         orv_apptest::Pump();
         SaveShot(&dlg, "trait_statistics.png");
-        return IDOK;
+        SaveShot(&dlg, "marker_set_statistics.png");
+        return IDCANCEL;
     });
     Run(view, r::ID_VIEW_STATISTICS);
     EXPECT_EQ(report.rfind("Real Traits\r\n", 0), 0u);
