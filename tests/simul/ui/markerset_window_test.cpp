@@ -8,6 +8,7 @@
 
 #include "app/markersetview.h"
 #include "app/marsettree.h"
+#include "app/serialgraph.h"
 #include "app/strviev.h"
 #include "archive/opentextfiles.h"
 #include "framework/core/msgbox.h"
@@ -432,6 +433,53 @@ TEST_F(MarSetTree, TheImportPanelFollowsAResize) {
     EXPECT_EQ(panel->geometry(), tree->rect());
     FrameOf(view)->OnClose();  // ends the import
     EXPECT_EQ(doc->m_pImport, nullptr);
+}
+
+// Serial/New/Stat Value in a set: the set's traits beside "Trait", "DISPLAY" instead of the
+// distribution box, "Distance" once every marker is placed; DISPLAY opens the statistic's
+// serial graph window for the chosen trait.
+TEST_F(MarkerSetView, DisplayOpensTheSerialGraphOfTheChosenTrait) {
+    CMarkerSetView* view = OpenSet(true);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    double position = 1.0;
+    for (auto& m : doc->markerList) m->m_strSecondName = "1", m->m_dPosition = position++;
+    std::vector<std::string> combo;
+    std::string distanceText;
+    bool displayShown = false, distributionShown = true, distanceShown = false;
+    uint32_t help = 0;
+    SetModalRunner<CStatValueDlg>([&](CStatValueDlg& dlg) {
+        EXPECT_TRUE(dlg.Create(nullptr, true));
+        for (int i = 0; i < 2; ++i) combo.push_back(dlg.ItemText(CStatValueDlg::IDC_COMBO_TRAIT, i));
+        displayShown = dlg.IsShown(CStatValueDlg::IDC_DISPLAY);
+        distributionShown = dlg.IsShown(CStatValueDlg::IDC_DISTRIBUTION);
+        distanceShown = dlg.IsShown(CStatValueDlg::IDC_FAMILIAL);
+        distanceText = dlg.GetControlText(CStatValueDlg::IDC_FAMILIAL);
+        help = dlg.form.HelpContext();
+        dlg.SetControlText(CStatValueDlg::IDC_NAME, "Cov value");
+        dlg.SetControlText(CStatValueDlg::IDC_VALUE1, "[Cov.1]");
+        dlg.SetCurSel(CStatValueDlg::IDC_COMBO_TRAIT, 1);
+        orv_apptest::Pump();
+        SaveShot(&dlg, "marker_set_stat_value.png");
+        dlg.SendCommand(CStatValueDlg::IDC_DISPLAY);
+        return doc->statValues.size() == 1 ? IDOK : IDCANCEL;
+    });
+    Run(view, r::ID_NEW_STAT_VALUE);
+    EXPECT_EQ(combo, (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_TRUE(displayShown);
+    EXPECT_FALSE(distributionShown);
+    EXPECT_TRUE(distanceShown);
+    EXPECT_EQ(distanceText, "Distance");
+    EXPECT_EQ(help, 25u);
+    ASSERT_EQ(doc->statValues.size(), 1u);
+    orv_apptest::Pump();
+    std::vector<std::string> titles;
+    for (CSampleChildWindow* w : doc->childWindows)
+        if (auto* g = dynamic_cast<CSerialGraph*>(w)) titles.push_back(g->windowTitle().toStdString());
+    EXPECT_EQ(titles, std::vector<std::string>{"Cov value for trait S2"});
+    for (CSampleChildWindow* w : doc->childWindows)
+        if (auto* g = dynamic_cast<CSerialGraph*>(w)) g->close();
+    orv_apptest::Pump();
 }
 
 // ---- Pictures
