@@ -12,6 +12,7 @@
 #include "sample/traitchar.h"
 #include "serial/records.h"
 #include "serial/statvalue.h"
+#include "simul/markersetmarks.h"
 #include "simul/markersetreport.h"
 #include "simul/markersetsample.h"
 #include "simul/markersettable.h"
@@ -207,6 +208,15 @@ void CMarkerSetView::OnInitialUpdate() {
 }
 
 void CMarkerSetView::OnHeaderClick(int c) {
+    CMarkerSetDoc* doc = GetMarkerSetDoc();
+    CComputeModel* model = doc != nullptr ? doc->activeModel : nullptr;
+    // A column after the leading ones is marked for the export, as in a Simulation window.
+    if (model != nullptr && ToggleMarkerSetExportColumn(*model, c)) {
+        if (c >= 0 && c < kSimColumns) columns.titles[c].pressed = static_cast<char>(columns.titles[c].pressed == 1 ? 0 : 1);
+        if (paramHeader != nullptr) paramHeader->viewport()->update();
+        return;
+    }
+    // The leading columns order the rows: by trait from "Trait", by iteration otherwise.
     const int32_t was = groupByTrait;
     groupByTrait = c == 1 ? 1 : 0;
     if (groupByTrait != was) Invalidate();
@@ -217,6 +227,7 @@ int32_t CMarkerSetView::SetModelColumns(const CComputeModel* model) {
     std::array<ParamLabel, 300> titles;
     for (int i = 0; i < kSimColumns; ++i) titles[static_cast<size_t>(i)] = columns.titles[i];
     MarkerSetColumnTitles(model, titles);
+    MarkMarkerSetTitles(*model, titles);
     for (int i = 0; i < kSimColumns; ++i) {
         columns.titles[i] = titles[static_cast<size_t>(i)];
         columns.channels[i] = -1;

@@ -65,8 +65,9 @@ public:
 
     // The results table of display mode 2.
     void DrawMarkerSetTable(CDC* pDC);
-    // A click on the parameter header's column c: the "Trait" column orders the rows by
-    // trait, any other column by iteration.
+    // A click on the parameter header's column c: a column after the leading ones is
+    // marked for the export (simul/markersetmarks.h); of the leading ones, "Trait" orders
+    // the rows by trait, any other by iteration.
     void OnHeaderClick(int c);
 
     // ---- Commands

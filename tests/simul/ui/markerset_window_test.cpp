@@ -17,6 +17,7 @@
 #include "serial/statvalue.h"
 #include "simul/markersetdoc.h"
 #include "simul/ui/iterationstatdlg.h"
+#include "simul/ui/paramcontrols.h"
 #include "simul/ui/statvaluedlg.h"
 #include "tests/simul/markerset_fixture.h"
 #include "tests/simul/ui/simwindow_fixture.h"
@@ -433,6 +434,54 @@ TEST_F(MarSetTree, TheImportPanelFollowsAResize) {
     EXPECT_EQ(panel->geometry(), tree->rect());
     FrameOf(view)->OnClose();  // ends the import
     EXPECT_EQ(doc->m_pImport, nullptr);
+}
+
+// Clicks on the parameter header: a column after the leading ones is marked (pressed) for
+// the export and the export writes it; a leading column only orders the rows.
+TEST_F(MarkerSetView, HeaderClicksMarkExportColumns) {
+    CMarkerSetView* view = OpenSet(true);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    CComputeModel* cov = doc->computeModels[0].get();
+    doc->activeModel = cov;
+    Run(view, r::ID_MODEL_PARAMETERS);
+    ASSERT_NE(view->paramHeader, nullptr);
+    auto click = [&](int column) {
+        HeaderNotify n;
+        n.code = HDN_ITEMCLICK;
+        n.item = column;
+        view->paramHeader->m_onNotify(n);
+    };
+    click(1);  // "Trait"
+    EXPECT_EQ(view->groupByTrait, 1);
+    click(4);  // "Freq.": ordered by iteration again, nothing marked
+    EXPECT_EQ(view->groupByTrait, 0);
+    click(5);  // "LH"
+    click(6);  // the first parameter
+    click(7);  // the second, twice
+    click(7);
+    EXPECT_EQ(view->groupByTrait, 0);
+    EXPECT_EQ((std::vector<int32_t>(cov->exportEstimate, cov->exportEstimate + 4)), (std::vector<int32_t>{1, 1, 0, 0}));
+    for (int c = 0; c < 9; ++c) EXPECT_EQ(view->columns.titles[c].pressed, c == 5 || c == 6 ? 1 : 0) << c;
+    // The marks stay with the model: shown again after the columns are rebuilt.
+    view->OnUpdate(nullptr, 0, nullptr);
+    EXPECT_EQ(view->columns.titles[6].pressed, 1);
+
+    std::vector<std::string> opened;
+    const TextFilesOpener previous = SetTextFilesOpener([&](const std::vector<std::string>& paths) {
+        opened.push_back(paths.empty() ? std::string() : paths[0]);
+        return true;
+    });
+    Run(view, r::ID_SERIAL_EXPORT_EXCEL);
+    SetTextFilesOpener(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    orv_test::XlsxParts x(opened[0]);
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.Text(1, "F2"), "Cov");
+    EXPECT_EQ(x.Text(1, "F3"), "LH");
+    EXPECT_FALSE(x.Text(1, "G3").empty());
+    EXPECT_EQ(x.Text(1, "H3"), "");  // the second parameter is not marked, Hap has nothing
+    EXPECT_EQ(x.Text(1, "G4"), "0");  // iteration 1: Cov's first value 0.01 x 0
 }
 
 // Serial/New/Stat Value in a set: the set's traits beside "Trait", "DISPLAY" instead of the
