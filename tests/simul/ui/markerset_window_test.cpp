@@ -484,6 +484,37 @@ TEST_F(MarkerSetView, HeaderClicksMarkExportColumns) {
     EXPECT_EQ(x.Text(1, "G4"), "0");  // iteration 1: Cov's first value 0.01 x 0
 }
 
+// View/Statistics chosen in the tree opens the statistics dialog with the set's report; a
+// source the user gives up finding opens nothing.
+TEST_F(MarkerSetView, StatisticsFromTheTreeAndWithoutTheSource) {
+    CMarkerSetView* view = OpenSet(false);
+    ASSERT_NE(view, nullptr);
+    int shown = 0;
+    std::string title, report;
+    SetModalRunner<CIterationStatDlg>([&](CIterationStatDlg& dlg) {
+        ++shown;
+        EXPECT_TRUE(dlg.Create(nullptr, false));
+        title = dlg.windowTitle().toStdString();
+        report = dlg.text;
+        return IDCANCEL;
+    });
+    Run(MarTreeOf(view), r::ID_VIEW_STATISTICS);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(title, "Trait Statistics");
+    // The trio fixture's first trait line (tests/simul/traitreport_test.cpp works it out).
+    EXPECT_NE(report.find("\r\nS1\tAll\t9\t"), std::string::npos);
+    EXPECT_NE(report.find("\r\nM2\t8\tC\tD\t"), std::string::npos);
+
+    // The source closed and not found again: the user says No, nothing opens.
+    host.open.clear();
+    SetOf(view)->sourceSample = nullptr;
+    m_boxes->Clear();
+    m_boxes->Answer(IDNO);
+    Run(view, r::ID_VIEW_STATISTICS);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"File /data/trios.smp not found!\r\nCan you find it manually?"});
+}
+
 // Serial/New/Stat Value in a set: the set's traits beside "Trait", "DISPLAY" instead of the
 // distribution box, "Distance" once every marker is placed; DISPLAY opens the statistic's
 // serial graph window for the chosen trait.
