@@ -263,6 +263,13 @@ void CMarkerSetView::CompleteSerialExport(SerialExportSource& source) {
     source.resultsPerIteration = [](const CComputeModel& model) { return std::max(1, model.nReplicates); };
 }
 
+int32_t CMarkerSetView::TableRowCount() const {
+    const CMarkerSetDoc* doc = GetMarkerSetDoc();
+    if (doc != nullptr && displayMode == kSimShowIterations && doc->activeModel != nullptr)
+        return MarkerSetGridLines(*doc, *doc->activeModel);
+    return CSimulView::TableRowCount();
+}
+
 void CMarkerSetView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) {
     CSimulView::OnUpdate(sender, hint, hintObject);
     CMarkerSetDoc* doc = GetMarkerSetDoc();

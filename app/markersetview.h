@@ -62,6 +62,9 @@ public:
     // Serial/Export to Excel: the trait and marker names, the filter and the replicates of
     // the document, the column labels as this table shows them.
     void CompleteSerialExport(SerialExportSource& source) override;
+    // The results table's rows: the model's iterations times its replicates, or what
+    // passes the filter.
+    int32_t TableRowCount() const override;
 
     // The results table of display mode 2.
     void DrawMarkerSetTable(CDC* pDC);

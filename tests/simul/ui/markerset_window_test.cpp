@@ -515,6 +515,45 @@ TEST_F(MarkerSetView, StatisticsFromTheTreeAndWithoutTheSource) {
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"File /data/trios.smp not found!\r\nCan you find it manually?"});
 }
 
+// The vertical scrolling reaches the table's last row: a four-replicate model has four rows
+// per iteration, a filter leaves only the passing ones.
+TEST_F(MarkerSetView, ScrollingReachesEveryRowOfTheTable) {
+    CMarkerSetView* view = OpenSet(true, 1000, 200);
+    ASSERT_NE(view, nullptr);
+    // A window a few rows high.
+    FrameOf(view)->showNormal();
+    FrameOf(view)->resize(1000, 200);
+    orv_apptest::Pump();
+    CMarkerSetDoc* doc = SetOf(view);
+    const int iterations = static_cast<int>(doc->seance.iterations.size());
+    ASSERT_EQ(iterations, 10);
+    auto lastPosition = [&](CComputeModel* model) {
+        doc->activeModel = model;
+        Run(view, r::ID_MODEL_PARAMETERS);
+        view->OnVScroll(SB_THUMBPOSITION, 100000);
+        const int last = view->GetScrollPos(SB_VERT);
+        view->OnVScroll(SB_THUMBPOSITION, 0);
+        return last;
+    };
+    const int cov = lastPosition(doc->computeModels[0].get());
+    EXPECT_EQ(view->TableRowCount(), iterations);
+    ASSERT_GT(cov, 0) << "the window shows fewer rows than one model has";
+    const int hap = lastPosition(doc->computeModels[1].get());
+    EXPECT_EQ(view->TableRowCount(), 4 * iterations);
+    EXPECT_EQ(hap - cov, 3 * iterations);
+    // A filter passing iterations 6 to 9 of Cov (its values 0.01 i): four rows.
+    auto filter = std::make_unique<CStatValue>();
+    filter->name = "F";
+    filter->SetFilter(std::make_unique<CMathForm>("[Cov.1]>0.055"));
+    CStatValue* f = filter.get();
+    doc->statValues.push_back(std::move(filter));
+    doc->ApplyFilter(f);
+    ASSERT_EQ(doc->filterPassed, 4);
+    const int filtered = lastPosition(doc->computeModels[0].get());
+    EXPECT_EQ(view->TableRowCount(), 4);
+    EXPECT_EQ(cov - filtered, std::min(cov, iterations - 4));
+}
+
 // Serial/New/Stat Value in a set: the set's traits beside "Trait", "DISPLAY" instead of the
 // distribution box, "Distance" once every marker is placed; DISPLAY opens the statistic's
 // serial graph window for the chosen trait.
