@@ -1,6 +1,5 @@
 #include "app/markersetview.h"
 
-#include <QPlainTextEdit>
 #include <algorithm>
 
 #include "app/sampleheader.h"
@@ -13,10 +12,13 @@
 #include "sample/traitchar.h"
 #include "serial/records.h"
 #include "serial/statvalue.h"
+#include "simul/markersetmarks.h"
 #include "simul/markersetreport.h"
+#include "simul/markersetsample.h"
 #include "simul/markersettable.h"
 #include "simul/serialrun.h"
 #include "simul/simcommands.h"
+#include "simul/ui/iterationstatdlg.h"
 #include "simul/ui/paramcontrols.h"
 #include "simul/ui/statvaluedlg.h"
 #include "traits/mathform.h"
@@ -40,26 +42,6 @@ const uint32_t kAlwaysOff[] = {
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------
-// The statistics dialog
-
-void CTraitStatisticsDlg::BuildDialog() {
-    SetWindowText(CMarkerSetView::kTraitStatisticsTitle);
-    auto* report = new QPlainTextEdit();
-    report->setReadOnly(true);
-    report->setLineWrapMode(QPlainTextEdit::NoWrap);
-    report->setTabStopDistance(88);
-    AddControl(IDC_REPORT, report, MapDialogRect({7, 7, 433, 200}));
-    // The report's lines end "\r\n"; the edit shows one line each.
-    std::string shown;
-    for (char c : text)
-        if (c != '\r') shown += c;
-    report->setPlainText(QString::fromStdString(shown));
-    AddButton(IDOK, "OK", MapDialogRect({383, 205, 433, 219}), true);
-    const CRect size = MapDialogRect({0, 0, 440, 226});
-    SetClientSize(size.right, size.bottom);
-}
 
 // ---------------------------------------------------------------------------------------
 // Enable rules
@@ -194,36 +176,17 @@ CMarkerSetView::~CMarkerSetView() {
 
 CMarkerSetDoc* CMarkerSetView::GetMarkerSetDoc() const { return dynamic_cast<CMarkerSetDoc*>(GetDocument()); }
 
-namespace {
-
-// A new marker set has no sample of its own: it takes its source's individuals, pedigrees,
-// work arrays and traits (through the sample file's own layout) before the Simulation view's
-// first update, which would otherwise ask for a pedigree structure. The working traits of
-// the run ("Trait", "Marker1", "Marker2", "Haplotype") come with the run.
-void TakeSourceSample(CMarkerSetDoc& doc) {
-    if (doc.sourceSample == nullptr || doc.m_nIndividuals != 0 || !doc.indList.empty()) return;
-    std::vector<uint8_t> bytes;
-    {
-        CArchive out(bytes);
-        doc.sourceSample->CVesku1Doc::Serialize(out);
-    }
-    CVesku1Doc fresh;
-    try {
-        CArchive in(bytes.data(), bytes.size());
-        fresh.CVesku1Doc::Serialize(in);
-    } catch (const CArchiveException&) {
-        return;
-    }
-    doc.AdoptSample(fresh);
-    doc.RebuildStatistics();
-    doc.SetModifiedFlag(true);
-}
-
-}  // namespace
-
 void CMarkerSetView::OnInitialUpdate() {
-    if (CMarkerSetDoc* set = GetMarkerSetDoc()) TakeSourceSample(*set);
+    // A new set takes its sample part from its source before the Simulation view's first
+    // update, which would otherwise ask for a pedigree structure.
+    std::string fault;
+    CMarkerSetDoc* set = GetMarkerSetDoc();
+    const bool built = set != nullptr && set->sourceSample != nullptr && set->indList.empty() && set->m_nIndividuals == 0;
+    if (built) fault = BuildMarkerSetFromSource(*set);
     CSimulView::OnInitialUpdate();
+    // The tree lists the new traits and markers.
+    if (built) set->UpdateAllViews(this);
+    if (!fault.empty()) MessageBox(fault, kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
     CMarkerSetDoc* doc = GetMarkerSetDoc();
     if (doc != nullptr && doc->sourceHost == nullptr) {
         auto* app = dynamic_cast<CVesku1App*>(AfxGetApp());
@@ -243,6 +206,15 @@ void CMarkerSetView::OnInitialUpdate() {
 }
 
 void CMarkerSetView::OnHeaderClick(int c) {
+    CMarkerSetDoc* doc = GetMarkerSetDoc();
+    CComputeModel* model = doc != nullptr ? doc->activeModel : nullptr;
+    // A column after the leading ones is marked for the export, as in a Simulation window.
+    if (model != nullptr && ToggleMarkerSetExportColumn(*model, c)) {
+        if (c >= 0 && c < kSimColumns) columns.titles[c].pressed = static_cast<char>(columns.titles[c].pressed == 1 ? 0 : 1);
+        if (paramHeader != nullptr) paramHeader->viewport()->update();
+        return;
+    }
+    // The leading columns order the rows: by trait from "Trait", by iteration otherwise.
     const int32_t was = groupByTrait;
     groupByTrait = c == 1 ? 1 : 0;
     if (groupByTrait != was) Invalidate();
@@ -253,6 +225,7 @@ int32_t CMarkerSetView::SetModelColumns(const CComputeModel* model) {
     std::array<ParamLabel, 300> titles;
     for (int i = 0; i < kSimColumns; ++i) titles[static_cast<size_t>(i)] = columns.titles[i];
     MarkerSetColumnTitles(model, titles);
+    MarkMarkerSetTitles(*model, titles);
     for (int i = 0; i < kSimColumns; ++i) {
         columns.titles[i] = titles[static_cast<size_t>(i)];
         columns.channels[i] = -1;
@@ -286,6 +259,13 @@ void CMarkerSetView::CompleteSerialExport(SerialExportSource& source) {
         columns.channels.fill(-1);
     };
     source.resultsPerIteration = [](const CComputeModel& model) { return std::max(1, model.nReplicates); };
+}
+
+int32_t CMarkerSetView::TableRowCount() const {
+    const CMarkerSetDoc* doc = GetMarkerSetDoc();
+    if (doc != nullptr && displayMode == kSimShowIterations && doc->activeModel != nullptr)
+        return MarkerSetGridLines(*doc, *doc->activeModel);
+    return CSimulView::TableRowCount();
 }
 
 void CMarkerSetView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) {
@@ -421,10 +401,15 @@ void CMarkerSetView::OnDefineZygosity() {
 
 void CMarkerSetView::OnMarkerSetStatistics() {
     CMarkerSetDoc* doc = GetMarkerSetDoc();
-    if (doc == nullptr) return;
-    std::string text;
-    if (!BuildTraitReport(*doc, text)) return;
-    CTraitStatisticsDlg dlg(text, this);
+    // The report reads the source sample: without it nothing opens.
+    if (doc == nullptr || SimDocumentBusy(*doc) || doc->RelinkSample() != 0) return;
+    CIterationStatDlg dlg(*doc, this);
+    dlg.traitReport = [doc, &dlg] {
+        std::string text;
+        // The source may be gone again by the time the report is built: the dialog closes.
+        if (!BuildTraitReport(*doc, text)) dlg.EndDialog(IDCANCEL);
+        return text;
+    };
     RunModal(dlg);
 }
 

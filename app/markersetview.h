@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/simulview.h"
-#include "framework/ui/dialog.h"
 #include "simul/markersetdoc.h"
 
 namespace orv {
@@ -50,25 +49,10 @@ private:
     QWidget* m_parent;
 };
 
-// "Trait Statistics": the report of a marker set's traits and markers (simul/markersetreport.h).
-class CTraitStatisticsDlg : public CDialog {
-    Q_OBJECT
-public:
-    enum : int { IDD = 469, IDC_REPORT = 1000 };
-    explicit CTraitStatisticsDlg(std::string report, QWidget* parent = nullptr)
-        : CDialog(IDD, parent), text(std::move(report)) {}
-    std::string text;
-
-protected:
-    void BuildDialog() override;
-};
-
 class CMarkerSetView : public CSimulView {
     Q_OBJECT
     DECLARE_COMMAND_MAP()
 public:
-    static constexpr const char* kTraitStatisticsTitle = "Trait Statistics";
-
     CMarkerSetView();
     ~CMarkerSetView() override;
 
@@ -81,11 +65,15 @@ public:
     // Serial/Export to Excel: the trait and marker names, the filter and the replicates of
     // the document, the column labels as this table shows them.
     void CompleteSerialExport(SerialExportSource& source) override;
+    // The results table's rows: the model's iterations times its replicates, or what
+    // passes the filter.
+    int32_t TableRowCount() const override;
 
     // The results table of display mode 2.
     void DrawMarkerSetTable(CDC* pDC);
-    // A click on the parameter header's column c: the "Trait" column orders the rows by
-    // trait, any other column by iteration.
+    // A click on the parameter header's column c: a column after the leading ones is
+    // marked for the export (simul/markersetmarks.h); of the leading ones, "Trait" orders
+    // the rows by trait, any other by iteration.
     void OnHeaderClick(int c);
 
     // ---- Commands

@@ -303,7 +303,7 @@ void CSimulView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject)
     int32_t rows = 0;
     {
         auto lock = LockRecords(*doc);
-        rows = SimRowCount(*doc, displayMode);
+        rows = TableRowCount();
     }
     const int last = std::max(0, LargestVPosition(rows));
     if (GetScrollPos(SB_VERT) > last) {
@@ -334,6 +334,11 @@ void CSimulView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject)
 // ---------------------------------------------------------------------------------------
 // Scrolling, header notifications, double click
 
+int32_t CSimulView::TableRowCount() const {
+    const CSimulDoc* doc = GetSimulDoc();
+    return doc != nullptr ? SimRowCount(*doc, displayMode) : 0;
+}
+
 void CSimulView::OnVScroll(unsigned code, int pos) {
     CSimulDoc* doc = GetSimulDoc();
     if (doc == nullptr || displayMode == kSimShowSample) {
@@ -343,7 +348,7 @@ void CSimulView::OnVScroll(unsigned code, int pos) {
     int32_t rows = 0;
     {
         auto lock = LockRecords(*doc);
-        rows = SimRowCount(*doc, displayMode);
+        rows = TableRowCount();
     }
     const int largest = LargestVPosition(rows);
     const int old = GetScrollPos(SB_VERT);

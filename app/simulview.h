@@ -73,6 +73,9 @@ public:
     // What a derived view adds to the export's source (a marker-set view: its part, its
     // labels, its results per iteration); called under the records lock. Nothing here.
     virtual void CompleteSerialExport(SerialExportSource& source) { (void)source; }
+    // The rows the vertical scrolling reaches in the present display (a marker-set view:
+    // its table's rows, replicates and filter counted); called under the records lock.
+    virtual int32_t TableRowCount() const;
     // The serial run of this view (made with the run panel at the first update).
     CSerialRunCommands* SerialRun() const { return serialRun.get(); }
     // View/Statistics: the iteration statistics report, modal; disabled while a run works

@@ -182,13 +182,12 @@ void CVesku1App::OnSerialAnalysis() {
         return;
     }
     // The set knows its source by pointer and full path before its first display, which
-    // builds its sample part from it.
+    // builds its sample part and its trait and marker lists from it.
     NewDocumentOfTemplate(2, [sample](CDocument& d) {
         auto* set = dynamic_cast<CMarkerSetDoc*>(&d);
         if (set == nullptr) return;
         set->sourceSample = sample;
         set->sourcePath = sample->GetPathName();
-        set->FillLists(*sample);
     });
 }
 

@@ -258,14 +258,41 @@ TraitChar* CopyMarker(const CVesku1Doc& source, const TraitChar& marker, const s
     t->CopyFrom(marker);
     const int32_t* from = source.ptextmas[static_cast<size_t>(marker.m_nSlot)].get();
     int32_t* to = target.ptextmas[static_cast<size_t>(slot)].get();
-    if (from != nullptr) std::copy(from, from + std::max(target.m_nIndividuals, 0), to);
+    if (from != nullptr) std::copy(from, from + std::max(std::min(target.m_nIndividuals, source.m_nIndividuals), 0), to);
     return t;
+}
+
+// The listing, with the source's trait of every entry beside it.
+void ListEntries(const CVesku1Doc& source, int32_t count, MarkerSetEntries& entries,
+                 std::vector<const TraitChar*>& traits, std::vector<const TraitChar*>& markers) {
+    entries = MarkerSetEntries();
+    for (const auto& t : source.traitList) {
+        if (t->m_nSlot < 0 || t->m_nSlot >= kMaxTraitColumns) continue;
+        if (t->m_nType == TraitChar::kReal) {
+            if (!IsStandardisedColumn(source.pxmas[static_cast<size_t>(t->m_nSlot)].get(), count)) continue;
+            auto entry = std::make_unique<CCharCode>();
+            entry->m_strName = t->m_strName;
+            entry->m_nCode = t->m_nNumber;
+            entries.traits.push_back(std::move(entry));
+            traits.push_back(t.get());
+        } else if (t->m_nType == TraitChar::kMarker && AllelesOf(*t) < 3) {
+            auto entry = std::make_unique<CMarker>();
+            entry->m_strName = t->m_strName;
+            entry->m_nCode = t->m_nNumber;
+            entries.markers.push_back(std::move(entry));
+            markers.push_back(t.get());
+        }
+    }
 }
 
 }  // namespace
 
+void ListMarkerSetEntries(const CVesku1Doc& source, int32_t count, MarkerSetEntries& entries) {
+    std::vector<const TraitChar*> traits, markers;
+    ListEntries(source, count, entries, traits, markers);
+}
+
 std::string BuildMarkerSetSample(const CVesku1Doc& source, CVesku1Doc& target, MarkerSetEntries& entries) {
-    entries = MarkerSetEntries();
     ReplaceWorkArrays(target);
     DeleteIndividuals(target);
     CopyIndividuals(source, target);
@@ -273,28 +300,14 @@ std::string BuildMarkerSetSample(const CVesku1Doc& source, CVesku1Doc& target, M
     target.m_nIndividuals = static_cast<int32_t>(target.indList.size());
     const int32_t N = std::min(source.m_nIndividuals, target.m_nIndividuals);
 
-    bool traitMade = false;
-    std::vector<const TraitChar*> diallelic;
-    for (const auto& t : source.traitList) {
-        const bool hasColumn = t->m_nSlot >= 0 && t->m_nSlot < kMaxTraitColumns;
-        if (t->m_nType == TraitChar::kReal && hasColumn) {
-            const float* values = source.pxmas[static_cast<size_t>(t->m_nSlot)].get();
-            if (!IsStandardisedColumn(values, N)) continue;
-            auto entry = std::make_unique<CCharCode>();
-            entry->m_strName = t->m_strName;
-            entry->m_nCode = t->m_nNumber;
-            entries.traits.push_back(std::move(entry));
-            if (traitMade) continue;
-            const int32_t slot = target.AddRealTrait("Trait", t->m_nOriginKind, t->m_strDescription, t->m_strOrigin);
-            if (slot >= 0) std::copy(values, values + N, target.pxmas[static_cast<size_t>(slot)].get());
-            traitMade = true;
-        } else if (t->m_nType == TraitChar::kMarker && hasColumn && AllelesOf(*t) < 3) {
-            auto entry = std::make_unique<CMarker>();
-            entry->m_strName = t->m_strName;
-            entry->m_nCode = t->m_nNumber;
-            entries.markers.push_back(std::move(entry));
-            diallelic.push_back(t.get());
-        }
+    // The working copies: the first listed trait as "Trait", the first two markers.
+    std::vector<const TraitChar*> traits, diallelic;
+    ListEntries(source, N, entries, traits, diallelic);
+    if (!traits.empty()) {
+        const TraitChar* t = traits.front();
+        const int32_t slot = target.AddRealTrait("Trait", t->m_nOriginKind, t->m_strDescription, t->m_strOrigin);
+        const float* values = source.pxmas[static_cast<size_t>(t->m_nSlot)].get();
+        if (slot >= 0) std::copy(values, values + N, target.pxmas[static_cast<size_t>(slot)].get());
     }
     TraitChar* marker1 = diallelic.size() >= 1 ? CopyMarker(source, *diallelic[0], "Marker1", target) : nullptr;
     TraitChar* marker2 = diallelic.size() >= 2 ? CopyMarker(source, *diallelic[1], "Marker2", target) : nullptr;

@@ -95,6 +95,10 @@ struct MarkerSetEntries {
 // strictly between -0.5 and 0.5 and their sample variance (divisor n - 1) strictly between
 // 0.5 and 2.
 bool IsStandardisedColumn(const float* values, int32_t count);
+// The entries of a marker set of source, in trait-list order: every real trait whose first
+// count values are standardised, and every marker of fewer than 3 alleles. The one rule
+// by which a marker set lists its traits and markers.
+void ListMarkerSetEntries(const CVesku1Doc& source, int32_t count, MarkerSetEntries& entries);
 // Builds target's sample (target has no individuals) from source: new work arrays; every
 // individual copied; the first standardised real trait as "Trait", the first two diallelic
 // markers as "Marker1" and "Marker2" with the source's code lists and genotypes; the sample

@@ -8,6 +8,7 @@
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "sample/traitchar.h"
+#include "serial/pedigreesets.h"
 #include "traits/serialresults.h"
 
 namespace orv {
@@ -70,45 +71,20 @@ bool IsDiallelicMarker(const TraitChar& trait) {
     return locus != nullptr && locus->m_alleles.m_nCount < 3;
 }
 
-bool IsStandardisedTrait(const CVesku1Doc& doc, const TraitChar& trait) {
-    if (trait.m_nType != TraitChar::kReal || trait.m_nSlot < 0 || trait.m_nSlot >= kMaxTraitColumns) return false;
-    const float* column = doc.pxmas[static_cast<size_t>(trait.m_nSlot)].get();
-    if (column == nullptr) return false;
-    double sum = 0.0, sumSq = 0.0;
-    int32_t n = 0;
-    for (int32_t i = 0; i < doc.m_nIndividuals; ++i) {
-        if (IsMissing(column[i])) continue;
-        sum += column[i];
-        sumSq += static_cast<double>(column[i]) * column[i];
-        ++n;
-    }
-    if (n <= 2) return false;
-    const double mean = sum / n;
-    const double variance = (sumSq - sum * mean) / (n - 1);
-    return mean > -0.5 && mean < 0.5 && variance > 0.5 && variance < 2.0;
-}
-
 CMarkerSetDoc::CMarkerSetDoc() = default;
 CMarkerSetDoc::~CMarkerSetDoc() = default;
 
 bool CMarkerSetDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
 void CMarkerSetDoc::FillLists(const CVesku1Doc& source) {
-    markerList.clear();
-    traitEntries.clear();
-    for (const auto& t : source.traitList) {
-        if (IsStandardisedTrait(source, *t)) {
-            auto entry = std::make_unique<CCharCode>();
-            entry->m_nCode = t->m_nNumber;
-            entry->m_strName = t->m_strName;
-            traitEntries.push_back(std::move(entry));
-        } else if (IsDiallelicMarker(*t)) {
-            auto marker = std::make_unique<CMarker>();
-            marker->m_nCode = t->m_nNumber;
-            marker->m_strName = t->m_strName;
-            markerList.push_back(std::move(marker));
-        }
-    }
+    MarkerSetEntries entries;
+    ListMarkerSetEntries(source, source.m_nIndividuals, entries);
+    TakeEntries(entries);
+}
+
+void CMarkerSetDoc::TakeEntries(MarkerSetEntries& entries) {
+    traitEntries = std::move(entries.traits);
+    markerList = std::move(entries.markers);
 }
 
 int32_t CMarkerSetDoc::TraitOfIteration(int32_t i) const {

@@ -30,6 +30,7 @@ namespace orv {
 
 class TraitChar;
 class CSerialGraphHost;
+struct MarkerSetEntries;
 
 // What the marker set asks of the program to find its source sample again: the open
 // sample documents, opening a sample file, and the user's choice of a file.
@@ -46,9 +47,6 @@ public:
 
 // A marker trait whose first locus has fewer than 3 alleles.
 bool IsDiallelicMarker(const TraitChar& trait);
-// A real trait with more than 2 values whose mean lies in (-0.5, 0.5) and whose variance
-// (divisor n - 1) lies in (0.5, 2).
-bool IsStandardisedTrait(const CVesku1Doc& doc, const TraitChar& trait);
 
 class CMarkerSetDoc : public CSimulDoc, public CMarkerMapImporter {
 public:
@@ -67,8 +65,10 @@ public:
     void Serialize(CArchive& ar) override;
 
     // Fills the marker and trait lists from the source: every standardised real trait and
-    // every diallelic marker, in the source's trait order.
+    // every diallelic marker, in the source's trait order (ListMarkerSetEntries).
     void FillLists(const CVesku1Doc& source);
+    // The lists become the entries (which are moved out).
+    void TakeEntries(MarkerSetEntries& entries);
 
     // 0 when sourceSample is an open sample that fits the set (found again or chosen by the
     // user), 1 when the user gave up.

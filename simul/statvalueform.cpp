@@ -29,9 +29,20 @@ std::string Without(const std::string& title, const char* prefix) {
 }  // namespace
 
 CStatValueForm::CStatValueForm(CSimulDoc& doc, CStatValue* edited) : document(doc), editedStat(edited) {
-    for (const auto& t : doc.traitList)
-        if (t->m_nType == TraitChar::kReal) traits.push_back(t->m_strName);
-    if (edited != nullptr) {
+    if (const auto* set = dynamic_cast<const CMarkerSetDoc*>(&doc)) {
+        SetMarkerSetLook(*set);
+    } else {
+        for (const auto& t : doc.traitList)
+            if (t->m_nType == TraitChar::kReal) traits.push_back(t->m_strName);
+    }
+    if (edited != nullptr && markerSet) {
+        // A set's statistic is a plain one: its formulas come back, no familial state.
+        title = "Edit Stat Value";
+        name = edited->name;
+        filter = Without(edited->GetFilterTitle(), "Filter : ");
+        value1 = Without(edited->GetValueTitle(0), "Value : ");
+        value2 = Without(edited->GetValueTitle(1), "Value : ");
+    } else if (edited != nullptr) {
         title = "Edit Stat Value";
         name = edited->name;
         filter = Without(edited->GetFilterTitle(), "Filter : ");
@@ -54,8 +65,21 @@ CStatValueForm::CStatValueForm(CSimulDoc& doc, CStatValue* edited) : document(do
     }
 }
 
+void CStatValueForm::SetMarkerSetLook(const CMarkerSetDoc& set) {
+    markerSet = true;
+    for (const auto& t : set.traitEntries) traits.push_back(t ? t->m_strName : std::string());
+    distributionShown = false;
+    comboShown = true;
+    displayShown = true;
+    distanceBox = !set.markerList.empty();
+    for (const auto& m : set.markerList) distanceBox = distanceBox && m && m->m_dPosition > 0;
+    familialShown = distanceBox;
+}
+
 void CStatValueForm::SetFilterMode() {
     filterMode = true;
+    comboShown = false;
+    displayShown = false;
     familialShown = false;
     distributionShown = false;
     valuesShown = false;
@@ -106,15 +130,32 @@ void CStatValueForm::OnDistributionClicked(int32_t checked) {
 
 void CStatValueForm::OnFamilialClicked(int32_t checked) {
     familial = checked;
+    // In a marker set the box is "Distance": nothing else changes.
+    if (markerSet) return;
     if (checked != 0) distribution = 0;
     ApplyFamilialState();
 }
 
 bool CStatValueForm::OnOK() {
     name = Trimmed(name);
-    if (name.empty() && familial == 0) {
+    // A familial statistic is named after its trait; a marker set's box is "Distance",
+    // which names nothing: its statistics always need a name.
+    if (name.empty() && (familial == 0 || markerSet)) {
         MessageBox(kMsgEnterName, std::string(), MB_OK);
+        display = 0;
         return false;
+    }
+    if (markerSet && !filterMode && display != 0) {
+        if (Trimmed(value1).empty() && Trimmed(value2).empty()) {
+            MessageBox(kMsgNoDisplayValue, std::string(), MB_OK);
+            display = 0;
+            return false;
+        }
+        if (Trimmed(trait).empty()) {
+            MessageBox(kMsgNoDisplayTrait, std::string(), MB_OK);
+            display = 0;
+            return false;
+        }
     }
     // What a run uses must not change under it.
     if (SimDocumentBusy(document)) {
@@ -122,7 +163,7 @@ bool CStatValueForm::OnOK() {
         return false;
     }
     std::unique_ptr<CStatValue> made;
-    if (familial == 0) {
+    if (familial == 0 || markerSet) {
         const std::string v1 = Trimmed(value1), v2 = Trimmed(value2);
         if (distribution != 0) {
             if (v1.empty() && v2.empty()) {
@@ -147,7 +188,7 @@ bool CStatValueForm::OnOK() {
     auto lock = LockRecords(document);
     auto& list = document.statValues;
     CStatValue* result = made.get();
-    auto* markerSet = dynamic_cast<CMarkerSetDoc*>(&document);
+    auto* set = dynamic_cast<CMarkerSetDoc*>(&document);
     if (editedStat != nullptr) {
         made->id = editedStat->id;
         const CStatValue* old = editedStat;
@@ -159,12 +200,18 @@ bool CStatValueForm::OnOK() {
         if (made) list.push_back(std::move(made));  // the edited statistic was gone
         editedStat = nullptr;
         // A marker set's filter follows its statistic to the new object.
-        if (markerSet != nullptr) markerSet->StatValueReplaced(old, result);
+        if (set != nullptr) set->StatValueReplaced(old, result);
     } else {
         made->id = document.nextTestId++;
         list.push_back(std::move(made));
     }
-    if (markerSet != nullptr && applyFilter != 0) markerSet->ApplyFilter(result);
+    if (set != nullptr && applyFilter != 0) set->ApplyFilter(result);
+    if (set != nullptr && display != 0 && !filterMode) {
+        // The graph windows read the document's records: they open after the lock.
+        lock.unlock();
+        set->OpenSerialGraphs(result, trait, familial);
+    }
+    display = 0;
     document.SetModifiedFlag(true);
     return true;
 }

@@ -9,6 +9,7 @@
 
 namespace orv {
 
+class CMarkerSetDoc;
 class CSimulDoc;
 class CStatValue;
 
@@ -16,6 +17,9 @@ inline constexpr const char* kMsgEnterName = "Enter the name !";
 inline constexpr const char* kMsgNoDistributionValue = "Value for distribution not defined !";
 inline constexpr const char* kParentOffspringTitle = "Parent-Offspring Correl";
 inline constexpr const char* kSibsTitle = "Sibs Correl";
+inline constexpr const char* kMsgNoDisplayValue = "Value for display is not defined !";
+inline constexpr const char* kMsgNoDisplayTrait = "Trait for display is not defined !";
+inline constexpr const char* kDistanceTitle = "Distance";
 
 class CStatValueForm {
 public:
@@ -46,6 +50,16 @@ public:
     bool applyFilterShown = false;
     // Set by the apply-filter button: OK then makes the new statistic the document's filter.
     int32_t applyFilter = 0;
+    // A MarkerSet document's statistic (outside filter mode): the set's traits in the combo,
+    // shown with "DISPLAY", which opens the statistic's serial graphs for the chosen trait;
+    // no distribution box; the familial box becomes "Distance" (the graphs by map distance)
+    // when every marker has a map position, else it is hidden. The familial flag then is
+    // the distance flag.
+    bool markerSet = false;
+    bool displayShown = false;
+    bool distanceBox = false;
+    // Set by "DISPLAY": OK then opens the serial graphs of the new statistic.
+    int32_t display = 0;
     // The help context of the dialog in this document and mode.
     uint32_t HelpContext() const;
 
@@ -61,6 +75,9 @@ public:
 
     CSimulDoc& document;
     CStatValue* editedStat;
+
+private:
+    void SetMarkerSetLook(const CMarkerSetDoc& set);
 };
 
 }  // namespace orv

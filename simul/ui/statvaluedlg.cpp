@@ -25,6 +25,7 @@ BEGIN_COMMAND_MAP(CStatValueDlg, CDialog)
     ON_BN_CLICKED(CStatValueDlg::IDC_FAMILIAL, OnFamilial)
     ON_BN_CLICKED(CStatValueDlg::IDC_EXPRESSION, OnExpression)
     ON_BN_CLICKED(CStatValueDlg::IDC_APPLY_FILTER, OnApplyFilter)
+    ON_BN_CLICKED(CStatValueDlg::IDC_DISPLAY, OnDisplay)
 END_COMMAND_MAP()
 
 CStatValueDlg::CStatValueDlg(CSimulDoc& doc, CStatValue* edited, QWidget* parent)
@@ -58,6 +59,21 @@ void CStatValueDlg::BuildDialog() {
 bool CStatValueDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SetWindowText(form.title);
+    if (form.markerSet) {
+        // The set's trait list stands beside its label, right of the name; "Distance" takes
+        // half the familial box's width.
+        auto place = [this](int id, const CRect& units) {
+            const CRect r = MapDialogRect(units);
+            if (QWidget* w = GetDlgItem(id)) w->setGeometry(r.left, r.top, r.Width(), r.Height());
+        };
+        place(IDC_TRAIT_LABEL, {165, 9, 184, 17});
+        if (QWidget* combo = GetDlgItem(IDC_COMBO_TRAIT)) {
+            const CRect r = MapDialogRect({185, 7, 226, 19});
+            combo->setGeometry(r.left, r.top, r.Width(), combo->height());
+        }
+        place(IDC_FAMILIAL, {110, 76, 168, 86});
+        SetDlgItemText(IDC_FAMILIAL, kDistanceTitle);
+    }
     ResetContent(IDC_COMBO_TRAIT);
     for (const std::string& t : form.traits) AddItem(IDC_COMBO_TRAIT, t, 0);
     for (int id : {IDC_FILTER, IDC_VALUE1, IDC_VALUE2})
@@ -95,6 +111,7 @@ void CStatValueDlg::ApplyLook() {
     Enable(IDC_VALUE2, form.valuesEnabled);
     for (int id : {IDC_VALUE1, IDC_VALUE2, IDC_VALUE1_LABEL, IDC_VALUE2_LABEL}) Show(id, form.valuesShown);
     Show(IDC_APPLY_FILTER, form.applyFilterShown);
+    Show(IDC_DISPLAY, form.displayShown);
     UpdateData(false);
     update();
 }
@@ -131,6 +148,12 @@ void CStatValueDlg::OnOK() {
     UpdateData(true);
     if (form.OnOK()) EndDialog(IDOK);
     form.applyFilter = 0;
+    form.display = 0;
+}
+
+void CStatValueDlg::OnDisplay() {
+    form.display = 1;
+    OnOK();
 }
 
 void CStatValueDlg::OnApplyFilter() {

@@ -45,6 +45,8 @@ public:
     void OnExpression();
     // "A P P L Y   F I L T E R": OK with the request to apply the new statistic as filter.
     void OnApplyFilter();
+    // "DISPLAY" (a marker set): OK with the request to open the new statistic's serial graphs.
+    void OnDisplay();
     void OnOK() override;
     bool OnHelpInfo() override;
 

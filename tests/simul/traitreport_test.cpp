@@ -155,3 +155,64 @@ TEST(TraitReport, AnUntypedMarkerLeavesItsCellsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orv;
+using namespace orv::markersettest;
+
+// Forty trios and two markers whose lines are worked by hand. "M": fathers 20 A/A and 20
+// A/B, mothers 20 A/B and 20 B/B (trio k pairs father k with mother k, so every family has
+// one heterozygous parent), children 20 A/A, 10 A/B, 10 B/B: A/A 40, A/B 50, B/B 30; A 130
+// and B 110 of 2n = 240. Every expected count exceeds 10: E = 130^2/480, 130 x 110/240,
+// 110^2/480; one degree of freedom. "N": its first allele has no name; fathers "/T", mothers
+// and children T/T: allele 1 40 times, T 200 times; E(1/1) = 10/3 stays a small open pool
+// that joins as one class at the end: (10/3)^2/(10/3) + (20/3)^2/(100/3) + (10/3)^2/(250/3)
+// = 10/3 + 4/3 + 2/15 = 4.8 at 3 - 2 - 0 = 1 degree of freedom; Freq.1 is T's, 200/240.
+TEST(TraitReport, MarkerLinesOfFortyTrios) {
+    auto addTrios = [](CVesku1Doc& doc) {
+        for (int32_t p = 1; p <= 40; ++p) {
+            const std::string code = "T" + std::to_string(p);
+            smptest::AddPerson(doc, code, "1", "", "", 1, 1, p, 1, 0, 0);
+            smptest::AddPerson(doc, code, "2", "", "", 2, 1, p, 2, 0, 0);
+            smptest::AddPerson(doc, code, "3", "1", "2", 1, 1, p, 3, 1, 2);
+        }
+        for (int32_t p = 1; p <= 40; ++p) smptest::AddPedigree(doc, "T" + std::to_string(p), 3);
+        smptest::BuildStructure(doc);
+    };
+    CVesku1Doc src;
+    addTrios(src);
+    std::vector<std::string> m, n;
+    for (int k = 0; k < 40; ++k) {
+        m.push_back(k < 20 ? "A/A" : "A/B");
+        m.push_back(k < 20 ? "A/B" : "B/B");
+        m.push_back(k < 20 ? "A/A" : k < 30 ? "A/B" : "B/B");
+        n.insert(n.end(), {"/T", "T/T", "T/T"});
+    }
+    AddMarker(src, 1, "M", {"A", "B"}, m);
+    AddMarker(src, 2, "N", {"", "T"}, n);
+    src.SetPathName("/data/forty.smp");
+    CMarkerSetDoc set;
+    addTrios(set);
+    set.FillLists(src);
+    ASSERT_EQ(set.markerList.size(), 2u);
+    set.sourcePath = src.GetPathName();
+    FakeSourceHost host;
+    host.open = {&src};
+    set.sourceHost = &host;
+
+    std::string text;
+    ASSERT_TRUE(BuildTraitReport(set, text));
+    auto F = [](double v) { return FormatNumber(v); };
+    const double e1 = 130.0 * 130 / 480, e2 = 130.0 * 110 / 240, e3 = 110.0 * 110 / 480;
+    const double chiM = (40 - e1) * (40 - e1) / e1 + (50 - e2) * (50 - e2) / e2 + (30 - e3) * (30 - e3) / e3;
+    const std::string lineM = "M\t120\tA\tB\t" + F(130.0 / 240) + "\t" + F(ChiSquarePValue(1, static_cast<float>(chiM))) +
+                              "\t40\t40\t80\t" + F(0.5) + "\t40\t\r\n";
+    const std::string lineN =
+        "N\t120\tT\t" + F(200.0 / 240) + "\t" + F(ChiSquarePValue(1, 4.8f)) + "\t40\t40\t80\t" + F(0.5) + "\t40\t\r\n";
+    const size_t at = text.find("Inf.Sp.Pairs\tSet\tPosition\r\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.substr(at + std::string("Inf.Sp.Pairs\tSet\tPosition\r\n").size()), lineM + lineN);
+}
+
+}  // namespace

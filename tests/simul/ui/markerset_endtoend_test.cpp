@@ -5,12 +5,17 @@
 #include <QTemporaryDir>
 
 #include "app/markersetview.h"
+#include "app/marsettree.h"
 #include "app/vesku1app.h"
 #include "framework/core/msgbox.h"
+#include "framework/ui/modalrunner.h"
 #include "framework/ui/multidoctemplate.h"
 #include "res/resource.h"
 #include "sample/import_assignment.h"
 #include "sample/import_reader.h"
+#include "sample/traitchar.h"
+#include "serial/ui/pedigreestructdlg.h"
+#include "simul/ui/iterationstatdlg.h"
 #include "simul/markersetdoc.h"
 #include "tests/common/test_files.h"
 #include "tests/simul/ui/simwindow_fixture.h"
@@ -35,10 +40,16 @@ TEST_F(MarkerSetEndToEnd, SerialAnalysisMapImportSaveAndReopen) {
     ASSERT_NE(sample, nullptr);
     orv_apptest::Pump();
 
-    // Analysis/Serial Analysis on the active sample.
+    // Analysis/Serial Analysis on the active sample: no pedigree structure is asked for.
+    int structureDialogs = 0;
+    SetModalRunner<CPedigreeStructDlg>([&](CPedigreeStructDlg&) {
+        ++structureDialogs;
+        return IDCANCEL;
+    });
     ASSERT_TRUE(Enabled(m_app.get(), res::ID_SERIAL_ANALYSIS));
     Run(m_app.get(), res::ID_SERIAL_ANALYSIS);
     orv_apptest::Pump();
+    EXPECT_EQ(structureDialogs, 0);
     const auto& sets = m_app->GetDocTemplate(2)->GetDocuments();
     ASSERT_EQ(sets.size(), 1u);
     auto* set = dynamic_cast<CMarkerSetDoc*>(sets[0]);
@@ -53,6 +64,33 @@ TEST_F(MarkerSetEndToEnd, SerialAnalysisMapImportSaveAndReopen) {
     // Its sample part comes from the source, with no pedigree-structure question.
     EXPECT_EQ(set->m_nIndividuals, sample->m_nIndividuals);
     EXPECT_EQ(set->sampleList.size(), 40u);
+    EXPECT_EQ(set->pedigreeMode, CSimulDoc::kNoStructure);
+    // Its traits are the run's working copies: the standardised trait, the first two
+    // markers and their haplotypes; the source's own traits stay in the source.
+    std::vector<std::string> traits;
+    for (const auto& t : set->traitList) traits.push_back(t->m_strName);
+    EXPECT_EQ(traits, (std::vector<std::string>{"Trait", "Marker1", "Marker2", "Haplotype"}));
+    {
+        const TraitChar* copy = set->GetTrait(set->FindTraitKey("Trait"));
+        const TraitChar* zscore = sample->GetTrait(set->traitEntries[0]->m_nCode);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(zscore, nullptr);
+        EXPECT_EQ(zscore->m_strName, "Zscore");
+        for (int32_t i = 0; i < sample->m_nIndividuals; ++i)
+            ASSERT_EQ(set->pxmas[static_cast<size_t>(copy->m_nSlot)][i], sample->pxmas[static_cast<size_t>(zscore->m_nSlot)][i]) << i;
+        const TraitChar* marker1 = set->GetTrait(set->FindTraitKey("Marker1"));
+        const TraitChar* first = sample->GetTrait(set->markerList[0]->m_nCode);
+        ASSERT_NE(marker1, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->m_strName, set->markerList[0]->m_strName);
+        for (int32_t i = 0; i < sample->m_nIndividuals; ++i)
+            ASSERT_EQ(set->ptextmas[static_cast<size_t>(marker1->m_nSlot)][i], sample->ptextmas[static_cast<size_t>(first->m_nSlot)][i]) << i;
+    }
+    // The tree lists what the set runs through.
+    auto* tree = dynamic_cast<CMarSetTree*>(TreeOf(dynamic_cast<CMarkerSetView*>(set->m_pView)));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->model.Find(set->markerList[19].get()), nullptr);
+    ASSERT_NE(tree->model.Find(set->traitEntries[0].get()), nullptr);
 
     // The map, read by the import engine in positions mode, handed to the set.
     CImportSession session;
@@ -92,22 +130,58 @@ TEST_F(MarkerSetEndToEnd, SerialAnalysisMapImportSaveAndReopen) {
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(again->markerList[i]->m_strName, names[i]);
     EXPECT_EQ(again->sourcePath, sourcePath);
     EXPECT_EQ(again->sourceSample, nullptr);
-    // The relink finds and opens the source by its path. A set whose sample part was built
-    // from the source fits it; one without a sample part is asked about its individuals.
+    // The relink finds and opens the source by its path; the set's sample part was built
+    // from it, so it fits without a question.
     m_boxes->Clear();
-    m_boxes->Answer(IDNO);
-    const int32_t relinked = again->RelinkSample();
+    EXPECT_EQ(again->RelinkSample(), 0);
+    EXPECT_TRUE(m_boxes->Texts().empty());
     ASSERT_NE(again->sourceSample, nullptr);
     EXPECT_EQ(again->sourceSample->GetPathName(), sourcePath);
-    if (again->m_nIndividuals == again->sourceSample->m_nIndividuals) {
-        EXPECT_EQ(relinked, 0);
-        EXPECT_TRUE(m_boxes->Texts().empty());
-    } else {
-        EXPECT_EQ(relinked, 1);
-        EXPECT_EQ(m_boxes->Texts(),
-                  std::vector<std::string>{"Number of individuals in file " + sourcePath +
-                                           " does not correspond to current serial analysis!!\r\nCan you find a "
-                                           "different souce manually?"});
+
+    // View/Statistics: the trait and marker report in the statistics dialog. Every marker
+    // has its line with its chromosome and position (two decimals), in the imported order.
+    auto* view = dynamic_cast<CMarkerSetView*>(again->m_pView);
+    ASSERT_NE(view, nullptr);
+    std::string report, title;
+    bool computeShown = true;
+    SetModalRunner<CIterationStatDlg>([&](CIterationStatDlg& dlg) {
+        EXPECT_TRUE(dlg.Create(nullptr, false));
+        report = dlg.text;
+        title = dlg.windowTitle().toStdString();
+        computeShown = dlg.IsShown(CIterationStatDlg::IDC_COMPUTE);
+        return IDCANCEL;
+    });
+    Run(view, res::ID_VIEW_STATISTICS);
+    EXPECT_EQ(title, "Trait Statistics");
+    EXPECT_FALSE(computeShown);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < report.size();) {
+        const size_t end = report.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "every line ends with CR LF";
+        lines.push_back(report.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 2u + 3u + 2u + 20u);
+    EXPECT_EQ(lines[0], "Real Traits");
+    auto startsWith = [](const std::string& line, const std::string& head) { return line.rfind(head, 0) == 0; };
+    EXPECT_TRUE(startsWith(lines[2], "Zscore\tAll\t")) << lines[2];
+    EXPECT_TRUE(startsWith(lines[3], "    \tMale\t")) << lines[3];
+    EXPECT_TRUE(startsWith(lines[4], "    \tFemale\t")) << lines[4];
+    EXPECT_EQ(lines[5], "Diallelic Markers");
+    const char* const positions[] = {"2.50", "4.00", "5.50", "7.00"};
+    for (size_t k = 0; k < 20; ++k) {
+        const std::string& line = lines[7 + k];
+        // The typed individuals, counted here from the source's genotype column.
+        const TraitChar* marker = again->sourceSample->GetTrait(again->markerList[k]->m_nCode);
+        ASSERT_NE(marker, nullptr);
+        int typed = 0;
+        for (int32_t i = 0; i < again->sourceSample->m_nIndividuals; ++i)
+            typed += again->sourceSample->ptextmas[static_cast<size_t>(marker->m_nSlot)][i] > 0 ? 1 : 0;
+        EXPECT_TRUE(startsWith(line, names[k] + "\t" + std::to_string(typed) + "\t")) << line;
+        const std::string chromosome = k < 10 ? "1" : "2";
+        const std::string tail = "\t" + chromosome + "\t";
+        EXPECT_NE(line.find(tail), std::string::npos) << line;
+        if (k < 4) EXPECT_EQ(line.substr(line.size() - 6), "\t" + std::string(positions[k]) + "\t") << line;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/markersetview.h"
 #include "app/marsettree.h"
+#include "app/serialgraph.h"
 #include "app/strviev.h"
 #include "archive/opentextfiles.h"
 #include "framework/core/msgbox.h"
@@ -15,6 +16,8 @@
 #include "res/resource.h"
 #include "serial/statvalue.h"
 #include "simul/markersetdoc.h"
+#include "simul/ui/iterationstatdlg.h"
+#include "simul/ui/paramcontrols.h"
 #include "simul/ui/statvaluedlg.h"
 #include "tests/simul/markerset_fixture.h"
 #include "tests/simul/ui/simwindow_fixture.h"
@@ -442,6 +445,171 @@ TEST_F(MarSetTree, TheImportPanelFollowsAResize) {
     EXPECT_EQ(doc->m_pImport, nullptr);
 }
 
+// Clicks on the parameter header: a column after the leading ones is marked (pressed) for
+// the export and the export writes it; a leading column only orders the rows.
+TEST_F(MarkerSetView, HeaderClicksMarkExportColumns) {
+    CMarkerSetView* view = OpenSet(true);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    CComputeModel* cov = doc->computeModels[0].get();
+    doc->activeModel = cov;
+    Run(view, r::ID_MODEL_PARAMETERS);
+    ASSERT_NE(view->paramHeader, nullptr);
+    auto click = [&](int column) {
+        HeaderNotify n;
+        n.code = HDN_ITEMCLICK;
+        n.item = column;
+        view->paramHeader->m_onNotify(n);
+    };
+    click(1);  // "Trait"
+    EXPECT_EQ(view->groupByTrait, 1);
+    click(4);  // "Freq.": ordered by iteration again, nothing marked
+    EXPECT_EQ(view->groupByTrait, 0);
+    click(5);  // "LH"
+    click(6);  // the first parameter
+    click(7);  // the second, twice
+    click(7);
+    EXPECT_EQ(view->groupByTrait, 0);
+    EXPECT_EQ((std::vector<int32_t>(cov->exportEstimate, cov->exportEstimate + 4)), (std::vector<int32_t>{1, 1, 0, 0}));
+    for (int c = 0; c < 9; ++c) EXPECT_EQ(view->columns.titles[c].pressed, c == 5 || c == 6 ? 1 : 0) << c;
+    // The marks stay with the model: shown again after the columns are rebuilt.
+    view->OnUpdate(nullptr, 0, nullptr);
+    EXPECT_EQ(view->columns.titles[6].pressed, 1);
+
+    std::vector<std::string> opened;
+    const TextFilesOpener previous = SetTextFilesOpener([&](const std::vector<std::string>& paths) {
+        opened.push_back(paths.empty() ? std::string() : paths[0]);
+        return true;
+    });
+    Run(view, r::ID_SERIAL_EXPORT_EXCEL);
+    SetTextFilesOpener(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    orv_test::XlsxParts x(opened[0]);
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.Text(1, "F2"), "Cov");
+    EXPECT_EQ(x.Text(1, "F3"), "LH");
+    EXPECT_FALSE(x.Text(1, "G3").empty());
+    EXPECT_EQ(x.Text(1, "H3"), "");  // the second parameter is not marked, Hap has nothing
+    EXPECT_EQ(x.Text(1, "G4"), "0");  // iteration 1: Cov's first value 0.01 x 0
+}
+
+// View/Statistics chosen in the tree opens the statistics dialog with the set's report; a
+// source the user gives up finding opens nothing.
+TEST_F(MarkerSetView, StatisticsFromTheTreeAndWithoutTheSource) {
+    CMarkerSetView* view = OpenSet(false);
+    ASSERT_NE(view, nullptr);
+    int shown = 0;
+    std::string title, report;
+    SetModalRunner<CIterationStatDlg>([&](CIterationStatDlg& dlg) {
+        ++shown;
+        EXPECT_TRUE(dlg.Create(nullptr, false));
+        title = dlg.windowTitle().toStdString();
+        report = dlg.text;
+        return IDCANCEL;
+    });
+    Run(MarTreeOf(view), r::ID_VIEW_STATISTICS);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(title, "Trait Statistics");
+    // The trio fixture's first trait line (tests/simul/traitreport_test.cpp works it out).
+    EXPECT_NE(report.find("\r\nS1\tAll\t9\t"), std::string::npos);
+    EXPECT_NE(report.find("\r\nM2\t8\tC\tD\t"), std::string::npos);
+
+    // The source closed and not found again: the user says No, nothing opens.
+    host.open.clear();
+    SetOf(view)->sourceSample = nullptr;
+    m_boxes->Clear();
+    m_boxes->Answer(IDNO);
+    Run(view, r::ID_VIEW_STATISTICS);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"File /data/trios.smp not found!\r\nCan you find it manually?"});
+}
+
+// The vertical scrolling reaches the table's last row: a four-replicate model has four rows
+// per iteration, a filter leaves only the passing ones.
+TEST_F(MarkerSetView, ScrollingReachesEveryRowOfTheTable) {
+    CMarkerSetView* view = OpenSet(true, 1000, 200);
+    ASSERT_NE(view, nullptr);
+    // A window a few rows high.
+    FrameOf(view)->showNormal();
+    FrameOf(view)->resize(1000, 200);
+    orv_apptest::Pump();
+    CMarkerSetDoc* doc = SetOf(view);
+    const int iterations = static_cast<int>(doc->seance.iterations.size());
+    ASSERT_EQ(iterations, 10);
+    auto lastPosition = [&](CComputeModel* model) {
+        doc->activeModel = model;
+        Run(view, r::ID_MODEL_PARAMETERS);
+        view->OnVScroll(SB_THUMBPOSITION, 100000);
+        const int last = view->GetScrollPos(SB_VERT);
+        view->OnVScroll(SB_THUMBPOSITION, 0);
+        return last;
+    };
+    const int cov = lastPosition(doc->computeModels[0].get());
+    EXPECT_EQ(view->TableRowCount(), iterations);
+    ASSERT_GT(cov, 0) << "the window shows fewer rows than one model has";
+    const int hap = lastPosition(doc->computeModels[1].get());
+    EXPECT_EQ(view->TableRowCount(), 4 * iterations);
+    EXPECT_EQ(hap - cov, 3 * iterations);
+    // A filter passing iterations 6 to 9 of Cov (its values 0.01 i): four rows.
+    auto filter = std::make_unique<CStatValue>();
+    filter->name = "F";
+    filter->SetFilter(std::make_unique<CMathForm>("[Cov.1]>0.055"));
+    CStatValue* f = filter.get();
+    doc->statValues.push_back(std::move(filter));
+    doc->ApplyFilter(f);
+    ASSERT_EQ(doc->filterPassed, 4);
+    const int filtered = lastPosition(doc->computeModels[0].get());
+    EXPECT_EQ(view->TableRowCount(), 4);
+    EXPECT_EQ(cov - filtered, std::min(cov, iterations - 4));
+}
+
+// Serial/New/Stat Value in a set: the set's traits beside "Trait", "DISPLAY" instead of the
+// distribution box, "Distance" once every marker is placed; DISPLAY opens the statistic's
+// serial graph window for the chosen trait.
+TEST_F(MarkerSetView, DisplayOpensTheSerialGraphOfTheChosenTrait) {
+    CMarkerSetView* view = OpenSet(true);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    double position = 1.0;
+    for (auto& m : doc->markerList) m->m_strSecondName = "1", m->m_dPosition = position++;
+    std::vector<std::string> combo;
+    std::string distanceText;
+    bool displayShown = false, distributionShown = true, distanceShown = false;
+    uint32_t help = 0;
+    SetModalRunner<CStatValueDlg>([&](CStatValueDlg& dlg) {
+        EXPECT_TRUE(dlg.Create(nullptr, true));
+        for (int i = 0; i < 2; ++i) combo.push_back(dlg.ItemText(CStatValueDlg::IDC_COMBO_TRAIT, i));
+        displayShown = dlg.IsShown(CStatValueDlg::IDC_DISPLAY);
+        distributionShown = dlg.IsShown(CStatValueDlg::IDC_DISTRIBUTION);
+        distanceShown = dlg.IsShown(CStatValueDlg::IDC_FAMILIAL);
+        distanceText = dlg.GetControlText(CStatValueDlg::IDC_FAMILIAL);
+        help = dlg.form.HelpContext();
+        dlg.SetControlText(CStatValueDlg::IDC_NAME, "Cov value");
+        dlg.SetControlText(CStatValueDlg::IDC_VALUE1, "[Cov.1]");
+        dlg.SetCurSel(CStatValueDlg::IDC_COMBO_TRAIT, 1);
+        orv_apptest::Pump();
+        SaveShot(&dlg, "marker_set_stat_value.png");
+        dlg.SendCommand(CStatValueDlg::IDC_DISPLAY);
+        return doc->statValues.size() == 1 ? IDOK : IDCANCEL;
+    });
+    Run(view, r::ID_NEW_STAT_VALUE);
+    EXPECT_EQ(combo, (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_TRUE(displayShown);
+    EXPECT_FALSE(distributionShown);
+    EXPECT_TRUE(distanceShown);
+    EXPECT_EQ(distanceText, "Distance");
+    EXPECT_EQ(help, 25u);
+    ASSERT_EQ(doc->statValues.size(), 1u);
+    orv_apptest::Pump();
+    std::vector<std::string> titles;
+    for (CSampleChildWindow* w : doc->childWindows)
+        if (auto* g = dynamic_cast<CSerialGraph*>(w)) titles.push_back(g->windowTitle().toStdString());
+    EXPECT_EQ(titles, std::vector<std::string>{"Cov value for trait S2"});
+    for (CSampleChildWindow* w : doc->childWindows)
+        if (auto* g = dynamic_cast<CSerialGraph*>(w)) g->close();
+    orv_apptest::Pump();
+}
+
 // ---- Pictures
 
 TEST_F(MarkerSetView, Screenshots) {
@@ -457,12 +625,13 @@ TEST_F(MarkerSetView, Screenshots) {
     SaveShot(FrameOf(view), "marker_set_window.png");
 
     std::string report;
-    SetModalRunner<CTraitStatisticsDlg>([&](CTraitStatisticsDlg& dlg) {
+    SetModalRunner<CIterationStatDlg>([&](CIterationStatDlg& dlg) {
         EXPECT_TRUE(dlg.Create(nullptr, true));
         report = dlg.text;
         orv_apptest::Pump();
         SaveShot(&dlg, "trait_statistics.png");
-        return IDOK;
+        SaveShot(&dlg, "marker_set_statistics.png");
+        return IDCANCEL;
     });
     Run(view, r::ID_VIEW_STATISTICS);
     EXPECT_EQ(report.rfind("Real Traits\r\n", 0), 0u);
