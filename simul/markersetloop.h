@@ -45,6 +45,7 @@ public:
     int SaveWithBackup() override;
     int32_t RunMarkerCovariateModel(CComputeModel& model) override;
     std::vector<int32_t> MarkerSetTwinCodes() override;
+    int32_t IterationsTotal() const override { return IterationsDone(set); }
 
     // Whether the next iteration belongs to the per-trait stage.
     bool InPerTraitStage() const;

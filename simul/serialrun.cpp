@@ -457,12 +457,14 @@ int CSerialRun::SaveWithBackup() {
 
 // ---- Counters
 
+int32_t CSerialRun::IterationsTotal() const { return doc.seance.nIterations; }
+
 void CSerialRun::ShowCounters(int32_t n) {
     SerialCounters c;
     c.itersAdded = iterationsLeft.load();
     c.activeModel = modelIndex.load();
     c.modelIters = n;
-    c.itersTotal = doc.seance.nIterations;
+    c.itersTotal = IterationsTotal();
     c.reloadMode = c.itersAdded == 0;
     c.statisticsOnly = doc.statisticsOnly;
     c.level = static_cast<float>(doc.seance.level);

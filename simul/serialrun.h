@@ -234,6 +234,8 @@ public:
     void ComputeCorrelationStatistics();
     // The panel's counters with n as the model-iteration count.
     void ShowCounters(int32_t n);
+    // "Iterations total": the iterations of the serial analysis (a marker set adds its per-trait ones).
+    virtual int32_t IterationsTotal() const;
     // One iteration of the critical-value stage (0 done, 1 stopped or ended).
     int32_t RunSimulatedTestStage();
     void RecordSimulatedTestValue();

@@ -125,6 +125,7 @@ protected:
         g_bMaximizing = 0;
         g_nLastAutosave = 0;
         host.messages.clear();
+        host.counters.clear();
         doc.reset();
         src = std::make_unique<CVesku1Doc>();
         doc = std::make_unique<CMarkerSetDoc>();

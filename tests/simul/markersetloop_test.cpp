@@ -62,6 +62,9 @@ TEST_F(MarkerSetRun, CasesInOrderAfterThePerTraitStage) {
         EXPECT_EQ(set.runningMark.load(), 0) << c.what;
         EXPECT_EQ(source.m_bSerialRunning.load(), 0) << c.what;
         EXPECT_EQ(CMarkerSetRun::RemainingIterations(set), 0) << c.what;
+        // The panel's total counts the per-trait iterations too.
+        ASSERT_FALSE(host.counters.empty()) << c.what;
+        EXPECT_EQ(host.counters.back().itersTotal, c.perTraitModel ? 8 : 6) << c.what;
         // The file holds every iteration; the previous one became the backup.
         EXPECT_TRUE(std::filesystem::exists(set.GetPathName())) << c.what;
         // No temporary trait is left behind.
