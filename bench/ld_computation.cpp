@@ -22,6 +22,7 @@
 #include "simul/ldpairmodel.h"
 #include "simul/markersetdoc.h"
 #include "stats/kernel.h"
+#include "bench/nuclear_families.h"
 
 namespace {
 
@@ -30,27 +31,6 @@ using namespace orv;
 constexpr int kFamilies = 200;
 constexpr int kMarkers = 200;
 constexpr int kTimedPairs = 40;
-
-void BuildFamilies(CVesku1Doc& doc) {
-    for (int f = 0; f < kFamilies; ++f) {
-        const std::string ped = "F" + std::to_string(f + 1);
-        const int32_t number = f + 1;
-        doc.indList.push_back(std::make_unique<CObInd>(ped, "1", "", "", 1, 1, number, 1, 0, 0));
-        doc.indList.push_back(std::make_unique<CObInd>(ped, "2", "", "", 2, 1, number, 2, 0, 0));
-        for (int c = 0; c < 3; ++c)
-            doc.indList.push_back(std::make_unique<CObInd>(ped, std::to_string(c + 3), "1", "2", 1 + c % 2, 1, number,
-                                                           c + 3, 1, 2));
-        auto s = std::make_unique<CObSample>(ped, number, 0);
-        s->SetMemberCount(5);
-        for (int i = 0; i < CObSample::kSlotCount; ++i) s->SetSlot(i, 5);
-        doc.sampleList.push_back(std::move(s));
-    }
-    doc.m_nIndividuals = static_cast<int32_t>(doc.indList.size());
-    doc.Work_Array = std::make_unique<CWorkArrays>();
-    doc.Work_Array->BuildPedigreeStructure(doc);
-    doc.Work_Array->InitPedigreeMask(doc);
-    doc.Work_Array->LoadProbStat(doc);
-}
 
 // Haplotypes along the chromosome: a founder's allele at the next marker repeats the one
 // before with probability 0.8; a child takes one haplotype of each parent, switching between
@@ -97,10 +77,10 @@ void BM_LdPair(benchmark::State& state) {
     ReleaseKernel();
     std::mt19937 rng(20261213);
     CVesku1Doc source;
-    BuildFamilies(source);
+    orvbench::BuildNuclearFamilies(source, kFamilies);
     AddMarkers(source, rng);
     CMarkerSetDoc set;
-    BuildFamilies(set);
+    orvbench::BuildNuclearFamilies(set, kFamilies);
     set.FillLists(source);
     for (auto& m : set.markerList) m->m_strSecondName = "1";
     if (set.markerList.size() != static_cast<size_t>(kMarkers) || !MakeLdPairTraits(set)) {

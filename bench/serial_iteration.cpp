@@ -23,6 +23,7 @@
 #include "simul/serialrun.h"
 #include "simul/simuldoc.h"
 #include "simul/traitmodel.h"
+#include "bench/nuclear_families.h"
 
 namespace {
 
@@ -52,27 +53,6 @@ public:
         return r;
     }
 };
-
-void BuildFamilies(CSimulDoc& doc, int families) {
-    for (int f = 0; f < families; ++f) {
-        const std::string ped = "F" + std::to_string(f + 1);
-        const int32_t number = f + 1;
-        doc.indList.push_back(std::make_unique<CObInd>(ped, "1", "", "", 1, 1, number, 1, 0, 0));
-        doc.indList.push_back(std::make_unique<CObInd>(ped, "2", "", "", 2, 1, number, 2, 0, 0));
-        for (int c = 0; c < 3; ++c)
-            doc.indList.push_back(std::make_unique<CObInd>(ped, std::to_string(c + 3), "1", "2", 1 + c % 2, 1, number,
-                                                           c + 3, 1, 2));
-        auto s = std::make_unique<CObSample>(ped, number, 0);
-        s->SetMemberCount(5);
-        for (int i = 0; i < CObSample::kSlotCount; ++i) s->SetSlot(i, 5);
-        doc.sampleList.push_back(std::move(s));
-    }
-    doc.m_nIndividuals = static_cast<int32_t>(doc.indList.size());
-    doc.Work_Array = std::make_unique<CWorkArrays>();
-    doc.Work_Array->BuildPedigreeStructure(doc);
-    doc.Work_Array->InitPedigreeMask(doc);
-    doc.Work_Array->LoadProbStat(doc);
-}
 
 void AddModel(CSimulDoc& doc) {
     auto m = std::make_unique<CComputeModel>();
@@ -114,7 +94,7 @@ void BM_SerialIteration(benchmark::State& state) {
     SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return IDOK; });
     CrtSrand(20261213);
     CSimulDoc doc;
-    BuildFamilies(doc, 200);
+    orvbench::BuildNuclearFamilies(doc, 200);
     TraitModelSettings s;
     s.geneLocus[0] = 0;
     s.herit[0] = 0.9;

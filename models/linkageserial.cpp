@@ -74,14 +74,8 @@ void CLinkageModel::StageSerialStart(const CComputeModel& model, bool ownMask) {
     for (int r = 0; r < kSegregationRows - 1; ++r) {
         const ParamDef& from = v.m_rows[static_cast<size_t>(r)];
         ParamRow& to = m_rows[static_cast<size_t>(r)];
-        to.position = from.position;
-        to.link = from.link;
-        to.estimate = from.estimate;
+        CopyRowPlaceAndNumbers(from, to);
         to.aux = from.aux;
-        to.value = from.value;
-        to.step = from.step;
-        to.upper = from.upper;
-        to.lower = from.lower;
         to.slot = SlotOfRow(r);
     }
 

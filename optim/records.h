@@ -282,6 +282,20 @@ struct ParamDef {
     std::array<int32_t, 8> reserved{};
 };
 
+// A row's place in the model and its numbers (panel line, link, estimate flag, value, step
+// and limits): what every hand-over of a row between its stored, staged and panel forms
+// carries. Callers add the fields their hand-over needs besides.
+template <class From, class To>
+void CopyRowPlaceAndNumbers(const From& from, To& to) {
+    to.position = from.position;
+    to.link = from.link;
+    to.estimate = from.estimate;
+    to.value = from.value;
+    to.step = from.step;
+    to.upper = from.upper;
+    to.lower = from.lower;
+}
+
 // What a model dialog hands to the results archive (and the serial analysis) when a variant
 // is saved. The pointers lend the optimiser's and the dialog's arrays; nothing is copied.
 struct ModelDescription {

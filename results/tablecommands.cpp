@@ -174,15 +174,9 @@ void StageVariantRows(const Arch_column& v, CModelStaging& staging) {
     for (size_t r = 0; r < 49; ++r) {
         const ParamDef& from = v.m_rows[r];
         ParamDef& to = staging.params[r];
-        to.position = from.position;
-        to.link = from.link;
-        to.estimate = from.estimate;
+        CopyRowPlaceAndNumbers(from, to);
         to.aux = from.aux;
         to.reserved = from.reserved;
-        to.value = from.value;
-        to.step = from.step;
-        to.upper = from.upper;
-        to.lower = from.lower;
     }
 }
 

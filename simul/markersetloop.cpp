@@ -247,19 +247,7 @@ void CMarkerSetRun::PrepareSample(int) {
     SetDefaultParameters(false);
     host.Send([this] { RederiveTraits(); });
 
-    iterationOptim = std::make_unique<COptim>();
-    staging.doc = &doc;
-    if (!iterationOptim->InitFromView(&staging)) iterationOptim.reset();
-    host.Send([this] {
-        int32_t n = static_cast<int32_t>(doc.traitList.size());
-        std::string name;
-        do {
-            name = "Temp" + std::to_string(n++);
-        } while (doc.FindTraitKey(name) >= 0);
-        tempTrait = doc.MakeMarkerTrait(2, name);
-    });
-    tempTraitColumn = tempTrait != nullptr ? tempTrait->m_nSlot : -1;
-    sampleReady = 1;
+    FinishSample();
 }
 
 void CMarkerSetRun::LoadMarker(int32_t m) {

@@ -79,13 +79,7 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     for (int r = 0; r < kParamRows; ++r) {
         const ParamDef& from = model.variant.m_rows[static_cast<size_t>(r)];
         ParamDef& to = staging.params[static_cast<size_t>(r)];
-        to.position = from.position;
-        to.link = from.link;
-        to.estimate = from.estimate;
-        to.value = from.value;
-        to.step = from.step;
-        to.upper = from.upper;
-        to.lower = from.lower;
+        CopyRowPlaceAndNumbers(from, to);
         to.slot = from.slot;
     }
     // A variance-component model is run by a marker set only; here it keeps the values it

@@ -315,6 +315,9 @@ public:
 protected:
     // The formula and standardised traits of the document, recomputed on the new sample.
     void RederiveTraits();
+    // The end of a sample's preparation: the iteration's optimiser from the staged view, its
+    // temporary marker trait, and the sample-ready flag the model runs wait for.
+    void FinishSample();
     // The engine's settings from the document's trait model and ascertainment.
     void FillEngineSettings();
     // The initial values of a model (step 14 of a model run); 1 when stopped.

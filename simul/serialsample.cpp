@@ -185,6 +185,10 @@ void CSerialRun::PrepareSample(int kind) {
     }
     RederiveTraits();
 
+    FinishSample();
+}
+
+void CSerialRun::FinishSample() {
     iterationOptim = std::make_unique<COptim>();
     staging.doc = &doc;
     if (!iterationOptim->InitFromView(&staging)) iterationOptim.reset();

@@ -6,41 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "framework/core/msgbox.h"
 #include "framework/core/runflags.h"
 #include "simul/jointbuild.h"
 #include "tests/simul/joint_data.h"
+#include "tests/common/queue_dispatcher.h"
 
 namespace {
 
 using namespace orv_jointtest;
-
-// The user-interface thread's queue of a CJointBuild without Qt.
-struct Queue {
-    std::mutex mutex;
-    std::deque<std::function<void()>> calls;
-    void Post(std::function<void()> call) {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(std::move(call));
-    }
-    void Run() {
-        for (;;) {
-            std::function<void()> call;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (calls.empty()) return;
-                call = std::move(calls.front());
-                calls.pop_front();
-            }
-            call();
-        }
-    }
-};
 
 TEST(JointDistribTsan, BuildCancelAndStopRaceOnTheWorker) {
     g_bSimulRunning = 0;
@@ -48,7 +25,7 @@ TEST(JointDistribTsan, BuildCancelAndStopRaceOnTheWorker) {
     AddPValueIterations(doc, 1, RandomTable(21, 300, 3));
     MessageBoxRecorder boxes;
     for (int round = 0; round < 12; ++round) {
-        Queue queue;
+        orvtest::QueueDispatcher queue;
         CJointDistrib joint;
         for (const std::string& t : TestTexts(3)) joint.formulas.push_back(std::make_unique<CMathForm>(t));
         int ended = 0, stages = 0;
@@ -73,12 +50,12 @@ TEST(JointDistribTsan, BuildCancelAndStopRaceOnTheWorker) {
                 EXPECT_EQ(g_bSimulRunning.load(), 0);
             }
             while (build.Running()) {
-                queue.Run();
+                queue.RunPending();
                 std::this_thread::yield();
             }
-            queue.Run();
+            queue.RunPending();
         }
-        queue.Run();  // an end queued after Stop does nothing
+        queue.RunPending();  // an end queued after Stop does nothing
         EXPECT_EQ(g_bSimulRunning.load(), 0);
         if (round % 3 == 2) {
             EXPECT_EQ(ended, 0);

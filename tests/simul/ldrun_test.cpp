@@ -6,8 +6,6 @@
 // (clean under -DORV_TSAN=ON).
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -16,31 +14,11 @@
 #include "simul/ldrun.h"
 #include "simul/markersetdoc.h"
 #include "simul/serialrun.h"
+#include "tests/common/queue_dispatcher.h"
 
 namespace {
 
 using namespace orv;
-
-struct Queue {
-    std::mutex mutex;
-    std::deque<std::function<void()>> calls;
-    void Post(std::function<void()> call) {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(std::move(call));
-    }
-    void Run() {
-        for (;;) {
-            std::function<void()> call;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (calls.empty()) return;
-                call = std::move(calls.front());
-                calls.pop_front();
-            }
-            call();
-        }
-    }
-};
 
 // A pair takes a little time and stops (code 1) when the stop word is 1, as a model does.
 // From row holdFrom on, a pair waits for the stop word.
@@ -85,10 +63,10 @@ protected:
     // Pumps the queue until the computation has ended.
     void RunOut(CLdComputation& ld) {
         while (ld.Running()) {
-            queue.Run();
+            queue.RunPending();
             std::this_thread::yield();
         }
-        queue.Run();
+        queue.RunPending();
     }
     size_t AllPairs() const {
         size_t n = 0;
@@ -96,7 +74,7 @@ protected:
         return n;
     }
 
-    Queue queue;
+    orvtest::QueueDispatcher queue;
     CVesku1Doc source;
     CMarkerSetDoc doc;
     MessageBoxRecorder boxes;
@@ -126,7 +104,7 @@ TEST_F(LdComputeTsan, CancelMidwayThenResumeToTheEnd) {
     EXPECT_FALSE(other.Start(doc, Factory(), nullptr));
     // Cancel once a few rows are done.
     while (ld.Running() && doc.ldRowsDone < 3) {
-        queue.Run();
+        queue.RunPending();
         std::this_thread::yield();
     }
     ld.Cancel();
@@ -184,7 +162,7 @@ TEST_F(LdComputeTsan, TheViewClosingWhileTheWorkerComputes) {
             EXPECT_EQ(source.m_bSerialRunning.load(), 0);
             // Reports and an end queued before the close reach nothing. (The queued calls
             // reach the object: the program posts them with the view as their context.)
-            queue.Run();
+            queue.RunPending();
         }
         EXPECT_EQ(ends, 0);
         if (round % 2 == 1) {
@@ -218,7 +196,7 @@ TEST_F(LdComputeTsan, ARefusedStartSetsNoMark) {
         g_bSimulRunning.store(0);
         g_bMaximizing.store(0);
     }
-    queue.Run();
+    queue.RunPending();
     EXPECT_TRUE(calls.empty());
 }
 

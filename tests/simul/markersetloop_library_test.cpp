@@ -37,13 +37,7 @@ TEST_F(MarkerSetRunLibrary, CovariateModelEqualsADirectVarianceComponentCall) {
     for (int r = 0; r < kParamRows; ++r) {
         const ParamRow& from = panel.m_rows[static_cast<size_t>(r)];
         ParamDef& to = m.variant.m_rows[static_cast<size_t>(r)];
-        to.position = from.position;
-        to.link = from.link;
-        to.estimate = from.estimate;
-        to.value = from.value;
-        to.step = from.step;
-        to.upper = from.upper;
-        to.lower = from.lower;
+        CopyRowPlaceAndNumbers(from, to);
         to.slot = from.slot;
     }
     m.nMap = 0;

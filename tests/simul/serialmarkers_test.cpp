@@ -30,34 +30,13 @@
 #include "simul/simuldoc.h"
 #include "simul/traitmodel.h"
 #include "stats/kernel.h"
+#include "tests/common/nuclear_families.h"
 
 namespace {
 
 using namespace orv;
 namespace fs = std::filesystem;
 using serial_test::RecordingHost;
-
-// families x (father, mother, three children), one pedigree each.
-void BuildFamilies(CSimulDoc& doc, int families) {
-    for (int f = 0; f < families; ++f) {
-        const std::string ped = "F" + std::to_string(f + 1);
-        const int32_t number = f + 1;
-        doc.indList.push_back(std::make_unique<CObInd>(ped, "1", "", "", 1, 1, number, 1, 0, 0));
-        doc.indList.push_back(std::make_unique<CObInd>(ped, "2", "", "", 2, 1, number, 2, 0, 0));
-        for (int c = 0; c < 3; ++c)
-            doc.indList.push_back(std::make_unique<CObInd>(ped, std::to_string(c + 3), "1", "2", 1 + c % 2, 1, number,
-                                                           c + 3, 1, 2));
-        auto s = std::make_unique<CObSample>(ped, number, 0);
-        s->SetMemberCount(5);
-        for (int i = 0; i < CObSample::kSlotCount; ++i) s->SetSlot(i, 5);
-        doc.sampleList.push_back(std::move(s));
-    }
-    doc.m_nIndividuals = static_cast<int32_t>(doc.indList.size());
-    doc.Work_Array = std::make_unique<CWorkArrays>();
-    doc.Work_Array->BuildPedigreeStructure(doc);
-    doc.Work_Array->InitPedigreeMask(doc);
-    doc.Work_Array->LoadProbStat(doc);
-}
 
 // A run whose optimiser (and, when set, marker run) is a script.
 class MarkerRun : public CSerialRun {
@@ -117,7 +96,7 @@ protected:
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir = templ;
         CrtSrand(4242);
-        BuildFamilies(doc, families);
+        orvtest::BuildNuclearFamilies(doc, families);
         TraitModelSettings s;
         s.geneLocus[0] = 0;  // the gene at Gen1; Gen2 ... Gen6 unlinked (theta 0.5)
         s.herit[0] = 0.6;
