@@ -241,13 +241,13 @@ bool IsStandardisedColumn(const float* values, int32_t count) {
     return mean > -0.5 && mean < 0.5 && variance > 0.5 && variance < 2.0;
 }
 
-namespace {
-
-int32_t AllelesOf(const TraitChar& marker) {
-    if (!marker.Loci || marker.Loci->m_codes.empty()) return 0;
-    const CLocus* locus = marker.Loci->GetLocus(0);
-    return locus != nullptr ? locus->m_alleles.m_nCount : 0;
+bool IsDiallelicMarker(const TraitChar& trait) {
+    if (trait.m_nType != TraitChar::kMarker || !trait.Loci || trait.Loci->m_codes.empty()) return false;
+    const auto* locus = dynamic_cast<const CLocus*>(trait.Loci->m_codes.front().get());
+    return locus != nullptr && locus->m_alleles.m_nCount < 3;
 }
+
+namespace {
 
 // A marker trait named name with source's code lists and genotypes; null when the text store
 // is full (after its message).
@@ -275,7 +275,7 @@ void ListEntries(const CVesku1Doc& source, int32_t count, MarkerSetEntries& entr
             entry->m_nCode = t->m_nNumber;
             entries.traits.push_back(std::move(entry));
             traits.push_back(t.get());
-        } else if (t->m_nType == TraitChar::kMarker && AllelesOf(*t) < 3) {
+        } else if (IsDiallelicMarker(*t)) {
             auto entry = std::make_unique<CMarker>();
             entry->m_strName = t->m_strName;
             entry->m_nCode = t->m_nNumber;

@@ -18,6 +18,7 @@
 namespace orv {
 
 class CObInd;
+class TraitChar;
 class CVesku1Doc;
 class CWorkArrays;
 
@@ -95,6 +96,8 @@ struct MarkerSetEntries {
 // strictly between -0.5 and 0.5 and their sample variance (divisor n - 1) strictly between
 // 0.5 and 2.
 bool IsStandardisedColumn(const float* values, int32_t count);
+// A marker trait whose first locus has fewer than 3 alleles (a diallelic marker).
+bool IsDiallelicMarker(const TraitChar& trait);
 // The entries of a marker set of source, in trait-list order: every real trait whose first
 // count values are standardised, and every marker of fewer than 3 alleles. The one rule
 // by which a marker set lists its traits and markers.

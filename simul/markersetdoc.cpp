@@ -65,12 +65,6 @@ float Cell(const std::vector<std::vector<float>>& table, size_t row, size_t colu
 
 }  // namespace
 
-bool IsDiallelicMarker(const TraitChar& trait) {
-    if (trait.m_nType != TraitChar::kMarker || !trait.Loci || trait.Loci->m_codes.empty()) return false;
-    const auto* locus = dynamic_cast<const CLocus*>(trait.Loci->m_codes.front().get());
-    return locus != nullptr && locus->m_alleles.m_nCount < 3;
-}
-
 CMarkerSetDoc::CMarkerSetDoc() = default;
 CMarkerSetDoc::~CMarkerSetDoc() = default;
 

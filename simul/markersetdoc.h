@@ -24,13 +24,13 @@
 
 #include "sample/charcode.h"
 #include "sample/import_session.h"
+#include "serial/pedigreesets.h"  // IsDiallelicMarker
 #include "simul/simuldoc.h"
 
 namespace orv {
 
 class TraitChar;
 class CSerialGraphHost;
-struct MarkerSetEntries;
 
 // What the marker set asks of the program to find its source sample again: the open
 // sample documents, opening a sample file, and the user's choice of a file.
@@ -45,8 +45,6 @@ public:
     virtual std::string ChooseSampleFile() = 0;
 };
 
-// A marker trait whose first locus has fewer than 3 alleles.
-bool IsDiallelicMarker(const TraitChar& trait);
 
 class CMarkerSetDoc : public CSimulDoc, public CMarkerMapImporter {
 public:

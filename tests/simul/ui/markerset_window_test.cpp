@@ -505,11 +505,15 @@ TEST_F(MarkerSetView, StatisticsFromTheTreeAndWithoutTheSource) {
         EXPECT_TRUE(dlg.Create(nullptr, false));
         title = dlg.windowTitle().toStdString();
         report = dlg.text;
+        ClearHelpRequests();
+        dlg.OnHelpInfo();
         return IDCANCEL;
     });
     Run(MarTreeOf(view), r::ID_VIEW_STATISTICS);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(title, "Trait Statistics");
+    ASSERT_EQ(HelpRequests().size(), 1u);
+    EXPECT_EQ(HelpRequests()[0].context, 41u);
     // The trio fixture's first trait line (tests/simul/traitreport_test.cpp works it out).
     EXPECT_NE(report.find("\r\nS1\tAll\t9\t"), std::string::npos);
     EXPECT_NE(report.find("\r\nM2\t8\tC\tD\t"), std::string::npos);
