@@ -123,8 +123,9 @@ bool CMarkerSetRun::InPerTraitStage() const {
 int32_t CMarkerSetRun::EndRun(int reason) {
     currentIteration.reset();
     FreeRunObjects();
-    // Whatever was stored before the end is kept on disk, as in a Simulation run.
-    SaveWithBackup();
+    // A finished run is saved; a stopped one leaves the document modified for the user to
+    // save or not (its autosaves have kept the file no more than ten minutes behind).
+    if (reason == kFinished) SaveWithBackup();
     m_endReason = static_cast<Reason>(reason);
     return reason == kFinished ? 0 : 1;
 }

@@ -89,11 +89,15 @@ TEST_F(MarkerSetRun, StoppedRunResumesWithTheNextCase) {
             }
             return 0;
         };
+        g_nLastAutosave = host.Now();  // no autosave falls due
         EXPECT_EQ(RunHere(run), 1);
         EXPECT_EQ(host.messages, std::vector<std::string>{kMsgSimulationStopped});
         EXPECT_EQ(set.seance.nIterations, 2);
         EXPECT_EQ(g_bSimulRunning.load(), 0);
         EXPECT_EQ(source.m_bSerialRunning.load(), 0);
+        // A stop saves nothing: the two cases wait, modified, for the user's save.
+        EXPECT_FALSE(std::filesystem::exists(set.GetPathName()));
+        EXPECT_TRUE(set.IsModified());
     }
     EXPECT_EQ(CMarkerSetRun::RemainingIterations(set), 4);
     ScriptedSetRun again(set, host);
@@ -105,6 +109,7 @@ TEST_F(MarkerSetRun, StoppedRunResumesWithTheNextCase) {
     EXPECT_EQ(RunHere(again), 0);
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}));
     EXPECT_EQ(set.seance.nIterations, 6);
+    EXPECT_TRUE(std::filesystem::exists(set.GetPathName()));  // the finished run is saved
 }
 
 TEST_F(MarkerSetRun, SerialRunRefusals) {
