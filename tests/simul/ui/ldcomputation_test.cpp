@@ -27,6 +27,7 @@
 #include "simul/serialrun.h"
 #include "simul/ui/ldcomputationdlg.h"
 #include "tests/common/test_files.h"
+#include "tests/simul/ui/markerset_example.h"
 #include "tests/simul/ui/simwindow_fixture.h"
 
 namespace {
@@ -137,26 +138,11 @@ TEST_F(LdComputeDialog, TheCloseBoxIsRefusedWhileItsComputationRuns) {
 using LdEndToEnd = SimWindowTest;
 
 TEST_F(LdEndToEnd, RunCancelResumeDisplayAndReopen) {
-    auto* sample = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(orv_test::SourcePath("examples/markers.smp")));
-    ASSERT_NE(sample, nullptr);
-    orv_apptest::Pump();
-    Run(m_app.get(), res::ID_SERIAL_ANALYSIS);
-    orv_apptest::Pump();
-    const auto& sets = m_app->GetDocTemplate(2)->GetDocuments();
-    ASSERT_EQ(sets.size(), 1u);
-    auto* set = dynamic_cast<CMarkerSetDoc*>(sets[0]);
+    CVesku1Doc* sample = nullptr;
+    CMarkerSetDoc* set = OpenExampleMarkerSet(*m_app, &sample);
     ASSERT_NE(set, nullptr);
     auto* view = dynamic_cast<CMarkerSetView*>(set->m_pView);
-    ASSERT_NE(view, nullptr);
-    // Serial/Markers/Import positions: the map by the import engine.
-    CImportSession session;
-    session.keyMode = -1;
-    session.markerMap = set;
-    ASSERT_TRUE(BeginImport(*set, session, orv_test::SourcePath("examples/markers_map.txt")));
-    CImportAssignment::Init(*set, session);
-    CImportAssignment::SetFirstRow(session, 2);
-    session.roles = {7, 8, 9};
-    ASSERT_EQ(CImportAssignment::Run(*set, session), 0);
+    ASSERT_EQ(ImportExampleMap(*set), 0);
     ASSERT_EQ(set->markerList.size(), 20u);
     size_t firstOfTwo = 0;
     while (firstOfTwo < 20 && set->markerList[firstOfTwo]->m_strSecondName == "1") ++firstOfTwo;

@@ -18,6 +18,7 @@
 #include "simul/ui/iterationstatdlg.h"
 #include "simul/markersetdoc.h"
 #include "tests/common/test_files.h"
+#include "tests/simul/ui/markerset_example.h"
 #include "tests/simul/ui/simwindow_fixture.h"
 // The run of a set.
 #include "models/ui/marsegchild.h"
@@ -93,15 +94,8 @@ TEST_F(MarkerSetEndToEnd, SerialAnalysisMapImportSaveAndReopen) {
     ASSERT_NE(tree->model.Find(set->traitEntries[0].get()), nullptr);
 
     // The map, read by the import engine in positions mode, handed to the set.
-    CImportSession session;
-    session.keyMode = -1;
-    session.markerMap = set;
-    ASSERT_TRUE(BeginImport(*set, session, orv_test::SourcePath("examples/markers_map.txt")));
-    CImportAssignment::Init(*set, session);
-    CImportAssignment::SetFirstRow(session, 2);
-    session.roles = {7, 8, 9};
     m_boxes->Clear();
-    ASSERT_EQ(CImportAssignment::Run(*set, session), 0);
+    ASSERT_EQ(ImportExampleMap(*set), 0);
     EXPECT_TRUE(m_boxes->Texts().empty());
     EXPECT_EQ(set->markerList[0]->m_strName, "rs101");
     EXPECT_EQ(set->markerList[0]->m_strSecondName, "1");
@@ -190,26 +184,12 @@ TEST_F(MarkerSetEndToEnd, SerialAnalysisMapImportSaveAndReopen) {
 // mode controls), the table pictured; saved, both closed, the set reopened: it relinks its
 // source and holds the same table.
 TEST_F(MarkerSetEndToEnd, SerialRunToTheEndAndReopenedWithItsTable) {
-    const std::string samplePath = orv_test::SourcePath("examples/markers.smp");
-    auto* sample = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(samplePath));
-    ASSERT_NE(sample, nullptr);
-    orv_apptest::Pump();
-    Run(m_app.get(), res::ID_SERIAL_ANALYSIS);
-    orv_apptest::Pump();
-    ASSERT_EQ(m_app->GetDocTemplate(2)->GetDocuments().size(), 1u);
-    auto* set = dynamic_cast<CMarkerSetDoc*>(m_app->GetDocTemplate(2)->GetDocuments()[0]);
+    CVesku1Doc* sample = nullptr;
+    CMarkerSetDoc* set = OpenExampleMarkerSet(*m_app, &sample);
     ASSERT_NE(set, nullptr);
+    const std::string samplePath = sample->GetPathName();
     auto* view = dynamic_cast<CMarkerSetView*>(set->m_pView);
-    ASSERT_NE(view, nullptr);
-
-    CImportSession session;
-    session.keyMode = -1;
-    session.markerMap = set;
-    ASSERT_TRUE(BeginImport(*set, session, orv_test::SourcePath("examples/markers_map.txt")));
-    CImportAssignment::Init(*set, session);
-    CImportAssignment::SetFirstRow(session, 2);
-    session.roles = {7, 8, 9};
-    ASSERT_EQ(CImportAssignment::Run(*set, session), 0);
+    ASSERT_EQ(ImportExampleMap(*set), 0);
     const size_t markers = set->markerList.size();
     const size_t traits = set->traitEntries.size();
     ASSERT_EQ(markers, 20u);
