@@ -198,9 +198,19 @@ TEST_F(LdEndToEnd, RunCancelResumeDisplayAndReopen) {
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{kMsgSimulationFinished});
     // One graph of the P-values per chromosome, in map order.
     std::vector<std::string> titles;
+    CLDGraph* first = nullptr;
     for (CSampleChildWindow* w : set->childWindows)
-        if (auto* g = dynamic_cast<CLDGraph*>(w)) titles.push_back(g->windowTitle().toStdString());
+        if (auto* g = dynamic_cast<CLDGraph*>(w)) {
+            titles.push_back(g->windowTitle().toStdString());
+            if (first == nullptr) first = g;
+        }
     EXPECT_EQ(titles, (std::vector<std::string>{"Set 1 (P-Value)", "Set 2 (P-Value)"}));
+    // The first chromosome's P-values of the example, for a person to look at.
+    if (first != nullptr) {
+        first->resize(900, 600);
+        orv_apptest::Pump();
+        EXPECT_TRUE(first->Canvas()->grab().toImage().save(QString(ORV_TEST_ARTIFACT_DIR) + "/ld_graph_example.png"));
+    }
     ASSERT_TRUE(LdTablesComplete(*set));
     EXPECT_EQ(set->ldRowsDone, 19);
     EXPECT_EQ(set->ldNextRowDone, 0);
