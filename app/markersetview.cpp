@@ -28,9 +28,6 @@ namespace orv {
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kDarkGrey = RGB(100, 100, 100);
-
 const uint32_t kAlwaysOff[] = {
     res::ID_ADD_TRAIT_BIVARIATE_SIM, res::ID_SIMUL_ANALOG,         res::ID_CORRELATIONS,
     res::ID_SERIAL_ANALYSIS,         res::ID_NEW_JOINT_DISTRIBUTION, res::ID_NEW_JOINT_TYPE1,
@@ -294,8 +291,6 @@ void CMarkerSetView::DrawMarkerSetTable(CDC* pDC) {
     const LogPen ownPen = pDC->GetCurrentPen();
     const LogBrush ownBrush = pDC->GetCurrentBrush();
     const int oldMode = pDC->SetBkMode(TRANSPARENT);
-    const LogPen whitePen{PS_SOLID, 1, kWhite};
-    const LogPen darkPen{PS_SOLID, 1, kDarkGrey};
     const int rowHeight = std::max(1, m_nRowHeight);
     const int bottom = kSimMaxDrawnRows * rowHeight;
     const int left = m_rcHeader.left - 1;
@@ -314,22 +309,7 @@ void CMarkerSetView::DrawMarkerSetTable(CDC* pDC) {
         for (int j = 0; j < drawn && j < kSimColumns; ++j) {
             if (!visible(j)) continue;
             const int width = m_nColWidth[static_cast<size_t>(j)];
-            pDC->SelectPen(whitePen);
-            if (j == 0) {
-                // The row's number on a push-button face.
-                const CRect r{x + 2, top - 1, x + width - 5, top + rowHeight};
-                pDC->SelectBrush(LogBrush{BS_SOLID, kSimGrey, 0});
-                pDC->Rectangle(r);
-                pDC->SelectPen(darkPen);
-                pDC->MoveTo(r.right - 2, r.top);
-                pDC->LineTo(r.right - 2, r.bottom - 1);
-                pDC->LineTo(r.left, r.bottom - 1);
-            } else {
-                pDC->SelectBrush(ownBrush);
-                pDC->Rectangle(CRect{x + 4, top, x + width - 4, top + rowHeight});
-            }
-            const std::string text = MarkerSetCellText(*doc, model, row, j);
-            if (!text.empty()) pDC->TextOut(x, top, text);
+            DrawTableCell(pDC, x, top, width, j, ownBrush, MarkerSetCellText(*doc, model, row, j));
             x += width;
         }
     }

@@ -432,30 +432,13 @@ void CSimulView::DrawTables(CDC* pDC) {
     const LogPen ownPen = pDC->GetCurrentPen();
     const LogBrush ownBrush = pDC->GetCurrentBrush();
     const int oldMode = pDC->SetBkMode(TRANSPARENT);
-    const LogPen whitePen{PS_SOLID, 1, kWhite};
-    const LogPen darkPen{PS_SOLID, 1, kDarkGrey};
     const int rowHeight = std::max(1, m_nRowHeight);
     const int bottom = kSimMaxDrawnRows * rowHeight;
     const int left = m_rcHeader.left - 1;
     std::vector<int> rowBottoms;
 
-    // One cell: its frame and fill, then its text at the column's left edge and the row's top.
     auto cell = [&](int x, int y, int width, int column, bool filled, COLORREF fill, const std::string& text) {
-        pDC->SelectPen(whitePen);
-        if (column == 0) {
-            const CRect r{x + 2, y - 1, x + width - 5, y + rowHeight};
-            pDC->SelectBrush(LogBrush{BS_SOLID, kSimGrey, 0});
-            pDC->Rectangle(r);
-            pDC->SelectPen(darkPen);
-            pDC->MoveTo(r.right - 2, r.top);
-            pDC->LineTo(r.right - 2, r.bottom - 1);
-            pDC->LineTo(r.left, r.bottom - 1);
-        } else {
-            const CRect r{x + 3, y, x + width - 4, y + rowHeight};
-            pDC->SelectBrush(filled ? LogBrush{BS_SOLID, fill, 0} : ownBrush);
-            pDC->Rectangle(r);
-        }
-        if (!text.empty()) pDC->TextOut(x, y, text);
+        DrawTableCell(pDC, x, y, width, column, filled ? LogBrush{BS_SOLID, fill, 0} : ownBrush, text);
     };
     auto visible = [&](int column) { return column == 0 || column >= m_nFirstColumn; };
 
@@ -503,6 +486,26 @@ void CSimulView::DrawTables(CDC* pDC) {
     pDC->SelectPen(ownPen);
     pDC->SetBkMode(oldMode);
     pDC->SelectFont(oldFont);
+}
+
+void CSimulView::DrawTableCell(CDC* pDC, int x, int y, int width, int column, const LogBrush& fill,
+                               const std::string& text) const {
+    const int rowHeight = std::max(1, m_nRowHeight);
+    pDC->SelectPen(LogPen{PS_SOLID, 1, kWhite});
+    if (column == 0) {
+        // The row's number on a push-button face.
+        const CRect r{x + 2, y - 1, x + width - 5, y + rowHeight};
+        pDC->SelectBrush(LogBrush{BS_SOLID, kSimGrey, 0});
+        pDC->Rectangle(r);
+        pDC->SelectPen(LogPen{PS_SOLID, 1, kDarkGrey});
+        pDC->MoveTo(r.right - 2, r.top);
+        pDC->LineTo(r.right - 2, r.bottom - 1);
+        pDC->LineTo(r.left, r.bottom - 1);
+    } else {
+        pDC->SelectBrush(fill);
+        pDC->Rectangle(CRect{x + 3, y, x + width - 4, y + rowHeight});
+    }
+    if (!text.empty()) pDC->TextOut(x, y, text);
 }
 
 void CSimulView::DrawTableGrid(CDC* pDC, int left, int bottom, const std::vector<int>& rowBottoms) const {

@@ -106,6 +106,10 @@ public:
     // The tables' grid in the selected pen: a line above each of rowBottoms across the shown
     // columns (the first and those from m_nFirstColumn on) and one at each column's right edge.
     void DrawTableGrid(CDC* pDC, int left, int bottom, const std::vector<int>& rowBottoms) const;
+    // One cell of the tables at (x, y): column 0 a push-button face for the row's number, any
+    // other a frame filled with fill; then the text at the cell's left edge and top.
+    void DrawTableCell(CDC* pDC, int x, int y, int width, int column, const LogBrush& fill,
+                       const std::string& text) const;
     // Column geometry: the table's column count and the right edge of the last column drawn.
     int ColumnCount() const { return columnCount; }
 

@@ -47,13 +47,18 @@ bool IsExecutableProgram(const std::string& path) {
     return ::access(path.c_str(), X_OK) == 0;
 }
 
-bool CBridgePrograms::Fbat(const CVesku1Doc& doc, const int32_t* codes, const float* trait, double& pValue) {
-    if (!IsExecutableProgram(m_paths.fbat)) return false;
+BridgeRun CBridgePrograms::MakeRun(const std::string& program) const {
     BridgeRun run;
-    run.program = m_paths.fbat;
+    run.program = program;
     run.tempFolder = tempFolder;
     run.boundSeconds = boundSeconds;
     run.clock = clock;
+    return run;
+}
+
+bool CBridgePrograms::Fbat(const CVesku1Doc& doc, const int32_t* codes, const float* trait, double& pValue) {
+    if (!IsExecutableProgram(m_paths.fbat)) return false;
+    BridgeRun run = MakeRun(m_paths.fbat);
     double statistic = kNoProgramOutput, p = kNoProgramOutput;
     RunFbat(doc, codes, trait, &statistic, &p, run);
     if (!IsPValue(p)) return false;
@@ -64,11 +69,7 @@ bool CBridgePrograms::Fbat(const CVesku1Doc& doc, const int32_t* codes, const fl
 bool CBridgePrograms::Qtdt(const CVesku1Doc& doc, const int32_t* codes, const float* trait, double& plainP,
                            double& cpP) {
     if (!IsExecutableProgram(m_paths.qtdt)) return false;
-    BridgeRun run;
-    run.program = m_paths.qtdt;
-    run.tempFolder = tempFolder;
-    run.boundSeconds = boundSeconds;
-    run.clock = clock;
+    BridgeRun run = MakeRun(m_paths.qtdt);
     double plain = kNoProgramOutput, cp = kNoProgramOutput;
     RunQtdt(doc, codes, trait, &plain, &cp, run);
     if (!IsPValue(plain) && !IsPValue(cp)) return false;

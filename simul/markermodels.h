@@ -24,6 +24,8 @@
 
 namespace orv {
 
+struct BridgeRun;
+
 class CVesku1Doc;
 class CSimulDoc;
 class RunHost;
@@ -79,6 +81,8 @@ public:
     ProgramClock clock = ProgramClock::Steady();
 
 private:
+    // A program call under this object's folder, bound and clock.
+    BridgeRun MakeRun(const std::string& program) const;
     OutsideProgramPaths m_paths;
 };
 
