@@ -180,9 +180,7 @@ std::vector<Parent> PhaseKnown(int n11, int n12, int n21, int n22) {
     // Homozygous pairs first, the odd haplotypes then with a partner sharing one allele.
     std::vector<Parent> out;
     const auto add = [&](int a1, int b1, int a2, int b2) { out.push_back({a1, a2, b1, b2}); };
-    const int counts[2][2] = {{n11, n12}, {n21, n22}};
     int left[2][2] = {{n11, n12}, {n21, n22}};
-    (void)counts;
     for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b)
             while (left[a][b] >= 2) {

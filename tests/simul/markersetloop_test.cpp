@@ -39,7 +39,6 @@ TEST_F(MarkerSetRun, CasesInOrderAfterThePerTraitStage) {
         Fresh();
         CMarkerSetDoc& set = *doc;
         CVesku1Doc& source = *src;
-        (void)source;
         AddModel(set, set.computeModels, kSerialVarianceComponents, kCodeVarComp, "Trait");
         if (c.perTraitModel) AddModel(set, set.traitModelList, kSerialVarianceComponents, kCodeVarComp, "Trait");
         EXPECT_EQ(CMarkerSetRun::RemainingIterations(set), c.perTraitModel ? 8 : 6) << c.what;
@@ -75,7 +74,6 @@ TEST_F(MarkerSetRun, CasesInOrderAfterThePerTraitStage) {
 TEST_F(MarkerSetRun, StoppedRunResumesWithTheNextCase) {
     CMarkerSetDoc& set = *doc;
     CVesku1Doc& source = *src;
-    (void)source;
     AddModel(set, set.computeModels, kSerialVarianceComponents, kCodeVarComp, "Trait");
     std::vector<std::pair<int, int>> seen;
     {
@@ -177,8 +175,6 @@ TEST_F(MarkerSetRun, LibraryCodesDecideWhatIsStored) {
     for (const Case& c : cases) {
         Fresh();
         CMarkerSetDoc& set = *doc;
-        CVesku1Doc& source = *src;
-        (void)source;
         AddModel(set, set.computeModels, kSerialVarianceComponents, kCodeVarComp, "Trait");
         ScriptedSetRun run(set, host);
         run.optimiser = [&](COptim& o) {
@@ -210,8 +206,6 @@ TEST_F(MarkerSetRun, WorkingTraitsOfEachMarker) {
     for (const Case& c : cases) {
         Fresh();
         CMarkerSetDoc& set = *doc;
-        CVesku1Doc& source = *src;
-        (void)source;
         for (size_t k = 0; k < 3; ++k) set.markerList[k]->m_strSecondName = c.chromosomes[k];
         AddModel(set, set.computeModels, kSerialVarianceComponents, kCodeVarComp, "Trait");
         const int32_t key1 = Key("Marker1"), key2 = Key("Marker2");
@@ -235,8 +229,6 @@ TEST_F(MarkerSetRun, WorkingTraitsOfEachMarker) {
 
 TEST_F(MarkerSetRun, MinorAlleleOfEachMarkerLabelsTheCovariateModel) {
     CMarkerSetDoc& set = *doc;
-    CVesku1Doc& source = *src;
-    (void)source;
     AddModel(set, set.computeModels, kSerialVarianceComponents, kCodeVarComp, "Trait");
     ScriptedSetRun run(set, host);
     std::vector<std::vector<float>> covariates;
@@ -271,8 +263,6 @@ TEST_F(MarkerSetRun, MinorAlleleOfEachMarkerLabelsTheCovariateModel) {
 
 TEST_F(MarkerSetRun, UntypedMembersLeaveTheCovariateModel) {
     CMarkerSetDoc& set = *doc;
-    CVesku1Doc& source = *src;
-    (void)source;
     // X2 leaves row 7 untyped: the trait of that member is missing in the run.
     set.markerList[0].swap(set.markerList[1]);
     AddModel(set, set.computeModels, kSerialVarianceComponents, kCodeVarComp, "Trait");
@@ -400,8 +390,6 @@ TEST_F(MarkerSetRun, ModelOnHaplotypeRunsFourTimesUnlessLinkage) {
     for (Case c : cases) {
         Fresh();
         CMarkerSetDoc& set = *doc;
-        CVesku1Doc& source = *src;
-        (void)source;
         c.markerKey = c.markerKey == 0 ? Key("Haplotype") : Key("Marker1");
         CComputeModel& m = AddModel(set, set.computeModels, c.kind, c.code, "Trait", c.markerKey);
         ScriptedSetRun run(set, host);
@@ -432,8 +420,6 @@ TEST_F(MarkerSetRun, UninformativeVarianceRowsFixedAtZero) {
     for (const Case& c : cases) {
         Fresh();
         CMarkerSetDoc& set = *doc;
-        CVesku1Doc& source = *src;
-        (void)source;
         // Zygosity: all three sib pairs share a value; with twins 2 the last pair differs.
         set.zygosityKey = 99;
         set.zygosityValues = {0, 0, 5, 5, 0, 0, 6, 6, 0, 0, 7, c.twins == 2 ? 8 : 7};
