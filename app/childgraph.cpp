@@ -21,6 +21,7 @@
 #include "graphs/ui/polypowerdlg.h"
 #include "res/appres.h"
 #include "res/resource.h"
+#include "serial/pedigreesets.h"
 
 namespace orv {
 
@@ -339,11 +340,7 @@ void CChildGraph::OnEditCurve() {
 
 int CChildGraph::PedigreeOfRow(int r) const {
     const CWorkArrays* wa = doc != nullptr ? doc->Work_Array.get() : nullptr;
-    if (wa == nullptr || wa->ins.empty()) return -1;
-    const int32_t pedigrees = std::min<int32_t>(wa->ins[0], static_cast<int32_t>(wa->ins.size()) - 1);
-    for (int32_t k = pedigrees - 1; k >= 0; --k)
-        if (wa->ins[static_cast<size_t>(k) + 1] <= r) return k;
-    return -1;
+    return wa != nullptr ? orv::PedigreeOfRow(*wa, r) : -1;
 }
 
 int CChildGraph::ShowPickedIndividual(bool markMode) {

@@ -85,8 +85,6 @@ public:
     void OnUpdateMarkerSetCommand(CCmdUI* pCmdUI);
 
     int32_t groupByTrait = 0;
-    int32_t allSiblingsTwins = 0;
-    int32_t coupleCount = 0;
 
     // ---- Serial/Markers/LD Computation (app/markersetview_ld.cpp)
     void OnLdComputation();

@@ -13,20 +13,6 @@
 
 namespace orv {
 
-namespace {
-
-// Whether the marker-set view (or a view it derives from) has a handler of the command: a
-// command joins the tree's forwarded rows when its handler exists (LD Computation comes
-// with its dialog).
-bool MarkerSetViewHandles(uint32_t id) {
-    for (const CommandMap* m = CMarkerSetView::GetThisCommandMap(); m != nullptr; m = m->base)
-        for (const CommandMapEntry& e : m->entries)
-            if (e.code == CN_COMMAND && id >= e.firstId && id <= e.lastId) return true;
-    return false;
-}
-
-}  // namespace
-
 const CommandMap* CMarSetTree::GetCommandMap() const { return GetThisCommandMap(); }
 
 const CommandMap* CMarSetTree::GetThisCommandMap() {
@@ -39,7 +25,6 @@ const CommandMap* CMarSetTree::GetThisCommandMap() {
                                    }};
         };
         for (uint32_t id : MarkerSetTreeForwarded()) {
-            if (!MarkerSetViewHandles(id)) continue;
             rows.push_back({id, id, CN_COMMAND,
                             [](CCmdTarget& t, uint32_t cmd, CCmdUI*) { static_cast<CMarSetTree&>(t).ForwardToView(cmd); }});
             rows.push_back(rule(id));

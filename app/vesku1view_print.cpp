@@ -12,6 +12,7 @@
 #include "framework/ui/print.h"
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
+#include "serial/pedigreesets.h"
 #include "stats/kernel.h"
 
 namespace orv {
@@ -68,13 +69,6 @@ PageUnits PageUnitsOf(const CDC& dc) {
 
 int32_t MemberCount(const CWorkArrays& wa, int32_t p) {
     return wa.ins[static_cast<size_t>(p) + 2] - wa.ins[static_cast<size_t>(p) + 1];
-}
-
-// The pedigree (0-based) holding a 0-based row, -1 when none.
-int32_t PedigreeOfRow(const CWorkArrays& wa, int32_t row) {
-    for (int32_t p = 0; p < wa.m_nPedigrees; ++p)
-        if (row >= wa.ins[static_cast<size_t>(p) + 1] && row < wa.ins[static_cast<size_t>(p) + 2]) return p;
-    return -1;
 }
 
 // The value of a trait in a printed cell: " %i", " %+8.4f" or " " and the code's name;

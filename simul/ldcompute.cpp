@@ -43,11 +43,8 @@ bool ApplyLdDepth(CMarkerSetDoc& doc, int32_t depth, const std::function<void()>
         auto lock = LockRecords(doc);
         doc.DiscardLDTables();
         if (depth > 0) {
-            const std::vector<float> row(static_cast<size_t>(depth), kLdUnknown);
-            doc.ldDPrime.assign(doc.LDRows(), row);
-            doc.ldPValue.assign(doc.LDRows(), row);
-            doc.ldRSquare.assign(doc.LDRows(), row);
             doc.ldDepth = depth;
+            doc.AllocateLDTables();
         }
     }
     doc.SetModifiedFlag(true);

@@ -67,9 +67,7 @@ bool CLdComputation::Start(CMarkerSetDoc& doc, EstimatorFactory makeEstimator, E
 void CLdComputation::RowDone(int32_t rowsDone) {
     if (m_doc == nullptr) return;
     CMarkerSetDoc& doc = *m_doc;
-    doc.ldRowsDone = rowsDone;
-    doc.ldNextRowDone = 0;
-    doc.SetModifiedFlag(true);
+    ApplyLdOutcome(doc, LdOutcome{false, rowsDone, 0});
     const std::time_t now = std::time(nullptr);
     if (now - m_lastAutosave > autosaveSeconds) {
         if (save) save(doc);

@@ -150,13 +150,15 @@ public:
     std::vector<float> minorAlleleCounts;
     std::vector<int32_t> twinCodes;
 
+    // The three LD tables at ldDepth, every cell unknown.
+    void AllocateLDTables();
+
     // Not stored: how the set finds its source sample (null: no open samples, nothing opens).
     CMarkerSetSourceHost* sourceHost = nullptr;
 
 private:
     void StoreOwn(CArchive& ar);
     void LoadOwn(CArchive& ar);
-    void AllocateLDTables();
     // The source fits steps 4-7 of the relink; 1 when the user gave up.
     int32_t CheckSource();
     void RemoveFilter();

@@ -1,4 +1,5 @@
 #include "simul/markersetrun.h"
+#include "simul/serialrun.h"
 
 #include <filesystem>
 
@@ -91,25 +92,16 @@ bool MarkersOnOneChromosome(const CMarkerSetDoc& doc, size_t m) {
     return m + 1 < doc.markerList.size() && doc.markerList[m]->m_strSecondName == doc.markerList[m + 1]->m_strSecondName;
 }
 
-std::string MarkerSetBackupPath(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    const bool inName = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (inName ? path.substr(0, dot) : path) + "b.set";
-}
+std::string MarkerSetBackupPath(const std::string& path) { return CSerialRun::BackupPath(path, "b.set"); }
 
 bool SaveWithBackup(CMarkerSetDoc& doc) {
     const std::string path = doc.GetPathName();
     if (path.empty()) return false;
-    const std::string backup = MarkerSetBackupPath(path);
+    // The previous file is copied to the backup, never moved: the save below replaces the
+    // file whole or not at all, so a failed save leaves it where it was.
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        std::filesystem::rename(path, backup, ec);
-        if (ec) {
-            std::filesystem::remove(backup, ec);
-            std::filesystem::rename(path, backup, ec);
-        }
-    }
+    if (std::filesystem::exists(path, ec))
+        std::filesystem::copy_file(path, MarkerSetBackupPath(path), std::filesystem::copy_options::overwrite_existing, ec);
     if (!doc.OnSaveDocument(path)) return false;
     doc.SetModifiedFlag(false);
     return true;

@@ -82,9 +82,9 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
         CopyRowPlaceAndNumbers(from, to);
         to.slot = from.slot;
     }
-    // A variance-component model is run by a marker set only; here it keeps the values it
-    // was added with.
-    if (kind == kSerialVarianceComponents) return MarkerSetRun() ? RunMarkerCovariateModel(model) : kModelDone;
+    // A variance-component model is run by a marker set only (elsewhere the hook keeps the
+    // values it was added with).
+    if (kind == kSerialVarianceComponents) return RunMarkerCovariateModel(model);
 
     CWorkArrays* work = doc.Work_Array.get();
     if (work == nullptr || !iterationOptim) return kModelFailed;
@@ -159,7 +159,7 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     inputs.probands = work->iProbStat;
     inputs.mask = work->luk;
     // A marker set's marker segregation with its twins setting (word 13) reads twin codes.
-    if (MarkerSetRun() && kind == kSerialMarkerSegregation && settings.W(13) > 0) inputs.twinCodes = MarkerSetTwinCodes();
+    if (kind == kSerialMarkerSegregation && settings.Segr().mode > 0) inputs.twinCodes = MarkerSetTwinCodes();
     inputs.covariateStats = work->m_covariateStats;
     optim.SetInputs(std::move(inputs));
     if (kind == kSerialBivariate && ownWorkArrays) optim.SetSecondTrait(*ownWorkArrays);

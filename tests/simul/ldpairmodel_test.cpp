@@ -37,14 +37,10 @@ struct Parent {
 double LogLikelihood(const std::vector<Parent>& parents, const double h[2][2]) {
     double L = 0;
     for (const Parent& x : parents) {
-        const bool dh = x.a1 != x.a2 && x.b1 != x.b2;
-        if (dh) {
-            L += std::log(h[0][0] * h[1][1] + h[0][1] * h[1][0]);
-        } else if (x.a1 != x.a2) {
-            L += std::log(h[x.a1][x.b1] * h[x.a2][x.b2]);  // B homozygous: phase known
-        } else {
-            L += std::log(h[x.a1][x.b1] * h[x.a2][x.b2]);
-        }
+        if (x.a1 != x.a2 && x.b1 != x.b2)
+            L += std::log(h[0][0] * h[1][1] + h[0][1] * h[1][0]);  // double heterozygote: either phase
+        else
+            L += std::log(h[x.a1][x.b1] * h[x.a2][x.b2]);  // phase known
     }
     return L;
 }

@@ -5,6 +5,8 @@
 // the sample cannot inform, and the marker-covariate model's inputs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -314,7 +316,7 @@ TEST_F(MarkerSetRun, SegregationFitStartsFromTheDefaultsOfEachCase) {
         EXPECT_DOUBLE_EQ(x[0], 0.3);
         EXPECT_NEAR(x[2], 0.0, 1e-6);
         EXPECT_NEAR(x[1], -x[3], 1e-6);
-        EXPECT_GT(x[3], 0.5);
+        EXPECT_NEAR(x[3], std::sqrt(8.0 / 11.0), 1e-5);  // s of either trait: sum of squares 8 over 11
         EXPECT_NEAR(x[4], 1.5 * x[3] * x[3], 1e-5);
     }
 }

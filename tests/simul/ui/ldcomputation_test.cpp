@@ -36,17 +36,6 @@ using namespace orv;
 using namespace orv_simtest;
 using Dlg = CLDComputationDlg;
 
-// Runs the user-interface thread's events until done() holds (false after 60 s).
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class LdComputeDialog : public SimWindowTest {
 protected:
     void SetUp() override {
@@ -160,13 +149,13 @@ TEST_F(LdEndToEnd, RunCancelResumeDisplayAndReopen) {
         EXPECT_EQ(dlg.runningMark, 1);
         EXPECT_EQ(set->runningMark.load(), 1);
         EXPECT_EQ(sample->m_bSerialRunning.load(), 1);
-        EXPECT_TRUE(PumpUntil([&] { return set->ldRowsDone >= 2; }));
+        EXPECT_TRUE(orv_test::PumpUntil([&] { return set->ldRowsDone >= 2; }, 60000));
         dlg.SendCommand(IDCANCEL);
         return IDCANCEL;
     });
     Run(view, res::ID_LD_COMPUTATION);
     ASSERT_NE(view->LdComputation(), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !view->LdComputation()->Running(); }));
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return !view->LdComputation()->Running(); }, 60000));
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{kMsgSimulationStopped});
     EXPECT_EQ(set->ldDepth, 3);
     stoppedAt = set->ldRowsDone * 3 + set->ldNextRowDone;
@@ -184,7 +173,7 @@ TEST_F(LdEndToEnd, RunCancelResumeDisplayAndReopen) {
         EXPECT_EQ(dlg.GetControlText(Dlg::IDC_DEPTH), "3");
         progressAtStart = dlg.ProgressBar()->value();
         dlg.SendCommand(IDOK);
-        EXPECT_TRUE(PumpUntil([&] { return !view->LdComputation()->Running(); }));
+        EXPECT_TRUE(orv_test::PumpUntil([&] { return !view->LdComputation()->Running(); }, 60000));
         EXPECT_EQ(dlg.runningMark, 0);
         EXPECT_TRUE(dlg.IsShown(Dlg::IDC_DISPLAY));
         EXPECT_EQ(dlg.height(), dlg.FullHeight());
@@ -215,6 +204,10 @@ TEST_F(LdEndToEnd, RunCancelResumeDisplayAndReopen) {
     EXPECT_EQ(set->ldRowsDone, 19);
     EXPECT_EQ(set->ldNextRowDone, 0);
     for (size_t i = 0; i < 2; ++i) EXPECT_EQ(set->ldDPrime[i], firstRows[i]) << i;
+    // The example's blocks (tests/sample/markers_example_data.h): rs101 and rs102 share a
+    // block of three founder haplotypes, rs105 and rs106 lie in two blocks 12 cM apart.
+    EXPECT_LT(set->ldPValue[0][0], 0.05f);
+    EXPECT_GT(set->ldPValue[4][0], 0.05f);
     // Every pair: across the chromosomes 0, 1, 0; within one, values in their ranges.
     for (size_t i = 0; i < 19; ++i)
         for (size_t k = 0; k < 3 && i + 1 + k < 20; ++k) {

@@ -241,11 +241,11 @@ TEST_F(MarkerSetEndToEnd, SerialRunToTheEndAndReopenedWithItsTable) {
     }
     // A set whose sample part holds the working marker fits each case: every result has a
     // log-likelihood and names its marker's minor allele.
-    if (set->FindTraitKey("Marker1") >= 0)
-        for (const auto& it : set->seance.iterations) {
-            EXPECT_LT(it->results[0]->lnL, 5000.0);
-            EXPECT_FALSE(it->results[0]->label.empty());
-        }
+    ASSERT_GE(set->FindTraitKey("Marker1"), 0);
+    for (const auto& it : set->seance.iterations) {
+        EXPECT_LT(it->results[0]->lnL, 5000.0);
+        EXPECT_FALSE(it->results[0]->label.empty());
+    }
     EXPECT_FALSE(Enabled(view, res::ID_IMPORT_POSITIONS));
 
     // The filled table.

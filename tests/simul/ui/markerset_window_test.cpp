@@ -422,7 +422,7 @@ TEST_F(MarSetTree, TheTreeForwardsTheTenCommands) {
         EXPECT_EQ(handles(CMarSetTree::GetThisCommandMap(), id), viewHandles) << id;
         forwarded += viewHandles ? 1 : 0;
     }
-    EXPECT_GE(forwarded, 8);  // LD Computation and Export to Excel join with their handlers
+    EXPECT_EQ(forwarded, static_cast<int>(std::size(ids)));  // every forwarded command has its handler
 }
 
 TEST_F(MarSetTree, TheImportPanelFollowsAResize) {
