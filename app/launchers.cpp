@@ -122,18 +122,24 @@ void CVesku1View::OnMarkerSegregation() {
     LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 0, LaunchSpec{});
 }
 
-void CVesku1View::OnTdt() {
-    m_staging.variantLoaded = 0;
-    LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 1, LaunchSpec{});
+LaunchSpec AtDialogLaunch() {
+    LaunchSpec spec;
+    spec.moveToDialog = true;
+    return spec;
 }
 
-void CVesku1View::OnVarCompUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 3, LaunchSpec{}); }
+void CVesku1View::OnTdt() {
+    m_staging.variantLoaded = 0;
+    LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 1, AtDialogLaunch());
+}
 
-void CVesku1View::OnQuasiUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 6, LaunchSpec{}); }
+void CVesku1View::OnVarCompUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 3, AtDialogLaunch()); }
 
-void CVesku1View::OnPrincipalPhenotype() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 5, LaunchSpec{}); }
+void CVesku1View::OnQuasiUnivariate() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 6, AtDialogLaunch()); }
 
-void CVesku1View::OnTriangleMatrix() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 7, LaunchSpec{}); }
+void CVesku1View::OnPrincipalPhenotype() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 5, AtDialogLaunch()); }
+
+void CVesku1View::OnTriangleMatrix() { LaunchModelWindow(*this, ModelWindowClass::MarSegChild, 7, AtDialogLaunch()); }
 
 void CVesku1View::OnBivariate() {
     LaunchSpec spec;

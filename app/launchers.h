@@ -40,6 +40,10 @@ struct LaunchSpec {
     bool splitter = false;                   // the frame's splitter made visible
 };
 
+// The launch of the windows moved to their dialog's size + 35 before they are maximised (TDT,
+// variance components, principal phenotype, quasi variance components, triangle matrix).
+LaunchSpec AtDialogLaunch();
+
 // The interval-linkage window's launch (the command and a re-opened variant): restored at
 // its dialog's size + 50.
 LaunchSpec IntervalLinkageLaunch();

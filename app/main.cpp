@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
 
     orv::CVesku1App app;
     app.SetArguments(args);
+    // The document types are the desktop's to open, and a second start with a file hands it
+    // to this program (then InitInstance ends that start).
+    app.EnableDesktopIntegration();
     if (!app.InitInstance()) return 0;
     orv::SetMessageBoxParent(app.m_pMainWnd);
     const int rc = app.Run();

@@ -108,6 +108,7 @@ void RegisterModelWindows() {
                 delete dlg;
                 return nullptr;
             }
+            host->m_rcDialog = dlg->TemplateRect();
             host->m_panelOf = [dlg]() -> CParamTable* { return dlg->Panel(); };
             host->m_onAddAdjusted = [dlg] { dlg->OnAddAdjustedTrait(); };
             host->m_onLoadVariant = [dlg](const Arch_column& v) {
@@ -157,6 +158,7 @@ void RegisterModelWindows() {
                 delete dlg;
                 return nullptr;
             }
+            host->m_rcDialog = dlg->TemplateRect();
             host->m_panelOf = [dlg]() -> CParamTable* { return dlg->Panel(); };
             dlg->m_onHelp = [host] { host->OnHelpInfo(); };
             return dlg;

@@ -121,8 +121,7 @@ bool RerunFromTable(CChildTable& window, TableCommand c) {
         case TableCommand::QuasiUnivariate: {
             if (Refused(RerunRefusal(*doc, *table)) || Refused(CovariateListRefusal(*doc, *table, *v))) return false;
             const int kind = c == TableCommand::VcUnivariate ? 3 : 6;
-            IModelWindow* w = LaunchModelWindow(*view, ModelWindowClass::MarSegChild, kind,
-                                                LaunchSpec{"I", nullptr, nullptr, true, false});
+            IModelWindow* w = LaunchModelWindow(*view, ModelWindowClass::MarSegChild, kind, AtDialogLaunch());
             if (w == nullptr) return false;
             w->LoadVariant(*v);
             if (window.m_bErrorRequest) w->RunWithErrors(ErrorRunType(type), true);
@@ -154,6 +153,16 @@ bool RerunFromTable(CChildTable& window, TableCommand c) {
 CChildTable* OpenTableWindow(CVesku1Doc& doc, Arch_tables* table, const CRect& rect) {
     CMDIFrameWnd* main = AfxGetApp() != nullptr ? AfxGetApp()->m_pMainWnd : nullptr;
     if (main == nullptr || !HasTable(doc, table)) return nullptr;
+    // A table already shown comes forward instead of opening a second time.
+    for (CSampleChildWindow* c : doc.childWindows) {
+        auto* open = dynamic_cast<CChildTable*>(c);
+        if (open == nullptr || dynamic_cast<CErrCorel*>(open) != nullptr || open->m_pTable != table ||
+            open->IsDestroying())
+            continue;
+        if (open->isMinimized()) open->showNormal();
+        open->MDIActivate();
+        return open;
+    }
     auto* w = new CChildTable();
     w->m_pDoc = &doc;
     w->m_pSampleView = dynamic_cast<QWidget*>(doc.m_pView);

@@ -13,7 +13,8 @@ bool RerunFromTable(CChildTable& window, TableCommand c);
 // Whether the re-run's model window (and its dialog kind) exists in the program.
 bool RerunWindowAvailable(TableCommand c);
 // Opens the table's window in rect (main-frame client coordinates), listed and counted
-// with the document's model windows; null when the table is not the document's.
+// with the document's model windows; null when the table is not the document's. A table
+// whose window is open already: that window is activated and returned.
 CChildTable* OpenTableWindow(CVesku1Doc& doc, Arch_tables* table, const CRect& rect);
 // Gives the table windows their re-runs (at start-up).
 void RegisterTableCommands();

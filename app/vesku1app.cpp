@@ -5,10 +5,12 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
 #include "app/childfrm.h"
+#include "app/desktopintegration.h"
 #include "app/serialgraph.h"
 #include "app/launchers.h"
 #include "app/mainfrm.h"
@@ -64,7 +66,57 @@ bool UseRawCommandLine(const std::vector<std::string>& args, const std::string& 
     return RawCommandLine(args) != parsedFileName;
 }
 
+CCommandLineInfo CVesku1App::ShellCommandOfArguments() {
+    CCommandLineInfo info;
+    ParseCommandLine(m_args, info);
+    // A line of words without switches is one path, blanks and all.
+    if (UseRawCommandLine(m_args, info.m_strFileName)) {
+        info.m_strFileName = RawCommandLine(m_args);
+        info.m_nShellCommand = CCommandLineInfo::FileOpen;
+    }
+    return info;
+}
+
+bool CVesku1App::HandOverToRunningProgram(const CCommandLineInfo& info) {
+    if (info.m_nShellCommand != CCommandLineInfo::FileOpen || info.m_strFileName.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(info.m_strFileName, ec);
+    if (ec) return false;
+    return SendOpenRequest(OpenRequestSocketPath(OpenRequestFolder()), absolute.lexically_normal().string());
+}
+
+void CVesku1App::ConnectToDesktop() {
+    const std::string program = QCoreApplication::instance() != nullptr
+                                    ? QCoreApplication::applicationFilePath().toStdString()
+                                    : std::string();
+    RegisterDesktopFileTypes(FileTypesOfTemplates(GetDocManager()), program, UserDataFolder());
+    m_pOpenRequests = std::make_unique<COpenRequestServer>([this](const std::string& path) { OnOpenRequest(path); });
+    if (!m_pOpenRequests->Listen(OpenRequestSocketPath(OpenRequestFolder()))) m_pOpenRequests.reset();
+}
+
+bool CVesku1App::IsListeningForOpenRequests() const { return m_pOpenRequests && m_pOpenRequests->IsListening(); }
+
+void CVesku1App::OnOpenRequest(const std::string& path) {
+    // A modal window (a question, a file dialog, a run's dialog) finishes first.
+    if (QApplication::activeModalWidget() != nullptr || m_pMainWnd == nullptr) {
+        QTimer::singleShot(200, m_pOpenRequests.get(), [this, path] { OnOpenRequest(path); });
+        return;
+    }
+    OpenDocumentFile(path);
+    if (CMDIFrameWnd* main = m_pMainWnd) {
+        if (main->isMinimized()) main->showMaximized();
+        main->raise();
+        main->activateWindow();
+    }
+}
+
 bool CVesku1App::InitInstance() {
+    // A start that only asks to open a file hands it to the program already running.
+    if (m_bDesktopIntegration && HandOverToRunningProgram(ShellCommandOfArguments())) {
+        m_bHandedOver = true;
+        return false;
+    }
+
     // 1. Profile and recent files (OLE and three-dimensional controls have no counterpart).
     SetRegistryKey(kRegistryKey, m_profileFile);
     LoadStdProfileSettings(4);
@@ -112,8 +164,7 @@ bool CVesku1App::InitInstance() {
     InstallSerialGraphWindows();
 
     // 6. The command line.
-    CCommandLineInfo info;
-    ParseCommandLine(m_args, info);
+    CCommandLineInfo info = ShellCommandOfArguments();
 
     // 7. Start-up folder and program folder.
     std::error_code ec;
@@ -123,17 +174,16 @@ bool CVesku1App::InitInstance() {
     m_pszHelpFilePath = QDir(programDir).filePath(kHelpFile).toStdString();
     g_strProgramDir = m_pszHelpFilePath.substr(0, m_pszHelpFilePath.rfind('/') + 1);
 
-    // 8. A line of words without switches is one path, blanks and all.
-    if (UseRawCommandLine(m_args, info.m_strFileName)) {
-        info.m_strFileName = RawCommandLine(m_args);
-        info.m_nShellCommand = CCommandLineInfo::FileOpen;
-    }
+    // 8. A line of words without switches is one path, blanks and all (taken in step 6).
 
     // 9. The shell command.
     if (!ProcessShellCommand(info)) return false;
 
-    // 10, 11. Platform id; the file types need no shell registration here.
+    // 10. Platform id.
     g_nPlatformId = kPlatformId;
+    // 11. The document types registered with the desktop for opening, and the open requests
+    // of later starts taken.
+    if (m_bDesktopIntegration) ConnectToDesktop();
 
     // 12. Maximised main frame and active frame.
     frame->showMaximized();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace orv {
 
 class CMainFrame;
+class COpenRequestServer;
 
 // Application-wide values.
 extern std::string g_strStartupDir;   // working folder at start-up (outside-program runs)
@@ -40,6 +42,17 @@ public:
     void SetArguments(std::vector<std::string> args) { m_args = std::move(args); }
     // The profile's INI file; empty: the user's own profile file.
     void SetProfileFile(const QString& iniPath) { m_profileFile = iniPath; }
+    // The program ties itself to the desktop at start-up (the document types registered in
+    // the user's data folder, the open requests of later starts); off for an application
+    // object that tests make.
+    void EnableDesktopIntegration(bool on = true) { m_bDesktopIntegration = on; }
+    // Start-up handed its file to the program already running (and then ended).
+    bool HandedOver() const { return m_bHandedOver; }
+    // A file that a later start asked to open: opened as Sample/Open opens it, once no modal
+    // window is up, and the main window comes to the front.
+    void OnOpenRequest(const std::string& path);
+    // Whether open requests are listened to (for tests).
+    bool IsListeningForOpenRequests() const;
 
     // Start-up; false ends the program (no main frame, or the shell command failed).
     bool InitInstance() override;
@@ -74,8 +87,18 @@ private:
     // New document of the template at position index, titled "Untitled", with its frame.
     // prepare (when given) fills the new document before its window is made.
     class CDocument* NewDocumentOfTemplate(int index, const std::function<void(class CDocument&)>& prepare = nullptr);
+    // The shell command of the command line (the raw-line rule applied).
+    CCommandLineInfo ShellCommandOfArguments();
+    // Start-up's part of the desktop: a file to open goes to the program already running
+    // when there is one (true: handed over); else the types are registered and the open
+    // requests listened to (Connect).
+    bool HandOverToRunningProgram(const CCommandLineInfo& info);
+    void ConnectToDesktop();
     std::vector<std::string> m_args;
     QString m_profileFile;
+    bool m_bDesktopIntegration = false;
+    bool m_bHandedOver = false;
+    std::unique_ptr<COpenRequestServer> m_pOpenRequests;
 };
 
 CVesku1App* GetVesku1App();

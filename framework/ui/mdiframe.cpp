@@ -23,6 +23,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/ui/commandactions.h"
 #include "framework/ui/dcqt.h"
+#include "framework/ui/keyindicators.h"
 #include "framework/ui/mdichild.h"
 #include "framework/ui/multidoctemplate.h"
 #include "framework/ui/services.h"
@@ -32,6 +33,21 @@
 namespace orv {
 
 namespace {
+
+// The text of an indicator pane while its lock is on, and the state bit of its lock.
+struct IndicatorPane {
+    uint32_t id;
+    const char* text;
+    uint32_t bit;
+};
+constexpr IndicatorPane kIndicatorPanes[] = {
+    {59137, "CAP", kIndicatorCaps}, {59138, "NUM", kIndicatorNum}, {59139, "SCRL", kIndicatorScroll}};
+
+const IndicatorPane* FindIndicatorPane(uint32_t id) {
+    for (const IndicatorPane& p : kIndicatorPanes)
+        if (p.id == id) return &p;
+    return nullptr;
+}
 
 constexpr uint32_t kFirstMdiChild = 0xFF00, kLastMdiChild = 0xFFFF;
 constexpr uint32_t kMaxWindowEntries = 9;
@@ -65,6 +81,7 @@ CMDIFrameWnd::CMDIFrameWnd() : m_mdiArea(new QMdiArea(this)), m_idleTimer(new QT
     m_idleTimer->setInterval(250);
     connect(m_idleTimer, &QTimer::timeout, this, [this] {
         if (m_toolBar != nullptr && m_toolBar->isVisible()) UpdateCommandUI();
+        UpdateKeyIndicators();
     });
     m_idleTimer->start();
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -205,20 +222,35 @@ QStatusBar* CMDIFrameWnd::CreateStatusBar(const std::vector<uint32_t>& indicator
     m_statusBar = statusBar();
     m_statusBar->setObjectName(QString::number(59393));
     for (uint32_t id : indicators) {
-        const char* text = id == 59137 ? "CAP" : id == 59138 ? "NUM" : id == 59139 ? "SCRL" : "";
+        const IndicatorPane* pane = FindIndicatorPane(id);
+        const char* text = pane != nullptr ? pane->text : "";
         auto* label = new QLabel(QString(), m_statusBar);
         label->setObjectName(QString::number(id));
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 8);
+        label->setAlignment(Qt::AlignCenter);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         m_statusBar->addPermanentWidget(label);
+        m_indicators.emplace_back(id, label);
     }
+    UpdateKeyIndicators();
     // The message pane says "Ready" whenever nothing else is shown (after a menu prompt).
     connect(m_statusBar, &QStatusBar::messageChanged, this, [this](const QString& text) {
         if (text.isEmpty()) m_statusBar->showMessage(IdleMessage());
     });
     m_statusBar->showMessage(IdleMessage());
     return m_statusBar;
+}
+
+void CMDIFrameWnd::UpdateKeyIndicators() {
+    if (m_indicators.empty()) return;
+    const std::optional<uint32_t> state = ReadKeyIndicators();
+    for (auto& [id, label] : m_indicators) {
+        const IndicatorPane* pane = FindIndicatorPane(id);
+        const bool on = pane != nullptr && state.has_value() && (*state & pane->bit) != 0;
+        const QString text = on ? QString::fromLatin1(pane->text) : QString();
+        if (label->text() != text) label->setText(text);
+    }
 }
 
 void CMDIFrameWnd::SetMessageText(const std::string& text) {

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QString>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/cmdtarget.h"
@@ -20,6 +21,7 @@
 #include "framework/ui/menutables.h"
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMenu;
 class QStatusBar;
@@ -46,6 +48,10 @@ public:
     QToolBar* CreateToolBar(const std::vector<ToolButtonDef>& buttons);
     // The message pane, then one indicator pane per id (Caps, Num, Scroll Lock: "CAP", "NUM", "SCRL").
     QStatusBar* CreateStatusBar(const std::vector<uint32_t>& indicators);
+    // The indicator panes show their text while the keyboard's lock is on, and nothing while
+    // it is off or the display server tells no state (keyindicators.h); brought up to date
+    // while the program idles.
+    void UpdateKeyIndicators();
     void SetMessageText(const std::string& text);
     // The status-bar prompt of a command: its string-table entry up to the first line
     // break (the rest is the tool tip); the window-list entries share one prompt.
@@ -143,6 +149,7 @@ private:
     QMdiArea* m_mdiArea;
     QToolBar* m_toolBar = nullptr;
     QStatusBar* m_statusBar = nullptr;
+    std::vector<std::pair<uint32_t, QLabel*>> m_indicators;  // id and pane
     QTimer* m_idleTimer;
     std::string m_title;
     std::vector<QAction*> m_recentActions;

@@ -96,7 +96,10 @@ CDialog* CMarSegChild::CreateHostedDialog(QWidget* parent) {
     CDialog* dlg = it->second(MarSegDialogArgs{this, Kinds()[static_cast<size_t>(m_nKind)].presetCode}, parent);
     if (dlg == nullptr) return nullptr;
     if (m_nKind <= 2) m_pSegrDlg = dynamic_cast<CSegrModelDlg*>(dlg);
-    if (m_pSegrDlg != nullptr) m_pSegrDlg->m_onHelp = [this] { OnHelpInfo(); };
+    if (m_pSegrDlg != nullptr) {
+        m_pSegrDlg->m_onHelp = [this] { OnHelpInfo(); };
+        m_rcDialog = m_pSegrDlg->TemplateRect();
+    }
     return dlg;
 }
 

@@ -73,8 +73,9 @@ public:
     void OnUpdateExternalFbat(CCmdUI* pCmdUI);
     void OnUpdateExternalQtdt(CCmdUI* pCmdUI);
 
-    // The interval-linkage kind: its dialog's rectangle, whether its outside program is
-    // running, and a trait of the sample that is about to go.
+    // The rectangle the hosted dialog recorded from its client area when it was made (the
+    // launch sizes the window from it); the interval-linkage kind: whether its outside
+    // program is running, and a trait of the sample that is about to go.
     CRect m_rcDialog;
     std::function<bool()> m_runningOf;
     std::function<void(const TraitChar& trait)> m_onTraitDeleted;

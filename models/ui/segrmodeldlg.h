@@ -34,6 +34,8 @@ public:
     void RunPedigreeSelection() override;
 
     CParamTableDlg* Panel() const { return m_panelSlot.Panel(); }
+    // The client rectangle the dialog had when it was made (its window is sized from it).
+    CRect TemplateRect() const { return m_rcTemplate; }
     // The window that hosts the dialog answers its help (context 11 for the segregation
     // window); set by the window.
     std::function<void()> m_onHelp;

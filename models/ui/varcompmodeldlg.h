@@ -36,6 +36,8 @@ public:
     bool CreateModeless(QWidget* parent) { return CreateAsChild(parent, true); }
     CVarCompModel& Model() const { return *m_pModel; }
     CParamTableDlg* Panel() const { return m_panelSlot.Panel(); }
+    // The client rectangle the dialog had when it was made (its window is sized from it).
+    CRect TemplateRect() const { return m_rcTemplate; }
 
     // Presses a button or picks a list item as the user would (tests and the window).
     void Choose(int comboId, int index);

@@ -203,6 +203,9 @@ bool CChildTable::OnCreateClient(CCreateContext*) {
 
 bool CChildTable::Create(CMDIFrameWnd* mainFrame, const CRect& rect) {
     if (m_pDoc == nullptr || m_pTable == nullptr || mainFrame == nullptr) return false;
+    // Made while the active window is maximised, it opens maximised too.
+    const CMDIChildWnd* active = mainFrame->MDIGetActive();
+    const bool maximised = active != nullptr && active->isMaximized();
     if (!LoadFrame(mainFrame, nullptr)) return false;
     setWindowIcon(res::LoadIcon(kIconId));
     setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
@@ -212,9 +215,13 @@ bool CChildTable::Create(CMDIFrameWnd* mainFrame, const CRect& rect) {
     m_pDoc->childWindows.push_back(this);
     m_bInDocument = true;
     if (!LayoutTable()) return true;  // closing already
-    // A table window is placed by its grid, never maximised with the window before it.
+    // A table window's own place follows its grid. Among maximised windows it opens
+    // maximised like them, that place kept for when it is restored: the workspace maximises
+    // a window shown while the active one is, so it is restored to be placed first.
     showNormal();
+    if (isMaximized()) showNormal();
     Place();
+    if (maximised) showMaximized();
     return true;
 }
 

@@ -1,0 +1,116 @@
+// The program and the Linux desktop: the three document types registered for the open verb
+// (a shared-mime-info package and a desktop entry in the user's data folder), and the open
+// requests of a second start, which hands its file to the program already running through
+// a local socket of the user's runtime folder and ends.
+//
+// Nothing is written outside the user's data folder ($XDG_DATA_HOME, else ~/.local/share)
+// and the runtime folder ($XDG_RUNTIME_DIR when it is the user's own and closed to others,
+// else the program's private temporary folder).
+#pragma once
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace orv {
+
+class CDocManager;
+
+// One document type as the desktop knows it.
+struct DesktopFileType {
+    std::string extension;  // with its dot: ".smp"
+    std::string progId;     // "ORV.Document"
+    std::string typeName;   // "ORV Document"
+};
+
+// The types of the registered document templates (their document strings' extension, file
+// type id and file type name), in registration order; templates without an extension or
+// id are left out.
+std::vector<DesktopFileType> FileTypesOfTemplates(const CDocManager& docs);
+
+// The MIME type of a document type, made from its file type id: "application/x-orv-document".
+std::string MimeTypeOf(const DesktopFileType& type);
+// The shared-mime-info package naming every type with its extension's glob.
+std::string MimePackageText(const std::vector<DesktopFileType>& types);
+// The desktop entry that opens one file ("%f") of those types with the program; empty when
+// the program's path cannot be written in an Exec line (not UTF-8, or a control character).
+std::string DesktopEntryText(const std::vector<DesktopFileType>& types, const std::string& programPath);
+
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// $HOME/.local/share; empty when neither is known.
+std::string UserDataFolder();
+
+// The file names the registration writes inside the data folder.
+inline constexpr const char* kMimePackageFile = "mime/packages/orv-vesku1.xml";
+inline constexpr const char* kDesktopEntryFile = "applications/orv-vesku1.desktop";
+
+// Runs one of the desktop's update tools: the program's full path and its arguments, no
+// shell. The default starts it detached, so start-up never waits for it.
+using DesktopToolRunner = std::function<void(const std::string& program, const std::vector<std::string>& args)>;
+void SetDesktopToolRunner(DesktopToolRunner runner);  // null: the default
+
+struct DesktopRegistration {
+    bool written = false;       // every file is now as the program wants it
+    bool mimeChanged = false;   // the package was (re)written
+    bool entryChanged = false;  // the desktop entry was (re)written
+};
+// Writes the package and the entry into dataFolder where they are missing or differ, and
+// then asks the desktop's tools that are on PATH to refresh their caches
+// (update-mime-database <data>/mime, update-desktop-database <data>/applications).
+DesktopRegistration RegisterDesktopFileTypes(const std::vector<DesktopFileType>& types,
+                                             const std::string& programPath, const std::string& dataFolder);
+
+// --------------------------------------------------------------------------------------
+// Open requests
+
+// True when path is a folder (not a symbolic link) of this user that no one else may
+// enter or change (no permission bits for group or others).
+bool IsPrivateFolder(const std::string& path);
+// True when path is a socket (not a symbolic link) of this user without permission bits
+// for group or others.
+bool IsPrivateSocket(const std::string& path);
+
+// The folder of the program's socket: $XDG_RUNTIME_DIR when it is a private folder, else
+// the private temporary folder; empty when neither can be had.
+std::string OpenRequestFolder();
+inline constexpr const char* kOpenRequestSocket = "vesku1.socket";
+// folder + kOpenRequestSocket; empty when folder is empty.
+std::string OpenRequestSocketPath(const std::string& folder);
+
+// The longest path a request carries.
+inline constexpr uint32_t kMaxOpenRequestPath = 4096;
+// True when text may be opened from a request: an absolute path of 1 to kMaxOpenRequestPath
+// bytes without a NUL.
+bool IsValidOpenRequestPath(const std::string& text);
+
+// Hands absolutePath to the program listening on socketPath: true when it answered that it
+// took the request. A socket that is not private, a listener of another user, no answer
+// within timeoutMs: false, and the caller opens the file itself.
+bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs = 3000);
+
+// The listening side: each valid request is answered at once and then handed to onOpen on
+// the user-interface thread.
+class COpenRequestServer : public QObject {
+    Q_OBJECT
+public:
+    explicit COpenRequestServer(std::function<void(const std::string& path)> onOpen, QObject* parent = nullptr);
+    ~COpenRequestServer() override;
+
+    // Listens on socketPath. A socket left there by a program that ended is replaced; a
+    // program still listening there, or a file there that is not this user's private
+    // socket, is left alone and nothing is listened to (false).
+    bool Listen(const std::string& socketPath);
+    bool IsListening() const;
+
+private:
+    void OnNewConnection();
+    void OnReadyRead(QLocalSocket* socket);
+    std::function<void(const std::string&)> m_onOpen;
+    QLocalServer* m_server;
+};
+
+}  // namespace orv

@@ -1,0 +1,393 @@
+// The program and the desktop: the document types written into the user's data folder (a
+// shared-mime-info package and a desktop entry that opens "%f"), refreshed only when they
+// differ, with the desktop's tools found on PATH; and the open requests: the program itself
+// started a second time with a file hands it to the running program, which opens it, and
+// ends at once. Sockets and folders that are not the user's own are never used.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/desktopintegration.h"
+#include "app_fixture.h"
+#include "tests/common/test_files.h"
+
+namespace {
+
+using namespace orv_apptest;
+
+// Puts an environment variable for the test's length and back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (m_had) qputenv(m_name, m_old);
+        else qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+struct ToolCall {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+class DesktopIntegration : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(m_tmp.isValid());
+        orv::SetDesktopToolRunner([this](const std::string& program, const std::vector<std::string>& args) {
+            m_calls.push_back({program, args});
+        });
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        orv::SetDesktopToolRunner(nullptr);
+    }
+    std::string Tmp(const std::string& name) const { return m_tmp.filePath(QString::fromStdString(name)).toStdString(); }
+    // An executable that does nothing, in the folder bin.
+    static void FakeTool(const std::string& bin, const std::string& name) {
+        std::filesystem::create_directories(bin);
+        const std::string path = bin + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+        chmod(path.c_str(), 0755);
+    }
+    std::vector<orv::DesktopFileType> ProgramTypes() {
+        EXPECT_TRUE(Start());
+        return orv::FileTypesOfTemplates(m_app->GetDocManager());
+    }
+    QTemporaryDir m_tmp;
+    std::vector<ToolCall> m_calls;
+};
+
+const char* const kExpectedPackage =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+    "  <mime-type type=\"application/x-orv-document\">\n"
+    "    <comment>ORV Document</comment>\n"
+    "    <glob pattern=\"*.smp\"/>\n"
+    "  </mime-type>\n"
+    "  <mime-type type=\"application/x-orv-simulationdoc\">\n"
+    "    <comment>ORV Simulation</comment>\n"
+    "    <glob pattern=\"*.sim\"/>\n"
+    "  </mime-type>\n"
+    "  <mime-type type=\"application/x-orv-markersetdoc\">\n"
+    "    <comment>ORV MarkerSet</comment>\n"
+    "    <glob pattern=\"*.set\"/>\n"
+    "  </mime-type>\n"
+    "</mime-info>\n";
+
+TEST_F(DesktopIntegration, TypesWrittenIntoTheDataFolderAndRefreshedOnlyWhenTheyDiffer) {
+    const std::vector<orv::DesktopFileType> types = ProgramTypes();
+    ASSERT_EQ(types.size(), 3u);
+    const std::string data = Tmp("data"), bin = Tmp("bin");
+    // Only the MIME tool is on PATH.
+    FakeTool(bin, "update-mime-database");
+    ScopedEnv path("PATH", QByteArray::fromStdString(bin));
+    const std::string program = "/opt/orv suite/vesku1";
+
+    orv::DesktopRegistration r = orv::RegisterDesktopFileTypes(types, program, data);
+    EXPECT_TRUE(r.written);
+    EXPECT_TRUE(r.mimeChanged);
+    EXPECT_TRUE(r.entryChanged);
+    const std::string package = orv_test::ReadFile(data + "/mime/packages/orv-vesku1.xml");
+    EXPECT_EQ(package, kExpectedPackage);
+    const std::string entry = orv_test::ReadFile(data + "/applications/orv-vesku1.desktop");
+    EXPECT_EQ(entry,
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=ORV\n"
+              "Comment=Genetic analysis of pedigree data\n"
+              "Exec=\"/opt/orv suite/vesku1\" %f\n"
+              "MimeType=application/x-orv-document;application/x-orv-simulationdoc;application/x-orv-markersetdoc;\n"
+              "NoDisplay=true\n"
+              "Terminal=false\n");
+    // The MIME cache is refreshed by the tool found on PATH, on the user's own folder, with
+    // no shell between; the desktop-entry tool is not there and nothing is tried in its place.
+    ASSERT_EQ(m_calls.size(), 1u);
+    EXPECT_EQ(m_calls[0].program, bin + "/update-mime-database");
+    EXPECT_EQ(m_calls[0].args, (std::vector<std::string>{data + "/mime"}));
+
+    // The same again: nothing is written, no tool runs.
+    m_calls.clear();
+    const auto stamp = std::filesystem::last_write_time(data + "/mime/packages/orv-vesku1.xml");
+    r = orv::RegisterDesktopFileTypes(types, program, data);
+    EXPECT_TRUE(r.written);
+    EXPECT_FALSE(r.mimeChanged);
+    EXPECT_FALSE(r.entryChanged);
+    EXPECT_TRUE(m_calls.empty());
+    EXPECT_EQ(std::filesystem::last_write_time(data + "/mime/packages/orv-vesku1.xml"), stamp);
+
+    // A changed entry (the program moved) is written again, and only it; with both tools on
+    // PATH only the desktop-entry tool runs.
+    FakeTool(bin, "update-desktop-database");
+    r = orv::RegisterDesktopFileTypes(types, "/usr/local/bin/vesku1", data);
+    EXPECT_FALSE(r.mimeChanged);
+    EXPECT_TRUE(r.entryChanged);
+    EXPECT_NE(orv_test::ReadFile(data + "/applications/orv-vesku1.desktop").find("Exec=\"/usr/local/bin/vesku1\" %f\n"),
+              std::string::npos);
+    ASSERT_EQ(m_calls.size(), 1u);
+    EXPECT_EQ(m_calls[0].program, bin + "/update-desktop-database");
+    EXPECT_EQ(m_calls[0].args, (std::vector<std::string>{data + "/applications"}));
+    // Nothing else was made in the data folder (no temporary file left).
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2);
+}
+
+TEST_F(DesktopIntegration, TheDesktopsOwnToolReadsThePackage) {
+    const QString tool = QStandardPaths::findExecutable("update-mime-database");
+    if (tool.isEmpty()) GTEST_SKIP() << "update-mime-database is not installed";
+    const std::vector<orv::DesktopFileType> types = ProgramTypes();
+    const std::string data = Tmp("data");
+    ASSERT_TRUE(orv::RegisterDesktopFileTypes(types, "/opt/orv/vesku1", data).written);
+    QProcess p;
+    p.start(tool, {QString::fromStdString(data + "/mime")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::string globs = orv_test::ReadFile(data + "/mime/globs2");
+    for (const char* line : {"application/x-orv-document:*.smp", "application/x-orv-simulationdoc:*.sim",
+                             "application/x-orv-markersetdoc:*.set"})
+        EXPECT_NE(globs.find(line), std::string::npos) << line;
+}
+
+TEST_F(DesktopIntegration, ExecLinesQuoteTheProgramsPath) {
+    const std::vector<orv::DesktopFileType> types = {{".smp", "ORV.Document", "ORV Document"}};
+    struct Case {
+        std::string program;
+        std::string exec;  // the Exec line; empty: no entry can be made
+    };
+    const Case cases[] = {
+        {"/opt/orv/vesku1", "Exec=\"/opt/orv/vesku1\" %f"},
+        {"/home/a b/vesku1", "Exec=\"/home/a b/vesku1\" %f"},
+        // Quoting escapes ", `, $ and \; the string value then doubles every backslash.
+        {"/opt/a\"b$c`d/vesku1", "Exec=\"/opt/a\\\\\"b\\\\$c\\\\`d/vesku1\" %f"},
+        {"/opt/back\\slash/vesku1", "Exec=\"/opt/back\\\\\\\\slash/vesku1\" %f"},
+        {"/opt/100%/vesku1", "Exec=\"/opt/100%%/vesku1\" %f"},
+        {"/opt/new\nline/vesku1", ""},
+        {"/opt/\xff/vesku1", ""},
+        {"bin/vesku1", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string entry = orv::DesktopEntryText(types, c.program);
+        if (c.exec.empty()) {
+            EXPECT_EQ(entry, "") << c.program;
+            EXPECT_FALSE(orv::RegisterDesktopFileTypes(types, c.program, Tmp("data")).written);
+        } else {
+            EXPECT_NE(entry.find("\n" + c.exec + "\n"), std::string::npos) << c.program << "\n" << entry;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(Tmp("data")));
+}
+
+TEST_F(DesktopIntegration, SecondStartHandsItsFileToTheRunningProgram) {
+    const std::string runtime = Tmp("run"), data = Tmp("data");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(data));
+    // The first program: started without a file, it registers the types and listens.
+    m_app->EnableDesktopIntegration();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(m_app->IsListeningForOpenRequests());
+    const std::string socket = runtime + "/vesku1.socket";
+    EXPECT_TRUE(orv::IsPrivateSocket(socket));
+    EXPECT_EQ(orv_test::ReadFile(data + "/mime/packages/orv-vesku1.xml"), kExpectedPackage);
+    EXPECT_NE(orv_test::ReadFile(data + "/applications/orv-vesku1.desktop")
+                  .find("Exec=\"" + QCoreApplication::applicationFilePath().toStdString() + "\" %f\n"),
+              std::string::npos);
+
+    // A copy of the example in a folder with a blank, named relative to the second start's
+    // working folder.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Tmp("my docs"))));
+    const std::string copy = Tmp("my docs/example copy.smp");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(orv_test::SourcePath("examples/example.smp")),
+                            QString::fromStdString(copy)));
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    env.insert("XDG_DATA_HOME", QString::fromStdString(data));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(Tmp("config")));
+    env.insert("HOME", QString::fromStdString(Tmp("home")));
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(m_tmp.path());
+    second.start(ORV_VESKU1_PROGRAM, {"my docs/example copy.smp"});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // This program answers while the second one waits: the events go on here.
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    // The first program has the file open, through Sample/Open's path, without a message.
+    auto open = [&] {
+        for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments())
+            if (d->GetPathName() == copy) return true;
+        return false;
+    };
+    ASSERT_TRUE(orv_test::PumpUntil(open, 10000));
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    auto* doc = dynamic_cast<orv::CVesku1Doc*>(Frame()->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPathName(), copy);
+    EXPECT_GT(doc->m_nIndividuals, 0);
+    // The second start wrote nothing of its own: no profile, no data of its own.
+    EXPECT_FALSE(std::filesystem::exists(Tmp("config")));
+    EXPECT_FALSE(std::filesystem::exists(Tmp("home")));
+
+    // The program's end takes its socket away.
+    delete m_app->m_pMainWnd;
+    m_app.reset();
+    Pump();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// A listening socket made without the program's care: the file's permission bits as mode.
+class PlainListener {
+public:
+    PlainListener(const std::string& path, mode_t mode) {
+        m_server.setSocketOptions(QLocalServer::NoOptions);
+        m_ok = m_server.listen(QString::fromStdString(path)) && chmod(path.c_str(), mode) == 0;
+    }
+    bool ok() const { return m_ok; }
+    bool Connected() {
+        Pump();
+        return m_server.hasPendingConnections();
+    }
+    QLocalServer m_server;
+    bool m_ok = false;
+};
+
+TEST_F(DesktopIntegration, SocketsAndFoldersNotTheUsersOwnAreNotUsed) {
+    const std::string open = Tmp("open"), shared = Tmp("shared");
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
+    std::vector<std::string> opened;
+    auto server = [&opened] {
+        return std::make_unique<orv::COpenRequestServer>([&opened](const std::string& p) { opened.push_back(p); });
+    };
+    {
+        // A runtime folder that others may enter is passed over for the private temporary folder.
+        ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray::fromStdString(shared));
+        const std::string folder = orv::OpenRequestFolder();
+        EXPECT_NE(folder.rfind(shared, 0), 0u) << folder;
+        EXPECT_TRUE(orv::IsPrivateFolder(folder.substr(0, folder.size() - 1)));
+        // Nor is a socket in it listened to.
+        EXPECT_FALSE(server()->Listen(shared + "/vesku1.socket"));
+        EXPECT_FALSE(std::filesystem::exists(shared + "/vesku1.socket"));
+    }
+    {
+        // A socket that group and others may use: no request goes there, and the program
+        // does not take its place.
+        const std::string path = open + "/vesku1.socket";
+        PlainListener other(path, 0777);
+        ASSERT_TRUE(other.ok());
+        EXPECT_FALSE(orv::IsPrivateSocket(path));
+        EXPECT_FALSE(orv::SendOpenRequest(path, "/tmp/x.smp", 500));
+        EXPECT_FALSE(other.Connected());
+        EXPECT_FALSE(server()->Listen(path));
+        EXPECT_TRUE(std::filesystem::exists(path));
+        // The same socket closed to others would be used.
+        ASSERT_EQ(chmod(path.c_str(), 0700), 0);
+        EXPECT_FALSE(orv::SendOpenRequest(path, "/tmp/x.smp", 300));  // it never answers
+        EXPECT_TRUE(other.Connected());
+    }
+    if (getuid() == 0) {
+        // A socket of another user (the test runs as root and can make one).
+        const std::string path = open + "/other.socket";
+        PlainListener other(path, 0700);
+        ASSERT_TRUE(other.ok());
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(orv::IsPrivateSocket(path));
+        EXPECT_FALSE(orv::SendOpenRequest(path, "/tmp/x.smp", 500));
+        EXPECT_FALSE(other.Connected());
+        EXPECT_FALSE(server()->Listen(path));
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    {
+        // A plain file in the socket's place is left alone.
+        const std::string path = open + "/file.socket";
+        std::ofstream(path) << "keep";
+        chmod(path.c_str(), 0600);
+        EXPECT_FALSE(server()->Listen(path));
+        EXPECT_EQ(orv_test::ReadFile(path), "keep");
+    }
+    {
+        // A socket left behind by a program that ended is replaced.
+        const std::string path = open + "/stale.socket";
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        close(fd);
+        chmod(path.c_str(), 0700);
+        ASSERT_TRUE(orv::IsPrivateSocket(path));
+        auto s = server();
+        EXPECT_TRUE(s->Listen(path));
+        EXPECT_TRUE(orv::IsPrivateSocket(path));
+        // A program still listening there keeps it.
+        EXPECT_FALSE(server()->Listen(path));
+        EXPECT_TRUE(s->IsListening());
+    }
+}
+
+TEST_F(DesktopIntegration, RequestsAreCheckedBeforeAnythingOpens) {
+    const std::string folder = Tmp("run");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/vesku1.socket";
+    std::vector<std::string> opened;
+    orv::COpenRequestServer server([&opened](const std::string& p) { opened.push_back(p); });
+    ASSERT_TRUE(server.Listen(path));
+    // Raw requests: the length, then the bytes; the answer is one byte, 1 taken, 0 refused.
+    auto raw = [&](const QByteArray& request) -> int {
+        QLocalSocket s;
+        s.connectToServer(QString::fromStdString(path));
+        if (!orv_test::PumpUntil([&] { return s.state() == QLocalSocket::ConnectedState; }, 3000)) return -2;
+        s.write(request);
+        s.flush();
+        if (!orv_test::PumpUntil([&] { return s.bytesAvailable() > 0 || s.state() != QLocalSocket::ConnectedState; }, 3000))
+            return -3;
+        const QByteArray answer = s.readAll();
+        return answer.size() == 1 ? answer[0] : -1;
+    };
+    auto request = [](const QByteArray& text, int32_t claimed = -1) {
+        const uint32_t n = claimed >= 0 ? static_cast<uint32_t>(claimed) : static_cast<uint32_t>(text.size());
+        QByteArray r;
+        for (int i = 0; i < 4; ++i) r.append(static_cast<char>((n >> (8 * i)) & 0xFF));
+        return r + text;
+    };
+    EXPECT_EQ(raw(request("relative/file.smp")), 0);
+    EXPECT_EQ(raw(request(QByteArray("/tmp/a\0b.smp", 12))), 0);
+    EXPECT_EQ(raw(request("", 0)), 0);
+    EXPECT_EQ(raw(request("/tmp/x.smp", 5000)), 0);  // longer than any path
+    Pump();
+    EXPECT_TRUE(opened.empty());
+    // A sound request is taken and handed on.
+    EXPECT_EQ(raw(request("/tmp/a file.smp")), 1);
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return opened.size() == 1; }, 3000));
+    EXPECT_EQ(opened[0], "/tmp/a file.smp");
+    EXPECT_FALSE(orv::IsValidOpenRequestPath(std::string(4097, '/')));
+    EXPECT_TRUE(orv::IsValidOpenRequestPath("/" + std::string(4095, 'a')));
+}
+
+}  // namespace
