@@ -5,9 +5,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "app/tablereruns.h"
 #include "models/ui/marsegchild.h"
 #include "models/ui/segrmodeldlg.h"
 #include "models/ui/varcompmodeldlg.h"
+#include "results/archtables.h"
+#include "results/ui/childtable.h"
 #include "segr_fixture.h"
 #include "tests/common/test_files.h"
 
@@ -74,6 +77,45 @@ TEST_F(ModelWindowRestore, FiveWindowsRestoreToTheirDialogPlus35) {
         w->OnClose();
         Pump();
     }
+}
+
+TEST_F(ModelWindowRestore, VarianceComponentRerunFromATableRestoresToItsDialogPlus35) {
+    Frame()->showNormal();
+    Frame()->resize(1400, 1000);
+    Pump();
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    // A variance-component table of Height without covariate, one saved variant.
+    auto t = std::make_unique<orv::Arch_tables>();
+    t->SetDocument(doc);
+    t->SetName("VC");
+    t->SetTraitName("Height");
+    t->SetCovariateText("none");
+    t->m_nType = 9;
+    orv::Arch_tables* table = orv::AppendTable(*doc, std::move(t));
+    table->m_variants.push_back(std::make_unique<orv::Arch_column>());
+    table->m_variants.back()->SetName("Heights");
+    table->m_variants.back()->m_rows[50].position = 0;
+    table->m_variants.back()->m_fLogLikelihood = -100.0f;
+    orv::CChildTable* tw = orv::OpenTableWindow(*doc, table, orv::CRect{0, 0, 700, 500});
+    ASSERT_NE(tw, nullptr);
+    Pump();
+    tw->SelectColumn(0);
+    // Analysis/Variance Component/Univariate as the menu runs it while the table is active.
+    ASSERT_EQ(Frame()->MDIGetActive(), tw);
+    ASSERT_TRUE(Frame()->QueryCommandUI(res::ID_VC_UNIVARIATE).m_bEnabled);
+    const size_t before = doc->childWindows.size();
+    ASSERT_TRUE(Frame()->OnCommand(res::ID_VC_UNIVARIATE));
+    Pump();
+    auto* w = dynamic_cast<orv::CMarSegChild*>(doc->childWindows.back());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(doc->childWindows.size(), before);  // the table closed, the model window came
+    EXPECT_EQ(w->m_nKind, 3);
+    EXPECT_TRUE(w->isMaximized());
+    w->showNormal();
+    Pump();
+    EXPECT_EQ(w->geometry(), QRect(0, 0, orv::CVarCompModelDlg::kDesignWidth + 35,
+                                   orv::CVarCompModelDlg::kDesignHeight + 35));
 }
 
 }  // namespace
