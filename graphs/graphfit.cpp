@@ -262,7 +262,10 @@ bool CGraphFit::FitTransformed(int fitType) {
     const double shift = logarithm ? yMax : 0.0;
     const double scale = logarithm ? std::exp(shift) : 1.0;
     auto notApplicable = [&] {
-        if (logarithm) MessageBox(kMsgLogarithmNotApplicable, kFitCaption, MB_OK);
+        MessageBox(logarithm       ? kMsgLogarithmNotApplicable
+                   : fitType == 7 ? kMsgNormalNotApplicable
+                                  : kMsgExponentNotApplicable,
+                   kFitCaption, MB_OK);
         return false;
     };
     if (!std::isfinite(scale)) return notApplicable();
@@ -289,8 +292,10 @@ bool CGraphFit::FitTransformed(int fitType) {
     double sum4 = 0.0;
     const double rss = TransformedResidualSum(line, 1, n, xs.data(), ys.data(), codes.data(), breaks, powers,
                                               groupValue, fitType, yMin, &sum4);
-    // A logarithm further from the points than their mean describes nothing of them.
-    if (logarithm && (!std::isfinite(rss) || (tss > 0.0 && rss >= tss))) return notApplicable();
+    // Each of these curves holds the constant (a line of slope 0 inside the transform), so
+    // one further from the points than their mean is a search that failed, not a fit: it
+    // describes nothing of them.
+    if (!std::isfinite(rss) || (tss > 0.0 && rss >= tss)) return notApplicable();
     nIntervals = 1;
     nCoef = m;
     std::fill(std::begin(coef), std::end(coef), 0.0);
@@ -340,6 +345,12 @@ bool CGraphFit::FitLogistic() {
     double sum4 = 0.0;
     const double rssY = TransformedResidualSum(coef, 1, n, xs.data(), ys.data(), codes.data(), breaks, powers,
                                                groupValue, 3, yMin, &sum4);
+    // The logistic holds the constant (f = 0): one further from the points than their mean
+    // is a failed search, and the caller restores the state.
+    if (!std::isfinite(rssY) || (tss > 0.0 && rssY >= tss)) {
+        MessageBox(kMsgLogisticNotApplicable, kFitCaption, MB_OK);
+        return false;
+    }
     SetStatistics(rssY, sum4);
     return true;
 }

@@ -21,6 +21,9 @@ inline constexpr const char* kGrowthPolynomialCaption = "Approximation: Growth&P
 inline constexpr const char* kMsgGrowthNotApplicable = "Growth curve is not applicable, negative covariate !";
 inline constexpr const char* kMsgStochasticNotApplicable = "Stochastic model not applicable !";
 inline constexpr const char* kMsgLogarithmNotApplicable = "Logarithm model not applicable !";
+inline constexpr const char* kMsgExponentNotApplicable = "Exponent model not applicable !";
+inline constexpr const char* kMsgNormalNotApplicable = "Normal model not applicable !";
+inline constexpr const char* kMsgLogisticNotApplicable = "Logistic model not applicable !";
 inline constexpr const char* kFitCaption = kProgramCaption;
 
 // A fit has at most this many coefficients (1 plus the sum of the interval powers).

@@ -23,9 +23,11 @@ namespace orv {
 using namespace bivar_ids;
 
 std::optional<std::string> BivariateAscertainmentRefusal(int32_t ascertainment, int32_t genotypes) {
+    // One locus takes every correction; two loci take the passes of None, AMF, AMF_PP
+    // and AMF_PP1, and have no Pi-model or integration step.
     const bool twoLoci = genotypes == 2;
-    const bool runs = ascertainment == 0 || ascertainment == 1 ||
-                      (!twoLoci && (ascertainment == 5 || ascertainment == 6));
+    const bool runs = twoLoci ? (ascertainment == 0 || ascertainment == 1 || ascertainment == 3 || ascertainment == 4)
+                              : (ascertainment >= 0 && ascertainment <= 6);
     if (runs) return std::nullopt;
     const std::string name = ascertainment >= 0 && ascertainment < static_cast<int32_t>(kAscertainmentNames.size())
                                  ? kAscertainmentNames[static_cast<size_t>(ascertainment)]

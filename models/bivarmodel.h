@@ -76,8 +76,8 @@ inline constexpr std::array<int, 39> kTwoLocusPaneHidden = {
     1109, 1110, 1111, 1163, 1162, 1104, 1080, 1105, 1106, 1177, 1178};
 
 // The refusal of an ascertainment correction that the library's bivariate model does not
-// compute (it would end the run with code 2 and no word): Pi - Model, AMF_PP and AMF_PP1,
-// and under the two-locus distribution anything but None and AMF. Nothing when it runs.
+// compute (it would end the run with code 2 and no word): under the two-locus
+// distribution Pi - Model, AMF_Int and AMF_Net. Nothing when it runs.
 std::optional<std::string> BivariateAscertainmentRefusal(int32_t ascertainment, int32_t genotypes);
 
 // The checks of two traits (or cross-sections) measured together: over the individuals

@@ -477,20 +477,32 @@ int32_t CSimEngine::SimulatePedigree(int32_t n, int32_t firstRecord, int32_t end
         ++nChildCount;
     }
 
-    // Deviates in row order (trait 2 after trait 1), scaled, then correlated: e = G S z.
+    // Deviates in row order (trait 2 after trait 1), correlated, then scaled: e = S G z,
+    // whose covariance is S R S. Scaling before correlating (G S z) would give G S^2 G'
+    // instead, which differs as soon as the two traits have different standard deviations.
+    // A trait-1 row involves trait-1 deviates only (G is lower triangular), so those rows
+    // take their standard deviation before the sum, as they always did: S G z and G S z are
+    // the same there, and one-trait samples keep their exact values.
     const int32_t N = plan.N;
     m_resid.resize(static_cast<size_t>(N));
+    m_unit.resize(static_cast<size_t>(N));
     for (int32_t i = 0; i < N; ++i) {
         const double z = SimRandom::NormalDeviate();
         DevSum += z;
         DevSumSq += z * z;
         ++nDevCount;
-        m_resid[i] = z * (i < n ? ResidSD1 : ResidSD2);
+        m_unit[i] = z;
+        m_resid[i] = z * ResidSD1;
     }
     for (int32_t i = N - 1; i >= 0; --i) {
         const double* g = &plan.G[static_cast<size_t>(i) * (i + 1) / 2];
         double e = 0.0;
-        for (int32_t j = 0; j <= i; ++j) e += g[j] * m_resid[j];
+        if (i < n) {
+            for (int32_t j = 0; j <= i; ++j) e += g[j] * m_resid[j];
+        } else {
+            for (int32_t j = 0; j <= i; ++j) e += g[j] * m_unit[j];
+            e *= ResidSD2;
+        }
         m_resid[i] = e;
     }
 

@@ -14,9 +14,10 @@
 //
 // Residuals: the partial correlations give the matrix M (unit diagonal, the negated partial
 // correlations off it); R is the inverse of M normalised to unit diagonal, and residuals are
-// e = G S z with G the Cholesky factor of R, S the residual standard deviations and z the
-// standard normal deviates, which is the sequential regression of each residual on the
-// earlier ones. M, R and G depend only on the pedigree's structure and the correlation
+// e = S G z with G the Cholesky factor of R, S the residual standard deviations and z the
+// standard normal deviates, so their covariance is S R S: the deviates are correlated by
+// the sequential regression of each on the earlier ones, then scaled by their trait's
+// standard deviation. M, R and G depend only on the pedigree's structure and the correlation
 // settings, so they are computed once per structure and kept.
 //
 // Nothing here shows a message; failures are return codes.
@@ -220,6 +221,7 @@ private:
     std::array<double, 8> m_planSettings{};
     std::vector<int32_t> m_key;
     std::vector<double> m_resid;  // residual work row of one pedigree
+    std::vector<double> m_unit;   // its standard normal deviates
 };
 
 }  // namespace orv

@@ -261,12 +261,16 @@ double PedigreeConvolution(const SegrRun& run, PedigreeCursor& cursor) {
 }
 
 double SubstitutedConvolution(const SegrRun& run, PedigreeCursor& cursor) {
+    if (rs.modelCode == 5 || rs.modelCode == 8) return TwoTraitSubstitutedConvolution(run, cursor);
     return Convolve(Kind::Substituted, run, cursor);
 }
 double IntegrationConvolution(const SegrRun& run, PedigreeCursor& cursor) {
     return Convolve(Kind::Integration, run, cursor);
 }
-double PiModelConvolution(const SegrRun& run, PedigreeCursor& cursor) { return Convolve(Kind::PiModel, run, cursor); }
+double PiModelConvolution(const SegrRun& run, PedigreeCursor& cursor) {
+    if (rs.modelCode == 5 || rs.modelCode == 8) return TwoTraitPiModelConvolution(run, cursor);
+    return Convolve(Kind::PiModel, run, cursor);
+}
 double NonAscertainmentConvolution(const SegrRun& run, PedigreeCursor& cursor) {
     return Convolve(Kind::NonAscertainment, run, cursor);
 }

@@ -239,6 +239,12 @@ int Bivariate(SegrRun& run, int evaluation) {
     const int P = rs.ins[0];
     const int N = rs.ins[P + 1];
     double* scale2 = run.trait2ResidualScale != nullptr ? run.trait2ResidualScale : run.residualScale.data() + N;
+    // As in the one-trait model, the first values that AMF_PP and AMF_PP1 fill in
+    // (members with proband code below 2; one locus only) are measured values of the
+    // correlation matrix.
+    const bool filledIn = rs.genotypeDistribution < 2 &&
+                          (rs.ascertainment == kAscAmfPP || rs.ascertainment == kAscAmfPP1);
+    const int32_t* proband = rs.iProbStat + N;
     if (!ResidualCorrelated(segr, true)) {
         for (int k = 0; k < P; ++k) run.pedigreeNormalisation[k] = 0.0;
         for (int i = 0; i < N; ++i) run.residualScale[i] = scale2[i] = std::sqrt(0.5);
@@ -256,7 +262,8 @@ int Bivariate(SegrRun& run, int evaluation) {
         for (int t = 0; t < 2; ++t) {
             const float* y = t == 0 ? rs.dat : rs.dat2;
             for (int i = 0; i < n; ++i) {
-                keep[t * n + i] = y != nullptr && y[start + i] < rs.missingCode;
+                keep[t * n + i] = (y != nullptr && y[start + i] < rs.missingCode) ||
+                                  (t == 0 && filledIn && proband[start + i] < 2);
                 if (keep[t * n + i]) ++m;
             }
         }

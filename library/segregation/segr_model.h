@@ -358,6 +358,11 @@ inline double PeelResult(PeelEnd end, const PedigreeCursor& cursor, double resul
 }
 // The two-trait forms of PedigreeConvolution (model codes 5 and 8).
 double TwoTraitConvolution(const SegrRun& run, PedigreeCursor& cursor);
+// The one-locus two-trait forms of SubstitutedConvolution and PiModelConvolution:
+// the corrections act on trait 1, the second trait is carried as in
+// TwoTraitConvolution. The two-locus form has none (kConvolutionFailure).
+double TwoTraitSubstitutedConvolution(const SegrRun& run, PedigreeCursor& cursor);
+double TwoTraitPiModelConvolution(const SegrRun& run, PedigreeCursor& cursor);
 // Its two-locus form (genotypic distribution 2; needs run.twoLocus).
 double TwoLocusConvolution(const SegrRun& run, PedigreeCursor& cursor);
 // The two-locus pedigree's total weight without trait values (its

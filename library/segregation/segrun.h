@@ -20,9 +20,12 @@ void SegrLikelihood(SegrRun& run);
 
 // Likelihood of Bivariate, both forms (one locus, and two loci under genotypic
 // distribution 2, which the convolution chooses): SegrLikelihood's passes with
-// the two-trait convolutions; the proband-masked pass of AMF masks trait 1.
-// Ascertainment None, AMF, AMF_Int and AMF_Net (one locus); the export refuses
-// the others.
+// the two-trait convolutions; the corrections act on trait 1 (the proband-masked
+// pass masks trait 1, AMF_PP and AMF_PP1 fill in trait 1, the Pi model reads
+// trait 1). One locus: every correction; the Pi model has no likelihood for a
+// parameter vector with a correlation between a member's two values when a member
+// with proband code 1 has no first value. Two loci: None, AMF, AMF_PP and AMF_PP1,
+// each pass peeled with the plain convolution; the export refuses the others.
 void BivariateLikelihood(SegrRun& run);
 
 // Likelihood of MarkerSegr and MarkerSegrErr (ascertainment None only): the sum

@@ -76,9 +76,9 @@ extern "C" {
 // Two traits under one major gene (genotypic distributions 0 and 1) or under
 // two linked loci (2). The second trait's values, covariates and covariate
 // summary are registered here; the per-member run vector holds both traits.
-// Ascertainment acts on trait 1 only. The one-locus likelihood carries the
-// second trait under None, AMF, AMF_Int and AMF_Net, the two-locus one under
-// None and AMF; the other corrections would drop it, so they give 2 before
+// Ascertainment acts on trait 1 only. The one-locus likelihood takes every
+// correction; the two-locus one takes the passes of None, AMF, AMF_PP and
+// AMF_PP1 and has no Pi-model or integration step, so those give 2 before
 // anything is computed.
 int32_t Bivariate(int32_t P, int32_t N, float* dat2, float* tdat2, float covariateMin, float covariateMax,
                   float /*notRead*/, float quadraticCentring, const float* centring, const float* distribution,
@@ -86,9 +86,9 @@ int32_t Bivariate(int32_t P, int32_t N, float* dat2, float* tdat2, float covaria
                   void* userData, int32_t /*notUsed*/, int32_t* status, double* lnL) {
     const bool twoLoci = rs.genotypeDistribution == 2;
     const int asc = rs.ascertainment;
-    const bool accepted = twoLoci ? (asc == vesku::kAscNone || asc == vesku::kAscAmf)
-                                  : (asc == vesku::kAscNone || asc == vesku::kAscAmf ||
-                                     asc == vesku::kAscAmfInt || asc == vesku::kAscAmfNet);
+    const bool accepted = twoLoci ? (asc == vesku::kAscNone || asc == vesku::kAscAmf || asc == vesku::kAscAmfPP ||
+                                     asc == vesku::kAscAmfPP1)
+                                  : (asc >= vesku::kAscNone && asc <= vesku::kAscAmfNet);
     if (!accepted || dat2 == nullptr || tdat2 == nullptr) return 2;
 
     rs.dat2 = dat2;

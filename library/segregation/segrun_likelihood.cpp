@@ -239,6 +239,18 @@ bool IntegratePedigree(SegrRun& run, int k, int N, float* dat, bool twoTraits, d
     return std::isfinite(lik);
 }
 
+// Under the two-trait Pi model, whether a member of a pedigree in the likelihood
+// has proband code 1 and no first value: its factor is the probability that its
+// genotype leaves it unascertained, integrated over its first value alone.
+bool UnmeasuredCandidates(int P, int N) {
+    for (int k = 0; k < P; ++k) {
+        if (rs.luk[k] == 1) continue;
+        for (int i = rs.ins[k + 1]; i < rs.ins[k + 2]; ++i)
+            if (rs.iProbStat[N + i] == 1 && !(rs.dat[i] < rs.missingCode)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool BeginSegrPass(SegrRun& run) {
@@ -265,6 +277,15 @@ void Likelihood(SegrRun& run, bool twoTraits) {
     if (!BeginSegrPass(run)) return;
 
     const int asc = rs.ascertainment;
+    const bool twoLoci = twoTraits && rs.genotypeDistribution >= 2;
+    // The two-locus likelihood has no Pi-model or integration step.
+    if (twoLoci && (asc == kAscPiModel || asc == kAscAmfInt || asc == kAscAmfNet)) return fail();
+    // A member without a first value takes, under the Pi model, the probability of not
+    // being ascertained that its genotype gives. With a correlation between a member's
+    // two values that probability depends on the measured second values too, which the
+    // factor does not see: such a parameter vector has no likelihood here.
+    if (twoTraits && asc == kAscPiModel && std::fabs(run.model.crossTraitCorr) > 1e-15 && UnmeasuredCandidates(P, N))
+        return fail();
     const bool twoPass = asc == kAscAmf || asc == kAscAmfPP || asc == kAscAmfPP1;
     const bool integration = asc == kAscAmfInt || asc == kAscAmfNet;
     const int passes = twoPass ? 2 : 1;
@@ -312,7 +333,9 @@ void Likelihood(SegrRun& run, bool twoTraits) {
             if (integration) {
                 if (!IntegratePedigree(run, k, N, halves.dat(), twoTraits, lik)) return fail();
             } else if (measured > 0) {
-                const Convolution convolution = asc == kAscPiModel                         ? PiModelConvolution
+                // The two-locus likelihood peels every pass with the plain convolution.
+                const Convolution convolution = twoLoci                                   ? PedigreeConvolution
+                                                : asc == kAscPiModel                      ? PiModelConvolution
                                                 : (asc == kAscAmfPP || asc == kAscAmfPP1) ? SubstitutedConvolution
                                                                                           : PedigreeConvolution;
                 if (!Convolve(run, k, convolution, lik)) return fail();

@@ -9,6 +9,18 @@
 // parent-offspring and sib cross terms on z and the second trait's on u. A
 // counted member's density factors enter for each of its measured values.
 //
+// Two variants of the one-locus form carry the ascertainment corrections, which act
+// on trait 1: the substituted form (AMF_PP, AMF_PP1) gives a member without a first
+// value and with a proband code below 2 the counted members' mean as that value (and
+// covariate 0), as the one-trait form does; the Pi-model form multiplies each counted
+// member's terms by the probability that its first value got it ascertained (or not),
+// or, without a first value, by the probability that its genotype leaves it
+// unascertained. That last factor is the member's ascertainment integrated over its
+// first value alone: it needs the member's first residual to be independent of every
+// measured value given the genotypes, which the Pi model's zero trait-1 coefficients
+// give as long as the correlation of a member's two values is 0 (the likelihood
+// refuses the other case).
+//
 // Failure: kConvolutionFailure for a quadratic form below -1e15, a family
 // total below 1e-17, a pedigree or record that does not fit the work tables,
 // or records that end without the final one (with "WRONG CONVOLUTION ...").
@@ -30,17 +42,40 @@ struct TwoTraitTerms {
     double factor[3];  // genotype weight (non-pivot) x density factors (counted)
 };
 
-void ComputeTerms(const SegrRun& run, const PedigreeCursor& cursor, int member, bool isPivot, bool counted,
-                  TwoTraitTerms& out) {
+enum class Kind { Plain, Substituted, PiModel };
+
+// Pi model: probability that a measured first value y got its member ascertained.
+inline double PiAscertainment(const SegrModelState& segr, double y, bool parent) {
+    const double lower = segr.ascertainLow;
+    const double upper = segr.ascertainHigh;
+    const double range = upper - lower;
+    if (y > upper) return segr.ascertainPi;
+    if (y <= lower) return 0.0;
+    if (parent ? range <= 1e-10 : range < 1e-7) return 0.0;
+    return (y - lower) * segr.ascertainPi / range;
+}
+
+void ComputeTerms(Kind kind, const SegrRun& run, const PedigreeCursor& cursor, int member, bool parent, bool isPivot,
+                  bool counted, TwoTraitTerms& out) {
     const SegrModelState& segr = run.model;
     const int idx = cursor.pedigreeStart + member - 1;
-    const float y = rs.dat[idx];
+    double y = rs.dat[idx];
     const float v = rs.dat2[idx];
-    const float x = rs.tdat[idx];
+    float x = rs.tdat[idx];
     const float x2 = rs.tdat2 != nullptr ? rs.tdat2[idx] : 0.0f;
     const int sex = rs.iProbStat[idx];
-    const bool m1 = y < rs.missingCode;
+    const int sexIndex = sex == 2 ? 1 : 0;
+    bool m1 = rs.dat[idx] < rs.missingCode;
     const bool m2 = v < rs.missingCode;
+    const int N = rs.ins[rs.ins[0] + 1];
+    const int pc = kind == Kind::Plain ? 0 : rs.iProbStat[N + idx];
+    if (kind == Kind::Substituted && !m1 && pc < 2) {
+        y = segr.ascertainLow;
+        x = static_cast<float>(segr.ascertainHigh);
+        m1 = true;
+    }
+    // Pi model: the factor of the member's first value (or of its genotype without one).
+    const double ascertained = kind == Kind::PiModel && m1 ? PiAscertainment(segr, y, parent) : 0.0;
     const double s1 = run.residualScale[static_cast<size_t>(idx)];
     const double s2 = run.trait2ResidualScale[idx];
     const double r = segr.crossTraitCorr;
@@ -54,6 +89,15 @@ void ComputeTerms(const SegrRun& run, const PedigreeCursor& cursor, int member, 
         if (counted) {
             if (m1) f *= segr.densityFactor[g];
             if (m2) f *= segr.trait2DensityFactor[g];
+            if (kind == Kind::PiModel) {
+                if (m1 && pc == 0) {
+                    f *= ascertained;
+                } else if (m1 && pc == 1) {
+                    f *= 1.0 - ascertained;
+                } else if (!m1 && pc == 1) {
+                    f *= segr.ascertainComplement[g][sexIndex];
+                }
+            }
         }
         out.factor[g] = f;
     }
@@ -61,7 +105,7 @@ void ComputeTerms(const SegrRun& run, const PedigreeCursor& cursor, int member, 
 
 double Fail() { return kConvolutionFailure; }
 
-double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
+double OneLocus(Kind kind, const SegrRun& run, PedigreeCursor& cursor) {
     const SegrModelState& segr = run.model;
     const int size = cursor.pedigreeSize;
     if (size < 1 || size > kMaxPedigreeMembers || rs.dat2 == nullptr || run.trait2ResidualScale == nullptr)
@@ -71,6 +115,7 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
     const double pof = segr.parentOffspringCorr, pof2 = segr.trait2ParentOffspringCorr;
     const double sib = segr.sibCorr, sib2 = segr.trait2SibCorr;
     const bool fullRange = rs.transmissionCode != 0;
+    const double minTotal = kind == Kind::PiModel ? 1e-20 : 1e-17;
     // Without family coefficients of either trait a member's own term q (with
     // its cross-trait part) is all it brings to the quadratic form, so the
     // children's assignments factor as in the one-trait convolution.
@@ -91,11 +136,11 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
 
         const bool fCounted = pivotRole != 0 || final;
         const bool sCounted = pivotRole != 1 || final;
-        ComputeTerms(run, cursor, f, pivotRole == 0, fCounted, father);
-        ComputeTerms(run, cursor, s, pivotRole == 1, sCounted, mother);
+        ComputeTerms(kind, run, cursor, f, true, pivotRole == 0, fCounted, father);
+        ComputeTerms(kind, run, cursor, s, true, pivotRole == 1, sCounted, mother);
         for (int j = 0; j < m; ++j) {
             childCounted[j] = j != pivotChild || final;
-            ComputeTerms(run, cursor, kids[j], j == pivotChild, childCounted[j], child[j]);
+            ComputeTerms(kind, run, cursor, kids[j], false, j == pivotChild, childCounted[j], child[j]);
         }
 
         double S[3] = {0.0, 0.0, 0.0};
@@ -174,7 +219,7 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
             }
         }
 
-        return TakeFamilyTotal(3, [&](int g) -> double& { return cursor.genotypeWeight[g][p - 1]; }, S, 1e-17, result);
+        return TakeFamilyTotal(3, [&](int g) -> double& { return cursor.genotypeWeight[g][p - 1]; }, S, minTotal, result);
     });
     return PeelResult(end, cursor, result);
 }
@@ -183,7 +228,17 @@ double OneLocus(const SegrRun& run, PedigreeCursor& cursor) {
 
 double TwoTraitConvolution(const SegrRun& run, PedigreeCursor& cursor) {
     if (rs.genotypeDistribution >= 2) return TwoLocusConvolution(run, cursor);
-    return OneLocus(run, cursor);
+    return OneLocus(Kind::Plain, run, cursor);
+}
+
+double TwoTraitSubstitutedConvolution(const SegrRun& run, PedigreeCursor& cursor) {
+    if (rs.genotypeDistribution >= 2) return kConvolutionFailure;
+    return OneLocus(Kind::Substituted, run, cursor);
+}
+
+double TwoTraitPiModelConvolution(const SegrRun& run, PedigreeCursor& cursor) {
+    if (rs.genotypeDistribution >= 2) return kConvolutionFailure;
+    return OneLocus(Kind::PiModel, run, cursor);
 }
 
 }  // namespace vesku

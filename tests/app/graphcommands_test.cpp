@@ -55,16 +55,24 @@ TEST_F(GraphCommands, ApproximationCommandsAndEmpiricalItemsReachTheFit) {
     NewCurve("Height", "Cholesterol");
     orv::CChildGraph* graph = ActiveGraph();
     ASSERT_NE(graph, nullptr);
-    struct Case { uint32_t id; int type; bool header; } cases[] = {
-        {orv::res::ID_APPROX_POLYNOMIAL, 0, true}, {orv::res::ID_APPROX_EXPONENT, 1, false},
-        {orv::res::ID_EMPIRICAL_FIRST, 4, false},  {orv::res::ID_EMPIRICAL_FIRST + 1, 5, false},
-        {orv::res::ID_APPROX_NORMAL, 7, false},    {orv::res::ID_APPROX_POLYNOMIAL, 0, true},
+    // On these points the exponent and the normal end further from them than their mean:
+    // each reaches its fit, says so and leaves the window's curve (and header) as it was.
+    struct Case { uint32_t id; int type; bool header; const char* message; } cases[] = {
+        {orv::res::ID_APPROX_POLYNOMIAL, 0, true, nullptr},
+        {orv::res::ID_APPROX_EXPONENT, 0, true, "Exponent model not applicable !"},
+        {orv::res::ID_EMPIRICAL_FIRST, 4, false, nullptr},
+        {orv::res::ID_EMPIRICAL_FIRST + 1, 5, false, nullptr},
+        {orv::res::ID_APPROX_NORMAL, 5, false, "Normal model not applicable !"},
+        {orv::res::ID_APPROX_POLYNOMIAL, 0, true, nullptr},
     };
     for (const Case& c : cases) {
+        m_boxes->Clear();
         EXPECT_TRUE(Frame()->QueryCommandUI(c.id).m_bEnabled) << c.id;
         EXPECT_TRUE(Frame()->OnCommand(c.id)) << c.id;
         EXPECT_EQ(graph->plot.type, c.type) << c.id;
         EXPECT_EQ(graph->Header()->isVisibleTo(graph), c.header) << c.id;
+        EXPECT_EQ(m_boxes->Texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.id;
     }
     EXPECT_EQ(graph->plot.caption, "Approximation: Polynomial on intervals (1)");
     graph->plot.mode = 2;  // a subgroup graph has no Empirical items

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "kit/integration.h"
@@ -333,14 +335,12 @@ TEST(LibBivariateAscertainment, AmfMasksTraitOneOfProbands) {
     EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-5 * std::fabs(expected) + 1e-5);
 }
 
-// Ascertainment corrections that would drop the second trait are refused
-// before anything is computed.
+// The two-locus likelihood has no Pi-model or integration step: those
+// corrections are refused before anything is computed.
 TEST(LibBivariateAscertainment, RefusedCorrectionsGiveTwo) {
     struct Case {
         int distribution, ascertainment, code;
-    } const cases[] = {{0, vesku::kAscPiModel, 2}, {0, vesku::kAscAmfPP, 2}, {1, vesku::kAscAmfPP1, 2},
-                       {2, vesku::kAscPiModel, 2}, {2, vesku::kAscAmfInt, 2}, {2, vesku::kAscAmfNet, 2},
-                       {2, vesku::kAscAmfPP, 2},   {2, vesku::kAscAmfPP1, 2}};
+    } const cases[] = {{2, vesku::kAscPiModel, 2}, {2, vesku::kAscAmfInt, 2}, {2, vesku::kAscAmfNet, 2}};
     const OneLocusCase c{"independent", {0, 0, 0, 0, 0, 0, 0}, false, 0, 0};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.distribution * 10 + k.ascertainment);
@@ -550,6 +550,232 @@ TEST(LibBivariateAscertainmentCorrelated, IntegrationMatchesBruteForce) {
                 expected += kit::IntegratedLogLikelihood(p, points, joint, alone);
             }
             EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-10 * std::fabs(expected));
+        }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The corrections that act through their own passes: AMF_PP and AMF_PP1 (two
+// passes, trait 1 of members without a first value and a proband code below 2
+// filled in with the counted members' mean) and the Pi model (each member's
+// ascertainment probability, and the first pedigree's probability that nobody is
+// ascertained taken out of every pedigree), against the kit's brute-force sum over
+// both traits' genotypes.
+namespace {
+
+// The shapes with probands (2, masked in the second pass) and members with code 1.
+std::vector<Pedigree> ProbandShapes() {
+    auto shapes = Shapes();
+    shapes[0].members[2].proband = 2;
+    shapes[0].members[1].proband = 1;
+    shapes[1].members[5].proband = 2;
+    shapes[1].members[3].proband = 1;
+    shapes[2].members[1].proband = 2;
+    shapes[2].members[0].proband = 1;
+    return shapes;
+}
+
+// The shapes for the Pi model: relatives not ascertained (code 1), one proband of each
+// (code 0, a first value above the lower threshold) and members never ascertained (2).
+// Members without a first value keep code 1 unless `firstValues` asks every code-1
+// member to have one (they then get code 2).
+std::vector<Pedigree> PiShapes(bool firstValues) {
+    auto shapes = Shapes();
+    for (auto& p : shapes)
+        for (auto& mem : p.members) mem.proband = firstValues && !kit::Measured(mem.value) ? 2 : 1;
+    shapes[0].members[2].proband = 0;
+    shapes[1].members[5].proband = 0;
+    shapes[2].members[2].proband = 0;
+    shapes[1].members[1].proband = 2;
+    shapes[2].members[1].proband = 2;
+    return shapes;
+}
+
+// The first values as a pass sees them: the proband-masked copy for the second pass,
+// then every missing value of a member with proband code below 2 filled with `fill`.
+std::vector<float> Filled(const Pedigree& ped, bool masked, double fill) {
+    std::vector<float> v = masked ? kit::MaskedValues(ped) : kit::Values(ped);
+    for (size_t i = 0; i < v.size(); ++i)
+        if (!kit::Measured(v[i]) && ped.members[i].proband < 2) v[i] = static_cast<float>(fill);
+    return v;
+}
+
+TEST(LibBivariateAscertainmentPasses, AmfPPAndAmfPP1FillInTraitOne) {
+    const OneLocusCase cases[] = {{"independent", {0, 0, 0, 0, 0, 0, 0}, false, 0, 0},
+                                  {"correlated", {0.1, 0.15, 0.1, -0.05, 0.2, 0.1, 0.3}, true, 0, 0}};
+    for (int asc : {vesku::kAscAmfPP, vesku::kAscAmfPP1}) {
+        for (const OneLocusCase& c : cases) {
+            const auto shapes = ProbandShapes();
+            for (size_t s = 0; s < shapes.size(); ++s) {
+                SCOPED_TRACE(std::string(c.name) + (asc == vesku::kAscAmfPP ? " AMF_PP " : " AMF_PP1 ") +
+                             std::to_string(s));
+                const Pedigree& ped = shapes[s];
+                kit::Run r({ped});
+                kit::TwoTraitModel m;
+                Configure(r, m, c, ped);
+                r.model.ascertainment = asc;
+                // The counted members' mean: every first value (AMF_PP), those of
+                // members with a proband code above 0 (AMF_PP1).
+                double sum = 0;
+                int n = 0;
+                for (const kit::Member& mem : ped.members)
+                    if (kit::Measured(mem.value) && (asc == vesku::kAscAmfPP || mem.proband > 0)) sum += mem.value, ++n;
+                ASSERT_GT(n, 0);
+                const double mean = sum / n;
+                kit::TwoTraitModel full = m, masked = m;
+                full.value1 = Filled(ped, false, mean);
+                masked.value1 = Filled(ped, true, mean);
+                const double expected =
+                    kit::TwoTraitLogLikelihood(ped, full) - kit::TwoTraitLogLikelihood(ped, masked);
+                ASSERT_TRUE(std::isfinite(expected));
+                // The oracle holds the filled-in mean in single precision.
+                EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-6 * std::fabs(expected) + 1e-6);
+            }
+        }
+    }
+}
+
+// The two-locus likelihood peels both passes of AMF_PP and AMF_PP1 with the plain
+// convolution: the full data minus the proband-masked data, nothing filled in.
+TEST(LibBivariateAscertainmentPasses, TwoLocusAmfPPAndAmfPP1ArePlainPasses) {
+    const TwoLocusCase c{0.1, 0.5, {0.1, 0.2, 0.15, 0.05, 0.25, 0.1, 0.3}};
+    auto families = TwoLocusFamilies();
+    families[0].members[0].proband = 2;
+    families[0].members[3].proband = 1;  // no first value: stays missing
+    families[1].members[2].proband = 2;
+    for (int asc : {vesku::kAscAmfPP, vesku::kAscAmfPP1}) {
+        for (size_t f = 0; f < families.size(); ++f) {
+            SCOPED_TRACE(std::to_string(asc) + " " + std::to_string(f));
+            kit::Run r({families[f]});
+            kit::TwoTraitModel m;
+            ConfigureTwoLocus(r, m, c, families[f]);
+            r.model.ascertainment = asc;
+            kit::TwoTraitModel masked = m;
+            masked.value1 = kit::MaskedValues(families[f]);
+            const double expected =
+                kit::TwoTraitLogLikelihood(families[f], m) - kit::TwoTraitLogLikelihood(families[f], masked);
+            EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-5 * std::fabs(expected) + 1e-5);
+        }
+    }
+}
+
+// Pi model: probability pi, thresholds low and high.
+struct PiSettings {
+    double pi = 0.6, low = 0.5, high = 1.8;
+};
+
+// pi times the probability that a value of N(mean, var) exceeds a threshold drawn
+// uniformly from [low, high], by Simpson's rule over the threshold.
+double AscertainedByGenotype(const PiSettings& p, double mean, double var) {
+    const int steps = 2000;
+    const double h = (p.high - p.low) / steps, sd = std::sqrt(var);
+    double s = 0;
+    for (int k = 0; k <= steps; ++k) {
+        const double t = p.low + k * h;
+        const double w = (k == 0 || k == steps) ? 1 : (k % 2 ? 4 : 2);
+        s += w * 0.5 * std::erfc((t - mean) / (sd * std::sqrt(2.0)));
+    }
+    return p.pi * s * h / 3.0 / (p.high - p.low);
+}
+
+// The Pi model's factor of member i of genotype g: u(y) for a proband (code 0) with a
+// first value, 1 - u(y) for code 1 with one, the genotype's probability of not being
+// ascertained for code 1 without one.
+std::function<double(int, int)> PiFactor(const Pedigree& ped, const PiSettings& p, const double (&mean1)[3],
+                                         double var1, bool valuesOnly) {
+    return [=](int i, int g) {
+        const kit::Member& mem = ped.members[static_cast<size_t>(i)];
+        const bool measured = kit::Measured(mem.value) && !valuesOnly;
+        if (valuesOnly) return mem.proband < 2 ? 1.0 - AscertainedByGenotype(p, mean1[g], var1) : 1.0;
+        const double y = mem.value;
+        const double u = y > p.high ? p.pi : y <= p.low ? 0.0 : (y - p.low) * p.pi / (p.high - p.low);
+        if (measured && mem.proband == 0) return u;
+        if (measured && mem.proband == 1) return 1.0 - u;
+        if (!measured && mem.proband == 1) return 1.0 - AscertainedByGenotype(p, mean1[g], var1);
+        return 1.0;
+    };
+}
+
+// Each pedigree's term is its likelihood with the members' factors, minus
+// log(1 - the probability that nobody of the first pedigree is ascertained); the
+// trait-1 coefficients are 0 under the Pi model (their slots hold its settings), those
+// of trait 2 and across the traits are not.
+TEST(LibBivariateAscertainmentPasses, PiModelMatchesBruteForce) {
+    const double mean1[3] = {0.0, 1.0, 2.0}, var1 = 0.8;
+    const PiSettings pi;
+    struct Case {
+        OneLocusCase c;
+        bool firstValues;  // cross-trait correlation: every code-1 member has a first value
+    };
+    const Case cases[] = {{{"independent", {0, 0, 0, 0, 0, 0, 0}, false, 0, 0}, false},
+                          {{"trait 2 correlated", {0, 0, 0, 0.1, 0.3, 0.2, 0}, true, 0, 0}, false},
+                          {{"cross correlated", {0, 0, 0, -0.1, 0.3, 0.1, 0.35}, false, 0, 0}, true}};
+    for (const Case& k : cases) {
+        const auto shapes = PiShapes(k.firstValues);
+        // One pedigree at a time, then the three together: the term of the first pedigree
+        // is taken out of each.
+        double none0 = 0, sum = 0;
+        for (size_t s = 0; s <= shapes.size(); ++s) {
+            SCOPED_TRACE(std::string(k.c.name) + " " + std::to_string(s));
+            const std::vector<Pedigree> peds =
+                s < shapes.size() ? std::vector<Pedigree>{shapes[s]} : shapes;
+            kit::Run r(peds);
+            kit::TwoTraitModel m;
+            Configure(r, m, k.c, peds[0]);
+            r.model.ascertainment = vesku::kAscPiModel;
+            r.values[vesku::kSlotPiProbability] = pi.pi;
+            r.values[vesku::kSlotPiLow] = pi.low;
+            r.values[vesku::kSlotPiHigh] = pi.high;
+            if (s < shapes.size()) {
+                m.spouse1 = m.po1 = m.sib1 = 0.0;
+                m.factor = PiFactor(peds[0], pi, mean1, var1, false);
+                kit::TwoTraitModel bare = m;
+                std::fill(bare.value1.begin(), bare.value1.end(), kMissing);
+                std::fill(bare.value2.begin(), bare.value2.end(), kMissing);
+                bare.factor = PiFactor(peds[0], pi, mean1, var1, true);
+                const double none = std::exp(kit::TwoTraitLogLikelihood(peds[0], bare));
+                const double lik = kit::TwoTraitLogLikelihood(peds[0], m);
+                ASSERT_TRUE(std::isfinite(lik));
+                ASSERT_LT(none, 1.0);
+                if (s == 0) none0 = none;
+                sum += lik;
+                const double expected = lik - std::log(1.0 - none);
+                EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-6 * std::fabs(expected) + 1e-6);
+            } else {
+                // The sample: the values of pedigrees 1 and 2 come from the runs above.
+                const double expected = sum - 3.0 * std::log(1.0 - none0);
+                EXPECT_NEAR(r.EvaluateBivariate(), expected, 1e-6 * std::fabs(expected) + 1e-6);
+            }
+        }
+    }
+}
+
+// With a correlation between a member's two values, a member with proband code 1 and no
+// first value would take a probability of not being ascertained that ignores its
+// relatives' and its own second values: the Pi model gives no likelihood then, and gives
+// one again when that member has a first value.
+TEST(LibBivariateAscertainmentPasses, PiModelWithCrossCorrelationNeedsFirstValuesOfCodeOne) {
+    const OneLocusCase c{"cross", {0, 0, 0, 0.1, 0.2, 0.1, 0.3}, false, 0, 0};
+    for (bool firstValues : {false, true}) {
+        SCOPED_TRACE(firstValues);
+        const auto shapes = PiShapes(firstValues);
+        kit::Run r({shapes[0]});
+        kit::TwoTraitModel m;
+        Configure(r, m, c, shapes[0]);
+        r.model.ascertainment = vesku::kAscPiModel;
+        r.values[vesku::kSlotPiProbability] = 0.6;
+        r.values[vesku::kSlotPiLow] = 0.5;
+        r.values[vesku::kSlotPiHigh] = 1.8;
+        if (!firstValues) {
+            std::fill(std::begin(r.flags), std::end(r.flags), 0);
+            EXPECT_EQ(r.Bivariate(), 2);
+            // Without the correlation the same pedigree has its likelihood.
+            r.values[vesku::kSlotSelfCorrelation] = 0.0;
+            EXPECT_GT(r.EvaluateBivariate(), -1e17);
+        } else {
+            EXPECT_GT(r.EvaluateBivariate(), -1e17);
         }
     }
 }

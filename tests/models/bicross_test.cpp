@@ -184,10 +184,11 @@ TEST(BiCross, RunChecks) {
     f.boxes.Clear();
     f.controls.SetCurSel(bivar_ids::kSecondTrait, 1);
     f.model.OnSecondTraitChanged();
-    f.model.m_settings.Segr().ascertainment = 4;  // a stored model of a simulated sample
+    f.model.m_settings.Segr().ascertainment = 5;  // a stored model of a simulated sample
+    f.model.m_settings.Segr().genotypes = 2;
     f.model.OnRun();
     EXPECT_EQ(f.boxes.Texts(),
-              std::vector<std::string>{"The ascertainment correction AMF_PP1 is not available for this bivariate model !"});
+              std::vector<std::string>{"The ascertainment correction AMF_Int is not available for this bivariate model !"});
     EXPECT_EQ(f.boxes.Boxes()[0].caption, "ORV");
     EXPECT_EQ(fake.Count("Bivariate"), 0);
     EXPECT_FALSE(f.panel.IsRunning());

@@ -328,9 +328,9 @@ TEST(BivarRun, AscertainmentRefusals) {
         int32_t ascertainment, genotypes;
         bool refused;
     };
-    const Case cases[] = {{0, 0, false}, {1, 0, false}, {2, 0, true},  {3, 0, true},  {4, 1, true},
-                          {5, 0, false}, {6, 1, false}, {0, 2, false}, {1, 2, false}, {5, 2, true},
-                          {6, 2, true},  {2, 2, true}};
+    const Case cases[] = {{0, 0, false}, {1, 0, false}, {2, 0, false}, {3, 0, false}, {4, 1, false},
+                          {5, 0, false}, {6, 1, false}, {0, 2, false}, {1, 2, false}, {3, 2, false},
+                          {4, 2, false}, {5, 2, true},  {6, 2, true},  {2, 2, true}};
     for (const Case& c : cases) {
         const auto r = BivariateAscertainmentRefusal(c.ascertainment, c.genotypes);
         EXPECT_EQ(r.has_value(), c.refused) << c.ascertainment << " " << c.genotypes;
@@ -341,11 +341,13 @@ TEST(BivarRun, AscertainmentRefusals) {
     // Through Run: the message, caption "ORV", and nothing starts.
     fakelib::FakeLibrary fake;
     Window w;
-    Choose(w.ld, segr_ids::kAscertainment, 3);
+    Choose(w.ld, segr_ids::kGenotypes, 2);
+    w.ld.OnGenotypeDistributionChanged();
+    Choose(w.ld, segr_ids::kAscertainment, 2);
     w.ld.OnAscertainmentChanged();
     w.run.OnRun();
-    EXPECT_EQ(w.boxes.Texts(),
-              std::vector<std::string>{"The ascertainment correction AMF_PP is not available for this bivariate model !"});
+    EXPECT_EQ(w.boxes.Texts(), std::vector<std::string>{
+                                   "The ascertainment correction Pi - Model is not available for this bivariate model !"});
     EXPECT_EQ(CaptionsOf(w.boxes), std::vector<std::string>{"ORV"});
     EXPECT_FALSE(w.run.IsRunning());
     EXPECT_EQ(g_bMaximizing.load(), 0);

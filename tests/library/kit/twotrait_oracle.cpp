@@ -184,6 +184,8 @@ double TwoTraitLogLikelihood(const Pedigree& ped, const TwoTraitModel& m) {
         for (const auto& c : couples)
             w *= m.mating[t.locus1[g[c.first]]][t.locus1[g[c.second]]] *
                  m.mating2[t.locus2[g[c.first]]][t.locus2[g[c.second]]];
+        if (m.factor)
+            for (int i = 0; i < n && w != 0.0; ++i) w *= m.factor(i, t.locus1[g[i]]);
         if (w > 0.0) {
             double logW = std::log(w) - 0.5 * std::log(det);
             for (int a = 0; a < r; ++a) {

@@ -40,6 +40,9 @@ struct TwoTraitModel {
     double spouse1 = 0, po1 = 0, sib1 = 0, spouse2 = 0, po2 = 0, sib2 = 0, cross = 0;
     // Values of both traits (kMissing = not measured).
     std::vector<float> value1, value2;
+    // When set, a further factor of member i (0-based) for the genotype g acting on
+    // trait 1 in every assignment (ascertainment probabilities).
+    std::function<double(int, int)> factor;
 
     void Mendelian();
 };
