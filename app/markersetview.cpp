@@ -57,6 +57,9 @@ namespace {
 
 std::optional<bool> SharedRule(uint32_t id, const MarkerSetFacts& f) {
     switch (id) {
+        // The set's report relinks its source sample, which a run holds: off while a run
+        // works (the update handlers add that), unlike a Simulation window's.
+        case res::ID_VIEW_STATISTICS: return f.hasIndividuals;
         case res::ID_SAMPLE_IMPORT: return f.hasIndividuals && f.ldRowsDone <= 0 && !f.hasIterations;
         case res::ID_IMPORT_POSITIONS:
         case res::ID_ADD_TRAIT_FORMULA:
@@ -137,6 +140,7 @@ BEGIN_COMMAND_MAP(CMarkerSetView, CSimulView)
     ON_COMMAND(res::ID_VIEW_STATISTICS, OnMarkerSetStatistics)
     ON_COMMAND(res::ID_LD_COMPUTATION, OnLdComputation)
     ON_UPDATE_COMMAND_UI(res::ID_SERIAL_RUN, OnUpdateMarkerSetCommand)
+    ON_UPDATE_COMMAND_UI(res::ID_VIEW_STATISTICS, OnUpdateMarkerSetCommand)
     ON_UPDATE_COMMAND_UI(res::ID_SAMPLE_IMPORT, OnUpdateMarkerSetCommand)
     ON_UPDATE_COMMAND_UI(res::ID_IMPORT_POSITIONS, OnUpdateMarkerSetCommand)
     ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FORMULA, OnUpdateMarkerSetCommand)

@@ -32,8 +32,8 @@ std::optional<bool> SimViewRule(uint32_t id, const SimDocFacts& f, const SimRule
         case res::ID_SIMUL_ANALOG:
         case res::ID_CORRELATIONS:
         case res::ID_SERIAL_EXPORT_EXCEL: return f.hasIterations;
-        // The report rewrites the statistics a run updates.
-        case res::ID_VIEW_STATISTICS: return f.hasIndividuals && !f.busy;
+        // The report is built under the records' lock, so it can be read during a run.
+        case res::ID_VIEW_STATISTICS: return f.hasIndividuals;
         case res::ID_SERIAL_RUN: return f.hasModels;
         case res::ID_SERIAL_CANCEL: return true;
         // They change or free what a run uses.
@@ -77,7 +77,7 @@ std::optional<bool> SimViewRule(uint32_t id, const SimDocFacts& f, const SimRule
 
 std::optional<bool> SimTreeRule(uint32_t id, const SimDocFacts& f, const SimRuleContext& ctx) {
     switch (id) {
-        case res::ID_VIEW_STATISTICS: return !f.busy;
+        case res::ID_VIEW_STATISTICS:
         case res::ID_TRAIT_MODEL:
         case res::ID_EXTERNAL_QTDT:
         case res::ID_EXTERNAL_FBAT:

@@ -246,6 +246,8 @@ int32_t CSimulView::SetModelColumns(const CComputeModel* model) {
 }
 
 void CSimulView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) {
+    // The panel's notes follow the process-wide switches.
+    if (runPanel != nullptr) runPanel->UpdateControls();
     CSimulDoc* doc = GetSimulDoc();
     if (doc == nullptr || m_wndHeader == nullptr) {
         CVesku1View::OnUpdate(sender, hint, hintObject);
@@ -667,7 +669,7 @@ void CSimulView::OpenPValueDialog(CJointDistrib* joint, const std::string& repor
 
 void CSimulView::OnIterationStatistics() {
     CSimulDoc* doc = GetSimulDoc();
-    if (doc == nullptr || SimDocumentBusy(*doc)) return;
+    if (doc == nullptr) return;
     CIterationStatDlg dlg(*doc);
     RunModal(dlg);
 }

@@ -1,6 +1,7 @@
 // The sample view's Serial/Markers commands: genotyping errors of the simulated markers and
 // the simulated marker files.
 #include "app/vesku1view.h"
+#include "framework/ui/winapp.h"
 #include "framework/ui/modalrunner.h"
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
@@ -24,21 +25,32 @@ bool HasRealTrait(const CVesku1Doc& doc) {
 
 }  // namespace
 
+// The switch is process-wide: every window that shows its state (the run panels) is told.
+static void ShowGenotypingErrorsEverywhere() {
+    if (CWinApp* app = AfxGetApp())
+        for (CDocument* doc : app->GetDocManager().GetOpenDocuments()) doc->UpdateAllViews(nullptr);
+}
+
 void CVesku1View::OnGenotypingErrors() {
-    if (IsSimulationDocument(GetDocument())) return;
     GenotypingErrorSettings& settings = GenotypingErrors();
+    // Errors switched on in a sample window act wherever a trait model is simulated, so they
+    // can be switched off from any window; they are switched on only in a sample window.
     if (settings.on == 1) {
         settings.on = 0;
+        ShowGenotypingErrorsEverywhere();
         return;
     }
+    if (IsSimulationDocument(GetDocument())) return;
     CGenotypingErrorsDlg dlg;
     if (RunModal(dlg) != IDOK) return;
     SwitchOnGenotypingErrors(dlg.m_values, settings);
+    ShowGenotypingErrorsEverywhere();
 }
 
 void CVesku1View::OnUpdateGenotypingErrors(CCmdUI* pCmdUI) const {
-    pCmdUI->Enable(GetDocument() != nullptr && !IsSimulationDocument(GetDocument()));
-    pCmdUI->SetCheck(GenotypingErrors().on == 1 ? 1 : 0);
+    const bool on = GenotypingErrors().on == 1;
+    pCmdUI->Enable(GetDocument() != nullptr && (on || !IsSimulationDocument(GetDocument())));
+    pCmdUI->SetCheck(on ? 1 : 0);
 }
 
 void CVesku1View::OnMarkersToFiles() {

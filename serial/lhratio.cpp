@@ -16,9 +16,11 @@ IMPLEMENT_SERIAL(CSimulLHRatio, CLHRatio, 0)
 double CLHRatio::Statistic(const CIteration& iteration, int32_t repetition) const {
     const CResult* free = iteration.FindResultAt(freeModelId, repetition);
     const CResult* limited = iteration.FindResultAt(limitedModelId, repetition);
-    if (free == nullptr || limited == nullptr || IsMissing(free->lnL) || IsMissing(limited->lnL)) return kMissingDouble;
+    if (free == nullptr || limited == nullptr || FailedLnL(free->lnL) || FailedLnL(limited->lnL)) return kMissingDouble;
     return 2.0 * (free->lnL - limited->lnL);
 }
+
+bool CLHRatio::FailedLnL(double lnL) { return IsMissing(lnL) || !(lnL > -1e17); }
 
 double CLHRatio::PValue(double lr) const {
     if (IsMissing(lr)) return kMissingDouble;

@@ -4,7 +4,8 @@
 // taking it from the chi-square table.
 //
 // The statistic LR = 2 (lnL free - lnL limited) is missing when either model has no result
-// or its run failed (lnL missing): a failed run must never look like a huge, significant LR.
+// or its fit failed (lnL missing, or the library's -1e18 of a likelihood it could not
+// compute): a failed fit must never look like a huge LR, significant or not.
 // The run, the report and the formula engine read the test through the same rule.
 #pragma once
 #include <cstdint>
@@ -23,8 +24,11 @@ public:
     CLHRatio() = default;
 
     // LR of the test in the iteration, from the repetition-th results of its two models;
-    // 99999999 when either result is absent or either log-likelihood missing.
+    // 99999999 when either result is absent or either fit failed (FailedLnL).
     double Statistic(const CIteration& iteration, int32_t repetition = 1) const;
+    // A log-likelihood that is no fit: missing, or at the library's failure value -1e18
+    // (any value at or below -1e17).
+    static bool FailedLnL(double lnL);
     // The upper chi-square probability of lr with df degrees of freedom; 1 when lr is not
     // above 0; 99999999 when lr is missing.
     double PValue(double lr) const;
@@ -97,6 +101,9 @@ public:
     double nullCorrel[3] = {};
     double nullResidSD = 0.0;
     double nullAlleleFreq = 0.0;
+    // Replicates whose free or limited fit failed since the document was opened: left out of
+    // every sum and mean above, counted here apart (not stored: the file has no place for it).
+    int32_t nFailed = 0;
 
 private:
     // Index of df in the per-df tables (df is 1, 2 or 3 in every run).

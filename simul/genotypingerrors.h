@@ -12,6 +12,8 @@ namespace orv {
 inline constexpr const char* kMsgErrorMarkersUndefined = "Number of Markers for simulation was not defined!";
 inline constexpr const char* kMsgIncompatibleFractions = "Incompatible fraction matrix!";
 inline constexpr int32_t kMaxErrorMarkers = 100;
+// Shown where the switch acts (the trait-model dialog, the run panel) while it is on.
+inline constexpr const char* kGenotypingErrorsOnNote = "Genotyping errors are on";
 
 // The settings in force for the whole program: all zero at start. Only the user-interface
 // thread reads or writes them (the command and the trait-model command it feeds).

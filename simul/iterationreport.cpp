@@ -130,6 +130,7 @@ void SimulatedTestReport(const CSimulLHRatio& t, std::string& out) {
                   FN(t.runMean[0]).c_str(), FN(t.runMeanSq[0] - t.runMean[0] * t.runMean[0]).c_str(),
                   FN(t.runMean[1]).c_str(), FN(t.runMeanSq[1] - t.runMean[1] * t.runMean[1]).c_str());
     out += Format("Error Level\t%s\t%s\r\n", FN(t.relError).c_str(), FN(t.RelativeError()).c_str());
+    if (t.nFailed > 0) out += Format("Failed fits\t%i\r\n", t.nFailed);
     out += "DF\tNumber\tISimul\tIterN\tRItN\tINVar\tMean\tVar\tMeanV\tLevel\tReject\tFract\r\n";
     auto fraction = [](int32_t count, int32_t runs) { return FN(count != 0 && runs != 0 ? static_cast<double>(count) / runs : 0.0); };
     auto levels = [&out, &fraction](int32_t c05, int32_t c01, int32_t runs) {

@@ -1,5 +1,7 @@
 #include "simul/markersetdoc.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -420,13 +422,20 @@ CSerialGraphHost* CMarkerSetDoc::s_serialGraphHost = nullptr;
 
 int32_t CMarkerSetDoc::OpenSerialGraphs(CStatValue* value, const std::string& traitName, int32_t byDistance) {
     if (value == nullptr) return 0;
-    if (value->Compile(this) == 0) MessageBox(kMsgDisplayNotValid, std::string(), MB_OK);
+    const bool compiled = value->Compile(this) != 0;
+    if (!compiled) MessageBox(kMsgDisplayNotValid, std::string(), MB_OK);
     if (s_serialGraphHost == nullptr) return 0;
     int32_t client[4] = {0, 0, 0, 0};
     s_serialGraphHost->ClientRect(client);
     int32_t opened = 0;
     for (const GraphGroup& g : SerialGraphGroups(byDistance, client))
         if (s_serialGraphHost->OpenSerialGraph(*this, *value, traitName, byDistance, g)) ++opened;
+    // A window is made only from two points on; without this the command would end silently.
+    if (opened == 0 && compiled) {
+        char text[512];
+        std::snprintf(text, sizeof text, kMsgDisplayTooFewPoints, value->name.c_str(), traitName.c_str());
+        MessageBox(text, std::string(), MB_OK);
+    }
     return opened;
 }
 

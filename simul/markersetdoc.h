@@ -17,6 +17,7 @@
 // was read: LD counters that do not fit the marker list, a depth above 100, or counts
 // beyond the bytes left are refused with the open document untouched.
 #pragma once
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,9 @@ public:
     static constexpr int32_t kMaxLDDepth = 100;
     static constexpr const char* kMsgFilterNotValid = "Filter is not valid !!";
     static constexpr const char* kMsgDisplayNotValid = "Display Value is not valid !!";
+    // DISPLAY found fewer than two values to draw: a graph needs two points.
+    static constexpr const char* kMsgDisplayTooFewPoints =
+        "<%s> has fewer than two values for trait %s: there is nothing to draw.";
 
     CMarkerSetDoc();
     ~CMarkerSetDoc() override;
@@ -155,6 +159,9 @@ public:
 
     // Not stored: how the set finds its source sample (null: no open samples, nothing opens).
     CMarkerSetSourceHost* sourceHost = nullptr;
+    // Not stored: the trait last chosen for each statistic (by its id), which the statistic's
+    // dialog selects again when it is reopened.
+    std::map<int32_t, std::string> statisticTraits;
 
 private:
     void StoreOwn(CArchive& ar);

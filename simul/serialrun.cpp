@@ -364,13 +364,28 @@ int32_t CSerialRun::Execute() {
         if (doc.simulatedTestLoaded == 1 && doc.simulatedTest != nullptr) {
             CSimulLHRatio& t = *doc.simulatedTest;
             const int idx = std::clamp(t.df, 1, 3) - 1;
+            // The panel counts the stage's replicates: it can take minutes.
+            stageReplicates = 0;
+            const int32_t failedBefore = t.nFailed;
             while (t.lrObserved > kChiSquare05[idx] && t.done == 0) {
-                // A stage whose statistics never reach its class would never end.
-                if (t.nAll >= stageReplicateLimit) break;
-                if (RunSimulatedTestStage() == 1) return endRun(m_endReason);
+                // A stage whose statistics never reach its class, or whose fits keep failing,
+                // would never end.
+                if (t.nAll + (t.nFailed - failedBefore) >= stageReplicateLimit) break;
+                ShowCounters(0);
+                const int32_t staged = RunSimulatedTestStage();
+                ++stageReplicates;
+                if (staged == 1) {
+                    stageReplicates = -1;
+                    return endRun(m_endReason);
+                }
                 MarkModified();
-                if (autosave() == 2) return endRun(kCorrupted);
+                if (autosave() == 2) {
+                    stageReplicates = -1;
+                    return endRun(kCorrupted);
+                }
             }
+            stageReplicates = -1;
+            ShowCounters(0);
             {
                 auto lock = LockRecords(doc);
                 t.RecordEstimate();
@@ -469,6 +484,7 @@ void CSerialRun::ShowCounters(int32_t n) {
     c.statisticsOnly = doc.statisticsOnly;
     c.level = static_cast<float>(doc.seance.level);
     c.running = g_bSimulRunning.load() != 0;
+    c.stageReplicates = stageReplicates;
     host.ShowCounters(c);
 }
 
@@ -592,9 +608,10 @@ void CSerialRun::UpdateStatisticsLocked(std::string& message) {
         const CResult* free = it.FindResult(t->freeModelId);
         const CResult* limited = it.FindResult(t->limitedModelId);
         if (free == nullptr || limited == nullptr) continue;
-        const double lr = 2.0 * (free->lnL - limited->lnL);
         if (auto* st = dynamic_cast<CSimulLHRatio*>(t.get())) {
-            st->lrObserved = lr;
+            // An observed iteration whose fit failed has no statistic: it runs no replicates.
+            const double lr = st->Statistic(it);
+            st->lrObserved = IsMissing(lr) ? 0.0 : lr;
             for (const auto& m : doc.computeModels) {
                 const CResult* r = it.FindResult(m->modelId);
                 if (m->modelId == st->limitedModelId && r != nullptr) {
@@ -722,7 +739,12 @@ void CSerialRun::RecordSimulatedTestValue() {
     const CResult* free = currentIteration->FindResult(t->freeModelId);
     const CResult* limited = currentIteration->FindResult(t->limitedModelId);
     if (free == nullptr || limited == nullptr) return;
-    double statistic = 2.0 * (free->lnL - limited->lnL);
+    // A failed fit (-1e18) would swamp the means: it is counted apart, never added.
+    double statistic = t->Statistic(*currentIteration);
+    if (IsMissing(statistic)) {
+        ++t->nFailed;
+        return;
+    }
     if (const CComputeModel* m = doc.FindModel(t->freeModelId)) {
         double x27 = kMissingDouble, x29 = kMissingDouble;
         for (int32_t i = 0; i < m->nMap && static_cast<size_t>(i) < free->values.size(); ++i) {

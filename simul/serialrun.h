@@ -93,6 +93,9 @@ struct SerialCounters {
     int32_t statisticsOnly = 0;
     float level = 0.05f;
     bool running = false;     // the run token was held when the snapshot was taken
+    // Replicates run so far in the critical-value stage of the current observed iteration;
+    // -1 outside that stage.
+    int32_t stageReplicates = -1;
 };
 
 // The panel's values that Serial/Run reads.
@@ -289,6 +292,8 @@ public:
     float traitVariance = 0.0f;
     int32_t traitCount = 0;  // measured values behind traitMean
     int32_t stageReplicateLimit = kMaxStageReplicates;
+    // Replicates of the running critical-value stage, for the panel; -1 outside it.
+    int32_t stageReplicates = -1;
     double startLnL = 99999999.0;  // the log-likelihood of a model run's first iteration
     // The view's correlation matrix (n x n, n = nPositions).
     std::vector<std::vector<float>> correlationMatrix;  // read under LockRecords(doc)

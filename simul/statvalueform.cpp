@@ -1,5 +1,6 @@
 #include "simul/statvalueform.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "framework/core/msgbox.h"
@@ -36,12 +37,19 @@ CStatValueForm::CStatValueForm(CSimulDoc& doc, CStatValue* edited) : document(do
             if (t->m_nType == TraitChar::kReal) traits.push_back(t->m_strName);
     }
     if (edited != nullptr && markerSet) {
-        // A set's statistic is a plain one: its formulas come back, no familial state.
+        // A set's statistic is a plain one: its formulas come back, no familial state; its
+        // trait is the one chosen for it last, while it is still a trait of the set.
         title = "Edit Stat Value";
         name = edited->name;
         filter = Without(edited->GetFilterTitle(), "Filter : ");
         value1 = Without(edited->GetValueTitle(0), "Value : ");
         value2 = Without(edited->GetValueTitle(1), "Value : ");
+        const auto& remembered = static_cast<const CMarkerSetDoc&>(doc).statisticTraits;
+        const auto chosen = remembered.find(edited->id);
+        if (chosen != remembered.end() && std::find(traits.begin(), traits.end(), chosen->second) != traits.end())
+            trait = chosen->second;
+        else if (!traits.empty())
+            trait = traits.front();
     } else if (edited != nullptr) {
         title = "Edit Stat Value";
         name = edited->name;
@@ -205,6 +213,7 @@ bool CStatValueForm::OnOK() {
         made->id = document.nextTestId++;
         list.push_back(std::move(made));
     }
+    if (set != nullptr && !filterMode) set->statisticTraits[result->id] = trait;
     if (set != nullptr && applyFilter != 0) set->ApplyFilter(result);
     if (set != nullptr && display != 0 && !filterMode) {
         // The graph windows read the document's records: they open after the lock.

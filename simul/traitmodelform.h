@@ -46,6 +46,7 @@ enum TraitModelControl : int {
     IDC_TM_FRACTION = 1300,
     IDC_TM_FOUNDERS_ONLY = 1308,
     IDC_TM_TRAIT_TO_TRAIT = 1138,
+    IDC_TM_ERRORS_NOTE = 1381,  // "Genotyping errors are on"
 };
 
 // What both dialogs share: the two lists and the genes' heritability and dominance.

@@ -56,7 +56,10 @@ std::unique_ptr<CSerialRun> MakeRun(CSimulDoc& doc, RunHost& host) {
 }  // namespace
 
 CSerialRunCommands::CSerialRunCommands(CSimulDoc& doc, QWidget* view, CSimulRunDlg* panel)
-    : m_doc(doc), m_panel(panel), m_host(view, panel), m_run(MakeRun(doc, m_host)) {}
+    : m_doc(doc), m_panel(panel), m_host(view, panel), m_run(MakeRun(doc, m_host)) {
+    // A marker set simulates no trait model: the genotyping errors never act there.
+    if (m_panel != nullptr && dynamic_cast<CMarkerSetDoc*>(&doc) != nullptr) m_panel->showsGenotypingErrors = false;
+}
 
 CSerialRunCommands::~CSerialRunCommands() { CancelAndWait(); }
 

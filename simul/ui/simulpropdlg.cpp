@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 
 #include "framework/core/msgbox.h"
+#include "simul/genotypingerrors.h"
 
 namespace orv {
 
@@ -80,6 +81,8 @@ void CSimulPropDlg::BuildDialog() {
     AddEdit(IDC_TM_FRACTION, MapDialogRect({190, 168, 240, 179}));
     AddCheck(IDC_TM_FOUNDERS_ONLY, "Founders only", MapDialogRect({130, 180, 240, 190}));
 
+    // The process-wide switch disturbs the markers this dialog's model simulates.
+    AddStatic(kGenotypingErrorsOnNote, MapDialogRect({6, 199, 134, 208}), IDC_TM_ERRORS_NOTE);
     AddButton(IDOK, "OK", MapDialogRect({138, 196, 188, 210}), true);
     AddButton(IDCANCEL, "Cancel", MapDialogRect({192, 196, 242, 210}));
     const CRect size = MapDialogRect({0, 0, 250, 214});
@@ -89,6 +92,7 @@ void CSimulPropDlg::BuildDialog() {
 bool CSimulPropDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_form.OnInitDialog();
+    Show(IDC_TM_ERRORS_NOTE, GenotypingErrors().on == 1);
     return true;
 }
 

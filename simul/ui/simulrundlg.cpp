@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "framework/core/dataexchange.h"
+#include "simul/genotypingerrors.h"
 
 namespace orv {
 
@@ -33,7 +34,11 @@ void CSimulRunDlg::BuildDialog() {
     AddCheck(IDC_WITHOUT_MAX, "Without Maximization", MapDialogRect({10, 94, 148, 104}));
     Show(IDC_WITHOUT_MAX, false);
     AddCheck(IDC_SAVE_STATS_ONLY, "Save Staistics Only", MapDialogRect({10, 106, 148, 116}));
-    const CRect size = MapDialogRect({0, 0, 159, 127});
+    AddStatic(QString(), MapDialogRect({10, 117, 148, 126}), IDC_STAGE_PROGRESS);
+    Show(IDC_STAGE_PROGRESS, false);
+    AddStatic(kGenotypingErrorsOnNote, MapDialogRect({10, 128, 148, 137}), IDC_ERRORS_NOTE);
+    Show(IDC_ERRORS_NOTE, false);
+    const CRect size = MapDialogRect({0, 0, 159, 139});
     SetClientSize(size.right, size.bottom);
 }
 
@@ -63,6 +68,7 @@ void CSimulRunDlg::UpdateControls() {
     Enable(IDC_SAVE_STATS_ONLY, !locked);
     if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PVALUE))) e->setReadOnly(locked);
     Enable(IDC_PVALUE, saveStatsOnly != 0);
+    Show(IDC_ERRORS_NOTE, showsGenotypingErrors && GenotypingErrors().on == 1);
 }
 
 void CSimulRunDlg::OnSaveStatsOnly() {
@@ -92,6 +98,12 @@ void CSimulRunDlg::ShowCounters(const SerialCounters& c) {
     SetDlgItemInt(IDC_ACTIVE_MODEL, c.activeModel);
     SetDlgItemInt(IDC_MODEL_ITERS, c.modelIters);
     SetDlgItemInt(IDC_ITERS_TOTAL, c.itersTotal);
+    if (c.stageReplicates >= 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Critical values: replicate %i", c.stageReplicates + 1);
+        SetDlgItemText(IDC_STAGE_PROGRESS, text);
+    }
+    Show(IDC_STAGE_PROGRESS, c.stageReplicates >= 0);
     UpdateControls();
 }
 

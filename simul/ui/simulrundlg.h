@@ -25,6 +25,10 @@ public:
         IDC_PVALUE = 1168,
         IDC_SAVE_STATS_ONLY = 1207,
         IDC_PVALUE_LABEL = 1378,
+        // Shown only while a simulated test's critical-value stage runs.
+        IDC_STAGE_PROGRESS = 1379,
+        // "Genotyping errors are on", while the process-wide switch is on.
+        IDC_ERRORS_NOTE = 1380,
     };
     static constexpr int kSpinMax = 1000;
 
@@ -38,9 +42,12 @@ public:
     float pValueThreshold = 0.0f;
     int withoutMax = 0;
     int saveStatsOnly = 0;
+    // Whether the note of the genotyping-error switch may show (not in a marker set).
+    bool showsGenotypingErrors = true;
 
     // The enabled state of the mode controls: locked once the analysis holds iterations;
-    // the threshold editable only with "Save Staistics Only".
+    // the threshold editable only with "Save Staistics Only". Also shows whether genotyping
+    // errors are switched on.
     void UpdateControls();
     // The run's counters (user-interface thread).
     void ShowCounters(const SerialCounters& counters);

@@ -1,5 +1,5 @@
 // The serial graph's windows: one per chromosome by distance (titles, axes, rectangles, the
-// document's window list), none for fewer than 2 points and nothing said, the drawing (red
+// document's window list), none for fewer than 2 points (and the user told why), the drawing (red
 // and green points, none when every point has one X, X labels in millions, the caption band,
 // the marker axis), the disabled commands, help 28, Copy "Structure", and a picture.
 #include <QImage>
@@ -90,16 +90,20 @@ TEST_F(SerialGraph, ByDistanceOpensAWindowPerChromosome) {
     EXPECT_TRUE(SerialGraphs().empty());
 }
 
-TEST_F(SerialGraph, FewerThanTwoPointsOpenNoWindowAndSayNothing) {
+TEST_F(SerialGraph, FewerThanTwoPointsOpenNoWindowAndSayWhy) {
     ASSERT_TRUE(Start());
     MakeSet(3);
     orv::MessageBoxRecorder boxes;
     // No iteration passes the filter; then a trait that has none.
     EXPECT_EQ(set.OpenSerialGraphs(Stat("None", "[A.1]>100", "[A.1]", ""), "S1", 0), 0);
     EXPECT_EQ(set.OpenSerialGraphs(Stat("Other", "", "[A.1]", ""), "S9", 0), 0);
-    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
+                                 "<None> has fewer than two values for trait S1: there is nothing to draw.",
+                                 "<Other> has fewer than two values for trait S9: there is nothing to draw."}));
     EXPECT_TRUE(SerialGraphs().empty());
-    // A value that does not compile is reported and the graphs are tried all the same.
+    // A value that does not compile is reported and the graphs are tried all the same; the
+    // reason no window opened is then that one, not the number of points.
+    boxes.Clear();
     EXPECT_EQ(set.OpenSerialGraphs(Stat("Bad", "", "[Q.1]", ""), "S1", 0), 0);
     ASSERT_FALSE(boxes.Texts().empty());
     EXPECT_EQ(boxes.Texts().back(), orv::CMarkerSetDoc::kMsgDisplayNotValid);

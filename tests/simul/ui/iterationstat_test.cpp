@@ -1,6 +1,6 @@
 // View/Statistics and Serial/Run Set of a Simulation window, offscreen: the report dialog
 // (its text, Compute with a typed level, the statistics-only lock, the marker-set seam, its
-// help), the command's rule while a run works, the "Simulation Set" dialog's list, its
+// help), the command's rule while a run works (on: the report reads under the lock), the "Simulation Set" dialog's list, its
 // refusals and what it hands to the set, the Run Set command's rule and refusals; and
 // pictures of both dialogs.
 #include <QComboBox>
@@ -131,7 +131,7 @@ TEST_F(IterationStatDlgTest, StatisticsOnlyLevelAndTheMarkerSetSeam) {
     EXPECT_EQ(HelpRequests().back().context, 41u);
 }
 
-TEST_F(IterationStatDlgTest, ViewStatisticsOpensTheReportUnlessARunWorks) {
+TEST_F(IterationStatDlgTest, ViewStatisticsOpensTheReportAlsoWhileARunWorks) {
     CSimulView* view = OpenSimulation(FillStudy);
     ASSERT_NE(view, nullptr);
     CSimulDoc* doc = DocOf(view);
@@ -155,12 +155,14 @@ TEST_F(IterationStatDlgTest, ViewStatisticsOpensTheReportUnlessARunWorks) {
     Run(tree, r::ID_VIEW_STATISTICS);
     EXPECT_EQ(opened, 2);
 
-    // While a run works on the document the report would rewrite its statistics.
+    // While a run works on the document: the report is read under the records' lock, so
+    // the navigator offers it always, and the view as the sample view does.
     doc->runningMark = 1;
-    EXPECT_FALSE(Enabled(view, r::ID_VIEW_STATISTICS));
-    EXPECT_FALSE(Enabled(tree, r::ID_VIEW_STATISTICS));
-    Run(view, r::ID_VIEW_STATISTICS);
-    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(Enabled(view, r::ID_VIEW_STATISTICS));
+    EXPECT_TRUE(Enabled(tree, r::ID_VIEW_STATISTICS));
+    Run(tree, r::ID_VIEW_STATISTICS);
+    EXPECT_EQ(opened, 3);
+    EXPECT_NE(text.find("Iterations Total\t 3\r\n"), std::string::npos);
     doc->runningMark = 0;
 }
 

@@ -5,6 +5,7 @@
 // two pictures a person looks at: the window and the trait statistics.
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTreeWidgetItemIterator>
 
 #include "app/markersetview.h"
 #include "app/marsettree.h"
@@ -612,6 +613,52 @@ TEST_F(MarkerSetView, DisplayOpensTheSerialGraphOfTheChosenTrait) {
     for (CSampleChildWindow* w : doc->childWindows)
         if (auto* g = dynamic_cast<CSerialGraph*>(w)) g->close();
     orv_apptest::Pump();
+}
+
+// DISPLAY of a statistic with fewer than two values for the chosen trait: no window, and
+// the user is told why; reopened from the navigator, the statistic's dialog selects the
+// trait it was displayed for.
+class SerialGraphTooFewPoints : public MarkerSetWindowBase {};
+
+TEST_F(SerialGraphTooFewPoints, DisplaySaysWhyAndTheTraitStaysChosen) {
+    CMarkerSetView* view = OpenSet(true);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    SetModalRunner<CStatValueDlg>([&](CStatValueDlg& dlg) {
+        EXPECT_TRUE(dlg.Create(nullptr, true));
+        dlg.SetControlText(CStatValueDlg::IDC_NAME, "High");
+        dlg.SetControlText(CStatValueDlg::IDC_FILTER, "[Cov.1]>100");  // no iteration passes
+        dlg.SetControlText(CStatValueDlg::IDC_VALUE1, "[Cov.1]");
+        dlg.SetCurSel(CStatValueDlg::IDC_COMBO_TRAIT, 1);
+        dlg.SendCommand(CStatValueDlg::IDC_DISPLAY);
+        return doc->statValues.size() == 1 ? IDOK : IDCANCEL;
+    });
+    ASSERT_TRUE(Enabled(view, r::ID_NEW_STAT_VALUE));
+    m_boxes->Clear();
+    Run(view, r::ID_NEW_STAT_VALUE);
+    orv_apptest::Pump();
+    ASSERT_EQ(doc->statValues.size(), 1u);
+    for (CSampleChildWindow* w : doc->childWindows) EXPECT_EQ(dynamic_cast<CSerialGraph*>(w), nullptr);
+    EXPECT_EQ(m_boxes->Texts(),
+              std::vector<std::string>{"<High> has fewer than two values for trait S2: there is nothing to draw."});
+
+    // Reopened by a double click on its navigator item.
+    CMarSetTree* tree = MarTreeOf(view);
+    const SimNode* node = tree->model.Find(doc->statValues.front().get());
+    ASSERT_NE(node, nullptr);
+    QTreeWidgetItem* item = nullptr;
+    for (QTreeWidgetItemIterator it(tree->Tree()); *it != nullptr; ++it)
+        if ((*it)->text(0).toStdString() == node->text) item = *it;
+    ASSERT_NE(item, nullptr);
+    std::string chosen;
+    SetModalRunner<CStatValueDlg>([&](CStatValueDlg& dlg) {
+        EXPECT_TRUE(dlg.Create(nullptr, true));
+        chosen = dlg.GetControlText(CStatValueDlg::IDC_COMBO_TRAIT);
+        return IDCANCEL;
+    });
+    emit tree->Tree()->itemDoubleClicked(item, 0);
+    orv_apptest::Pump();
+    EXPECT_EQ(chosen, "S2");
 }
 
 // ---- Pictures

@@ -56,7 +56,7 @@ TEST(SimCommands, ViewRules) {
         {r::ID_SIMUL_ANALOG, false, false, true, true, true},
         {r::ID_CORRELATIONS, false, false, true, true, true},
         {r::ID_SERIAL_EXPORT_EXCEL, false, false, true, true, true},
-        {r::ID_VIEW_STATISTICS, false, true, true, true, false},
+        {r::ID_VIEW_STATISTICS, false, true, true, true, true},
         {r::ID_NEW_LH_RATIO, true, true, true, true, false},
         {r::ID_CLEAR_ITERATIONS, true, true, true, true, false},
         {r::ID_NEW_STAT_VALUE, true, true, true, true, false},
@@ -113,7 +113,7 @@ TEST(SimTree, RulesAndForwarding) {
         bool forwarded;
         bool empty, ready, done, working;
     } rows[] = {
-        {r::ID_VIEW_STATISTICS, true, true, true, true, false},
+        {r::ID_VIEW_STATISTICS, true, true, true, true, true},
         {r::ID_NEW_LH_RATIO, true, true, true, true, false},
         {r::ID_EDIT_DELETE, false, false, true, true, false},
         {r::ID_SEGREGATION_CONVENTIONAL, true, false, true, false, false},

@@ -1,6 +1,7 @@
 // Serial/Markers on the sample window, offscreen: Genotyping errors switched on through its
-// dialog (the refused values, the check mark) and off without it, greyed in a Simulation
-// window, and read by the trait model's marker passes; To Files through the "Simulation
+// dialog (the refused values, the check mark) and off without it, shown on a Simulation
+// window's run panel and trait-model dialog and switched off there, and read by the trait
+// model's marker passes; To Files through the "Simulation
 // for Markers" dialog (its trait list, the file asked for, the dialog kept open); pictures
 // of both dialogs.
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include "simul/ui/genotypingerrorsdlg.h"
 #include "simul/ui/markersimulationdlg.h"
 #include "simul/ui/simulpropdlg.h"
+#include "simul/ui/simulrundlg.h"
 #include "simwindow_fixture.h"
 
 namespace {
@@ -129,15 +131,66 @@ TEST_F(GenotypingErrors, TheDialogRefusesBadValuesAndTheCommandToggles) {
     EXPECT_EQ(s.on, 0);
 }
 
-TEST_F(GenotypingErrors, GreyedInASimulationWindow) {
+class GenotypingErrorsVisible : public SimMarkersTest {};
+
+// The switch is process-wide: switched on in a sample window, a Simulation window shows it
+// on its run panel and in its trait-model dialog, and can switch it off (never on).
+TEST_F(GenotypingErrorsVisible, ShownWhereTheyActAndSwitchedOffFromAnyWindow) {
+    CVesku1View* view = OpenExample();
+    ASSERT_NE(view, nullptr);
     CSimulView* sim = OpenSimulation([](CSimulDoc& d) { MakeSimulation(d, 0); });
     ASSERT_NE(sim, nullptr);
-    EXPECT_FALSE(Update(sim, res::ID_GENOTYPING_ERRORS).m_bEnabled);
+    ASSERT_NE(sim->runPanel, nullptr);
     EXPECT_FALSE(Update(sim, res::ID_MARKERS_TO_FILES).m_bEnabled);
+    // Off: the Simulation window cannot switch them on, and nothing is shown.
+    CCmdUI ui = Update(sim, res::ID_GENOTYPING_ERRORS);
+    EXPECT_FALSE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_nCheck, 0);
     int shown = 0;
-    SetModalRunner<CGenotypingErrorsDlg>([&](CGenotypingErrorsDlg&) { return ++shown, int(IDCANCEL); });
+    SetModalRunner<CGenotypingErrorsDlg>([&](CGenotypingErrorsDlg& d) {
+        ++shown;
+        d.Create(nullptr, false);
+        Fill(d, "6", {"0.01", "0", "0", "0", "0", "0"});
+        d.SendCommand(IDOK);
+        return d.result();
+    });
     Command(sim, res::ID_GENOTYPING_ERRORS);
     EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(sim->runPanel->IsShown(CSimulRunDlg::IDC_ERRORS_NOTE));
+
+    // Switched on in the sample window: the Simulation window's panel says so at once.
+    Command(view, res::ID_GENOTYPING_ERRORS);
+    ASSERT_EQ(shown, 1);
+    ASSERT_EQ(orv::GenotypingErrors().on, 1);
+    orv_apptest::Pump();
+    EXPECT_TRUE(sim->runPanel->IsShown(CSimulRunDlg::IDC_ERRORS_NOTE));
+    EXPECT_EQ(sim->runPanel->GetControlText(CSimulRunDlg::IDC_ERRORS_NOTE), "Genotyping errors are on");
+    SaveShot(sim->runPanel, "run_panel_genotyping_errors.png");
+    bool noteInDialog = false;
+    SetModalRunner<CSimulPropDlg>([&](CSimulPropDlg& d) {
+        d.Create(nullptr, false);
+        noteInDialog = d.IsShown(IDC_TM_ERRORS_NOTE);
+        if (noteInDialog) SaveShot(&d, "trait_model_genotyping_errors.png");
+        return int(IDCANCEL);
+    });
+    ASSERT_TRUE(Enabled(sim, res::ID_TRAIT_MODEL));
+    Command(sim, res::ID_TRAIT_MODEL);
+    EXPECT_TRUE(noteInDialog);
+
+    // The Simulation window shows the command ticked and enabled: it switches them off.
+    ui = Update(sim, res::ID_GENOTYPING_ERRORS);
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_nCheck, 1);
+    Command(sim, res::ID_GENOTYPING_ERRORS);
+    EXPECT_EQ(orv::GenotypingErrors().on, 0);
+    EXPECT_EQ(shown, 1);
+    orv_apptest::Pump();
+    EXPECT_FALSE(sim->runPanel->IsShown(CSimulRunDlg::IDC_ERRORS_NOTE));
+    Command(sim, res::ID_TRAIT_MODEL);
+    EXPECT_FALSE(noteInDialog);
+    ui = Update(view, res::ID_GENOTYPING_ERRORS);
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_nCheck, 0);
 }
 
 TEST_F(GenotypingErrors, TheTraitModelsMarkerPassesReadWhatTheDialogStored) {
