@@ -1,9 +1,11 @@
-// A free segregation model started from the estimates of the model nested in it never ends
-// below it: a simulation study on the example pedigrees (one Mendelian gene, no sex effect),
-// three models added as the segregation window adds them to the study — the Mendelian model
-// started from the simulated analogues, a sex-effect model and a free-transmission model
-// both started from the Mendelian model — and the serial run's replicates. The free models
-// contain the Mendelian one, so their maximum is at least its maximum in every replicate.
+// A free segregation model started from the estimates of the model nested in it begins at
+// them and never ends below them: a simulation study on the example pedigrees (one Mendelian
+// gene, no sex effect) with models added as the segregation window adds them to the study —
+// the Mendelian model started from the simulated analogues; a sex-effect model, a
+// free-transmission model and one whose own transmission start values the user set inside
+// the limits, all three started from the Mendelian model — and the serial run's replicates.
+// The free models contain the Mendelian one, and the maximiser never goes downhill, so
+// each starts at the Mendelian maximum and ends at or above it in every replicate.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,13 +32,15 @@ using namespace serial_test;
 // The study's models and their ids.
 struct NestedModels {
     int32_t mendel = 0, sex = 0, free = 0;
+    int32_t freeInside = 0;  // free transmission whose own start values lie inside the limits
 };
 
 class SerialNestedModels : public SerialFixture {
 protected:
     // One model as the segregation window adds it: the simulated trait, the given sex effect
     // and transmission choices, started from the model named start ("" the analogues).
-    int32_t AddModel(const std::string& name, int sexEffect, int transmission, const std::string& start) {
+    int32_t AddModel(const std::string& name, int sexEffect, int transmission, const std::string& start,
+                     const double* transmissionStart = nullptr) {
         using namespace segr_ids;
         CModelStaging staging;
         staging.doc = &doc;
@@ -55,6 +59,9 @@ protected:
         model.OnSexEffectChanged();
         controls.SetCurSel(kTransmission, transmission);
         model.OnTransmissionChanged();
+        // The user's own start values of the transmission probabilities, typed into the panel.
+        if (transmissionStart != nullptr)
+            for (int r = 37; r <= 39; ++r) panel.m_rows[static_cast<size_t>(r)].value = transmissionStart[r - 37];
         int from = 0;
         for (int i = 0; i < controls.ItemCount(kStartModel); ++i)
             if (!start.empty() && controls.ItemText(kStartModel, i) == start) from = i;
@@ -69,36 +76,43 @@ protected:
         ids.mendel = AddModel("Mendel", 0, 0, "");
         ids.sex = AddModel("Sex", 1, 0, "Mendel");
         ids.free = AddModel("Free", 0, 2, "Mendel");  // "Arbitrary": the three probabilities free
+        const double inside[3] = {0.9, 0.5, 0.1};
+        ids.freeInside = AddModel("FreeInside", 0, 2, "Mendel", inside);
         return ids;
+    }
+    // The study's trait model: one gene of heritability h and allele frequency q.
+    void SimulateGene(double h, double q) {
+        TraitModelSettings t;
+        t.geneLocus[0] = 0;
+        t.herit[0] = h;
+        t.dominance[0] = 0.0;
+        t.freqIndex[0] = FrequencyIndex(q);
+        ASSERT_EQ(RunTraitModel(doc, t), 1);
     }
     static double LnL(const CIteration& it, int32_t id) {
         const CResult* r = it.FindResult(id);
         return r != nullptr ? r->lnL : kMissingDouble;
     }
-    // The number of estimated slots of a model (the degrees of freedom between two models).
-    int32_t Estimated(int32_t id) {
-        const CComputeModel* m = doc.FindModel(id);
-        int32_t n = 0;
-        for (int r = 0; m != nullptr && r < kSegregationRows; ++r) {
-            const ParamDef& d = m->variant.m_rows[static_cast<size_t>(r)];
-            n += d.position >= 0 && d.estimate == 1 ? 1 : 0;
-        }
-        return n;
-    }
 };
 
-TEST_F(SerialNestedModels, FreeModelsNeverEndBelowTheMendelianModel) {
+TEST_F(SerialNestedModels, FreeModelsStartAtAndNeverEndBelowTheMendelianModel) {
+    // A gene of modest effect, where a free model started away from the Mendelian estimates
+    // can end on a lower hill.
+    SimulateGene(0.3, 0.2);
     const NestedModels ids = AddStudyModels();
-    ASSERT_EQ(doc.computeModels.size(), 3u);
-    EXPECT_EQ(doc.FindModel(ids.sex)->initSource, ids.mendel);
-    EXPECT_EQ(doc.FindModel(ids.free)->initSource, ids.mendel);
-    ASSERT_GT(Estimated(ids.sex), Estimated(ids.mendel));
-    ASSERT_GT(Estimated(ids.free), Estimated(ids.mendel));
+    ASSERT_EQ(doc.computeModels.size(), 4u);
+    for (int32_t free : {ids.sex, ids.free, ids.freeInside}) EXPECT_EQ(doc.FindModel(free)->initSource, ids.mendel);
+    EXPECT_EQ(doc.FindModel(ids.mendel)->variant.m_settings[4], 0);  // word 5: no sex effect
+    EXPECT_EQ(doc.FindModel(ids.sex)->variant.m_settings[4], 1);
+    EXPECT_EQ(doc.FindModel(ids.mendel)->variant.m_settings[7], 0);  // word 8: Mendelian
+    EXPECT_EQ(doc.FindModel(ids.free)->variant.m_settings[7], 1);    // "Arbitrary"
+    EXPECT_EQ(doc.FindModel(ids.freeInside)->variant.m_settings[7], 1);
+    EXPECT_EQ(doc.FindModel(ids.freeInside)->variant.m_rows[37].value, 0.9);
 
     CrtSrand(7);
     CSerialRun run(doc, host);
     run.PrepareRun();
-    const int32_t replicates = 12;
+    const int32_t replicates = 6;
     ASSERT_EQ(RunHere(run, replicates), 0);
     ASSERT_EQ(doc.seance.iterations.size(), static_cast<size_t>(replicates));
     for (size_t k = 0; k < doc.seance.iterations.size(); ++k) {
@@ -106,19 +120,32 @@ TEST_F(SerialNestedModels, FreeModelsNeverEndBelowTheMendelianModel) {
         const CIteration& it = *doc.seance.iterations[k];
         const double nested = LnL(it, ids.mendel);
         ASSERT_LT(nested, 0.0);
-        for (int32_t free : {ids.sex, ids.free}) {
-            const double l = LnL(it, free);
-            ASSERT_LT(l, 0.0) << free;
-            EXPECT_GE(l, nested - 1e-6 * std::abs(nested)) << "model " << free;
+        const double tolerance = 1e-9 * std::abs(nested);
+        for (int32_t free : {ids.sex, ids.free, ids.freeInside}) {
+            SCOPED_TRACE(doc.FindModel(free)->GetName());
+            const CResult* r = it.FindResult(free);
+            ASSERT_NE(r, nullptr);
+            // Its likelihood at its initial values is the Mendelian maximum, and it ends no
+            // lower.
+            EXPECT_NEAR(r->auxValue, nested, tolerance);
+            EXPECT_GE(r->lnL, nested - tolerance);
         }
     }
 }
 
 // The study by hand (not in CI): ORV_NESTED_REPLICATES replicates (default 300) on seed
-// ORV_NESTED_SEED (default 7); prints the share of negative likelihood ratios and the
-// rejections at 5 % of the two nominal tests.
+// ORV_NESTED_SEED (default 7) of a gene of heritability ORV_NESTED_HERIT (default 0.3) and
+// allele frequency ORV_NESTED_FREQ (default 0.2); prints for each free model the share of
+// negative likelihood ratios and the rejections at 5 % of its nominal test, against the
+// Mendelian fit and against that fit restarted from its own end ("Again").
 TEST_F(SerialNestedModels, DISABLED_TypeOneErrorStudy) {
+    const char* h = std::getenv("ORV_NESTED_HERIT");
+    const char* q = std::getenv("ORV_NESTED_FREQ");
+    SimulateGene(h != nullptr ? std::atof(h) : 0.3, q != nullptr ? std::atof(q) : 0.2);
     const NestedModels ids = AddStudyModels();
+    // The Mendelian model once more, started where it ended: how far its first fit was from
+    // its maximum.
+    const int32_t again = AddModel("Again", 0, 0, "Mendel");
     const char* n = std::getenv("ORV_NESTED_REPLICATES");
     const char* s = std::getenv("ORV_NESTED_SEED");
     const int32_t replicates = n != nullptr ? std::atoi(n) : 300;
@@ -126,22 +153,43 @@ TEST_F(SerialNestedModels, DISABLED_TypeOneErrorStudy) {
     CSerialRun run(doc, host);
     run.PrepareRun();
     ASSERT_EQ(RunHere(run, replicates), 0);
-    for (int32_t free : {ids.sex, ids.free}) {
-        const int32_t df = Estimated(free) - Estimated(ids.mendel);
-        int used = 0, negative = 0, rejected = 0;
-        double lowest = 0.0;
-        for (const auto& it : doc.seance.iterations) {
-            const double a = LnL(*it, free), b = LnL(*it, ids.mendel);
-            if (a >= 99999999.0 || b >= 99999999.0) continue;
-            ++used;
-            const double lr = 2.0 * (a - b);
-            lowest = std::min(lowest, lr);
-            if (lr < -1e-6) ++negative;
-            if (lr > 0 && ChiSquarePValue(df, static_cast<float>(lr)) <= 0.05f) ++rejected;
+    int gained = 0;
+    double gainSum = 0.0, gainMax = 0.0;
+    for (const auto& it : doc.seance.iterations) {
+        const double a = LnL(*it, again), b = LnL(*it, ids.mendel);
+        if (a >= 99999999.0 || b >= 99999999.0) continue;
+        gainSum += a - b;
+        gainMax = std::max(gainMax, a - b);
+        if (a - b > 0.01) ++gained;
+    }
+    std::printf("Mendelian model restarted from its end: gained more than 0.01 in %d replicates (mean gain %.4f, "
+                "largest %.3f)\n",
+                gained, gainSum / std::max<size_t>(doc.seance.iterations.size(), 1), gainMax);
+    for (int32_t nested : {ids.mendel, again}) {
+        for (int32_t free : {ids.sex, ids.free, ids.freeInside}) {
+            // Three female means, or the three transmission probabilities.
+            const int32_t df = 3;
+            int used = 0, negative = 0, rejected = 0, startsBelow = 0, endsBelowStart = 0;
+            double lowest = 0.0;
+            for (const auto& it : doc.seance.iterations) {
+                const double a = LnL(*it, free), b = LnL(*it, nested);
+                if (a >= 99999999.0 || b >= 99999999.0) continue;
+                ++used;
+                const double lr = 2.0 * (a - b);
+                lowest = std::min(lowest, lr);
+                if (lr < -1e-6) ++negative;
+                if (lr > 0 && ChiSquarePValue(df, static_cast<float>(lr)) <= 0.05f) ++rejected;
+                // Where the free model started (its likelihood at its initial values).
+                const double start = it->FindResult(free)->auxValue;
+                if (start < b - 1e-6) ++startsBelow;
+                if (a < start - 1e-6) ++endsBelowStart;
+            }
+            std::printf("%s against %s: df %d, %d replicates, negative LR %d (%.1f %%, lowest %.3f), rejected at "
+                        "5 %% %d (%.1f %%); started below the nested maximum %d, ended below its own start %d\n",
+                        doc.FindModel(free)->GetName().c_str(), nested == again ? "Again" : "Mendel", df, used,
+                        negative, 100.0 * negative / std::max(used, 1), lowest, rejected,
+                        100.0 * rejected / std::max(used, 1), startsBelow, endsBelowStart);
         }
-        std::printf("%s: df %d, %d replicates, negative LR %d (%.1f %%, lowest %.3f), rejected at 5 %% %d (%.1f %%)\n",
-                    free == ids.sex ? "sex effect" : "free transmission", df, used, negative,
-                    100.0 * negative / std::max(used, 1), lowest, rejected, 100.0 * rejected / std::max(used, 1));
     }
 }
 
