@@ -424,7 +424,11 @@ int32_t CMarkerSetRun::RunMarkerCovariateModel(CComputeModel& model) {
 
     RunInputs inputs;
     inputs.trait = work->dat;
-    // The covariate is the count of minor alleles, laid out as the work arrays lay out theirs.
+    // The model is a multiple-covariate model of one covariate, the count of minor alleles:
+    // the library reads it from the run's per-individual float array (one block of N
+    // values), as it reads a model window's covariate matrix. The single-covariate vector
+    // carries the same counts in the work arrays' layout.
+    inputs.output.assign(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(N));
     inputs.covariate.assign(2 * N, kMissingFloat);
     const int32_t* proband = work->Proband();
     for (size_t i = 0; i < N; ++i) {

@@ -33,13 +33,38 @@ SlotSet SlotsOf(COptim& o, bool sixty) {
     return {o.m_values.data(), o.m_upper.data(), o.m_lower.data(), o.m_marks.data(), o.m_links.data(), kSlots30};
 }
 
-// A candidate value of slot s, taken when the slot is estimated (or, from a source model,
-// a fixed slot whose link is -2) and the value lies strictly within its limits.
-void Take(const SlotSet& set, int32_t s, double v, bool fixedFromSource) {
+// A candidate value of slot s, taken when the slot is estimated and the value lies strictly
+// within its limits. From the source model, a fixed slot whose link is -2 is taken too, and
+// so is a value on a limit: the source's estimates are where the model starts, and a
+// model's parameter held on a limit (the Mendelian transmission probabilities 1 and 0)
+// is one of them.
+void Take(const SlotSet& set, int32_t s, double v, bool fromSourceModel) {
     if (s < 0 || s >= set.size) return;
     const bool fixed = set.marks[s] == '*';
-    if (fixed && !(fixedFromSource && set.links[s] == -2)) return;
-    if (set.lower[s] < v && v < set.upper[s]) set.values[s] = v;
+    if (fixed && !(fromSourceModel && set.links[s] == -2)) return;
+    // A failed source's values are missing, never a start.
+    const bool within = fromSourceModel ? set.lower[s] <= v && v <= set.upper[s] && v < kMissingDouble
+                                        : set.lower[s] < v && v < set.upper[s];
+    if (within) set.values[s] = v;
+}
+
+// The females' slot of a segregation slot that a model without a sex effect shares between
+// the sexes: the genotype means (2-4 give 5-7), the linear coefficients (15-17 give 18-20),
+// the break points or second-power coefficients (21-23 give 24-26); -1 for any other slot.
+int32_t FemaleSlotOf(int32_t s) {
+    if ((s >= 2 && s <= 4) || (s >= 15 && s <= 17) || (s >= 21 && s <= 23)) return s + 3;
+    return -1;
+}
+
+// Whether both are segregation models of the 30-slot set and the source has no sex effect
+// where the model has one.
+bool SexSpecificOverShared(const CComputeModel& source, const CComputeModel& model) {
+    const auto segregation = [](int32_t kind) { return kind == kSerialSegregation || kind == kSerialMarkerSegregation; };
+    if (!segregation(source.kind) || !segregation(model.kind)) return false;
+    ModelSettings from, to;
+    source.variant.GetSettings(from);
+    model.variant.GetSettings(to);
+    return from.Segr().sexEffect == 0 && to.Segr().sexEffect != 0;
 }
 
 }  // namespace
@@ -246,9 +271,18 @@ int32_t CSerialRun::TakeInitialValues(CComputeModel& model, CIteration* iteratio
 
     if (source > 0)
         if (const CComputeModel* m = doc.FindModel(source))
-            if (const CResult* r = iteration->FindResult(m->modelId))
-                for (int32_t k = 0; k < m->nMap && static_cast<size_t>(k) < r->values.size(); ++k)
-                    Take(set, m->paramMap[k], r->values[static_cast<size_t>(k)], true);
+            if (const CResult* r = iteration->FindResult(m->modelId)) {
+                // A source without a sex effect estimated one value for both sexes where this
+                // model has one for each: the females' slots start from it too, so that a
+                // sex-effect model begins where the model nested in it ended.
+                const bool sharedBySexes = SexSpecificOverShared(*m, model);
+                for (int32_t k = 0; k < m->nMap && static_cast<size_t>(k) < r->values.size(); ++k) {
+                    const int32_t s = m->paramMap[k];
+                    const double v = r->values[static_cast<size_t>(k)];
+                    Take(set, s, v, true);
+                    if (sharedBySexes && FemaleSlotOf(s) >= 0) Take(set, FemaleSlotOf(s), v, true);
+                }
+            }
     if (secondSource > 0)
         if (const CComputeModel* m = doc.FindModel(secondSource))
             if (const CResult* r = iteration->FindResult(m->modelId))

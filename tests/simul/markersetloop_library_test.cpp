@@ -86,9 +86,12 @@ TEST_F(MarkerSetRunLibrary, CovariateModelEqualsADirectVarianceComponentCall) {
         links[s] = r.link > 0 ? r.link - 50 : r.link;
         if (estimate[s] == 0) marks[s] = '*';
     }
+    // The model's one multiple covariate, the copies of B, as the library reads a covariate
+    // matrix: one block of N values.
+    std::vector<float> covariates(b, b + N);
     ::VarianceDecomposition decomposition{};
     getBuf16(ins.data(), dat.data(), ips.data(), icvl.data(), ncv.data(), mmm.data(), tdat.data(), probStat.data(),
-             luk.data(), 1e8f, nullptr, &decomposition);
+             luk.data(), 1e8f, covariates.data(), &decomposition);
     getOptpar(values.data(), steps.data(), upper.data(), lower.data(), estimate.data(), marks.data(), links.data(),
               1e-6f, 0.5f, 1e-21f);
     orv::ModelSettings words;

@@ -3,6 +3,8 @@
 // import engine into the set, the set saved as a .set file, both closed, the .set file
 // opened again and its source sample found again by its path.
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 
 #include "app/markersetview.h"
 #include "app/marsettree.h"
@@ -246,6 +248,21 @@ TEST_F(MarkerSetEndToEnd, SerialRunToTheEndAndReopenedWithItsTable) {
         EXPECT_LT(it->results[0]->lnL, 5000.0);
         EXPECT_FALSE(it->results[0]->label.empty());
     }
+    // The marker is the model's covariate: its slope (slot 13) is estimated at every marker,
+    // and the marker that carries the example's effect (about 0.3 per copy by least squares)
+    // stands out.
+    int slope = -1;
+    for (int32_t k = 0; k < model.nMap; ++k)
+        if (model.paramMap[k] == 13) slope = k;
+    ASSERT_GE(slope, 0);
+    double largest = 0.0;
+    for (const auto& it : set->seance.iterations) {
+        const double beta = it->results[0]->values.at(static_cast<size_t>(slope));
+        EXPECT_GT(std::abs(beta), 2e-7);
+        largest = std::max(largest, beta);
+    }
+    RecordProperty("largest_slope", std::to_string(largest));
+    EXPECT_GT(largest, 0.15);
     EXPECT_FALSE(Enabled(view, res::ID_IMPORT_POSITIONS));
 
     // The filled table.
