@@ -38,10 +38,13 @@ void CIntervalLinkageModel::InitModel() {
     C().AddItem(kVariances, "Free", 1);
     C().ResetContent(kTraitCombo);
     C().ResetContent(kMarkerCombo);
+    // A marker set's haplotype of its working markers is no marker that bounds an interval.
+    const bool markerSet = IsMarkerSetDocument(&Doc());
     for (const auto& t : Doc().traitList) {
         if (!t) continue;
         if (t->m_nType < TraitChar::kText) C().AddItem(kTraitCombo, t->m_strName, t->m_nNumber);
-        if (t->m_nType == TraitChar::kMarker) C().AddItem(kMarkerCombo, t->m_strName, t->m_nNumber);
+        if (t->m_nType == TraitChar::kMarker && !(markerSet && t->m_strName == kMarkerSetHaplotype))
+            C().AddItem(kMarkerCombo, t->m_strName, t->m_nNumber);
     }
     C().SetCurSel(kTraitCombo, 0);
     C().SetCurSel(kMarkerCombo, 0);
