@@ -112,6 +112,16 @@ void CIntervalLinkageModel::SetParameterNames() {
 }
 
 bool CIntervalLinkageModel::Exchange(bool save) {
+    // Writing the fraction raises its change notice, whose handler reads the controls back:
+    // a read in the middle of a write would take the model name's edit before it is written
+    // (empty on a new window) and lose the name.
+    if (save && m_bWritingControls) return true;
+    struct Writing {
+        bool& flag;
+        bool was;
+        ~Writing() { flag = was; }
+    } writing{m_bWritingControls, m_bWritingControls};
+    if (!save) m_bWritingControls = true;
     CDataExchange dx(&C(), save);
     DDX_CBIndex(&dx, kVariances, m_nVarianceOption);
     DDX_Text(&dx, kFraction, m_fRecombination);

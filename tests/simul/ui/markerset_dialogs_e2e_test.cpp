@@ -342,6 +342,7 @@ TEST_F(MarkerSetCommandsEndToEndDialogs, IntervalLinkageOffersNoHaplotype) {
     CComputeModel* m = AddToSet(w);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->kind, kSerialIntervalLinkage);
+    EXPECT_EQ(m->GetName(), "Model0");
 
     CMarSegChild* again = Reopen(m);
     ASSERT_NE(again, nullptr);
@@ -350,6 +351,7 @@ TEST_F(MarkerSetCommandsEndToEndDialogs, IntervalLinkageOffersNoHaplotype) {
     EXPECT_EQ(Items(reopened, il_ids::kMarkers), (std::vector<std::string>{"Marker1", "Marker2"}));
     EXPECT_TRUE(Items(reopened, il_ids::kMarkerCombo).empty());
     EXPECT_EQ(Items(reopened, il_ids::kTraits), std::vector<std::string>{"Trait"});
+    EXPECT_EQ(reopened->GetControlText(il_ids::kModelName), "Model0");
     SaveShot(again, "markerset_interval_linkage.png");
 }
 
