@@ -18,6 +18,7 @@
 #include "serial/records.h"
 #include "serial/ui/lhratiodlg.h"
 #include "archive/partialcorrel.h"
+#include "simul/markersetdoc.h"
 #include "simul/serialexport.h"
 #include "simul/simcommands.h"
 #include "simul/pvaluereport.h"
@@ -574,6 +575,8 @@ void CSimulView::OnNewLHRatio() {
     if (doc == nullptr) return;
     CLHRatioTestDlg dlg;
     for (const auto& m : doc->computeModels) dlg.m_models.push_back({m->GetName(), m->modelId, m->kind});
+    // A marker set analyses its real sample once per marker: it simulates no critical values.
+    dlg.m_bMarkerSet = dynamic_cast<CMarkerSetDoc*>(doc) != nullptr;
     if (RunModal(dlg) != IDOK) return;
     LHRatioChoice choice;
     choice.freeModelId = dlg.freeModelId;

@@ -38,10 +38,13 @@ void CIntervalLinkageModel::InitModel() {
     C().AddItem(kVariances, "Free", 1);
     C().ResetContent(kTraitCombo);
     C().ResetContent(kMarkerCombo);
+    // A marker set's haplotype of its working markers is no marker that bounds an interval.
+    const bool markerSet = IsMarkerSetDocument(&Doc());
     for (const auto& t : Doc().traitList) {
         if (!t) continue;
         if (t->m_nType < TraitChar::kText) C().AddItem(kTraitCombo, t->m_strName, t->m_nNumber);
-        if (t->m_nType == TraitChar::kMarker) C().AddItem(kMarkerCombo, t->m_strName, t->m_nNumber);
+        if (t->m_nType == TraitChar::kMarker && !(markerSet && t->m_strName == kMarkerSetHaplotype))
+            C().AddItem(kMarkerCombo, t->m_strName, t->m_nNumber);
     }
     C().SetCurSel(kTraitCombo, 0);
     C().SetCurSel(kMarkerCombo, 0);
@@ -109,6 +112,16 @@ void CIntervalLinkageModel::SetParameterNames() {
 }
 
 bool CIntervalLinkageModel::Exchange(bool save) {
+    // Writing the fraction raises its change notice, whose handler reads the controls back:
+    // a read in the middle of a write would take the model name's edit before it is written
+    // (empty on a new window) and lose the name.
+    if (save && m_bWritingControls) return true;
+    struct Writing {
+        bool& flag;
+        bool was;
+        ~Writing() { flag = was; }
+    } writing{m_bWritingControls, m_bWritingControls};
+    if (!save) m_bWritingControls = true;
     CDataExchange dx(&C(), save);
     DDX_CBIndex(&dx, kVariances, m_nVarianceOption);
     DDX_Text(&dx, kFraction, m_fRecombination);

@@ -146,6 +146,7 @@ public:
     int m_nVarianceOption = 0;  // 0 "Equal", 1 "Free"
     float m_fRecombination = 0.0f;
     std::string m_strModelName;
+    bool m_bWritingControls = false;  // an Exchange(false) is writing the controls
 
 protected:
     // A run's end on the user-interface thread.

@@ -120,10 +120,14 @@ void CMarkerSegrT<Base>::InitMarker() {
     if (this->m_pPanel != nullptr) this->m_pPanel->m_nRunType = kRunMarkerSegr;
     for (int id : {kMarker, kFactorize, marseg_ids::kMarkerLabel}) c.Show(id, true);
 
-    // The markers of the sample; the stored one (a re-opened variant) is chosen again.
+    // The markers of the sample; the stored one (a re-opened variant) is chosen again. A
+    // marker set's second working marker is not one to analyse alone.
+    ISerialAnalysisDoc* serial = SerialAnalysisOf(&this->Doc());
+    const bool markerSet = serial != nullptr && serial->MarkerSetModels() != nullptr;
     c.ResetContent(kMarker);
     for (const auto& t : this->Doc().traitList)
-        if (t->m_nType == TraitChar::kMarker) c.AddItem(kMarker, t->m_strName, t->m_nNumber);
+        if (t->m_nType == TraitChar::kMarker && !(markerSet && t->m_strName == kMarkerSetMarker2))
+            c.AddItem(kMarker, t->m_strName, t->m_nNumber);
     const int32_t stored = this->m_settings.Segr().markerKey;
     int sel = c.ItemCount(kMarker) > 0 ? 0 : -1;
     for (int i = 0; i < c.ItemCount(kMarker); ++i)
@@ -142,11 +146,15 @@ void CMarkerSegrT<Base>::InitMarker() {
         c.SetControlText(marseg_ids::kTwinsLabel, "Twins ID");
     }
 
-    // The twins list: "None", then the integer traits.
+    // The twins list: "None", then the integer traits; a marker set's own twins trait last.
     c.ResetContent(kTransmission);
     c.AddItem(kTransmission, "None", 0);
     for (const auto& t : this->Doc().traitList)
         if (t->m_nType < TraitChar::kReal) c.AddItem(kTransmission, t->m_strName, t->m_nNumber);
+    if (markerSet) {
+        const std::string twins = serial->MarkerSetTwinsTrait();
+        if (!twins.empty()) c.AddItem(kTransmission, twins, kMarkerSetTwinsValue);
+    }
     this->m_settings.Segr().mode = 0;
     c.SetCurSel(kTransmission, 0);
     if (markerTrait == nullptr) {

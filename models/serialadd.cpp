@@ -38,6 +38,11 @@ bool Holds(const ISerialAnalysisDoc::ModelList& list, const CComputeModel* m) {
 
 ISerialAnalysisDoc* SerialAnalysisOf(CVesku1Doc* doc) { return dynamic_cast<ISerialAnalysisDoc*>(doc); }
 
+bool IsMarkerSetDocument(CVesku1Doc* doc) {
+    ISerialAnalysisDoc* serial = SerialAnalysisOf(doc);
+    return serial != nullptr && serial->MarkerSetModels() != nullptr;
+}
+
 bool CanAddToSerialAnalysis(CVesku1Doc* doc) {
     ISerialAnalysisDoc* serial = SerialAnalysisOf(doc);
     return serial != nullptr && serial->SerialIterations() == 0;

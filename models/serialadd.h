@@ -38,6 +38,15 @@ public:
 
 // The document's serial analysis, or null when it is not a Simulation document.
 ISerialAnalysisDoc* SerialAnalysisOf(CVesku1Doc* doc);
+// A MarkerSet document (its serial analysis has the second model list).
+bool IsMarkerSetDocument(CVesku1Doc* doc);
+// Working traits of a marker set's sample part that its run rewrites for every marker: the
+// model windows do not offer the second marker of a pair to the marker segregation and TDT
+// models, nor the haplotype to interval linkage.
+inline constexpr const char* kMarkerSetMarker2 = "Marker2";
+inline constexpr const char* kMarkerSetHaplotype = "Haplotype";
+// The item value under which a twins list offers a marker set's own twins trait.
+inline constexpr int32_t kMarkerSetTwinsValue = 10;
 // Serial/Add analysis is offered: a Simulation document without iterations.
 bool CanAddToSerialAnalysis(CVesku1Doc* doc);
 

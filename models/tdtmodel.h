@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/missing.h"
@@ -126,6 +127,19 @@ void CTdtModelT<Base>::InitTdt() {
         this->m_settings.Tdt().fbat = 0;
         this->m_settings.Tdt().qtdt = 0;
         this->m_settings.Tdt().sampling = 0;
+    } else {
+        // An edited model of a serial analysis brings its own switches and sampling type.
+        // They are read from its stored variant: the marker model's twins list has set word
+        // 13 (the QTDT switch here) to "None" by now. The program-wide switches follow them,
+        // so the first update keeps them.
+        ModelSettings stored;
+        this->m_pComputeModel->variant.GetSettings(stored);
+        const ConstTdtWords was = std::as_const(stored).Tdt();
+        this->m_settings.Tdt().fbat = was.fbat == 1 ? 1 : 0;
+        this->m_settings.Tdt().qtdt = was.qtdt == 1 ? 1 : 0;
+        this->m_settings.Tdt().sampling = std::clamp(was.sampling, 0, 2);
+        g_bFbatEnabled = this->m_settings.Tdt().fbat;
+        g_bQtdtEnabled = this->m_settings.Tdt().qtdt;
     }
     c.SetControlText(kDefaults, "Compute for Levels");
     c.SetControlText(kRun, "Auto");
@@ -133,8 +147,22 @@ void CTdtModelT<Base>::InitTdt() {
     c.ResetContent(kStartModel);
     for (int i = 0; i < 15; ++i) c.AddItem(kStartModel, std::to_string(50 - 3 * i) + "%", 50 - 3 * i);
     c.AddItem(kStartModel, "Gap grid", -1);
-    c.SetCurSel(kStartModel, 0);
-    this->m_nStartModel = 50;
+    // The stored percent of an edited model (-1 "Gap grid"); otherwise, or for a value the
+    // list does not hold, "50%".
+    int percentEntry = 0;
+    int32_t percent = 50;
+    if (this->m_pComputeModel != nullptr) {
+        const int32_t v = this->m_pComputeModel->initSource;
+        if (v == -1) {
+            percentEntry = 15;
+            percent = -1;
+        } else if (v >= 8 && v <= 50) {
+            percentEntry = (50 - v) / 3;
+            percent = v;
+        }
+    }
+    c.SetCurSel(kStartModel, percentEntry);
+    this->m_nStartModel = percent;
     m_values.assign(static_cast<size_t>(std::max(this->Doc().m_nIndividuals, 0)) + 1, 0.0f);
     m_nValues = 0;
     c.ResetContent(kGenotypes);

@@ -897,6 +897,9 @@ std::unique_ptr<ModelDescription> CVarCompModel::BuildModelDescription(const std
 
 void CVarCompModel::LoadModel(const ModelSettings* stored, const ParamDef* rows) {
     if (stored == nullptr || rows == nullptr) return;
+    // A marker set's model has its one covariate, which the set's run computes per marker:
+    // it is not a trait of the sample to add again.
+    const bool markerSet = IsMarkerSetDocument(&Doc());
     const int32_t key = stored->Vc().traitKey;
     const TraitChar* trait = Doc().GetTrait(key);
     if (trait == nullptr || !m_trait.Offers(*trait)) return;
@@ -925,12 +928,26 @@ void CVarCompModel::LoadModel(const ModelSettings* stored, const ParamDef* rows)
             C().SetCurSel(kSexEffect, std::clamp(stored->Vc().sexEffect, 0, 1));
             OnSexEffectChanged();
         }
-    } else {
+    } else if (!markerSet) {
         const int32_t keys[5] = {stored->Vc().covariateKey, stored->Vc().covariateKey2, stored->Vc().covariateKey3, stored->Vc().covariateKey4, stored->Vc().covariateKey5};
         for (int i = 0; i < std::min(stored->Vc().covariates, 5); ++i)
             if (selectKey(kCovariate, keys[i])) OnAddCovariate();
         C().SetCurSel(kSexEffect, std::clamp(stored->Vc().sexEffect, 0, 1));
         OnSexEffectChanged();
+    } else {
+        // The sex effect as stored; "N_Min_All" the one covariate again.
+        m_settings.Vc().sexEffect = stored->Vc().sexEffect;
+        C().SetCurSel(kSexEffect, std::clamp(stored->Vc().sexEffect, 0, 1));
+        if (stored->Vc().twins == 0) {
+            C().SetCurSel(kTwins, 0);
+            m_settings.Vc().twins = 0;
+        }
+        C().ResetContent(kCovariateList);
+        C().AddItem(kCovariateList, kMarkerSetCovariate, kMarkerSetCovariateKey);
+        m_trait.m_strCovariate = kMarkerSetCovariate;
+        m_settings.Vc().covariateKey = kMarkerSetCovariateKey;
+        m_settings.Vc().covariates = 1;
+        RefreshPanel(kPanelLoad | kPanelShow);
     }
     if (stored->Vc().twins > 0 && selectKey(kTwins, stored->Vc().twins)) OnTwinsChanged();
     if (stored->Vc().sampleUnit == 1) {
@@ -944,6 +961,10 @@ void CVarCompModel::LoadModel(const ModelSettings* stored, const ParamDef* rows)
     if (stored->Vc().totalVariance == 1) {
         C().SetCurSel(kTotalVariance, 1);
         OnTotalVarianceChanged();
+    }
+    if (markerSet) {
+        C().Show(kAddCovariate, false);
+        C().Show(kDeleteCovariate, false);
     }
     if (m_pPanel == nullptr) return;
     const int last = (m_settings.Code() == kCodeVCBivariate || m_settings.Code() == kCodeQuasiVCBivariate) ? 86 : 106;

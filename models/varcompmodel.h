@@ -92,7 +92,7 @@ public:
     void ShowMarkerSetModel(ISerialAnalysisDoc& serial);
     static constexpr const char* kMarkerSetCovariate = "N_Min_All";
     static constexpr int32_t kMarkerSetCovariateKey = 20;
-    static constexpr int32_t kMarkerSetTwinsKey = 10;
+    static constexpr int32_t kMarkerSetTwinsKey = kMarkerSetTwinsValue;
 
     // ---- Handlers of the lists (the multi-trait models route the trait lists their own way)
     virtual void OnTraitChanged();

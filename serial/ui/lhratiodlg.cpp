@@ -68,9 +68,11 @@ bool CLHRatioTestDlg::OnInitDialog() {
         OnSelchangeFreeModel();
     }
     if (m_bMarkerSet) {
-        // A marker set simulates nothing: the client area ends 20 pixels below OK.
+        // A marker set simulates nothing: the client area ends 20 pixels below OK. The
+        // controls below it are hidden as well, so that the keyboard cannot reach them.
         const QWidget* ok = GetDlgItem(IDOK);
         SetClientSize(width(), ok->geometry().bottom() + 1 + 20);
+        for (int id : {IDC_SIMULATE, IDC_REL_ERROR}) Show(id, false);
     }
     return true;
 }
