@@ -775,6 +775,61 @@ TEST_F(SerialMarkerModels, LinkageRunsTheLibrarysLinkage) {
 // A statistics-only run counts the transmission tests' P-values at or below the level: on
 // the gene's own marker the t test, the chi-square and the regression's F test of every
 // replicate.
+// The library's linkage on the simulated marker: a run it refuses (an ascertainment
+// correction, which it does not support) fails this model only, and the run's stop word
+// stays clear for the models and iterations that follow; its derivatives (source -1) are
+// slopes of the linkage likelihood at the start.
+TEST_F(SerialMarkerModels, LinkageThroughTheLibraryFailedOrDifferentiated) {
+    struct Case {
+        const char* name;
+        int32_t ascertainment, source, result;
+    };
+    for (const Case c : {Case{"refused", 1, 0, CSerialRun::kModelFailed}, Case{"derivatives", 0, -1, CSerialRun::kModelDone}}) {
+        SCOPED_TRACE(c.name);
+        CComputeModel& m = AddMarkerModel(kSerialLinkage, "Gen2", c.source, 3);
+        m.variant.m_settings[1] = c.ascertainment;  // word 2
+        m.variant.m_settings[10] = 2;                // word 11: alleles
+        m.variant.m_settings[12] = 1;                // word 13: the small haplotype model
+        for (int r = 50; r <= 106; ++r) {
+            ParamDef& d = m.variant.m_rows[static_cast<size_t>(r)];
+            d = ParamDef{};
+            d.position = r;
+            d.slot = r - 50;
+        }
+        auto row = [&m](int r, double value, double step, double upper) {
+            ParamDef& d = m.variant.m_rows[static_cast<size_t>(r)];
+            d.estimate = step > 0 ? 1 : 0;
+            d.value = value;
+            d.step = step;
+            d.upper = upper;
+        };
+        row(50, 0.25, 0.05, 0.5);  // the recombination fraction
+        row(53, 0.5, 0.0, 1.0);    // the allele frequency
+        const int32_t map[3] = {0, 3, -1};
+        std::copy(map, map + 3, m.paramMap);
+        for (double& a : doc.analogues) a = 0.0;
+        doc.analogues[0] = 0.3;
+        for (int s : {2, 3, 4}) doc.analogues[s] = m.variant.m_rows[static_cast<size_t>(s + 1)].value;
+        doc.analogues[8] = doc.analogues[9] = doc.analogues[10] = 1.0;
+        doc.analogues[27] = 1.0;
+        doc.analogues[28] = 0.5;
+        CSerialRun run(doc, host);
+        run.PrepareSample(0);
+        EXPECT_EQ(run.RunModel(m, run.currentIteration.get(), 0), c.result);
+        EXPECT_EQ(run.cancelWord.load(), 0);
+        EXPECT_EQ(NuclearGlobNumber, nullptr);
+        if (c.source != -1) continue;
+        run.StoreResult(m, false);
+        const CResult* stored = run.currentIteration->FindResult(m.modelId);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_LT(stored->lnL, 0.0);
+        for (double v : stored->values) {
+            EXPECT_LT(std::fabs(v), 1e6);
+            EXPECT_NE(v, 0.0);
+        }
+    }
+}
+
 TEST_F(SerialMarkerModels, AStatisticsOnlyRunCountsTheTestsPValues) {
     CComputeModel& m = AddMarkerModel(kSerialTdt, "Gen1", 10);
     doc.statisticsOnly = 1;
