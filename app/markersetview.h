@@ -92,6 +92,8 @@ public:
     // graph windows before a depth change discards the tables (app/ldgraph.h).
     void OpenLdGraphs(int measure);
     void CloseLdGraphs();
+    // Serial/Clear Iterations discards the LD tables: their graph windows close first.
+    void BeforeClearIterations() override { CloseLdGraphs(); }
     // The view's LD worker (made at the first LD Computation; joined when the view goes).
     CLdComputation* LdComputation() const { return m_ld.get(); }
 

@@ -599,6 +599,7 @@ void CSimulView::ClearIterationsOf(bool runSet) {
         return;
     }
     if (runSet || MessageBox(kMsgAreYouSure, std::string(), MB_OKCANCEL) == IDOK) {
+        BeforeClearIterations();
         ClearIterations(*doc);
         // The panel's counters show the emptied analysis (through the run's host, so a run
         // set's thread reaches the panel on the user-interface thread).

@@ -54,6 +54,9 @@ public:
     // updates no views).
     void OnClearIterations();
     void ClearIterationsOf(bool runSet);
+    // What goes with the iterations besides the records (a marker set's LD graph windows,
+    // whose tables are discarded).
+    virtual void BeforeClearIterations() {}
     void OnNewStatValue();
     // Serial/New/Joint Distribution and Joint Type I Errors: the joint-distribution dialog.
     void OnNewJointDistribution();

@@ -98,9 +98,7 @@ void CBivarRunModel::InitControls() {
     C().Enable(kCancel, true);
     if (serial == nullptr) return;
     for (int id : {kRun, kCancel, kSave, kLnLLabel, kLnL, kIterationLabel, kIteration}) C().Show(id, false);
-    char name[32];
-    std::snprintf(name, sizeof name, "Model%i", static_cast<int>(serial->SerialModels().size()));
-    m_strModelName = name;
+    m_strModelName = SerialDefaultModelName(*serial, static_cast<int32_t>(serial->SerialModels().size()));
     C().SetControlText(kModelName, m_strModelName);
     // Either trait may start from the simulated sample or from a segregation-family model.
     for (int id : {kStartModel1, kStartModel2}) {

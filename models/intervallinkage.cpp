@@ -58,9 +58,7 @@ void CIntervalLinkageModel::InitModel() {
         if (m_pComputeModel != nullptr) {
             m_strModelName = m_pComputeModel->GetName();
         } else {
-            char name[32];
-            std::snprintf(name, sizeof name, "Model%i", SerialModelCount(*serial));
-            m_strModelName = name;
+            m_strModelName = SerialDefaultModelName(*serial, SerialModelCount(*serial));
         }
     }
     Exchange(false);

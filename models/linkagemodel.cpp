@@ -88,9 +88,7 @@ void CLinkageModel::FillOptionCombos() {
         C().Show(kLoadSet, false);
         C().Show(kModelName, true);
         C().Show(kModelNameLabel, true);
-        char name[32];
-        std::snprintf(name, sizeof name, "Model%i", static_cast<int>(serial->SerialModels().size()));
-        m_strModelName = name;
+        m_strModelName = SerialDefaultModelName(*serial, static_cast<int32_t>(serial->SerialModels().size()));
         C().SetControlText(kModelName, m_strModelName);
     }
 }

@@ -87,9 +87,7 @@ void CSegrModel::ShowSerialModel(ISerialAnalysisDoc& serial) {
         m_strModelName = m_pComputeModel->GetName();
         m_nStartModel = m_pComputeModel->initSource;
     } else {
-        char name[32];
-        std::snprintf(name, sizeof name, "Model%i", count);
-        m_strModelName = name;
+        m_strModelName = SerialDefaultModelName(serial, count);
         m_nStartModel = 0;
     }
     int selected = 0;

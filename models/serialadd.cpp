@@ -78,6 +78,24 @@ int32_t SerialModelCount(ISerialAnalysisDoc& serial) {
     return n;
 }
 
+std::string SerialDefaultModelName(ISerialAnalysisDoc& serial, int32_t count) {
+    const ISerialAnalysisDoc::ModelList* own = serial.MarkerSetModels();
+    auto taken = [&](const std::string& name) {
+        for (const ISerialAnalysisDoc::ModelList* list : {static_cast<const ISerialAnalysisDoc::ModelList*>(&serial.SerialModels()), own})
+            if (list != nullptr)
+                for (const auto& m : *list)
+                    if (m->GetName() == name) return true;
+        return false;
+    };
+    char name[32];
+    for (int32_t n = std::max(count, 0);; ++n) {
+        std::snprintf(name, sizeof name, "Model%i", static_cast<int>(n));
+        // In a marker set the name the count gives may be taken: one list's count does not
+        // see the other list's names.
+        if (own == nullptr || !taken(name)) return name;
+    }
+}
+
 std::vector<StartModelItem> SerialStartModels(ISerialAnalysisDoc& serial, int32_t startId, int& selected) {
     std::vector<StartModelItem> items{{"Simul Analogues ", 0}};
     selected = -1;

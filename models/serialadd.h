@@ -121,5 +121,8 @@ struct StartModelItem {
 std::vector<StartModelItem> SerialStartModels(ISerialAnalysisDoc& serial, int32_t startId, int& selected);
 // The number of models a new model's default name counts ("Model%i").
 int32_t SerialModelCount(ISerialAnalysisDoc& serial);
+// The default name of a new model: "Model%i" with count; in a marker set with the first
+// number from count on whose name is in neither of the set's two model lists.
+std::string SerialDefaultModelName(ISerialAnalysisDoc& serial, int32_t count);
 
 }  // namespace orv

@@ -148,9 +148,7 @@ void CVarCompModel::ShowSerialModel(ISerialAnalysisDoc& serial) {
     if (m_pComputeModel != nullptr) {
         m_strModelName = m_pComputeModel->GetName();
     } else {
-        char name[32];
-        std::snprintf(name, sizeof name, "Model%i", SerialModelCount(serial));
-        m_strModelName = name;
+        m_strModelName = SerialDefaultModelName(serial, SerialModelCount(serial));
     }
     C().SetControlText(kModelName, m_strModelName);
 }

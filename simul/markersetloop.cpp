@@ -116,6 +116,21 @@ CSerialRun::StartResult CMarkerSetRun::StartMarkerSet() {
 
 // ---- The loop
 
+const CResult* CMarkerSetRun::SourceResult(int32_t sourceId, const CIteration* iteration, const CComputeModel*& model) {
+    if (const CResult* r = CSerialRun::SourceResult(sourceId, iteration, model); model != nullptr) return r;
+    for (const auto& m : set.traitModelList)
+        if (m->modelId == sourceId) model = m.get();
+    if (model == nullptr) return nullptr;
+    if (InPerTraitStage()) return iteration != nullptr ? iteration->FindResult(model->modelId) : nullptr;
+    // The trait of main iteration i is i mod T; its per-trait iteration has that number.
+    const auto traits = static_cast<int32_t>(set.traitEntries.size());
+    if (traits <= 0) return nullptr;
+    auto lock = LockRecords(doc);
+    const int32_t t = set.seance.nIterations % traits;
+    if (t < 0 || static_cast<size_t>(t) >= set.traitSeance.iterations.size()) return nullptr;
+    return set.traitSeance.iterations[static_cast<size_t>(t)]->FindResult(model->modelId);
+}
+
 bool CMarkerSetRun::InPerTraitStage() const {
     return !set.traitModelList.empty() && set.traitSeance.nIterations < static_cast<int32_t>(set.traitEntries.size());
 }

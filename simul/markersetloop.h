@@ -76,6 +76,10 @@ public:
 
 protected:
     bool MarkerSetRun() const override { return true; }
+    // A start source that is not among the set's models may be one of its per-trait models:
+    // its result for this iteration's trait is in the per-trait iteration of that trait (the
+    // iteration being filled while the per-trait stage runs).
+    const CResult* SourceResult(int32_t sourceId, const CIteration* iteration, const CComputeModel*& model) override;
 
 private:
     // The marker-set meaning of a finished or stopped run of the base's end.

@@ -112,8 +112,13 @@ int32_t CSerialRun::RunMarkerModel(CComputeModel& model, COptim& optim) {
     switch (model.kind) {
         case kSerialLinkage: {
             std::vector<int32_t>& pairs = optim.m_inputs.genotypePairs;
-            return optim.RunLinkage(pairs.empty() ? nullptr : pairs.data(), static_cast<int32_t>(pairs.size() / 2), 0,
-                                    nullptr);
+            const int32_t r = optim.RunLinkage(pairs.empty() ? nullptr : pairs.data(),
+                                               static_cast<int32_t>(pairs.size() / 2), 0, nullptr);
+            // A failed linkage run writes 2 into the status word, which is the run's stop word
+            // here: this model failed, the run goes on (a stop asked for meanwhile stays).
+            int32_t failed = 2;
+            cancelWord.compare_exchange_strong(failed, 0);
+            return r;
         }
         case kSerialMarkerSegregation:
             optim.m_nRunType = kRunMarkerSegrErr;

@@ -90,15 +90,6 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     const int32_t kind = model.kind;
 
     if (kind == kSerialLinkage && replicate > 1) return kModelFailed;
-    // The derivative mode perturbs the segregation slots around the trait model's true values
-    // and reads the likelihood of the segregation model; a linkage model records its
-    // linkage parameters, which have no true values to start from, and its own likelihood
-    // is not that one. No slopes are formed for it: its values are stored as missing rather
-    // than its initial values under the slopes' names.
-    if (kind == kSerialLinkage && model.initSource == -1) {
-        storeFailedResult = true;
-        return cancelWord.load() == 1 ? kModelStopped : kModelDone;
-    }
     if (kind == kSerialIntervalLinkage) return RunIntervalLinkage(model);
 
     for (int r = 0; r < kParamRows; ++r) {
@@ -214,7 +205,8 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
                    reinterpret_cast<int32_t*>(&cancelWord));
 
     if (model.initSource == -1 && kind != kSerialTdt) {
-        // A marker segregation's slopes are those of its own likelihood.
+        // A marker segregation's slopes are those of its own likelihood (a linkage model's
+        // of the linkage likelihood, RunDerivatives).
         if (kind == kSerialMarkerSegregation) optim.m_nRunType = kRunMarkerSegrErr;
         const int32_t r = RunDerivatives(model);
         if (markerKind) markerTables.Release();
@@ -269,20 +261,21 @@ int32_t CSerialRun::TakeInitialValues(CComputeModel& model, CIteration* iteratio
     if (kind == kSerialTdt) return 0;
     if (cancelWord.load() == 1) return 1;
 
-    if (source > 0)
-        if (const CComputeModel* m = doc.FindModel(source))
-            if (const CResult* r = iteration->FindResult(m->modelId)) {
-                // A source without a sex effect estimated one value for both sexes where this
-                // model has one for each: the females' slots start from it too, so that a
-                // sex-effect model begins where the model nested in it ended.
-                const bool sharedBySexes = SexSpecificOverShared(*m, model);
-                for (int32_t k = 0; k < m->nMap && static_cast<size_t>(k) < r->values.size(); ++k) {
-                    const int32_t s = m->paramMap[k];
-                    const double v = r->values[static_cast<size_t>(k)];
-                    Take(set, s, v, true);
-                    if (sharedBySexes && FemaleSlotOf(s) >= 0) Take(set, FemaleSlotOf(s), v, true);
-                }
+    if (source > 0) {
+        const CComputeModel* m = nullptr;
+        if (const CResult* r = SourceResult(source, iteration, m); r != nullptr && m != nullptr) {
+            // A source without a sex effect estimated one value for both sexes where this
+            // model has one for each: the females' slots start from it too, so that a
+            // sex-effect model begins where the model nested in it ended.
+            const bool sharedBySexes = SexSpecificOverShared(*m, model);
+            for (int32_t k = 0; k < m->nMap && static_cast<size_t>(k) < r->values.size(); ++k) {
+                const int32_t s = m->paramMap[k];
+                const double v = r->values[static_cast<size_t>(k)];
+                Take(set, s, v, true);
+                if (sharedBySexes && FemaleSlotOf(s) >= 0) Take(set, FemaleSlotOf(s), v, true);
             }
+        }
+    }
     if (secondSource > 0)
         if (const CComputeModel* m = doc.FindModel(secondSource))
             if (const CResult* r = iteration->FindResult(m->modelId))
@@ -294,38 +287,70 @@ int32_t CSerialRun::TakeInitialValues(CComputeModel& model, CIteration* iteratio
     return 0;
 }
 
+const CResult* CSerialRun::SourceResult(int32_t sourceId, const CIteration* iteration, const CComputeModel*& model) {
+    model = doc.FindModel(sourceId);
+    return model != nullptr && iteration != nullptr ? iteration->FindResult(model->modelId) : nullptr;
+}
+
 int32_t CSerialRun::RunDerivatives(CComputeModel& model) {
     COptim& o = *iterationOptim;
+    const bool linkage = model.kind == kSerialLinkage;
     const double h = o.m_steps[0];
+    // Every step 0: each run only evaluates the likelihood at the values. The linkage
+    // likelihood searches its 60-slot parameters too.
     std::fill(o.m_steps.begin(), o.m_steps.end(), 0.0);
-    for (int s = 0; s < kSlots30; ++s) o.m_values[static_cast<size_t>(s)] = doc.analogues[s];
-    RunOptimiser(o);
+    if (linkage) std::fill(o.m_steps60.begin(), o.m_steps60.end(), 0.0);
+    // The segregation slots at the trait model's true values. A marker set has no trait
+    // model: its linkage model is differentiated where it starts, at the values of the
+    // segregation model it carries.
+    if (!(linkage && MarkerSetRun()))
+        for (int s = 0; s < kSlots30; ++s) o.m_values[static_cast<size_t>(s)] = doc.analogues[s];
+    // A linkage model's likelihood is the linkage one, on the marker's tables.
+    const auto evaluate = [&] { return linkage ? RunMarkerModel(model, o) : RunOptimiser(o); };
+    const bool startFailed = evaluate() == kModelFailed;
     const double l0 = o.m_lnL;
-    // The slopes are kept apart until every slot is done, so that each likelihood is
-    // evaluated at the analogues of all other slots.
-    std::vector<std::pair<int32_t, double>> slopes;
+    // The slopes are kept apart until every value is done, so that each likelihood is
+    // evaluated at the start of all other values.
+    struct Slope {
+        double* value;
+        double slope;
+    };
+    std::vector<Slope> slopes;
     for (int32_t i = 0; i < model.nMap && i < CComputeModel::kMaxValues; ++i) {
         const int32_t s = model.paramMap[i];
-        if (s < 0 || s >= kSlots30) continue;
-        const auto u = static_cast<size_t>(s);
+        // The value's place: a 30-slot slot; a linkage model's entry s >= 0 is its linkage
+        // parameter s (60-slot set), an entry s < 0 its segregation slot -s - 1.
+        double* value = nullptr;
+        double lower = 0.0, upper = 0.0;
+        if (linkage && s >= 0) {
+            if (s >= kSlots60) continue;
+            const auto u = static_cast<size_t>(s);
+            value = &o.m_values60[u], lower = o.m_lower60[u], upper = o.m_upper60[u];
+        } else {
+            const int32_t slot = linkage ? -s - 1 : s;
+            if (slot < 0 || slot >= kSlots30) continue;
+            const auto u = static_cast<size_t>(slot);
+            value = &o.m_values[u], lower = o.m_lower[u], upper = o.m_upper[u];
+        }
+        const double base = *value;
         double sum = 0.0;
         int count = 0;
         for (const double d : {h, -h}) {
-            // A step of 0 gives no difference quotient.
-            if (d == 0.0) continue;
-            const double v = doc.analogues[s] + d;
-            if (!(o.m_lower[u] < v && v < o.m_upper[u])) continue;
-            o.m_values[u] = v;
-            if (RunOptimiser(o) != kModelFailed) {
+            // A step of 0 gives no difference quotient, nor does a start without a likelihood.
+            if (d == 0.0 || startFailed) continue;
+            const double v = base + d;
+            if (!(lower < v && v < upper)) continue;
+            *value = v;
+            if (evaluate() != kModelFailed) {
                 sum += (o.m_lnL - l0) / d;
                 ++count;
             }
-            o.m_values[u] = doc.analogues[s];
+            *value = base;
         }
-        slopes.emplace_back(s, count > 0 ? sum / count : kMissingDouble);
+        slopes.push_back({value, count > 0 ? sum / count : kMissingDouble});
     }
-    for (const auto& [s, slope] : slopes) o.m_values[static_cast<size_t>(s)] = slope;
-    o.m_lnL = l0;
+    for (const Slope& s : slopes) *s.value = s.slope;
+    o.m_lnL = startFailed ? kMissingDouble : l0;
     return cancelWord.load() == 1 ? kModelStopped : kModelDone;
 }
 

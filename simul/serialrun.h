@@ -48,6 +48,7 @@ class CSimulDoc;
 class CComputeModel;
 class CIteration;
 class COptim;
+class CResult;
 class CWorkArrays;
 class TraitChar;
 
@@ -327,6 +328,9 @@ protected:
     void FillEngineSettings();
     // The initial values of a model (step 14 of a model run); 1 when stopped.
     int32_t TakeInitialValues(CComputeModel& model, CIteration* iteration, int32_t slotColumn, int32_t secondColumn);
+    // The model a start source names and its result for the iteration being run (null when
+    // there is none): a model of the analysis list, its result in the iteration.
+    virtual const CResult* SourceResult(int32_t sourceId, const CIteration* iteration, const CComputeModel*& model);
     // The derivative mode of a model whose source is -1.
     int32_t RunDerivatives(CComputeModel& model);
     // A message the worker would repeat every iteration is shown once per run.

@@ -22,7 +22,11 @@ SimDocFacts ReadSimFacts(const CSimulDoc& doc) {
         f.hasIterations = !doc.seance.iterations.empty();
     }
     f.hasModels = !doc.computeModels.empty();
-    for (const auto& m : doc.computeModels) f.hasSegregationModel |= m->kind == 0;
+    // A linkage model builds on a segregation model: a study's own, or in a marker set one of
+    // the set's per-trait models (the models its linkage window offers).
+    const auto* markerSet = dynamic_cast<const CMarkerSetDoc*>(&doc);
+    for (const auto& m : markerSet != nullptr ? markerSet->traitModelList : doc.computeModels)
+        f.hasSegregationModel |= m->kind == 0;
     f.numericColumns = doc.m_nIntColumns + doc.m_nRealColumns;
     f.traits = static_cast<int32_t>(doc.traitList.size());
     f.simulatedTraits = doc.simulModel.nTraits;
@@ -148,8 +152,12 @@ bool DeleteSimObject(CSimulDoc& doc, const CObject* object) {
         return false;
     }
     auto lock = LockRecords(doc);
-    for (auto it = doc.computeModels.begin(); it != doc.computeModels.end(); ++it) {
-        if (it->get() != object) continue;
+    // A model of the analysis list, or (a marker set) one of the set's per-trait models.
+    auto* markerSet = dynamic_cast<CMarkerSetDoc*>(&doc);
+    for (auto* list : {&doc.computeModels, markerSet != nullptr ? &markerSet->traitModelList : nullptr}) {
+        if (list == nullptr) continue;
+        const auto it = std::find_if(list->begin(), list->end(), [object](const auto& m) { return m.get() == object; });
+        if (it == list->end()) continue;
         if (!doc.seance.iterations.empty()) {
             MessageBox(kMsgIterationsNotZero, kProgramCaption, MB_OK);
             return false;
@@ -160,7 +168,7 @@ bool DeleteSimObject(CSimulDoc& doc, const CObject* object) {
                 MessageBox(std::string(kMsgModelInTest) + t->name + " !", kProgramCaption, MB_OK);
                 return false;
             }
-        doc.computeModels.erase(it);
+        list->erase(it);
         doc.activeModel = nullptr;
         return true;
     }
@@ -180,7 +188,8 @@ bool DeleteSimObject(CSimulDoc& doc, const CObject* object) {
         doc.statValues.erase(it);
         return true;
     }
-    return true;
+    // Nothing of the document's: nothing was removed.
+    return false;
 }
 
 }  // namespace orv

@@ -28,7 +28,7 @@ struct SimDocFacts {
     bool busy = false;              // the running mark
     bool hasIterations = false;     // the serial analysis holds iterations
     bool hasModels = false;         // the analysis-model list is not empty
-    bool hasSegregationModel = false;  // a model of kind 0
+    bool hasSegregationModel = false;  // a model of kind 0 (a marker set: among its per-trait models)
     int32_t numericColumns = 0;     // integer and real trait columns
     int32_t traits = 0;
     int32_t simulatedTraits = 1;    // traits the trait model simulates
@@ -68,9 +68,10 @@ void ClearIterations(CSimulDoc& doc);
 inline constexpr const char* kMsgIterationsNotZero = "Count of Iterations is not zero !";
 inline constexpr const char* kMsgModelInTest = "This Model takes part in LH Ratio :";
 inline constexpr const char* kMsgRunInProgress = "Simulation in progress !";
-// Deletes the object an item of the tree stands for (a model, a test or a statistic; null:
-// nothing). Returns false after a refusal's message (caption "ORV"). The views' update is
-// the caller's.
+// Deletes the object an item of the tree stands for (a model of the analysis list or of a
+// marker set's per-trait list, a test or a statistic; null: nothing). True when it was
+// removed; false after a refusal's message (caption "ORV") or for an object the document does
+// not hold. The views' update is the caller's.
 bool DeleteSimObject(CSimulDoc& doc, const CObject* object);
 
 // ---- Reading the records while a run appends

@@ -374,6 +374,38 @@ TEST(SerialAdd, StartModelListOffersTheSegregationModels) {
     EXPECT_EQ(SerialModelCount(doc), 4);
 }
 
+// The default name "Model%i" of a new model (the linkage and bivariate windows count the
+// analysis list): in a marker set the first number from the count whose name neither of the
+// set's lists holds; a study keeps the count's name (its one list refuses a duplicate).
+TEST(SerialAdd, DefaultNameSkipsTheNamesOfBothListsOfAMarkerSet) {
+    struct Case {
+        const char* name;
+        bool markerSet;
+        std::vector<std::string> analysis, perTrait;
+        int32_t count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a set's per-trait Model0", true, {}, {"Model0"}, 0, "Model1"},
+        {"both lists", true, {"Model1"}, {"Model0", "Model2"}, 1, "Model3"},
+        {"a gap after a deletion", true, {"Model2"}, {"Model1"}, 1, "Model3"},
+        {"nothing taken", true, {"Seg"}, {"Model0"}, 1, "Model1"},
+        {"a study", false, {"Model0"}, {}, 0, "Model0"},
+    };
+    for (const Case& c : cases) {
+        FakeSimDoc doc(c.markerSet);
+        int32_t id = 0;
+        for (const std::string& n : c.analysis) doc.Add(n, ++id);
+        for (const std::string& n : c.perTrait) {
+            auto m = std::make_unique<CComputeModel>();
+            m->variant.SetName(n);
+            m->modelId = ++id;
+            doc.setModels.push_back(std::move(m));
+        }
+        EXPECT_EQ(SerialDefaultModelName(doc, c.count), c.expected) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The segregation dialog's logic on a Simulation document (a control map for its controls)
 

@@ -402,6 +402,64 @@ TEST_F(MarkerSetRun, ModelOnHaplotypeRunsFourTimesUnlessLinkage) {
     }
 }
 
+// A model whose start source is one of the set's per-trait models starts from that model's
+// result for the case's trait: in the per-trait stage from the iteration being filled, in
+// the main stage from per-trait iteration i mod T (T = 2 traits here).
+TEST_F(MarkerSetRun, StartValuesFromAPerTraitModelOfTheCasesTrait) {
+    CMarkerSetDoc& set = *doc;
+    CComputeModel& perTrait = AddModel(set, set.traitModelList, kSerialSegregation, kCodeSegregation, "Trait");
+    const int32_t slots[5] = {0, 2, 3, 4, 8};
+    perTrait.nMap = 5;
+    std::copy(slots, slots + 5, perTrait.paramMap);
+    CComputeModel& second = AddModel(set, set.traitModelList, kSerialSegregation, kCodeSegregation, "Trait");
+    second.initSource = perTrait.modelId;
+    CComputeModel& link = AddModel(set, set.computeModels, kSerialLinkage, kCodeLinkage, "Trait", Key("Marker1"));
+    link.initSource = perTrait.modelId;
+    // The per-trait model's estimates for trait t, slots 0, 2, 3, 4 and 8.
+    auto estimates = [](int t) { return std::array<double, 5>{0.2 + 0.1 * t, 0.3 + t, 0.4 + t, 0.5 + t, 0.6 + t}; };
+    struct Start {
+        bool perTraitStage;
+        int model;  // within the iteration
+        std::array<double, 30> values, lower, upper;
+        std::array<char, 60> marks;
+    };
+    std::vector<Start> starts;
+    ScriptedSetRun run(set, host);
+    run.optimiser = [&](COptim& o) {
+        const bool stage = run.InPerTraitStage();
+        starts.push_back({stage, run.modelIndex.load(), o.m_values, o.m_lower, o.m_upper, o.m_marks});
+        if (stage && run.modelIndex.load() == 0) {
+            const auto e = estimates(set.traitSeance.nIterations);
+            for (int k = 0; k < 5; ++k) o.m_values[static_cast<size_t>(slots[k])] = e[static_cast<size_t>(k)];
+        }
+        o.m_lnL = -10.0;
+        return 0;
+    };
+    ASSERT_EQ(RunHere(run), 0);
+    ASSERT_EQ(set.traitSeance.nIterations, 2);
+    ASSERT_EQ(set.seance.nIterations, 6);
+    // Two per-trait iterations of two models, then one linkage run per case.
+    ASSERT_EQ(starts.size(), 2u * 2u + 6u);
+    int main = 0, perTraitStage = 0, compared = 0;
+    for (const Start& s : starts) {
+        if (s.perTraitStage && s.model == 0) continue;  // the source itself
+        const int trait = s.perTraitStage ? perTraitStage++ : main++ % 2;
+        const auto e = estimates(trait);
+        for (int k = 0; k < 5; ++k) {
+            const auto slot = static_cast<size_t>(slots[k]);
+            const double v = e[static_cast<size_t>(k)];
+            // Only an estimated slot within its limits takes a start.
+            if (s.marks[slot] == '*' || !(s.lower[slot] < v && v < s.upper[slot])) continue;
+            EXPECT_EQ(s.values[slot], v) << (s.perTraitStage ? "per-trait " : "case ") << trait << " slot " << slot;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(perTraitStage, 2);
+    EXPECT_EQ(main, 6);
+    // Every linkage run compared its five slots; the per-trait model's own start some of them.
+    EXPECT_GE(compared, 6 * 5 + 2);
+}
+
 TEST_F(MarkerSetRun, UninformativeVarianceRowsFixedAtZero) {
     // Rows 54 spouses, 55 household, 58 twins over the measured members of "Trait".
     struct Case {

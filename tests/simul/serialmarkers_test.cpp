@@ -775,6 +775,61 @@ TEST_F(SerialMarkerModels, LinkageRunsTheLibrarysLinkage) {
 // A statistics-only run counts the transmission tests' P-values at or below the level: on
 // the gene's own marker the t test, the chi-square and the regression's F test of every
 // replicate.
+// The library's linkage on the simulated marker: a run it refuses (an ascertainment
+// correction, which it does not support) fails this model only, and the run's stop word
+// stays clear for the models and iterations that follow; its derivatives (source -1) are
+// slopes of the linkage likelihood at the start.
+TEST_F(SerialMarkerModels, LinkageThroughTheLibraryFailedOrDifferentiated) {
+    struct Case {
+        const char* name;
+        int32_t ascertainment, source, result;
+    };
+    for (const Case c : {Case{"refused", 1, 0, CSerialRun::kModelFailed}, Case{"derivatives", 0, -1, CSerialRun::kModelDone}}) {
+        SCOPED_TRACE(c.name);
+        CComputeModel& m = AddMarkerModel(kSerialLinkage, "Gen2", c.source, 3);
+        m.variant.m_settings[1] = c.ascertainment;  // word 2
+        m.variant.m_settings[10] = 2;                // word 11: alleles
+        m.variant.m_settings[12] = 1;                // word 13: the small haplotype model
+        for (int r = 50; r <= 106; ++r) {
+            ParamDef& d = m.variant.m_rows[static_cast<size_t>(r)];
+            d = ParamDef{};
+            d.position = r;
+            d.slot = r - 50;
+        }
+        auto row = [&m](int r, double value, double step, double upper) {
+            ParamDef& d = m.variant.m_rows[static_cast<size_t>(r)];
+            d.estimate = step > 0 ? 1 : 0;
+            d.value = value;
+            d.step = step;
+            d.upper = upper;
+        };
+        row(50, 0.25, 0.05, 0.5);  // the recombination fraction
+        row(53, 0.5, 0.0, 1.0);    // the allele frequency
+        const int32_t map[3] = {0, 3, -1};
+        std::copy(map, map + 3, m.paramMap);
+        for (double& a : doc.analogues) a = 0.0;
+        doc.analogues[0] = 0.3;
+        for (int s : {2, 3, 4}) doc.analogues[s] = m.variant.m_rows[static_cast<size_t>(s + 1)].value;
+        doc.analogues[8] = doc.analogues[9] = doc.analogues[10] = 1.0;
+        doc.analogues[27] = 1.0;
+        doc.analogues[28] = 0.5;
+        CSerialRun run(doc, host);
+        run.PrepareSample(0);
+        EXPECT_EQ(run.RunModel(m, run.currentIteration.get(), 0), c.result);
+        EXPECT_EQ(run.cancelWord.load(), 0);
+        EXPECT_EQ(NuclearGlobNumber, nullptr);
+        if (c.source != -1) continue;
+        run.StoreResult(m, false);
+        const CResult* stored = run.currentIteration->FindResult(m.modelId);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_LT(stored->lnL, 0.0);
+        for (double v : stored->values) {
+            EXPECT_LT(std::fabs(v), 1e6);
+            EXPECT_NE(v, 0.0);
+        }
+    }
+}
+
 TEST_F(SerialMarkerModels, AStatisticsOnlyRunCountsTheTestsPValues) {
     CComputeModel& m = AddMarkerModel(kSerialTdt, "Gen1", 10);
     doc.statisticsOnly = 1;
@@ -939,23 +994,96 @@ TEST_F(SerialMarkerModels, LinkageStartsFromItsSegregationModelsEstimates) {
 }
 
 // A linkage model set to start from the derivatives (a file can say so; no window offers
-// it) forms no slopes: its result is stored as missing and the iteration goes on.
-TEST_F(SerialMarkerModels, LinkageModelFormsNoDerivatives) {
-    CComputeModel& link = AddMarkerModel(kSerialLinkage, "Gen2", -1, 3);
-    const int32_t map[3] = {0, 3, -1};
-    std::copy(map, map + 3, link.paramMap);
+// it) stores the slopes of its own likelihood, the linkage one, for each value it records:
+// its linkage parameters (entries s >= 0) around the values it carries, its segregation slots
+// (entries -(s + 1)) around the trait model's true values in a study and, having no trait
+// model, around the values it carries in a marker set. A slope is the mean of the forward and
+// backward quotients (step h of slot 0, 0.05) whose point lies within the value's limits.
+TEST_F(SerialMarkerModels, LinkageModelDerivativesAreTheSlopesOfItsLikelihood) {
+    // L = 3 x0 - 2 x0^2 + 4 x3 + 5 y2 + 7 y0 (x the 60-slot linkage values, y the 30 slots).
+    const auto likelihood = [](const COptim& o) {
+        const double x0 = o.m_values60[0], x3 = o.m_values60[3];
+        return 3.0 * x0 - 2.0 * x0 * x0 + 4.0 * x3 + 5.0 * o.m_values[2] + 7.0 * o.m_values[0];
+    };
+    struct Case {
+        const char* name;
+        bool markerSet;
+        double x0;          // linkage parameter 0 (limits 0 and 0.5)
+        double lnL;         // L at the start
+        double slope0;      // of x0: central 3 - 4 x0, or backward 3 - 4 x0 + 2h near the limit
+        int evaluations;
+    };
+    // Study: y2 = -0.5, y0 = 0.3 (the analogues). Marker set: y2 = -1, y0 = 0.4 (its rows).
+    const Case cases[] = {
+        {"study", false, 0.2, 0.6 - 0.08 + 1.6 - 2.5 + 2.1, 2.2, 9},
+        {"marker set, x0 near its upper limit", true, 0.48, 1.44 - 0.4608 + 1.6 - 5.0 + 2.8, 1.18, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CComputeModel& link = AddMarkerModel(kSerialLinkage, "Gen2", -1, 4);
+        const int32_t map[4] = {0, 3, -3, -1};
+        std::copy(map, map + 4, link.paramMap);
+        auto linkageRow = [&](int f, double value, double upper) {
+            ParamDef& d = link.variant.m_rows[static_cast<size_t>(50 + f)];
+            d.position = 50 + f;
+            d.value = value;
+            d.step = 0.01;
+            d.lower = 0.0;
+            d.upper = upper;
+            d.constraintCode = 1;
+        };
+        linkageRow(0, c.x0, 0.5);
+        linkageRow(3, 0.4, 1.0);
+        for (double& a : doc.analogues) a = 0.0;
+        doc.analogues[0] = 0.3;
+        doc.analogues[2] = -0.5;
+        MarkerRun run(doc, host);
+        run.markerSet = c.markerSet;
+        run.PrepareSample(0);
+        int evaluations = 0;
+        run.markerRun = [&](CComputeModel&, COptim& o) {
+            ++evaluations;
+            // Every run only evaluates.
+            for (double step : o.m_steps) EXPECT_EQ(step, 0.0);
+            for (double step : o.m_steps60) EXPECT_EQ(step, 0.0);
+            EXPECT_NE(NuclearGlobNumber, nullptr);
+            o.m_lnL = likelihood(o);
+            return 0;
+        };
+        ASSERT_EQ(run.RunModel(link, run.currentIteration.get(), 0), CSerialRun::kModelDone);
+        EXPECT_EQ(run.optimiserCalls, 0);
+        EXPECT_EQ(evaluations, c.evaluations);
+        EXPECT_EQ(NuclearGlobNumber, nullptr);
+        run.StoreResult(link, false);
+        const CResult* stored = run.currentIteration->FindResult(link.modelId);
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(stored->values.size(), 4u);
+        EXPECT_NEAR(stored->values[0], c.slope0, 1e-9);
+        EXPECT_NEAR(stored->values[1], 4.0, 1e-9);
+        EXPECT_NEAR(stored->values[2], 5.0, 1e-9);
+        EXPECT_NEAR(stored->values[3], 7.0, 1e-9);
+        EXPECT_NEAR(stored->lnL, c.lnL, 1e-9);
+    }
+}
+
+// A linkage model whose start has no likelihood forms no slopes: its values are missing.
+TEST_F(SerialMarkerModels, LinkageDerivativesWithoutAStartingLikelihoodAreMissing) {
+    CComputeModel& link = AddMarkerModel(kSerialLinkage, "Gen2", -1, 2);
+    const int32_t map[2] = {0, -3};
+    std::copy(map, map + 2, link.paramMap);
+    ParamDef& d = link.variant.m_rows[50];
+    d.position = 50;
+    d.value = 0.2;
+    d.upper = 0.5;
     MarkerRun run(doc, host);
     run.PrepareSample(0);
-    int linkageRuns = 0;
-    run.markerRun = [&](CComputeModel&, COptim&) { return ++linkageRuns, 0; };
+    int evaluations = 0;
+    run.markerRun = [&](CComputeModel&, COptim&) { return ++evaluations, CSerialRun::kModelFailed; };
     ASSERT_EQ(run.RunModel(link, run.currentIteration.get(), 0), CSerialRun::kModelDone);
-    EXPECT_EQ(run.optimiserCalls, 0);
-    EXPECT_EQ(linkageRuns, 0);
-    EXPECT_EQ(NuclearGlobNumber, nullptr);
+    EXPECT_EQ(evaluations, 1);
     run.StoreResult(link, false);
     const CResult* stored = run.currentIteration->FindResult(link.modelId);
     ASSERT_NE(stored, nullptr);
-    ASSERT_EQ(stored->values.size(), 3u);
     for (double v : stored->values) EXPECT_EQ(v, kMissingDouble);
     EXPECT_EQ(stored->lnL, kMissingDouble);
 }
