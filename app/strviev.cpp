@@ -28,6 +28,7 @@
 #include "sample/ui/importcolumnsdlg.h"
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
+#include "simul/markersetdoc.h"
 
 namespace orv {
 
@@ -168,6 +169,8 @@ bool HostImportPanel(QWidget& pane, CVesku1Doc& doc, CSplitterWnd* splitter) {
         if (panel == nullptr && doc.m_pImportPanel != nullptr) return true;
         if (panel == nullptr) {
             panel = new CImportColumnsDlg(doc);
+            // A marker set's own sample offers no "Marker" type to a table without traits.
+            panel->m_bMarkerSet = dynamic_cast<CMarkerSetDoc*>(&doc) != nullptr;
             doc.m_pImportPanel = panel;
             panel->CreateAsChild(&pane, true);
         }

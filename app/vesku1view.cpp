@@ -44,6 +44,9 @@ std::string Printf(const char* format, int value) {
 
 }  // namespace
 
+static_assert(CVesku1Doc::kCmdViewSelectedPedigree == res::ID_VIEW_SELECTED_PEDIGREE,
+              "the document's map answers the menu's View/Selected Pedigree");
+
 // The view's map, in the order of the sample window's commands; a row joins when its
 // handler exists. The class library's print entries come last.
 BEGIN_COMMAND_MAP(CVesku1View, CView)
@@ -145,6 +148,8 @@ BEGIN_COMMAND_MAP(CVesku1View, CView)
     ON_UPDATE_COMMAND_UI(res::ID_QUASI_UNIVARIATE, OnUpdateNeedsTrait)
     ON_COMMAND(res::ID_PRINCIPAL_PHENOTYPE, OnPrincipalPhenotype)
     ON_UPDATE_COMMAND_UI(res::ID_PRINCIPAL_PHENOTYPE, OnUpdateNeedsTwoTraits)
+    ON_COMMAND(res::ID_ADD_TRAIT_FROM_TABLE, OnSampleImport)
+    ON_UPDATE_COMMAND_UI(res::ID_ADD_TRAIT_FROM_TABLE, OnUpdateNeedsPedigrees)
     ON_COMMAND(res::ID_TRIANGLE_MATRIX, OnTriangleMatrix)
     ON_UPDATE_COMMAND_UI(res::ID_TRIANGLE_MATRIX, OnUpdateNeedsTrait)
 END_COMMAND_MAP()

@@ -39,6 +39,16 @@ void CVesku1View::OnSampleImport() {
     fresh.pValueContext = m_import.pValueContext;
     fresh.markerMap = m_import.markerMap;
     fresh.overflowDialog = m_import.overflowDialog;
+    if (!fresh.overflowDialog) {
+        // A marker import at the trait limit asks for the file that takes the rows of the
+        // markers it cannot make.
+        fresh.overflowDialog = [this] {
+            FileDialogRequest save;
+            save.open = false;
+            save.filters = {{"Text Files (*.txt)", "*.txt"}};
+            return GetFileDialogs().GetFileName(save, this);
+        };
+    }
     if (m_import.keyMode < 0) {
         fresh.keyNames = m_import.keyNames;
         fresh.keyRows = m_import.keyRows;

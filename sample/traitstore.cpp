@@ -8,6 +8,13 @@
 
 namespace orv {
 
+// The document's own command: reached from the sample window (the view passes what it does
+// not handle on to its document) as from a graph window.
+BEGIN_COMMAND_MAP(CVesku1Doc, CDocument)
+    ON_COMMAND(kCmdViewSelectedPedigree, OnViewSelectedPedigree)
+    ON_UPDATE_COMMAND_UI(kCmdViewSelectedPedigree, OnUpdateViewSelectedPedigree)
+END_COMMAND_MAP()
+
 TraitChar* CVesku1Doc::GetTrait(int32_t key) const {
     for (const auto& t : traitList)
         if (t->m_nNumber == key) return t.get();

@@ -64,6 +64,8 @@ public:
 };
 
 class CVesku1Doc : public CDocument {
+    // View/Selected Pedigree: the document is on the route of every window opened on it.
+    DECLARE_COMMAND_MAP()
 public:
     CVesku1Doc() = default;
     ~CVesku1Doc() override;
@@ -100,7 +102,8 @@ public:
     // Save As Text reads it); not stored.
     std::vector<int32_t> selectedTraits;
 
-    // ---- View/Selected Pedigree (command 32887)
+    // ---- View/Selected Pedigree, in the document's command map
+    static constexpr uint32_t kCmdViewSelectedPedigree = 32887;
     void OnViewSelectedPedigree();
     // Check mark on the menu item while the mode is on.
     void OnUpdateViewSelectedPedigree(CCmdUI* pCmdUI) const { pCmdUI->SetCheck(m_nSelectedPedigreeMode != 0 ? 1 : 0); }
@@ -110,7 +113,7 @@ public:
     // keeps the results tables, curves, counts, next key, stored texts and file version.
     void DeleteContents() override;
     bool OnNewDocument() override;
-    // Stores version 8; loads versions 1 to 8. Loading reads into a fresh document and
+    // Stores version 8; loads versions 0 to 8. Loading reads into a fresh document and
     // takes its contents over only when the whole file was read and found consistent, so a
     // bad file (CArchiveException) leaves this document as it was. Stored nuclear-family
     // records the computations cannot peel are replaced by the sample's own build, and the

@@ -30,7 +30,7 @@ namespace orv {
 namespace {
 
 constexpr int32_t kCurrentFileVersion = 8;
-constexpr int32_t kOldestFileVersion = 1;
+constexpr int32_t kOldestFileVersion = 0;
 
 [[noreturn]] void Corrupt(const char* what) { throw CArchiveException(CArchiveException::badCount, what); }
 
@@ -204,7 +204,7 @@ bool LoadSample(CArchive& ar, CVesku1Doc& d) {
     for (int32_t s = 0; s < nT; ++s) d.ptextmas[static_cast<size_t>(s)] = LoadColumn<int32_t>(ar, n);
 
     CObject* wa = ar.ReadObject(RUNTIME_CLASS(CWorkArrays));
-    if (wa == nullptr || ar.LastWasBackReference()) Corrupt("work arrays missing");
+    if (wa != nullptr && ar.LastWasBackReference()) Corrupt("work arrays refer to another object");
     d.Work_Array.reset(static_cast<CWorkArrays*>(wa));
 
     LoadObList(ar, d.traitList);
@@ -213,6 +213,13 @@ bool LoadSample(CArchive& ar, CVesku1Doc& d) {
     LoadObList(ar, d.sampleList);
     d.m_curves.Serialize(ar);
 
+    if (!d.Work_Array) {
+        // A document that never held a sample (a new Simulation document saved at once)
+        // stores no work arrays; then it holds no individuals and no pedigrees either.
+        if (n != 0 || !d.indList.empty() || !d.sampleList.empty()) Corrupt("work arrays missing");
+        CheckTraits(d);
+        return false;
+    }
     CheckStructure(d);
     CheckTraits(d);
     // A next key at or below a key in use would give two traits one key.
@@ -223,9 +230,14 @@ bool LoadSample(CArchive& ar, CVesku1Doc& d) {
 }
 
 void StoreSample(CArchive& ar, CVesku1Doc& d) {
-    // Saving needs a sample (the save commands are disabled otherwise); the columns are
-    // made for N rows, so the work arrays must count the same individuals.
+    // Saving needs work arrays (a Sample document is saved only while it holds a sample);
+    // the columns are made for N rows, so the work arrays must count the same individuals.
+    // Empty work arrays (no individuals, no pedigrees) only stand in for the null ones of a
+    // document that never had a sample, a Simulation document whose structure was never
+    // made: the file gets the null object, as the document was constructed.
     if (!d.Work_Array) throw CArchiveException(CArchiveException::generic, "no sample to store");
+    const bool noSample = d.m_nIndividuals == 0 && d.indList.empty() && d.sampleList.empty() &&
+                          d.Work_Array->m_nIndividuals == 0 && d.Work_Array->m_nPedigrees == 0;
     const int32_t n = d.Work_Array->m_nIndividuals;
     if (n != d.m_nIndividuals || n < 0) throw CArchiveException(CArchiveException::generic, "N of the work arrays");
     for (int32_t count : {d.m_nIntColumns, d.m_nRealColumns, d.m_nTextColumns})
@@ -240,7 +252,7 @@ void StoreSample(CArchive& ar, CVesku1Doc& d) {
         StoreColumn(ar, d.pxmas[static_cast<size_t>(s)].get(), n, kMissingFloat);
     for (int32_t s = 0; s < d.m_nTextColumns; ++s)
         StoreColumn(ar, d.ptextmas[static_cast<size_t>(s)].get(), n, int32_t{0});
-    ar.WriteObject(d.Work_Array.get());
+    ar.WriteObject(noSample ? nullptr : d.Work_Array.get());
     StoreObList(ar, d.traitList);
     StoreObList(ar, d.indList);
     StoreForeignList(ar, d.m_tables);
@@ -311,7 +323,7 @@ void CVesku1Doc::TakeLoadedFile(CVesku1Doc& fresh) {
     m_nDisplayedColumns = static_cast<int32_t>(traitList.size());
 
     // Neither the proband codes nor the statistics are in the file.
-    Work_Array->LoadProbStat(*this);
+    if (Work_Array) Work_Array->LoadProbStat(*this);
     RebuildStatistics();
     // A rebuilt structure differs from the file: a save writes the usable order.
     m_bStructureRebuiltOnLoad = fresh.m_bStructureRebuiltOnLoad;

@@ -10,7 +10,9 @@ namespace orv {
 
 CSimulDoc::CSimulDoc() {
     RegisterSerialClasses();
-    // The sample part of a new document: no individuals, empty work arrays.
+    // The sample part of a new document: no individuals. Empty work arrays stand in for
+    // the null ones of a sample that was never made, so the windows can read them; the
+    // file stores the null object all the same (see the sample document's store).
     Work_Array = std::make_unique<CWorkArrays>();
 }
 
@@ -55,7 +57,8 @@ std::vector<int32_t> LoadFlags(CArchive& ar, int32_t count, int32_t& set) {
 }  // namespace
 
 void CSimulDoc::Store(CArchive& ar) {
-    // A document whose contents were cleared still stores an empty sample part.
+    // A document whose contents were cleared (a new marker set) has no sample part either:
+    // the empty stand-in, which stores as the null work arrays.
     if (!Work_Array && m_nIndividuals == 0) Work_Array = std::make_unique<CWorkArrays>();
     const int32_t n = nPositions;
     ar << lastModelId << pedigreeMode << n << traitMissingCount << nextTestId << statisticsOnly;
@@ -153,6 +156,8 @@ void CSimulDoc::Adopt(CSimulDoc& fresh) {
     simulatedTest = fresh.simulatedTest;
     // The view's choice pointed into the old model list.
     activeModel = nullptr;
+    // A file without a sample part holds null work arrays: the empty stand-in again.
+    if (!Work_Array && m_nIndividuals == 0) Work_Array = std::make_unique<CWorkArrays>();
 }
 
 void CSimulDoc::Serialize(CArchive& ar) {

@@ -57,9 +57,10 @@ void CGeneListForm::ShowInt(int id, int32_t value) {
     m_updating = false;
 }
 
-void CGeneListForm::ApplyReadOnly(std::initializer_list<int> ids) {
+void CGeneListForm::ApplyReadOnly(std::initializer_list<int> edits, std::initializer_list<int> disabled) {
     m_readOnly = true;
-    for (int id : ids) m_c.Enable(id, false);
+    for (int id : edits) m_c.SetReadOnly(id, true);
+    for (int id : disabled) m_c.Enable(id, false);
 }
 
 void CGeneListForm::ShowGene(int g) {
@@ -162,10 +163,10 @@ void CSimulPropForm::OnInitDialog() {
     }
     EnableDisequilibrium(m_s.geneLocus[0] >= 0 || m_s.geneLocus[1] >= 0);
     if (m_s.readOnly != 0)
-        ApplyReadOnly({IDC_TM_ALLELES, IDC_TM_ALLELES_SPIN, IDC_TM_HERIT, IDC_TM_DOMINANCE, IDC_TM_PROBABILITY,
-                       IDC_TM_SPOUSE, IDC_TM_PARENT_OFFSPRING, IDC_TM_SIBS, IDC_TM_D_COMPONENT, IDC_TM_FRACTION,
-                       IDC_TM_FOUNDERS_ONLY, IDC_TM_FREQ_MODE, IDC_TM_FREQUENCY, IDC_TM_TO_TRAIT, IDC_TM_TO_MARKERS,
-                       IDC_TM_ALL_TO_MARKERS, kIdOk});
+        ApplyReadOnly({IDC_TM_ALLELES, IDC_TM_HERIT, IDC_TM_DOMINANCE, IDC_TM_PROBABILITY, IDC_TM_SPOUSE,
+                       IDC_TM_PARENT_OFFSPRING, IDC_TM_SIBS, IDC_TM_D_COMPONENT, IDC_TM_FRACTION},
+                      {IDC_TM_ALLELES_SPIN, IDC_TM_FOUNDERS_ONLY, IDC_TM_FREQ_MODE, IDC_TM_FREQUENCY, IDC_TM_TO_TRAIT,
+                       IDC_TM_TO_MARKERS, IDC_TM_ALL_TO_MARKERS, kIdOk});
 }
 
 int32_t CSimulPropForm::SelectedMarker() const {
@@ -352,7 +353,8 @@ void CAdditionalTraitForm::OnInitDialog() {
     }
     if (m_s.readOnly != 0)
         ApplyReadOnly({IDC_TM_HERIT, IDC_TM_DOMINANCE, IDC_TM_SPOUSE, IDC_TM_PARENT_OFFSPRING, IDC_TM_SIBS,
-                       IDC_TM_TRAIT_TO_TRAIT, IDC_TM_TO_TRAIT, IDC_TM_TO_MARKERS, IDC_TM_ALL_TO_MARKERS, kIdOk});
+                       IDC_TM_TRAIT_TO_TRAIT},
+                      {IDC_TM_TO_TRAIT, IDC_TM_TO_MARKERS, IDC_TM_ALL_TO_MARKERS, kIdOk});
 }
 
 void CAdditionalTraitForm::DoDataExchange(CDataExchange* pDX) {

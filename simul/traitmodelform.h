@@ -79,8 +79,9 @@ protected:
     // Puts a number into an edit without taking it back through its change notification.
     void Show(int id, double value);
     void ShowInt(int id, int32_t value);
-    // Disables every control a read-only dialog may not change.
-    void ApplyReadOnly(std::initializer_list<int> ids);
+    // A read-only dialog: its edits keep their values readable but cannot be changed; the
+    // other controls it may not change (move buttons, OK, lists of choices) are disabled.
+    void ApplyReadOnly(std::initializer_list<int> edits, std::initializer_list<int> disabled);
 
     IDialogControls& m_c;
     const int32_t* m_alleles;

@@ -47,6 +47,10 @@ public:
     virtual void Show(int id, bool show) = 0;
     virtual bool IsShown(int id) const = 0;
     virtual void FocusControl(int id) = 0;
+    // An edit made read-only stays enabled: its text shows as usual and can be selected,
+    // but not changed (controls that are not edits ignore it and read as writable).
+    virtual void SetReadOnly(int id, bool readOnly) = 0;
+    virtual bool IsReadOnly(int id) const = 0;
 
     // The index of the item whose text is exactly text (-1 none): a name that is the
     // beginning of another finds its own item.
@@ -66,6 +70,7 @@ public:
         int check = 0;
         bool enabled = true;
         bool shown = true;
+        bool readOnly = false;
         std::string text;
     };
     bool HasControl(int id) const override { return Find(id) != nullptr; }
@@ -86,6 +91,11 @@ public:
     void Show(int id, bool show) override;
     bool IsShown(int id) const override;
     void FocusControl(int id) override { focused = id; }
+    void SetReadOnly(int id, bool readOnly) override { controls[id].readOnly = readOnly; }
+    bool IsReadOnly(int id) const override {
+        const Control* c = Find(id);
+        return c != nullptr && c->readOnly;
+    }
 
     std::map<int, Control> controls;
     int focused = 0;  // the control last focused (0 none)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -474,6 +475,27 @@ void CDialog::FocusControl(int id) {
     });
 }
 
+void CDialog::SetReadOnly(int id, bool readOnly) {
+    OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(readOnly);
+        else if (auto* t = qobject_cast<QTextEdit*>(w)) t->setReadOnly(readOnly);
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setReadOnly(readOnly);
+        else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->setReadOnly(readOnly);
+    });
+}
+
+bool CDialog::IsReadOnly(int id) const {
+    return OnUiThread(this, [&]() {
+        QWidget* w = GetDlgItem(id);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->isReadOnly();
+        if (auto* t = qobject_cast<QTextEdit*>(w)) return t->isReadOnly();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->isReadOnly();
+        if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return s->isReadOnly();
+        return false;
+    });
+}
+
 std::string CDialog::GetDlgItemText(int id) const { return GetControlText(id); }
 void CDialog::SetDlgItemText(int id, const std::string& text) { SetControlText(id, FromQt(ToQt(text))); }
 
@@ -492,6 +514,17 @@ void CDialog::EnableDlgItem(int id, bool enable) {
     OnUiThread(this, [&]() {
         if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
     });
+}
+
+void CDialog::KeepWhiteWhenDisabled(int id) {
+    QWidget* w = GetDlgItem(id);
+    if (w == nullptr) return;
+    QPalette p = w->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        p.setColor(QPalette::Disabled, role, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
+        p.setColor(QPalette::Disabled, role, Qt::white);
+    w->setPalette(p);
 }
 
 void CDialog::SetWindowText(const std::string& text) {

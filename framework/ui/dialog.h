@@ -85,6 +85,9 @@ public:
     void CheckDlgButton(int id, int check);
     int IsDlgButtonChecked(int id) const;
     void EnableDlgItem(int id, bool enable);
+    // A control that is often disabled but must stay legible: while disabled it keeps
+    // black text on white (the dialog paints such combos with the white brush).
+    void KeepWhiteWhenDisabled(int id);
     void SetWindowText(const std::string& text);
 
     // IDialogControls, over the controls of every dialog (combo and list boxes keep an
@@ -107,6 +110,8 @@ public:
     void Show(int id, bool show) override;
     bool IsShown(int id) const override;
     void FocusControl(int id) override;
+    void SetReadOnly(int id, bool readOnly) override;
+    bool IsReadOnly(int id) const override;
 
     // A command or notification from control id (what a click sends); false when the
     // map has no handler for it.

@@ -116,16 +116,7 @@ void CLinkageModelDlg::BuildDialog() {
     AddEdit(kIteration, CRect{312, 564, 372, 586})->setReadOnly(true);
     AddStatic("Take Initial Values from", CRect{560, 566, 720, 586}, kStartModelLabel);
     AddCombo(kStartModel, CRect{720, 564, 944, 586});
-    for (int id : kShownReadOnly) {
-        QWidget* w = GetDlgItem(id);
-        if (w == nullptr) continue;
-        QPalette p = w->palette();
-        for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-            p.setColor(QPalette::Disabled, role, Qt::black);
-        for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
-            p.setColor(QPalette::Disabled, role, Qt::white);
-        w->setPalette(p);
-    }
+    for (int id : kShownReadOnly) KeepWhiteWhenDisabled(id);
 }
 
 bool CLinkageModelDlg::OnInitDialog() {

@@ -111,6 +111,9 @@ void CSegrModelDlg::BuildDialog() {
     AddCombo(kStartModel, CRect{680, 524, 904, 546});
     AddStatic("MODEL  NAME", CRect{600, 150, 700, 170}, kModelNameLabel);
     AddEdit(kModelName, CRect{700, 148, 904, 170});
+    // The dependence, sex-effect and transmission combos are disabled by many settings;
+    // they stay white so their choice can still be read.
+    for (int id : {kFemaleDependence, kMaleDependence, kSexEffect, kTransmission}) KeepWhiteWhenDisabled(id);
 }
 
 bool CSegrModelDlg::OnInitDialog() {

@@ -41,6 +41,9 @@ bool CIterationStatDlg::OnInitDialog() {
         SetWindowText("Trait Statistics");
         for (int id : {int(IDC_COMPUTE), int(IDCANCEL), int(IDC_LEVEL), int(IDC_LEVEL_LABEL)}) Show(id, false);
         SetTabStops(*this, m_box, 60);
+        // A marker set's report may be edited before it is copied (only a Simulation
+        // document's iteration report is read-only).
+        m_box->setReadOnly(false);
         text = traitReport();
     } else {
         auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_LEVEL));

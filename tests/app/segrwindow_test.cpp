@@ -1,7 +1,10 @@
 // The segregation model window: its titles by the document's window counter, the launch
 // from the window itself, Copy and Paste of parameter values between windows, the refused
 // close during a run and its help context.
+#include <QComboBox>
+#include <QDir>
 #include <QMdiArea>
+#include <QPalette>
 
 #include "framework/ui/help.h"
 #include "segr_fixture.h"
@@ -99,6 +102,40 @@ TEST_F(SegrWindow, CloseIsRefusedDuringARunAndHelpIsContext11) {
     w->close();
     Pump();
     EXPECT_EQ(Newest(doc), nullptr);
+}
+
+// The option combos that many settings disable (age dependence without a covariate, sex
+// effect and transmission in the derived dialogs) stay black on white while disabled, so
+// their choice can still be read.
+TEST_F(SegrWindow, DisabledOptionCombosStayWhite) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CChildButton* w = Launch(*ViewOf(doc), doc);
+    ASSERT_NE(w, nullptr);
+    orv::CSegrModelDlg* dlg = w->Dialog();
+    ASSERT_NE(dlg, nullptr);
+    using namespace orv::segr_ids;
+    // No covariate: both dependence combos are disabled.
+    for (int id : {kMaleDependence, kFemaleDependence}) EXPECT_FALSE(dlg->GetDlgItem(id)->isEnabled()) << id;
+    for (int id : {kMaleDependence, kFemaleDependence, kSexEffect, kTransmission}) {
+        auto* combo = qobject_cast<QComboBox*>(dlg->GetDlgItem(id));
+        ASSERT_NE(combo, nullptr) << id;
+        EXPECT_EQ(combo->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::black)) << id;
+        EXPECT_EQ(combo->palette().color(QPalette::Disabled, QPalette::Button), QColor(Qt::white)) << id;
+        EXPECT_EQ(combo->palette().color(QPalette::Disabled, QPalette::Base), QColor(Qt::white)) << id;
+    }
+    // Disabled, the combo is painted white, not grey: a point of the male dependence combo's
+    // box right of its text.
+    dlg->GetDlgItem(kSexEffect)->setEnabled(false);
+    dlg->GetDlgItem(kTransmission)->setEnabled(false);
+    w->showNormal();
+    w->resize(960, 680);
+    Pump();
+    const QImage picture = w->grab().toImage();
+    EXPECT_TRUE(picture.save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("segregation_disabled_combos.png")));
+    QWidget* male = dlg->GetDlgItem(kMaleDependence);
+    const QImage combo = male->grab().toImage();
+    EXPECT_GE(QColor(combo.pixel(combo.width() * 3 / 5, combo.height() / 2)).lightness(), 245);
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TEST_F(SmpFile, CorruptFilesAreRefusedWithTheLoadMessage) {
         };
     };
     const Case cases[] = {
-        {"version 0", patched(m.version, 0), format},
+        {"version -1", patched(m.version, -1), format},
         {"version 9", patched(m.version, 9), format},
         {"negative N", patched(m.n, -1), format},
         {"huge N", patched(m.n, 0x7FFFFFFF), format},

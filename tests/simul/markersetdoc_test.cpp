@@ -68,11 +68,11 @@ Golden SmallSetBytes() {
     Golden g;
     CSimulDoc plain;  // the Simulation part of a document without models is the same in both files
     Append(g.bytes, Stored(plain));
-    // markerList: CMarker is class 3 (after CWorkArrays, class 1 and object 2).
+    // markerList: CMarker is class 1 (a set without individuals stores null work arrays).
     g.bytes.u16(3).newClass("CMarker").i32(4).str("M1").str("1").f64(12.5);
-    g.bytes.u16(0x8003).i32(5).str("M2").str("").f64(-1.0);
-    g.bytes.u16(0x8003).i32(9).str("M9").str("").f64(-1.0);
-    // traitList: CCharCode is class 7 (objects 4, 5, 6 are the markers).
+    g.bytes.u16(0x8001).i32(5).str("M2").str("").f64(-1.0);
+    g.bytes.u16(0x8001).i32(9).str("M9").str("").f64(-1.0);
+    // traitList: CCharCode is class 5 (objects 2, 3, 4 are the markers).
     g.bytes.u16(1).newClass("CCharCode").i32(1).str("S1");
     // traitSeance: no iterations, its name, level, no iterations, no counters.
     g.bytes.i32(0).str("Per trait").f64(0.05).u16(0).u16(0);

@@ -24,12 +24,18 @@ using orv::testing::Stored;
 
 void Append(Bytes& to, const std::vector<uint8_t>& from) { to.b.insert(to.b.end(), from.begin(), from.end()); }
 
-// The sample part of a document without individuals, its work arrays class 1, object 2.
-Bytes EmptySamplePart(int32_t version = 8) {
+// The sample part of a document without individuals. A document that never had a sample
+// stores its work arrays as the null object; files can also hold an empty work-arrays
+// object (class 1, object 2).
+Bytes EmptySamplePart(int32_t version = 8, bool emptyWorkArrays = false) {
     Bytes b;
     b.i32(version).str("").str("").ints({0, 0, 0, 0, 1});
-    b.newClass("CWorkArrays").ints({0, 0});
-    b.ints({0, 0, 0, 0, 0, 0});  // ins, ips, icvl: P + 2 = 2 entries each
+    if (emptyWorkArrays) {
+        b.newClass("CWorkArrays").ints({0, 0});
+        b.ints({0, 0, 0, 0, 0, 0});  // ins, ips, icvl: P + 2 = 2 entries each
+    } else {
+        b.u16(0);  // null work arrays
+    }
     b.u16(0).u16(0).u16(0).u16(0);  // traits, individuals, tables, pedigrees
     b.ints({0, 0, 0}).u16(0);       // the curve list
     return b;
@@ -141,7 +147,7 @@ TEST(SimDocArchive, MarkerPatternFromVersionSix) {
     // follows the sample part directly.
     Bytes v5;
     v5.ints({0, 0, 0, 0, 1000, 0});
-    Append(v5, EmptySamplePart(5).b);
+    Append(v5, EmptySamplePart(5, true).b);
     v5.u16(0);
     Append(v5, NewTraitModel(5).b);
     v5.u16(0);

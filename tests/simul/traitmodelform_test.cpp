@@ -230,9 +230,15 @@ TEST(TraitModelDlg, ReopenedModelAndReadOnly) {
     EXPECT_EQ(Shown(d.c, IDC_TM_OTHER_GENE), "Gen2");
     EXPECT_EQ(d.c.GetControlText(IDC_TM_D_COMPONENT), "0.3");
     EXPECT_EQ(d.c.GetControlText(IDC_TM_FRACTION), "0.2");
-    for (int id : std::initializer_list<int>{1, IDC_TM_TO_TRAIT, IDC_TM_TO_MARKERS, IDC_TM_ALL_TO_MARKERS, IDC_TM_HERIT, IDC_TM_ALLELES,
-                   IDC_TM_PROBABILITY, IDC_TM_FRACTION, IDC_TM_SPOUSE})
+    // OK and the move buttons are disabled; the edits stay enabled and readable, but read-only.
+    for (int id : std::initializer_list<int>{1, IDC_TM_TO_TRAIT, IDC_TM_TO_MARKERS, IDC_TM_ALL_TO_MARKERS})
         EXPECT_FALSE(d.c.IsEnabled(id)) << id;
+    for (int id : std::initializer_list<int>{IDC_TM_HERIT, IDC_TM_DOMINANCE, IDC_TM_ALLELES, IDC_TM_PROBABILITY,
+                                             IDC_TM_FRACTION, IDC_TM_SPOUSE, IDC_TM_PARENT_OFFSPRING, IDC_TM_SIBS,
+                                             IDC_TM_D_COMPONENT}) {
+        EXPECT_TRUE(d.c.IsEnabled(id)) << id;
+        EXPECT_TRUE(d.c.IsReadOnly(id)) << id;
+    }
     d.form.OnMoveAllToMarkers();
     EXPECT_EQ(d.s.geneLocus[0], 0);
     EXPECT_FALSE(d.form.OnOK());

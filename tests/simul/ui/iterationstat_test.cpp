@@ -3,9 +3,12 @@
 // help), the command's rule while a run works (on: the report reads under the lock), the "Simulation Set" dialog's list, its
 // refusals and what it hands to the set, the Run Set command's rule and refusals; and
 // pictures of both dialogs.
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <filesystem>
 
 #include "framework/ui/help.h"
@@ -115,6 +118,10 @@ TEST_F(IterationStatDlgTest, StatisticsOnlyLevelAndTheMarkerSetSeam) {
         ASSERT_NE(edit, nullptr);
         EXPECT_TRUE(edit->isReadOnly());
         EXPECT_NE(dlg.text.find("P-value\t 0.010\r\n"), std::string::npos);
+        // A Simulation document's report box is read-only.
+        auto* box = qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(CIterationStatDlg::IDC_REPORT));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isReadOnly());
     }
     // A marker set's creator hands its own report: no level, no buttons.
     CIterationStatDlg dlg(doc);
@@ -122,6 +129,15 @@ TEST_F(IterationStatDlgTest, StatisticsOnlyLevelAndTheMarkerSetSeam) {
     ASSERT_TRUE(dlg.Create(nullptr, false));
     EXPECT_EQ(dlg.windowTitle().toStdString(), "Trait Statistics");
     EXPECT_EQ(dlg.text, "Trait\tN\r\nSimTrait\t 13 \r\n");
+    // The marker set's report box can be edited (and keeps what is typed).
+    auto* box = qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(CIterationStatDlg::IDC_REPORT));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isReadOnly());
+    EXPECT_TRUE(box->isEnabled());
+    box->moveCursor(QTextCursor::End);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(box, &press);
+    EXPECT_TRUE(box->toPlainText().endsWith("x"));
     for (int id : {int(CIterationStatDlg::IDC_COMPUTE), int(IDCANCEL), int(CIterationStatDlg::IDC_LEVEL),
                    int(CIterationStatDlg::IDC_LEVEL_LABEL)})
         EXPECT_FALSE(dlg.IsShown(id)) << id;

@@ -3,6 +3,7 @@
 // Zygosity, a new filter applied from its dialog; the tree's sections, the marker moves and
 // their refusals, deleting the set's traits and markers, the forwarded commands; and the
 // two pictures a person looks at: the window and the trait statistics.
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTreeWidgetItemIterator>
@@ -15,6 +16,8 @@
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
 #include "res/resource.h"
+#include "sample/import_session.h"
+#include "sample/ui/importcolumnsdlg.h"
 #include "serial/statvalue.h"
 #include "simul/markersetdoc.h"
 #include "simul/ui/iterationstatdlg.h"
@@ -444,6 +447,37 @@ TEST_F(MarSetTree, TheImportPanelFollowsAResize) {
     EXPECT_EQ(panel->geometry(), tree->rect());
     FrameOf(view)->OnClose();  // ends the import
     EXPECT_EQ(doc->m_pImport, nullptr);
+}
+
+// The column panel of a marker set's import: "Marker" is no trait type of a table that
+// comes into a sample without traits; with traits it is.
+TEST_F(MarSetTree, TheImportPanelOffersNoMarkerTypeToASetWithoutTraits) {
+    for (bool withTraits : {false, true}) {
+        SCOPED_TRACE(withTraits);
+        CMarkerSetView* view = OpenSet(false);
+        ASSERT_NE(view, nullptr);
+        CMarkerSetDoc* doc = SetOf(view);
+        CMarSetTree* tree = MarTreeOf(view);
+        if (!withTraits) doc->traitList.clear();
+        CImportSession import;
+        import.lines = {"1\trs1\t2.5", ""};
+        import.columnCount = 3;
+        doc->m_pImport = &import;
+        doc->UpdateAllViews(nullptr);
+        orv_apptest::Pump();
+        auto* panel = dynamic_cast<CImportColumnsDlg*>(HostedImportPanel(*tree, doc));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->m_bMarkerSet);
+        std::vector<std::string> types;
+        for (int i = 0; i < panel->TypeList()->count(); ++i) types.push_back(panel->TypeList()->itemText(i).toStdString());
+        if (withTraits)
+            EXPECT_EQ(types, (std::vector<std::string>{"Integer", "Real", "Text", "Marker"}));
+        else
+            EXPECT_EQ(types, (std::vector<std::string>{"Integer", "Real", "Text"}));
+        FrameOf(view)->OnClose();  // ends the import
+        EXPECT_EQ(doc->m_pImport, nullptr);
+        orv_apptest::Pump();
+    }
 }
 
 // Clicks on the parameter header: a column after the leading ones is marked (pressed) for

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -116,9 +117,22 @@ TEST_F(TraitModelDlg, ReadOnlyOnceIterationsExist) {
     ASSERT_TRUE(dlg.Create(nullptr, false));
     for (int id : {int(IDOK), int(IDC_TM_TO_TRAIT), int(IDC_TM_TO_MARKERS), int(IDC_TM_ALL_TO_MARKERS)})
         EXPECT_FALSE(dlg.GetDlgItem(id)->isEnabled()) << id;
-    EXPECT_FALSE(Item<QLineEdit>(&dlg, IDC_TM_HERIT)->isEnabled());
-    EXPECT_EQ(Item<QLineEdit>(&dlg, IDC_TM_HERIT)->text(), "0.4");
+    // The edits are read-only, not greyed: enabled, their values readable, typing changes nothing.
+    for (int id : {int(IDC_TM_HERIT), int(IDC_TM_DOMINANCE), int(IDC_TM_ALLELES), int(IDC_TM_SPOUSE), int(IDC_TM_FRACTION)}) {
+        EXPECT_TRUE(Item<QLineEdit>(&dlg, id)->isEnabled()) << id;
+        EXPECT_TRUE(Item<QLineEdit>(&dlg, id)->isReadOnly()) << id;
+    }
+    auto* herit = Item<QLineEdit>(&dlg, IDC_TM_HERIT);
+    EXPECT_EQ(herit->text(), "0.4");
+    dlg.show();
+    herit->setFocus();
+    herit->end(false);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+    QApplication::sendEvent(herit, &press);
+    EXPECT_EQ(herit->text(), "0.4");
+    EXPECT_EQ(dlg.m_settings.herit[0], 0.4);
     EXPECT_TRUE(Item<QPushButton>(&dlg, IDCANCEL)->isEnabled());
+    Save(dlg, "trait_model_read_only.png");
     dlg.close();
 }
 
