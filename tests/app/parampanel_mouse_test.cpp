@@ -180,7 +180,10 @@ protected:
         ASSERT_GE(named, 0);
         ExpectToolTip(*p, named);
         ExpectWheel(*p);
-        ExpectEdit(*p);
+        const int edited = ExpectEdit(*p);
+        Pump();
+        EXPECT_TRUE(p->Edit()->isVisible());
+        if (edited >= 0) EXPECT_EQ(p->m_rows[edited].value, 0.375) << "row " << edited;
         Picture(host, picture + "_edit");
         switch (constraint) {
             case Constraint::Menu: ExpectMenu(*p, host, picture + "_menu"); break;
@@ -224,19 +227,22 @@ protected:
     }
 
     // A click on a value opens the edit with the number; the typed number becomes the row's.
-    void ExpectEdit(CParamTableDlg& p) {
+    int ExpectEdit(CParamTableDlg& p) {
         const int row = EditableRow(p);
-        ASSERT_GE(row, 0);
+        EXPECT_GE(row, 0);
+        if (row < 0) return -1;
         Click(p, NumberPoint(p, row, 1));
-        ASSERT_TRUE(p.Edit()->isVisible()) << "row " << row;
+        EXPECT_TRUE(p.Edit()->isVisible()) << "row " << row;
         EXPECT_FALSE(p.Edit()->isReadOnly());
         const CRect cell = p.CellRect(p.m_rows[row].position, 1);
         EXPECT_EQ(p.Edit()->geometry(), QRect(cell.left, cell.top, cell.Width(), cell.Height()));
-        ASSERT_EQ(QApplication::focusWidget(), p.Edit());
+        EXPECT_EQ(QApplication::focusWidget(), p.Edit());
+        if (QApplication::focusWidget() != p.Edit()) return -1;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), "0.375");
         EXPECT_EQ(p.Edit()->text().toStdString(), "0.375");
         EXPECT_EQ(p.m_rows[row].value, 0.375) << "row " << row;
+        return row;
     }
 
     // A press on a symbol opens the menu; the release leaves it open; a click on its first
