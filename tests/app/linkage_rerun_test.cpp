@@ -66,8 +66,6 @@ TEST_F(LinkageRerunFromTable, TraitGenotypicDistributionShowsTheFittedTraitModel
     Pump();
     Save(dlg);
     ASSERT_EQ(orv::TableCount(*doc), 1u);
-    segr->close();
-    Pump();
 
     struct Case {
         uint32_t command;
@@ -104,8 +102,10 @@ TEST_F(LinkageRerunFromTable, TraitGenotypicDistributionShowsTheFittedTraitModel
             const QImage shot = w->grab().toImage();
             EXPECT_TRUE(shot.save(QString(ORV_TEST_ARTIFACT_DIR) + "/linkage_jsl_rerun.png"));
         }
+        // Closed, and gone while its sample still is.
         w->close();
         Pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
