@@ -116,6 +116,9 @@ CSTrViev::CSTrViev() {
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);  // buttons and lines at the root
     m_tree->setColumnCount(1);
+    // The column is as wide as its longest name (a narrow pane scrolls it), never cut short.
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->installEventFilter(this);
     SetContentWidget(m_tree);

@@ -290,8 +290,8 @@ void CVesku1View::OnInitialUpdate() {
     if (traits >= 1) {
         SetScrollRange(SB_HORZ, 0, traits + kFixedColumns);
         m_nHScrollRange = traits + kFixedColumns;
-        m_nColWidth[0] /= 2;
-        m_nColWidth[1] += m_nColWidth[0];
+        m_bPedigreeColumnWidened = false;
+        WidenPedigreeColumn();
         for (int i = 0; i < kFixedColumns; ++i) {
             m_strColTitle[i] = kFixedTitles[i];
             SetHeaderItem(i, m_strColTitle[i], m_nColWidth[i]);
@@ -311,6 +311,13 @@ void CVesku1View::OnInitialUpdate() {
     m_nRowsTop = m_rcHeader.bottom;
 }
 
+void CVesku1View::WidenPedigreeColumn() {
+    if (m_bPedigreeColumnWidened) return;
+    m_bPedigreeColumnWidened = true;
+    m_nColWidth[0] /= 2;
+    m_nColWidth[1] += m_nColWidth[0];
+}
+
 // ---------------------------------------------------------------------------------------
 // Header from the document
 
@@ -328,6 +335,8 @@ void CVesku1View::OnUpdate(CViewBase*, intptr_t, CObject*) {
         m_nFirstColumn = std::max(1, m_import.firstVisibleColumn);
         SetScrollPos(SB_HORZ, m_nFirstColumn);
     }
+    // A sample that had no trait when first shown gets the wide pedigree column with them.
+    if (!importMode && traits >= 1 && n > 0) WidenPedigreeColumn();
     m_bImportShown = importMode;
 
     doc->m_nDisplayedColumns = traits;

@@ -363,6 +363,10 @@ private:
     void OpenCellEditor(int column, int32_t row);
     int m_nWheelDelta = 0;
     bool m_bImportShown = false;  // the last update showed an import's raw columns
+    // Column 0 halved into column 1 (the pedigree pictures' column), as a sample with traits
+    // is first shown; a sample that gains its traits by an import gets it then.
+    bool m_bPedigreeColumnWidened = false;
+    void WidenPedigreeColumn();
     void SetHeaderItem(int i, const std::string& title, int width);
     void EnsureHeaderItems(int count);
     void DrawImportGrid(CDC* pDC, const CRect& client);

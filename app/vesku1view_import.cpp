@@ -73,7 +73,7 @@ void CVesku1View::OnSampleImport() {
     request.filters = {{"All Files (*.*)", "*.*"},
                        {"Text files (*.txt)", "*.txt"},
                        {"DBASE Files (*.dbf)", "*.dbf"},
-                       {"EXCEL Files (*.xls)", "*.xls"}};
+                       {"EXCEL Files (*.xls;*.xlsx)", "*.xls;*.xlsx"}};
     std::string path = GetFileDialogs().GetFileName(request, this);
     if (path.empty()) return;
     const std::string ext = UpperExtension(path);

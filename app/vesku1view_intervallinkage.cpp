@@ -20,9 +20,7 @@ void CVesku1View::OnExternalIntervalLinkage() {
     const bool found = std::filesystem::is_regular_file(path, ec);
     g_strIntervalLinkageProgram = path;
     if (!found) {
-        FileDialogRequest request;
-        request.open = true;
-        request.filters = {{"Executable files (*.exe)", "*.exe"}, {"All Files (*.*)", "*.*"}};
+        const FileDialogRequest request = ProgramFileRequest(kIntervalLinkagePickerTitle);
         std::string chosen = GetFileDialogs().GetFileName(request, this);
         const size_t first = chosen.find_first_not_of(' ');
         chosen = first == std::string::npos ? std::string() : chosen.substr(first, chosen.find_last_not_of(' ') - first + 1);

@@ -32,6 +32,8 @@ extern std::string g_strIntervalLinkageProgram;
 inline constexpr const char* kIntervalLinkageDefaultProgram = "Bravik1.exe";
 inline constexpr const char* kIntervalLinkageProfileSection = "Additional";
 inline constexpr const char* kIntervalLinkageProfileKey = "EIL path";
+// The title of the file dialog that asks where the program is.
+inline constexpr const char* kIntervalLinkagePickerTitle = "Find the interval-linkage program (Bravik1)";
 
 inline constexpr const char* kMsgIntervalMemberNumbers =
     "The interval-linkage program identifies individuals by pedigree x 100 + member number:\n"

@@ -34,6 +34,11 @@ int TransmissionItem(int32_t word) { return word == -1 ? 1 : (word == 1 ? 2 : 0)
 
 bool IsGeneInteraction(int32_t genotypes) { return genotypes == 3 || genotypes == 4; }
 
+// Combo 1057 shows the trait's genotypic distribution: "Arbitrary" for word 3 = 1; the
+// joint re-runs (JSL 2, JSLD and the gene-interaction models 3 and 4) draw the trait's
+// genotypes from its allele frequency as word 0 does: "Hardy-Weinberg".
+int TraitGenotypesItem(int32_t word) { return word == 1 ? 1 : 0; }
+
 }  // namespace
 
 CLinkageModel::CLinkageModel(CVesku1Doc& doc, CModelStaging& staging, IDialogControls& controls)
@@ -203,7 +208,7 @@ int CLinkageModel::RestoreSelections(const ModelSettings& staged) {
     ShowCounts();
 
     const ConstSegrWords was = staged.Segr();
-    C().SetCurSel(kGenotypes, was.genotypes);
+    C().SetCurSel(kGenotypes, TraitGenotypesItem(was.genotypes));
     C().SetCurSel(kAscertainment, was.ascertainment);
     C().SetCurSel(kAssortative, was.assortative);
     C().SetCurSel(kSexEffect, was.sexEffect);

@@ -56,7 +56,9 @@ void CModelSession::AttachPanel(CParamTable* panel) {
 
 void CModelSession::OnRunProgress(double lnL, int32_t iteration) {
     C().SetControlText(m_ids.lnL, FormatNumber(lnL));
-    C().SetControlText(m_ids.iteration, FormatCount4(iteration));
+    // A negative code is no iteration: the standard errors' passes (-10000 and on, -10 for a
+    // bad inverse) and the reports without one (-1). The count of the maximisation stays.
+    if (iteration >= 0) C().SetControlText(m_ids.iteration, FormatCount4(iteration));
     RepaintPanel();
 }
 

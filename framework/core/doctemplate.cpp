@@ -175,6 +175,8 @@ std::string QtFilterString(const std::vector<FileFilter>& filters) {
     for (const FileFilter& f : filters) {
         if (!out.empty()) out += ";;";
         std::string pattern = f.pattern == "*.*" ? "*" : f.pattern;
+        // Several patterns of one filter ("*.xls;*.xlsx") are separated by blanks in Qt's form.
+        std::replace(pattern.begin(), pattern.end(), ';', ' ');
         std::string name = f.name;
         size_t open = name.rfind('(');
         if (open != std::string::npos && !name.empty() && name.back() == ')')

@@ -90,6 +90,10 @@ bool CDialog::Create(QWidget* parent, bool visible) {
 bool CDialog::CreateAsChild(QWidget* parent, bool visible) {
     m_bModeless = true;
     setParent(parent, Qt::Widget);
+    // A child window made now lies above the siblings made before it, as a new window does:
+    // the panel object may be older than the frame its parent draws around it, and the
+    // frame must not take its clicks, wheel and hover.
+    raise();
     EnsureBuilt();
     OnInitDialog();
     setVisible(visible);

@@ -1,6 +1,10 @@
 #include "framework/ui/filedialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include <memory>
 
 #include "framework/ui/services.h"
 
@@ -20,14 +24,68 @@ std::string IFileDialogs::GetFileName(const FileDialogRequest& request, QWidget*
     return chosen;
 }
 
+namespace {
+
+// Keeps the folders and the files the user may run while the dialog's first filter is
+// chosen; every entry under the others.
+class CExecutableFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void SetActive(bool active) {
+        if (active == m_bActive) return;
+        m_bActive = active;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        if (!m_bActive) return true;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files == nullptr) return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+
+private:
+    bool m_bActive = true;
+};
+
+}  // namespace
+
+FileDialogRequest ProgramFileRequest(const std::string& title) {
+    FileDialogRequest request;
+    request.open = true;
+    request.title = title;
+    request.filters = {{kProgramFilesFilter, "*"}, {"All Files (*.*)", "*.*"}};
+    request.executablesFirst = true;
+    return request;
+}
+
+QFileDialog* MakeFileDialog(const FileDialogRequest& r, QWidget* parent) {
+    const QString filter = QString::fromStdString(QtFilterString(r.filters));
+    const QString title = QString::fromStdString(r.title.empty() ? (r.open ? "Open" : "Save As") : r.title);
+    auto* dialog = new QFileDialog(parent, title, QString::fromStdString(r.initialPath), filter);
+    dialog->setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog->setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (r.executablesFirst && !r.filters.empty()) {
+        // A name pattern cannot say "may be run": the dialog's own list filters by permission.
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        auto* executables = new CExecutableFilter(dialog);
+        dialog->setProxyModel(executables);
+        const QStringList names = dialog->nameFilters();
+        const QString first = names.isEmpty() ? QString() : names.front();
+        QObject::connect(dialog, &QFileDialog::filterSelected, executables,
+                         [executables, first](const QString& chosen) { executables->SetActive(chosen == first); });
+    }
+    return dialog;
+}
+
 std::string QtFileDialogs::Choose(const FileDialogRequest& r, QWidget* parent) {
-    QString filter = QString::fromStdString(QtFilterString(r.filters));
-    QString title = QString::fromStdString(r.title.empty() ? (r.open ? "Open" : "Save As") : r.title);
-    QString initial = QString::fromStdString(r.initialPath);
-    QString path = r.open ? QFileDialog::getOpenFileName(parent, title, initial, filter)
-                          : QFileDialog::getSaveFileName(parent, title, initial, filter);
-    if (path.isEmpty()) return std::string();
-    return FromQt(path);
+    std::unique_ptr<QFileDialog> dialog(MakeFileDialog(r, parent));
+    if (dialog->exec() != QDialog::Accepted) return std::string();
+    const QStringList chosen = dialog->selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return std::string();
+    return FromQt(chosen.front());
 }
 
 ScriptedFileDialogs::ScriptedFileDialogs() : m_previous(&GetFileDialogs()) { SetFileDialogs(this); }

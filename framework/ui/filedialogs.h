@@ -6,6 +6,7 @@
 
 #include "framework/core/doctemplate.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace orv {
@@ -16,7 +17,16 @@ struct FileDialogRequest {
     std::string initialPath;
     std::vector<FileFilter> filters;
     std::string defaultExtension;     // ".smp": appended to a name typed without one (save)
+    // The first filter lists only the files the user may run (and the folders), whatever
+    // their names: programs on Linux carry no extension.
+    bool executablesFirst = false;
 };
+
+// The picker of an outside program (FBAT, QTDT, the interval-linkage program): an open
+// dialog titled with what it asks for, listing the files the user may run, with "All
+// Files" beside.
+FileDialogRequest ProgramFileRequest(const std::string& title);
+inline constexpr const char* kProgramFilesFilter = "Executable files";
 
 class IFileDialogs {
 public:
@@ -29,6 +39,10 @@ protected:
     // The name as the user chose it; empty: cancelled.
     virtual std::string Choose(const FileDialogRequest& request, QWidget* parent) = 0;
 };
+
+// The Qt file dialog of a request, not yet shown (its own, not the platform's, so that its
+// list can hold only the files the user may run).
+QFileDialog* MakeFileDialog(const FileDialogRequest& request, QWidget* parent);
 
 // The Qt file dialog.
 class QtFileDialogs : public IFileDialogs {

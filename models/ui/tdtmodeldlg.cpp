@@ -27,10 +27,12 @@ struct ProgramNames {
     const char* defaultName;
     std::atomic<int32_t>& enabled;
     void (*set)(const std::string&);
+    const char* pickerTitle;
 };
 ProgramNames NamesOf(ExternalProgram which) {
-    if (which == ExternalProgram::kFbat) return {"FBAT path", "fbat1.4_win32.exe", g_bFbatEnabled, &SetFbatProgram};
-    return {"QTDT path", "qtdt.exe", g_bQtdtEnabled, &SetQtdtProgram};
+    if (which == ExternalProgram::kFbat)
+        return {"FBAT path", "fbat1.4_win32.exe", g_bFbatEnabled, &SetFbatProgram, kFbatPickerTitle};
+    return {"QTDT path", "qtdt.exe", g_bQtdtEnabled, &SetQtdtProgram, kQtdtPickerTitle};
 }
 
 std::string TrimBlanks(const std::string& s) {
@@ -169,9 +171,7 @@ void OnExternalProgram(ExternalProgram which, const std::string& startupDir, QWi
                 names.set(path);
                 names.enabled = 1;
             } else {
-                FileDialogRequest request;
-                request.open = true;
-                request.filters = {{"Executable files (*.exe)", "*.exe"}, {"All Files (*.*)", "*"}};
+                const FileDialogRequest request = ProgramFileRequest(names.pickerTitle);
                 const std::string chosen = TrimBlanks(GetFileDialogs().GetFileName(request, parent));
                 if (!chosen.empty()) {
                     names.set(chosen);

@@ -39,6 +39,9 @@ private:
 extern CTdtModelDlg* g_pPendingTdtDlg;
 
 enum class ExternalProgram { kFbat, kQtdt };
+// The titles of the file dialogs that ask where the programs are.
+inline constexpr const char* kFbatPickerTitle = "Find the FBAT program";
+inline constexpr const char* kQtdtPickerTitle = "Find the QTDT program";
 
 // The check commands Analysis/External/FBAT and QTDT: a switched-on program is switched
 // off; otherwise the program named in the profile ("Additional" / "FBAT path" or "QTDT

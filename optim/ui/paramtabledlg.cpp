@@ -70,10 +70,9 @@ void CParamMenu::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CParamMenu::mouseReleaseEvent(QMouseEvent* e) {
-    if (!rect().contains(e->position().toPoint())) {
-        close();
-        return;
-    }
+    // The release of the click that opened the menu lands outside it: the menu stays open
+    // until an item is chosen or a click lands elsewhere (which closes the popup).
+    if (!rect().contains(e->position().toPoint())) return;
     Choose(static_cast<int>(e->position().y()) / kItemHeight);
 }
 

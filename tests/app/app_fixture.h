@@ -55,6 +55,9 @@ protected:
         m_app->SetProfileFile(m_dir.filePath("vesku1.ini"));
     }
     void TearDown() override {
+        // Windows the test closed go now, while their documents still exist (a later test's
+        // flush would otherwise delete them after their documents).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (m_app && m_app->m_pMainWnd != nullptr) {
             // Nothing may hold the window open at the end of a test.
             m_app->m_bMaximizing = 0;

@@ -137,7 +137,8 @@ TEST_F(IntervalLinkageWindow, FileDialogCancelOpensNothingAndAChoiceIsKept) {
     // No profile path and no program of the default name in the start-up folder.
     EXPECT_EQ(Launch(*view), nullptr);
     ASSERT_EQ(files.Requests().size(), 1u);
-    EXPECT_EQ(files.Requests()[0].filters[0].pattern, "*.exe");
+    EXPECT_EQ(files.Requests()[0].title, orv::kIntervalLinkagePickerTitle);
+    EXPECT_TRUE(files.Requests()[0].executablesFirst);
     EXPECT_TRUE(m_boxes->Texts().empty());
     EXPECT_TRUE(doc->childWindows.empty());
 

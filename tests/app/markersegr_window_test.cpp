@@ -16,6 +16,7 @@
 #include "results/archtables.h"
 #include "framework/ui/help.h"
 #include "models/ui/factorizemarkerdlg.h"
+#include "models/traitselection.h"
 #include "models/ui/markersegrdlg.h"
 #include "models/ui/marsegchild.h"
 #include "optim/optim.h"
@@ -448,6 +449,43 @@ TEST_F(MarkerSegrEndToEnd, CancelGivesOneErrorMessageAndFreesTheTables) {
     EXPECT_EQ(orv::g_pMarkerGenotypes, nullptr);
     EXPECT_FALSE(dlg->Panel()->IsRunning());
     EXPECT_TRUE(dlg->IsEnabled(kRun));
+}
+
+}  // namespace
+
+namespace {
+
+// The run with standard errors reports, after the maximisation's iterations, the passes of
+// the error estimation with negative codes (from -10000 on); the Iterations field keeps the
+// maximisation's count, never one of those codes.
+TEST_F(MarkerSegrEndToEnd, IterationsKeepTheMaximisationsCountThroughTheStandardErrors) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CMarkerSegrDlg* dlg = Dlg(Open(*ViewOf(doc), doc));
+    ASSERT_NE(dlg, nullptr);
+    dlg->Choose(kTrait, dlg->FindExact(kTrait, "Height"));
+    dlg->Choose(kMarker, dlg->FindExact(kMarker, "D1M1"));
+    std::vector<int32_t> reported;
+    const auto show = dlg->Panel()->m_onProgress;
+    ASSERT_TRUE(show);
+    dlg->Panel()->m_onProgress = [&reported, show](double lnL, int32_t iteration) {
+        reported.push_back(iteration);
+        show(lnL, iteration);
+    };
+    dlg->SendCommand(kRun);
+    ASSERT_TRUE(WaitForEnd());
+    Pump();
+    ASSERT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CSegrModel::kMsgFinished});
+    EXPECT_EQ(dlg->Panel()->m_pOptim->m_nRunType, orv::kRunMarkerSegrErr);
+    const auto errors = std::find_if(reported.begin(), reported.end(), [](int32_t i) { return i < 0; });
+    ASSERT_NE(errors, reported.end()) << "no report of the error estimation";
+    ASSERT_NE(errors, reported.begin()) << "no iteration of the maximisation";
+    EXPECT_LT(reported.back(), 0);  // the last report is the error estimation's
+    int32_t count = -1;
+    for (int32_t i : reported)
+        if (i >= 0) count = i;
+    EXPECT_EQ(dlg->GetDlgItemText(kIteration), orv::FormatCount4(count));
+    EXPECT_FALSE(dlg->GetDlgItemText(kLnL).empty());
 }
 
 }  // namespace

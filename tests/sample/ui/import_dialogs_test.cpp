@@ -203,7 +203,7 @@ TEST_F(ImportDialogs, FileRequestAndCancelInEachDialogChangesNothing) {
             const std::vector<orv::FileFilter> filters = {{"All Files (*.*)", "*.*"},
                                                           {"Text files (*.txt)", "*.txt"},
                                                           {"DBASE Files (*.dbf)", "*.dbf"},
-                                                          {"EXCEL Files (*.xls)", "*.xls"}};
+                                                          {"EXCEL Files (*.xls;*.xlsx)", "*.xls;*.xlsx"}};
             EXPECT_EQ(r.filters, filters);
         }
     }
