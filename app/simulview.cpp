@@ -10,6 +10,7 @@
 #include "app/simrules.h"
 #include "app/vesku1app.h"
 #include "framework/core/msgbox.h"
+#include "framework/ui/dcqt.h"
 #include "framework/ui/mdichild.h"
 #include "framework/ui/modalrunner.h"
 #include "res/resource.h"
@@ -162,6 +163,15 @@ void CSimulView::ResetHorizontal() {
     m_nHScrollRange = columnCount;
     m_nFirstColumn = 1;
     SetScrollPos(SB_HORZ, 1);
+}
+
+void CSimulView::FitLHColumn() {
+    if (m_nColWidth.size() < 2) return;
+    CClientDC dc(viewport());
+    dc.SelectFont(m_font);
+    // The cell's face ends four pixels short of its right edge.
+    const int needed = dc.GetTextExtent(SimValueText(-12345.678)).cx + 6;
+    m_nColWidth[1] = std::max(m_nColWidth[1], needed);
 }
 
 void CSimulView::SyncParamHeaderItems() {
@@ -331,6 +341,7 @@ void CSimulView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject)
         columnCount = m_nHScrollRange;
     }
     // 6. The parameter header's items follow the widths.
+    if (displayMode == kSimShowIterations) FitLHColumn();
     SyncParamHeaderItems();
 }
 

@@ -144,6 +144,8 @@ private:
     void ShowRunPanel(bool show);
     void ResetHorizontal();
     void SyncParamHeaderItems();
+    // Widens the log-likelihood column to a five-digit negative value ("-12345.678000").
+    void FitLHColumn();
 };
 
 }  // namespace orv

@@ -68,6 +68,17 @@ void DrawParamListItem(CDC& dc, const CRect& item, const std::string& key, const
     dc.SetBkMode(mode);
 }
 
+int ParamListItemWidth(CDC& dc, const ParamLabel& label) {
+    const LogFont previous = dc.SelectFont(ParamListTextFont());
+    const int keyBox = dc.GetTextExtent("555").cx;
+    dc.SelectFont(label.kind != 0 ? ParamListGreekFont() : ParamListTextFont());
+    const int symbol = dc.GetTextExtent(SymbolOf(label)).cx;
+    dc.SelectFont(ParamSmallFont());
+    const int marks = std::max(dc.GetTextExtent(label.subscript).cx, dc.GetTextExtent(label.superscript).cx);
+    dc.SelectFont(previous);
+    return keyBox + 4 + symbol + marks + 4;
+}
+
 void DrawParamHeaderItem(CDC& dc, const CRect& item, const ParamLabel& label) {
     const LogFont previous = dc.SelectFont(ParamHeaderTextFont());
     const int mode = dc.SetBkMode(TRANSPARENT);

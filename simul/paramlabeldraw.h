@@ -26,6 +26,9 @@ inline constexpr COLORREF kParamMarkColour = RGB(255, 0, 0);
 // focused draws the key pushed and the symbol area framed grey, else white. The label is
 // always drawn.
 void DrawParamListItem(CDC& dc, const CRect& item, const std::string& key, const ParamLabel& label, bool selectedWithFocus);
+// The width an item of a parameter list needs to show its key and its whole label: the key's
+// box, the symbol with the wider of its index and tag, and the margins the drawing leaves.
+int ParamListItemWidth(CDC& dc, const ParamLabel& label);
 // One item of the parameter header; nothing when the symbol is not narrower than the item.
 // A label whose mark (pressed) is 1 is drawn in red.
 void DrawParamHeaderItem(CDC& dc, const CRect& item, const ParamLabel& label);

@@ -17,6 +17,20 @@ bool ValidLocus(int32_t l) { return l >= 0 && l < 6; }
 // The value of an edit, when it holds a number.
 bool ReadNumber(const IDialogControls& c, int id, double& value) { return ParseDdxDouble(c.GetControlText(id), value); }
 
+// A computed fraction such as 7/324 would fill the edit with fifteen digits: it shows six
+// significant ones, and a text the user left as shown keeps the stored value whole.
+void ExchangeShortDouble(CDataExchange* pDX, int id, double& value) {
+    const std::string shown = FormatG(value, 6);
+    const double kept = value;
+    const bool unchanged = pDX->m_bSaveAndValidate && pDX->m_pDlg->GetControlText(id) == shown;
+    DDX_Text(pDX, id, value);
+    if (pDX->Failed() || !pDX->m_pDlg->HasControl(id)) return;
+    if (!pDX->m_bSaveAndValidate)
+        pDX->m_pDlg->SetControlText(id, shown);
+    else if (unchanged)
+        value = kept;
+}
+
 }  // namespace
 
 bool ExchangeFields(IDialogControls& controls, bool save, const std::function<void(CDataExchange*)>& exchange) {
@@ -312,7 +326,7 @@ void CSimulPropForm::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_TM_DOMINANCE, m_dominanceField);
     DDX_Text(pDX, IDC_TM_PROBABILITY, m_probability);
     DDV_MinMaxDouble(pDX, m_probability, 0.0, 0.5);
-    DDX_Text(pDX, IDC_TM_FRACTION, m_fraction);
+    ExchangeShortDouble(pDX, IDC_TM_FRACTION, m_fraction);
     DDV_MinMaxDouble(pDX, m_fraction, 0.0, 1.0);
     DDX_Check(pDX, IDC_TM_FOUNDERS_ONLY, m_foundersOnly);
 }

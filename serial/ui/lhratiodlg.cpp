@@ -1,10 +1,13 @@
 #include "serial/ui/lhratiodlg.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <initializer_list>
 
 #include "framework/core/msgbox.h"
 #include "framework/core/text.h"
@@ -24,6 +27,16 @@ void Fill(QComboBox* combo, const std::vector<LHModelChoice>& models) {
     for (const LHModelChoice& m : models) combo->addItem(QString::fromStdString(DisplayText(m.name)), m.id);
 }
 
+// A label whose text needs more room than its dialog units give in the dialog's font is
+// widened to it, and the controls of its row move right by as much.
+void FitLabelRow(QLabel* label, std::initializer_list<QWidget*> row) {
+    const int shift = std::max(0, label->sizeHint().width() - label->width());
+    if (shift == 0) return;
+    label->resize(label->width() + shift, label->height());
+    for (QWidget* w : row)
+        if (w != nullptr) w->move(w->x() + shift, w->y());
+}
+
 }  // namespace
 
 BEGIN_COMMAND_MAP(CLHRatioTestDlg, CDialog)
@@ -40,14 +53,15 @@ void CLHRatioTestDlg::BuildDialog() {
     AddCombo(IDC_FREE_MODEL, MapDialogRect({78, 7, 212, 19}));
     AddStatic("Limited Model", MapDialogRect({7, 27, 76, 35}));
     AddCombo(IDC_LIMITED_MODEL, MapDialogRect({78, 25, 212, 37}));
-    AddStatic("Degrees of Freedom", MapDialogRect({7, 45, 86, 53}));
-    AddEdit(IDC_DF, MapDialogRect({88, 43, 118, 55}));
+    QLabel* dfLabel = AddStatic("Degrees of Freedom", MapDialogRect({7, 45, 86, 53}));
+    QLineEdit* dfEdit = AddEdit(IDC_DF, MapDialogRect({88, 43, 118, 55}));
     m_spin = AddBuddySpin(IDC_DF_SPIN, MapDialogRect({118, 43, 126, 55}), IDC_DF, 0, 100);
+    FitLabelRow(dfLabel, {dfEdit, m_spin});
     AddButton(IDOK, "OK", MapDialogRect({108, 62, 158, 76}), true);
     AddButton(IDCANCEL, "Cancel", MapDialogRect({162, 62, 212, 76}));
     AddCheck(IDC_SIMULATE, "Simulate critical values", MapDialogRect({7, 92, 140, 102}));
-    AddStatic("Relative error for simulation", MapDialogRect({7, 110, 128, 118}));
-    AddEdit(IDC_REL_ERROR, MapDialogRect({130, 108, 170, 120}));
+    QLabel* errorLabel = AddStatic("Relative error for simulation", MapDialogRect({7, 110, 128, 118}));
+    FitLabelRow(errorLabel, {AddEdit(IDC_REL_ERROR, MapDialogRect({130, 108, 170, 120}))});
     EnableDlgItem(IDC_REL_ERROR, false);
     const CRect size = MapDialogRect({0, 0, 219, 128});
     SetClientSize(size.right, size.bottom);

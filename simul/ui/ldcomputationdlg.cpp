@@ -1,6 +1,7 @@
 #include "simul/ui/ldcomputationdlg.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -34,7 +35,7 @@ CLDComputationDlg::~CLDComputationDlg() { Detach(); }
 
 void CLDComputationDlg::BuildDialog() {
     SetWindowText("LD Computation");
-    AddStatic("Computation Depth", MapDialogRect({7, 9, 84, 17}));
+    QLabel* depthLabel = AddStatic("Computation Depth", MapDialogRect({7, 9, 84, 17}));
     AddEdit(IDC_DEPTH, MapDialogRect({86, 7, 112, 19}));
     AddBuddySpin(IDC_SPIN, MapDialogRect({112, 7, 120, 19}), IDC_DEPTH, 1, CMarkerSetDoc::kMaxLDDepth);
     AddButton(IDOK, "Run", MapDialogRect({132, 6, 182, 20}), true);
@@ -47,9 +48,17 @@ void CLDComputationDlg::BuildDialog() {
     AddRadio(IDC_R_SQUARE, "R Square", MapDialogRect({125, 58, 182, 68}));
     AddButton(IDC_DISPLAY, "Display", MapDialogRect({132, 74, 182, 88}));
     const CRect size = MapDialogRect({0, 0, 189, 94});
-    m_fullWidth = size.right;
+    // When the dialog's font needs more room for the label than its dialog units give, the
+    // label takes it: the depth, its spin and the buttons move right, the progress bar and
+    // the dialog grow by as much.
+    const int shift = std::max(0, depthLabel->sizeHint().width() - depthLabel->width());
+    depthLabel->resize(depthLabel->width() + shift, depthLabel->height());
+    for (int id : {int(IDC_DEPTH), int(IDC_SPIN), int(IDOK), int(IDCANCEL), int(IDC_DISPLAY)})
+        if (QWidget* w = GetDlgItem(id)) w->move(w->x() + shift, w->y());
+    m_progress->resize(m_progress->width() + shift, m_progress->height());
+    m_fullWidth = size.right + shift;
     m_fullHeight = size.bottom;
-    SetClientSize(size.right, size.bottom);
+    SetClientSize(m_fullWidth, size.bottom);
 }
 
 bool CLDComputationDlg::OnInitDialog() {

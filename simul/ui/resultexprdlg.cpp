@@ -2,16 +2,20 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 #include "framework/core/msgbox.h"
 #include "framework/core/text.h"
 #include "framework/ui/dcqt.h"
 #include "framework/ui/help.h"
 #include "framework/ui/winapp.h"
+#include "simul/paramlabeldraw.h"
 #include "simul/serialrun.h"
 #include "simul/simuldoc.h"
 #include "simul/ui/paramcontrols.h"
@@ -65,19 +69,34 @@ bool CResultExprDlg::OnInitDialog() {
     CRect V = RectOf(tests);
     delete GetDlgItem(IDC_RESULT_LIST1);
     delete GetDlgItem(IDC_RESULT_LIST2);
-    // 3. The operators move down by one and a half edit heights.
+    // The two symbol lists share the column: when their widest item and scroll bar do not
+    // fit, the column, the edit above it and the dialog grow, and what lies right moves.
+    const int extra = std::max(0, 2 * (SymbolListWidth() - 4) + 2 - V.Width());
+    if (extra > 0) {
+        for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->x() >= V.right) w->move(w->x() + extra, w->y());
+        for (int id : {int(IDC_EXPRESSION), int(IDC_RESULT_STATIC)})
+            if (QWidget* w = GetDlgItem(id)) w->resize(w->width() + extra, w->height());
+        V.right += extra;
+        Place(tests, V);
+        SetClientSize(width() + extra, height());
+    }
+    // 3. The operators move down by one and a half edit heights, and at least below the strip.
     const CRect E = RectOf(GetDlgItem(IDC_EXPRESSION));
     const int hE = E.Height();
-    QWidget* operators = GetDlgItem(IDC_OPERATORS);
-    CRect ops = RectOf(operators);
-    ops.top += static_cast<int>(hE * 1.5);
-    Place(operators, ops);
-    V.top = ops.top;
-    // 4. The strip under the edit, framed by the static.
     CRect F = E;
     F.top = E.bottom + 5;
     F.bottom = F.top + static_cast<int>(hE * 1.9);
-    if (QWidget* frame = GetDlgItem(IDC_RESULT_STATIC)) {
+    QWidget* operators = GetDlgItem(IDC_OPERATORS);
+    CRect ops = RectOf(operators);
+    ops.top = std::max(ops.top + static_cast<int>(hE * 1.5), F.bottom + 1 + 3);
+    Place(operators, ops);
+    V.top = ops.top;
+    // 4. The strip under the edit, framed by the static.
+    if (auto* frame = qobject_cast<QLabel*>(GetDlgItem(IDC_RESULT_STATIC))) {
+        // Only a frame: the template's placeholder text would show beside the strip's line.
+        frame->clear();
+        frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         Place(frame, F);
         frame->show();
         frame->lower();
@@ -129,6 +148,24 @@ bool CResultExprDlg::OnInitDialog() {
         OnTest();
     }
     return true;
+}
+
+int CResultExprDlg::SymbolListWidth() const {
+    CQtDC measure(nullptr, nullptr);
+    int widest = 0;
+    std::array<ParamLabel, kSerialLabels> l{};
+    std::array<int32_t, kSerialLabels> c{};
+    for (const auto& model : document.computeModels) {
+        LabelsOf(*model, l, c);
+        std::vector<ResultListEntry> v, a;
+        ResultListEntries(*model, l.data(), c.data(), v, a);
+        for (const auto* list : {&v, &a})
+            for (const ResultListEntry& e : *list) widest = std::max(widest, ParamListItemWidth(measure, e.label));
+    }
+    // The list's frame on both sides and its scroll bar, always shown.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    return widest + bar + 2 * frame;
 }
 
 const CComputeModel* CResultExprDlg::SelectedModel() const {

@@ -53,6 +53,8 @@ protected:
 
 private:
     const CComputeModel* SelectedModel() const;
+    // The width a symbol list needs for the widest item of any model's two lists.
+    int SymbolListWidth() const;
     void InsertReference(const std::string& key);
 };
 

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <algorithm>
 
 #include "framework/ui/help.h"
 #include "framework/ui/modalrunner.h"
@@ -59,6 +62,8 @@ void CStatValueDlg::BuildDialog() {
 bool CStatValueDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SetWindowText(form.title);
+    ResetContent(IDC_COMBO_TRAIT);
+    for (const std::string& t : form.traits) AddItem(IDC_COMBO_TRAIT, t, 0);
     if (form.markerSet) {
         // The set's trait list stands beside its label, right of the name; "Distance" takes
         // half the familial box's width.
@@ -67,15 +72,33 @@ bool CStatValueDlg::OnInitDialog() {
             if (QWidget* w = GetDlgItem(id)) w->setGeometry(r.left, r.top, r.Width(), r.Height());
         };
         place(IDC_TRAIT_LABEL, {165, 9, 184, 17});
-        if (QWidget* combo = GetDlgItem(IDC_COMBO_TRAIT)) {
+        auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_COMBO_TRAIT));
+        QWidget* label = GetDlgItem(IDC_TRAIT_LABEL);
+        QWidget* name = GetDlgItem(IDC_NAME);
+        if (combo != nullptr && label != nullptr && name != nullptr) {
+            // The list is as wide as its longest trait with its frame and arrow, and ends where
+            // the edits below end; its label and the name edit give up the room it takes.
             const CRect r = MapDialogRect({185, 7, 226, 19});
-            combo->setGeometry(r.left, r.top, r.Width(), combo->height());
+            int text = 0;
+            for (int i = 0; i < combo->count(); ++i)
+                text = std::max(text, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const int needed =
+                combo->style()
+                    ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, combo->fontMetrics().height()), combo)
+                    .width();
+            const int width = std::max(r.Width(), needed);
+            combo->setGeometry(r.right - width, r.top, width, combo->height());
+            const int gap = MapDialogRect({0, 0, 1, 0}).right;
+            const int labelWidth = std::max(label->width(), label->sizeHint().width());
+            label->setGeometry(combo->x() - gap - labelWidth, label->y(), labelWidth, label->height());
+            const int nameRight = label->x() - MapDialogRect({0, 0, 5, 0}).right;
+            name->resize(std::max(0, nameRight - name->x()), name->height());
         }
         place(IDC_FAMILIAL, {110, 76, 168, 86});
         SetDlgItemText(IDC_FAMILIAL, kDistanceTitle);
     }
-    ResetContent(IDC_COMBO_TRAIT);
-    for (const std::string& t : form.traits) AddItem(IDC_COMBO_TRAIT, t, 0);
     for (int id : {IDC_FILTER, IDC_VALUE1, IDC_VALUE2})
         if (QWidget* w = GetDlgItem(id)) w->installEventFilter(this);
     ApplyLook();

@@ -81,8 +81,12 @@ TEST_F(SerialGraph, ByDistanceOpensAWindowPerChromosome) {
         EXPECT_EQ(w->captionCopy, "Filter: [A.1]>0 Red: [A.1] Green: [B.1]");
         EXPECT_GT(w->labelBand, 0);
         EXPECT_EQ(w->plot.marginBottom, 50 + w->labelBand + 20);
-        EXPECT_DOUBLE_EQ(w->plot.axXMin, 1e7);
-        EXPECT_DOUBLE_EQ(w->plot.axXMax, 1e7 + 7.5e5 * 5);
+        // The data's extents; the axes reach a small share of the range beyond them.
+        EXPECT_DOUBLE_EQ(w->plot.xMin, 1e7);
+        EXPECT_DOUBLE_EQ(w->plot.xMax, 1e7 + 7.5e5 * 5);
+        const double pad = orv::CSerialGraph::kInnerMargin * 7.5e5 * 5;
+        EXPECT_DOUBLE_EQ(w->plot.axXMin, 1e7 - pad);
+        EXPECT_DOUBLE_EQ(w->plot.axXMax, 1e7 + 7.5e5 * 5 + pad);
     }
     // The copy of a window is its plot, described "Structure".
     EXPECT_EQ(graphs[0]->RecordPlot().description, "Structure");
