@@ -152,6 +152,19 @@ struct SegrModelState {
     void SetMendelianTransmission();
 };
 
+// Pi model: the probability that a member with the measured (first-trait) value y got
+// ascertained: 0 at or below the lower bound, ascertainPi above the upper, linear between
+// (0 when the range is degenerate; a parent's tolerance is tighter).
+inline double PiAscertainment(const SegrModelState& segr, double y, bool parent) {
+    const double lower = segr.ascertainLow;
+    const double upper = segr.ascertainHigh;
+    const double range = upper - lower;
+    if (y > upper) return segr.ascertainPi;
+    if (y <= lower) return 0.0;
+    if (parent ? range <= 1e-10 : range < 1e-7) return 0.0;
+    return (y - lower) * segr.ascertainPi / range;
+}
+
 // The pedigree a peeling routine works on: its index, first member, size and
 // the range of its records in ncv, and its members' genotype weights (the
 // founder frequency, 1.0 for a non-founder, 0 to exclude a genotype; pivots'

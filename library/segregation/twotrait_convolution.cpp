@@ -44,17 +44,6 @@ struct TwoTraitTerms {
 
 enum class Kind { Plain, Substituted, PiModel };
 
-// Pi model: probability that a measured first value y got its member ascertained.
-inline double PiAscertainment(const SegrModelState& segr, double y, bool parent) {
-    const double lower = segr.ascertainLow;
-    const double upper = segr.ascertainHigh;
-    const double range = upper - lower;
-    if (y > upper) return segr.ascertainPi;
-    if (y <= lower) return 0.0;
-    if (parent ? range <= 1e-10 : range < 1e-7) return 0.0;
-    return (y - lower) * segr.ascertainPi / range;
-}
-
 void ComputeTerms(Kind kind, const SegrRun& run, const PedigreeCursor& cursor, int member, bool parent, bool isPivot,
                   bool counted, TwoTraitTerms& out) {
     const SegrModelState& segr = run.model;
