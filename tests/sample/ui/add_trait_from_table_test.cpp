@@ -143,15 +143,6 @@ void ExpectMarkers(const CVesku1Doc& doc) {
 
 class AddTraitFromTable : public ImportApp {
 protected:
-    void SetUp() override {
-        ImportApp::SetUp();
-        // Report files of an import are not handed to a spreadsheet program in tests.
-        m_opener = orv::SetTextFilesOpener([](const std::vector<std::string>&) { return true; });
-    }
-    void TearDown() override {
-        orv::SetTextFilesOpener(m_opener);
-        ImportApp::TearDown();
-    }
     std::string InDir(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
     std::string Write(const std::string& name, const std::string& text) const {
         const std::string path = InDir(name);
@@ -183,7 +174,6 @@ protected:
         panel->Spin(CImportColumnsDlg::IDC_COLUMN)->setValue(column);
         Choose(panel->RoleList(), entry);
     }
-    orv::TextFilesOpener m_opener;
 };
 
 TEST_F(AddTraitFromTable, TraitsAndMarkersFromTablesThroughTheMenuAndTheNavigator) {

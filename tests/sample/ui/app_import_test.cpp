@@ -15,19 +15,7 @@ namespace {
 
 using namespace orv_importui;
 
-class AppImport : public ImportApp {
-protected:
-    void SetUp() override {
-        ImportApp::SetUp();
-        // Report files of an import are not handed to a spreadsheet program in tests.
-        m_opener = orv::SetTextFilesOpener([](const std::vector<std::string>&) { return true; });
-    }
-    void TearDown() override {
-        orv::SetTextFilesOpener(m_opener);
-        ImportApp::TearDown();
-    }
-    orv::TextFilesOpener m_opener;
-};
+using AppImport = ImportApp;
 
 TEST_F(AppImport, TheExampleTableThroughTheWindowsSavesTheBundledSample) {
     orv::CVesku1View* view = StartEmpty();

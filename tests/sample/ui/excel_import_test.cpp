@@ -33,18 +33,7 @@ std::string ThreeSheets() {
     return path;
 }
 
-class ExcelImport : public ImportApp {
-protected:
-    void SetUp() override {
-        ImportApp::SetUp();
-        m_opener = orv::SetTextFilesOpener([](const std::vector<std::string>&) { return true; });
-    }
-    void TearDown() override {
-        orv::SetTextFilesOpener(m_opener);
-        ImportApp::TearDown();
-    }
-    orv::TextFilesOpener m_opener;
-};
+using ExcelImport = ImportApp;
 
 TEST_F(ExcelImport, TheDialogPreselectsTheActiveSheetAndOkSavesIt) {
     const std::string book = ThreeSheets();

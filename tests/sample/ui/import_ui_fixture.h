@@ -15,6 +15,7 @@
 
 #include "app/childfrm.h"
 #include "app/strviev.h"
+#include "archive/opentextfiles.h"
 #include "framework/ui/filedialogs.h"
 #include "sample/ui/importcolumnsdlg.h"
 #include "tests/app/app_fixture.h"
@@ -70,8 +71,11 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         m_files = std::make_unique<orv::ScriptedFileDialogs>();
+        // Report files of an import are not handed to a spreadsheet program in tests.
+        m_opener = orv::SetTextFilesOpener([](const std::vector<std::string>&) { return true; });
     }
     void TearDown() override {
+        orv::SetTextFilesOpener(m_opener);
         m_files.reset();
         AppTest::TearDown();
     }
@@ -89,6 +93,7 @@ protected:
         return dynamic_cast<orv::CSTrViev*>(frame->m_wndSplitter->GetPane(0, 0));
     }
     std::unique_ptr<orv::ScriptedFileDialogs> m_files;
+    orv::TextFilesOpener m_opener;
 };
 
 }  // namespace orv_importui

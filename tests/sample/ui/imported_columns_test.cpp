@@ -14,18 +14,7 @@ namespace {
 
 using namespace orv_importui;
 
-class ImportedSampleColumns : public ImportApp {
-protected:
-    void SetUp() override {
-        ImportApp::SetUp();
-        m_opener = orv::SetTextFilesOpener([](const std::vector<std::string>&) { return true; });
-    }
-    void TearDown() override {
-        orv::SetTextFilesOpener(m_opener);
-        ImportApp::TearDown();
-    }
-    orv::TextFilesOpener m_opener;
-};
+using ImportedSampleColumns = ImportApp;
 
 TEST_F(ImportedSampleColumns, PedigreeAndNavigatorColumnsHoldTheirContent) {
     orv::CVesku1View* view = StartEmpty();
