@@ -2,6 +2,7 @@
 // Save in Table) and Auto keep the tests' results of the four levels in the variant; the
 // table opened from the navigator shows the "Free Levels" results the window showed, with
 // the labels of the rows the window listed, and Export to Excel writes them as numbers.
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <cstdlib>
@@ -157,6 +158,11 @@ TEST_F(TdtVariantSave, SaveKeepsTheFourLevelsAndTheTableAndWorkbookShowThem) {
         // "t-Test", "Z-Test", "F-Test" and "OT_Parent").
         EXPECT_EQ(l.symbol.substr(0, 1), p.symbol.text.substr(0, 1)) << "row " << shown[k].row;
     }
+
+    w->showNormal();
+    w->resize(700, 760);
+    Pump();
+    EXPECT_TRUE(w->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("tdt_table.png")));
 
     // Tools/Export to Excel: the same values, as numbers; a missing one an empty cell.
     std::vector<std::string> opened;
