@@ -19,7 +19,8 @@
 #include "results/savetable.h"
 #include "results/ui/childtable.h"
 #include "segr_fixture.h"
-#include "tests/common/modal_steps.h"
+#include "framework/ui/modalrunner.h"
+#include "results/ui/savetabledlg.h"
 #include "tests/common/xlsx_parts.h"
 
 namespace {
@@ -36,6 +37,10 @@ struct ShownResult {
 
 class TdtVariantSave : public SegrTest {
 protected:
+    void TearDown() override {
+        orv::ClearModalRunners();
+        SegrTest::TearDown();
+    }
     static bool Enabled(orv::CCmdTarget& t, uint32_t id) {
         orv::CCmdUI ui(id);
         t.OnCmdMsg(id, orv::CN_UPDATE_COMMAND_UI, &ui, nullptr);
@@ -104,18 +109,20 @@ TEST_F(TdtVariantSave, SaveKeepsTheFourLevelsAndTheTableAndWorkbookShowThem) {
     QPushButton* save = Button(dlg, kSave);
     ASSERT_NE(save, nullptr);
     ASSERT_TRUE(save->isEnabled());
-    {
-        auto steps = std::make_unique<orv_test::ModalSteps>(std::vector<orv_test::ModalStep>{
-            {"142", [](QWidget* box) {
-                 auto* b = box->findChild<QPushButton*>(QString::number(orv::savetable_ids::kSave));
-                 ASSERT_NE(b, nullptr);
-                 b->click();
-                 if (box->isVisible()) b->click();
-             }}});
-        save->click();
-        Pump();
-        EXPECT_EQ(steps->Done(), 1u);
-    }
+    // Save in Table, as the user plays it: the empty box proposes a table, Save again keeps
+    // the variant there.
+    int saveDialogs = 0;
+    orv::SetModalRunner<orv::CSaveTableDlg>([&](orv::CSaveTableDlg& box) {
+        ++saveDialogs;
+        orv::CSaveTable& logic = box.Logic();
+        logic.OnInitDialog();
+        logic.OnSave();
+        logic.OnSave();
+        return logic.m_bClosed ? orv::IDOK : orv::IDCANCEL;
+    });
+    save->click();
+    Pump();
+    EXPECT_EQ(saveDialogs, 1);
     ASSERT_EQ(orv::TableCount(*doc), 1u);
     orv::Arch_tables& table = *orv::TableAt(*doc, 0);
     EXPECT_EQ(table.m_nType, 3);
