@@ -1,5 +1,6 @@
 #include "archive/opentextfiles.h"
 
+#include <chrono>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,9 +16,17 @@ namespace orv {
 
 namespace {
 
+// How long the opener is given to say that no program takes the file: xdg-open ends at once
+// with a failure when the desktop has none, while it may stay until a program it started
+// ends.
+constexpr int kOpenerVerdictMs = 2000;
+constexpr int kOpenerPollMs = 50;
+
 // The desktop's default program for each file, through xdg-open. The path travels as one
 // argument of a program started without a shell, so no byte of it is ever read as a
-// command. The child is reaped on a thread of its own (xdg-open may wait for the program).
+// command. An opener that fails at once (no program for the file) counts as not opened;
+// one still running after a short while has started a program, and is reaped on a thread of
+// its own.
 bool OpenWithDesktop(const std::vector<std::string>& paths) {
     bool any = false;
     for (const std::string& path : paths) {
@@ -26,10 +35,22 @@ bool OpenWithDesktop(const std::vector<std::string>& paths) {
         char* argv[] = {program.data(), argument.data(), nullptr};
         pid_t pid = 0;
         if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) continue;
-        any = true;
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; waited < kOpenerVerdictMs; waited += kOpenerPollMs) {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended != 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kOpenerPollMs));
+        }
+        if (ended == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) any = true;
+            continue;
+        }
+        any = true;  // still running, or its end cannot be read: a program was started
+        if (ended < 0) continue;
         std::thread([pid] {
-            int status = 0;
-            waitpid(pid, &status, 0);
+            int rest = 0;
+            waitpid(pid, &rest, 0);
         }).detach();
     }
     return any;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "archive/opentextfiles.h"
+#include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/symbolfont.h"
 #include "framework/core/tempdir.h"
@@ -143,6 +144,10 @@ void CRange::ForEachCell(F&& f) {
         for (int32_t c = m_c1; c <= m_c2; ++c) f(r, c, m_sheet.At(r, c));
 }
 
+namespace {
+bool ReadNumber(const std::string& field, double& value);
+}  // namespace
+
 CRange& CRange::SetUtf8(const std::string& utf8) {
     if (m_wholeRows) return *this;
     ForEachCell([&](int32_t, int32_t, CCell& cell) {
@@ -153,7 +158,14 @@ CRange& CRange::SetUtf8(const std::string& utf8) {
     return *this;
 }
 
-CRange& CRange::SetText(const std::string& stored) { return SetUtf8(DisplayText(stored)); }
+CRange& CRange::SetText(const std::string& stored) {
+    // As the spreadsheet's formula entry takes a text: one that reads as a number is stored
+    // as that number, so that the sheet can compute with it; the missing value (99999999 and
+    // above) is no value at all.
+    double value = 0.0;
+    if (ReadNumber(stored, value)) return IsMissing(value) ? SetUtf8(std::string()) : SetNumber(value);
+    return SetUtf8(DisplayText(stored));
+}
 
 CRange& CRange::SetNumber(double value) {
     if (m_wholeRows) return *this;
@@ -429,9 +441,10 @@ bool ParseTabText(const std::string& bytes, CWorksheet& sheet) {
         if (!field.empty()) {
             if (row > kSheetRows || column > kSheetColumns) return false;
             double value = 0.0;
-            if (!quoted && ReadNumber(field, value))
-                sheet.Cell(row, column).SetNumber(value);
-            else
+            if (!quoted && ReadNumber(field, value)) {
+                // The program's missing value is no value in a sheet: the cell stays empty.
+                if (!IsMissing(value)) sheet.Cell(row, column).SetNumber(value);
+            } else
                 sheet.Cell(row, column).SetUtf8(field);
         }
         if (i >= n) break;
@@ -719,24 +732,37 @@ bool CWorkbook::Save(const std::string& path, std::string* error) const {
 // Showing
 
 bool ShowWorkbook(const CWorkbook& book) {
-    bool shown = false;
     const std::string folder = GetTempFolder();
-    if (!folder.empty()) {
-        std::string name = folder + "ORV-XXXXXX.xlsx";
-        const int fd = mkstemps(name.data(), 5);
-        if (fd >= 0) {
-            close(fd);
-            if (book.Save(name)) {
-                {
-                    std::lock_guard<std::mutex> lock(s_lastMutex);
-                    s_lastShown = name;
-                }
-                shown = OpenInSpreadsheet({name});
-            }
-        }
+    if (folder.empty()) {
+        MessageBox(kMsgUnableToStartExcel, std::string(), MB_OK);
+        return false;
     }
-    if (!shown) MessageBox(kMsgUnableToStartExcel, std::string(), MB_OK);
-    return shown;
+    std::string name = folder + "ORV-XXXXXX.xlsx";
+    const int fd = mkstemps(name.data(), 5);
+    if (fd < 0) {
+        MessageBox(kMsgUnableToStartExcel, std::string(), MB_OK);
+        return false;
+    }
+    close(fd);
+    std::string error;
+    if (!book.Save(name, &error)) {
+        unlink(name.c_str());
+        MessageBox(std::string(kMsgUnableToStartExcel) + "\n" + kMsgWorkbookNotWritten + error, std::string(), MB_OK);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_lastMutex);
+        s_lastShown = name;
+    }
+    if (OpenInSpreadsheet({name})) return true;
+    // Nothing shows it, but the workbook is written: the user is told where, so that the
+    // export is not lost.
+    MessageBox(WorkbookKeptMessage(name), std::string(), MB_OK);
+    return false;
+}
+
+std::string WorkbookKeptMessage(const std::string& path) {
+    return std::string(kMsgUnableToStartExcel) + "\n" + kMsgWorkbookKeptAs + "\n" + path;
 }
 
 std::string LastShownWorkbook() {

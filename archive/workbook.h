@@ -110,8 +110,10 @@ public:
     int32_t Row2() const { return m_r2; }
     int32_t Column2() const { return m_c2; }
 
-    // The text of every cell (as the automation's formula property takes a text): stored
-    // bytes become UTF-8 through DisplayText; an empty text empties the cell. Runs go.
+    // The text of every cell (as the automation's formula property takes a text): a text
+    // that reads as a number (spaces around it allowed, see ParseTabText) becomes that
+    // number, and the missing value (99999999 or more) an empty cell; other stored bytes
+    // become UTF-8 through DisplayText; an empty text empties the cell. Runs go.
     CRange& SetText(const std::string& stored);
     // Text already in UTF-8.
     CRange& SetUtf8(const std::string& utf8);
@@ -214,8 +216,9 @@ private:
 // How a text file is read as a sheet: tab-delimited, from its first row, double quotes
 // as the text qualifier, consecutive tabs kept apart (empty cells between them), the bytes
 // as UTF-8 when the whole file is valid UTF-8, else as Windows-1252. A field that reads as
-// a number (spaces around it allowed) becomes a number; a quoted field stays text, its ""
-// a quote, its tabs and line breaks part of it.
+// a number (spaces around it allowed) becomes a number, the missing value (99999999 or
+// more) an empty cell; a quoted field stays text, its "" a quote, its tabs and line breaks
+// part of it.
 bool ParseTabText(const std::string& bytes, CWorksheet& sheet);
 
 class CWorkbook {
@@ -268,9 +271,14 @@ private:
 
 // Application.Visible: the workbook is written into the private temporary folder under a
 // fresh name (created exclusively) and handed to the spreadsheet opener (the one that
-// OpenTextFilesInExcel uses). When it cannot be written or nothing opens it, "Unable to
-// start Excel" is shown (application title) and the result is false.
+// OpenTextFilesInExcel uses). When nothing opens it, "Unable to start Excel" is shown
+// (application title) with the path where the workbook was written (WorkbookKeptMessage);
+// when it cannot be written, with the reason. The result is false in both cases.
 bool ShowWorkbook(const CWorkbook& book);
+inline constexpr const char* kMsgWorkbookKeptAs = "The workbook was saved as";
+inline constexpr const char* kMsgWorkbookNotWritten = "The workbook could not be written: ";
+// The message of a workbook written to path that no program opened.
+std::string WorkbookKeptMessage(const std::string& path);
 // The path of the workbook ShowWorkbook wrote last (for the tests).
 std::string LastShownWorkbook();
 

@@ -150,6 +150,16 @@ void TwoMarkerRows(CParamTable& t, bool /*atCreation*/) {
 void VarianceComponentRows(CParamTable& t, bool atCreation) {
     const int32_t code = t.Code();
     const ConstVcWords v = std::as_const(t.m_settings).Vc();
+    // The triangle series has its own parameters only: the means and components of the
+    // univariate model are not part of it (and carry no names there).
+    if (code == kCodeTriangle) {
+        const int last = v.traitRows == 3 ? 74 : 66;
+        for (int r = 60; r <= last; ++r) {
+            t.AppendRow(r, 1);
+            t.m_rows[r].referenced = 1;
+        }
+        return;
+    }
     const bool oneCovariate = v.severalCovariates == 0 || v.covariates == 0;
     if (oneCovariate) {
         if (v.sexEffect > 0) {
@@ -187,7 +197,7 @@ void VarianceComponentRows(CParamTable& t, bool atCreation) {
     }
     t.AddRows(53, 4, 1);
     const bool quasi = code == kCodeQuasiVC || code == kCodeQuasiVCBivariate;
-    if (v.totalVariance == 1 && (atCreation || (!quasi && code != kCodeTriangle))) t.AppendRow(59, 1);
+    if (v.totalVariance == 1 && (atCreation || !quasi)) t.AppendRow(59, 1);
     t.AppendRow(57, 1);
     if (v.twins > 0) t.AppendRow(58, 1);
     if (!atCreation && quasi) {
@@ -211,13 +221,6 @@ void VarianceComponentRows(CParamTable& t, bool atCreation) {
     }
     if (code == kCodePrincipal) {
         for (int r = 60; r <= 59 + std::min(v.traitRows, 10); ++r) {
-            t.AppendRow(r, 1);
-            t.m_rows[r].referenced = 1;
-        }
-    }
-    if (code == kCodeTriangle) {
-        const int last = v.traitRows == 3 ? 74 : 66;
-        for (int r = 60; r <= last; ++r) {
             t.AppendRow(r, 1);
             t.m_rows[r].referenced = 1;
         }

@@ -33,6 +33,8 @@ namespace orv {
 
 inline constexpr int kTdtLevels = 4;
 inline constexpr int kTdtResults = 30;
+// The named results, rows 50 to 70 (entries 0 to 20).
+inline constexpr int kTdtNamedResults = 21;
 // The sampling types of list 1057 (settings word 3).
 inline constexpr const char* kTdtSamplings[] = {"Random", "Extreme", "Mean"};
 
@@ -70,6 +72,10 @@ public:
     void OnFactorizeMarker() override;
     void OnGenotypeDistributionChanged() override;
     void OnDestroy() override;
+    // The variant of a test: the marker segregation's description with the results of the
+    // four levels in the 60-slot set (values "Free Levels", steps 30 %, upper limits 20 %,
+    // lower limits 10 %), each result shown in the panel marked as kept.
+    std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name, CComputeModel* serial) override;
 
     // Auto (button 1109): every allele tested against the others, one saved variant each,
     // then allele 0 again.
@@ -225,6 +231,33 @@ void CTdtModelT<Base>::OnDestroy() {
     Base::OnDestroy();
     m_values.clear();
     m_nValues = 0;
+}
+
+template <class Base>
+std::unique_ptr<ModelDescription> CTdtModelT<Base>::BuildModelDescription(const std::string& name,
+                                                                          CComputeModel* serial) {
+    std::unique_ptr<ModelDescription> d = Base::BuildModelDescription(name, serial);
+    // A serial model keeps only its settings: each replicate computes its own tests.
+    if (!d || serial != nullptr || this->m_pPanel == nullptr || !this->m_pPanel->m_pOptim) return d;
+    COptim& o = *this->m_pPanel->m_pOptim;
+    const ParamRow* rows = this->m_pPanel->m_rows.data();
+    for (int k = 0; k < kSlots60; ++k) {
+        const size_t s = static_cast<size_t>(k);
+        const ParamRow& row = rows[50 + k];
+        const bool shown = k < kTdtNamedResults && row.position >= 0;
+        o.m_values60[s] = shown ? row.value : kMissingDouble;
+        o.m_steps60[s] = shown ? row.step : kMissingDouble;
+        o.m_upper60[s] = shown ? row.upper : kMissingDouble;
+        o.m_lower60[s] = shown ? row.lower : kMissingDouble;
+        o.m_linkFlags[s] = shown ? 1 : 0;
+    }
+    d->nParams60 = kTdtNamedResults;
+    d->values60 = o.m_values60.data();
+    d->steps60 = o.m_steps60.data();
+    d->upper60 = o.m_upper60.data();
+    d->lower60 = o.m_lower60.data();
+    d->linkFlags = o.m_linkFlags.data();
+    return d;
 }
 
 template <class Base>

@@ -8,6 +8,7 @@
 #include "models/traitmatrix.h"
 #include "optim/optim.h"
 #include "optim/paramtable.h"
+#include "results/splits.h"
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
@@ -198,6 +199,21 @@ bool CTriangleVCModel::BuildRunInputs(RunInputs& in) {
 void CTriangleVCModel::OnOptimDone(int wParam, int32_t status) {
     CVarCompModel::OnOptimDone(wParam, status);
     if (m_pPanel != nullptr) m_pPanel->m_nRunType = kRunTriangle;
+    // The library ends the series at the first trait without a familial component; the
+    // user is told which, since the rows show nothing fitted.
+    const std::vector<int32_t> keys = TraitKeys();
+    if (wParam == 0 && status >= 3 && status <= 5 && static_cast<size_t>(status - 3) < keys.size())
+        MessageBox(NoFamilialComponentMessage(Doc().GetTraitName(keys[static_cast<size_t>(status - 3)])), kCaption,
+                   MB_OK);
+    C().Enable(kSave, wParam == 0 && status == 0 && TriangleSeriesComplete(m_result));
+}
+
+void CTriangleVCModel::OnSave() {
+    if (!TriangleSeriesComplete(m_result)) {
+        MessageBox(kMsgNothingFitted, kCaption, MB_OK);
+        return;
+    }
+    CVarCompModel::OnSave();
 }
 
 }  // namespace orv

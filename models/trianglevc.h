@@ -6,6 +6,7 @@
 // standardised into one matrix, checked for near-copies and linear dependence, and the run
 // gets a result buffer of 16 floats a fitted model.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "models/varcompmodel.h"
@@ -15,6 +16,11 @@ namespace orv {
 class CTriangleVCModel : public CVarCompModel {
 public:
     static constexpr int kResultWidth = 16;  // VESKU_TRIANGLE_COLUMNS
+    static constexpr const char* kMsgNothingFitted = "No model of the series was fitted: nothing to save !";
+    // Why a series ended early: result 3, 4 or 5 names the first, second or third trait.
+    static std::string NoFamilialComponentMessage(const std::string& trait) {
+        return "The series of models ended: trait " + trait + " shows no familial component !";
+    }
     static const std::vector<const char*>& PriorityNames();
 
     CTriangleVCModel(CVesku1Doc& doc, CModelStaging& staging, IDialogControls& controls);
@@ -32,6 +38,8 @@ public:
     std::vector<int32_t> TraitKeys() const;
     const std::vector<float>& ResultBlock() const { return m_result; }
     std::vector<float> SavedResultBlock() const override { return m_result; }
+    // Save takes a whole series only: one that ended early has no model to store.
+    void OnSave() override;
 
 protected:
     std::optional<std::string> RunRefusal() override { return std::nullopt; }

@@ -8,6 +8,7 @@
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "models/bivarmodel.h"
 #include "optim/optim.h"
 #include "optim/paramtable.h"
 #include "optim/runprotocol.h"
@@ -191,6 +192,13 @@ void CVCBivarChain::Run() {
     // of both panes (the twin pairs, collinear covariates).
     if (g_bMaximizing.load() != 0) {
         MessageBox(kMsgMaximizationRunning, CModelSession::kCaption, MB_OK);
+        return;
+    }
+    // Both panes start on the sample's first trait: a bivariate model of one trait with
+    // itself has no second trait to correlate, and the library would fail on it only after
+    // both univariate runs.
+    if (m.m_trait.m_nTraitKey == t.m_trait.m_nTraitKey) {
+        MessageBox(CBivarRunModel::kMsgSameTrait, std::string(), MB_OK);
         return;
     }
     if (m.CheckRunData() != 0 || t.CheckRunData() != 0) return;

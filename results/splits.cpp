@@ -96,17 +96,23 @@ void SplitPrincipal(CVesku1Doc& doc, Arch_tables& table, ISaveTableOwner& owner,
 
 // ---- Triangle matrix
 
+bool TriangleSeriesComplete(const std::vector<float>& block) {
+    if (block.size() < 16) return false;
+    const float m = block[3] - 1.0f;  // M
+    if (!(m >= 1.0f) || m > static_cast<float>(block.size() / 16)) return false;
+    return block.size() >= static_cast<size_t>(16) * (static_cast<size_t>(m) + 1);
+}
+
 void SplitTriangle(CVesku1Doc& doc, Arch_tables& table, ISaveTableOwner& owner, const std::string& variantName) {
     std::unique_ptr<ModelDescription> d = owner.Describe(variantName);
     if (!d) return;
     Values60 own(*d);
     d->nStdErrors = 0;
     const std::vector<float> block = owner.ResultBlock();
-    if (block.size() < 16) return;
+    if (!TriangleSeriesComplete(block)) return;
     const int a = static_cast<int>(block[2]);
     const int models = static_cast<int>(block[3]) - 1;  // M
     const int c = static_cast<int>(block[5]);
-    if (models < 1 || block.size() < static_cast<size_t>(16) * static_cast<size_t>(models + 1)) return;
     auto row = [&](int m, int k) { return block[static_cast<size_t>(16 * m + k)]; };
     std::array<int, 15> keep{};
     for (int k = 0; k < 15; ++k) keep[static_cast<size_t>(k)] = static_cast<int>(row(models, k));

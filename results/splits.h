@@ -5,6 +5,7 @@
 // components of the last model).
 #pragma once
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -22,6 +23,12 @@ inline constexpr int kMaxTraitsForPhenotype = 293;
 // Chi-square with one degree of freedom at 5 %: a likelihood-ratio statistic above it marks
 // the parameter as significant.
 inline constexpr float kChiSquare1 = 3.841459f;
+
+// A triangle-matrix result block that holds a whole series: the header of its first row
+// names M >= 1 fitted models and the block holds their rows and the flag row. A series that
+// the library ended early (a trait without familial component, a stop, a failure) has no
+// header and nothing to split.
+bool TriangleSeriesComplete(const std::vector<float>& block);
 
 void SplitPrincipal(CVesku1Doc& doc, Arch_tables& table, ISaveTableOwner& owner, const std::string& variantName);
 void SplitTriangle(CVesku1Doc& doc, Arch_tables& table, ISaveTableOwner& owner, const std::string& variantName);

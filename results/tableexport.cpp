@@ -109,7 +109,9 @@ private:
                 Cell("");
                 continue;
             }
-            const bool fixed = j + 50 < kParamRows && m_v.m_rows[static_cast<size_t>(j + 50)].link == -1;
+            // As the window: the transmission tests' results carry no fixed mark.
+            const bool fixed =
+                m_g.type != 3 && j + 50 < kParamRows && m_v.m_rows[static_cast<size_t>(j + 50)].link == -1;
             Cell((fixed ? std::string(" (F) ") + " " : std::string()) + V(m_v.m_values60[static_cast<size_t>(j)]));
         }
     }

@@ -443,7 +443,8 @@ bool CTableGrid::Layout(Arch_tables& table, const TextMeasure& measure) {
             if (OneOf(type, {1, 3, 4}) && row >= offset60 && row < offset60 + kSlots60) {
                 const int i = row - offset60;
                 if (v.m_flags60[static_cast<size_t>(i)] == 1) {
-                    const bool fixed = 50 + i < kParamRows && v.m_rows[static_cast<size_t>(50 + i)].link == -1;
+                    // The transmission tests hold results, not parameters: nothing is fixed there.
+                    const bool fixed = type != 3 && 50 + i < kParamRows && v.m_rows[static_cast<size_t>(50 + i)].link == -1;
                     cell(row, V(v.m_values60[static_cast<size_t>(i)]), fixed ? " (F) " : "");
                 } else {
                     cell(row, " ");

@@ -58,6 +58,20 @@ protected:
                 return w;
         return nullptr;
     }
+    // A sheet cell as the window's text makes it: a text that reads as a number is that
+    // number, any other text that text.
+    static void ExpectSheetCell(const orv_test::XlsxParts& x, const std::string& ref, const std::string& shown) {
+        char* end = nullptr;
+        const double number = std::strtod(shown.c_str(), &end);
+        const bool numeric = !shown.empty() && end != shown.c_str() && std::string(end).find_first_not_of(' ') == std::string::npos;
+        const std::string cell = orv_test::XlsxParts::Cell(x.Sheet(1), ref);
+        if (numeric) {
+            EXPECT_EQ(orv_test::XlsxParts::Attr(cell, "t"), "") << ref << " '" << shown << "'";
+            EXPECT_EQ(std::strtod(orv_test::XlsxParts::Value(cell).c_str(), nullptr), number) << ref;
+        } else {
+            EXPECT_EQ(x.Text(1, ref), shown) << ref;
+        }
+    }
     static size_t CountTables(orv::CVesku1Doc* doc) {
         size_t n = 0;
         for (orv::CSampleChildWindow* c : doc->childWindows) n += dynamic_cast<orv::CChildTable*>(c) != nullptr ? 1 : 0;
@@ -124,11 +138,11 @@ TEST_F(ResultsEndToEnd, SaveOpenErrorFunctionRerunAndCorrelations) {
                                                l.superscript);
             const orv::GridCell& cell = g.columns[0].cells[k];
             const std::string shown = cell.drawn && cell.text != " " ? orv::DisplayText(cell.mark + cell.text) : "";
-            EXPECT_EQ(x.Text(1, "B" + at), shown) << "row " << rows[k];
+            ExpectSheetCell(x, "B" + at, shown);
         }
         const std::string lh = std::to_string(rows.size() + 3);
         EXPECT_EQ(x.Text(1, "A" + lh), "LH");
-        EXPECT_EQ(x.Text(1, "B" + lh), g.columns[0].logLikelihood);
+        ExpectSheetCell(x, "B" + lh, g.columns[0].logLikelihood);
     }
 
     // Tools/Error Function: the model again, run at once with standard errors; Save adds them.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/opentextfiles.h"
+#include "archive/workbook.h"
 #include "framework/core/msgbox.h"
 #include "tests/common/test_files.h"
 #include "tests/common/xlsx_parts.h"
@@ -99,7 +100,8 @@ TEST(ReportWorkbook, NothingToOpenAndAnOpenerThatStartsNothing) {
         MessageBoxRecorder boxes;
         OpenTextFilesInExcel(Report("a.txt", "A\n"), "", 0, nullptr);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].text, "Unable to start Excel");
+        // Nothing opens it: the message says where the workbook is.
+        EXPECT_EQ(boxes.Boxes()[0].text, WorkbookKeptMessage(LastShownWorkbook()));
         EXPECT_EQ(boxes.Boxes()[0].caption, "vesku1");
     }
 }

@@ -33,11 +33,14 @@ TEST(ExportPartialCorrel, ThreePositionsColouredByRelation) {
     EXPECT_EQ(x.Text(1, "A5"), "3");
     EXPECT_EQ(x.Text(1, "B2"), "1");
     EXPECT_EQ(x.Text(1, "D2"), "3");
-    // Both triangles: the mean above, the variance below, each "  %f".
-    EXPECT_EQ(x.Text(1, "C3"), "  1.500000");
-    EXPECT_EQ(x.Text(1, "B4"), "  10.500000");
-    EXPECT_EQ(x.Text(1, "D3"), "  2.500000");
-    EXPECT_EQ(x.Text(1, "C5"), "  21.500000");
+    // Both triangles: the mean above, the variance below, each written "  %f" and so, as
+    // the spreadsheet's entry takes it, a number.
+    for (const char* ref : {"C3", "B4", "D3", "C5", "A3", "B2"})
+        EXPECT_EQ(XlsxParts::Attr(XlsxParts::Cell(x.Sheet(1), ref), "t"), "") << ref;
+    EXPECT_EQ(x.Text(1, "C3"), "1.5");
+    EXPECT_EQ(x.Text(1, "B4"), "10.5");
+    EXPECT_EQ(x.Text(1, "D3"), "2.5");
+    EXPECT_EQ(x.Text(1, "C5"), "21.5");
     EXPECT_TRUE(x.Bold(1, "C5"));
     // The diagonal: no text, regular, solid colour 56.
     for (const char* ref : {"B3", "C4", "D5"}) {

@@ -216,7 +216,9 @@ TEST(Workbook, ShowingWritesAFreshFileOrSaysExcelCannotStart) {
         MessageBoxRecorder boxes;
         EXPECT_FALSE(ShowWorkbook(*book));
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].text, "Unable to start Excel");
+        // The workbook stays where it was written, and the message names it.
+        EXPECT_EQ(boxes.Boxes()[0].text, "Unable to start Excel\nThe workbook was saved as\n" + LastShownWorkbook());
+        EXPECT_EQ(XlsxParts(LastShownWorkbook()).Text(1, "A1"), "shown");
         EXPECT_EQ(boxes.Boxes()[0].caption, "vesku1");
     }
     {
@@ -249,8 +251,8 @@ TEST(Workbook, TabTextParser) {
          {}},
         {"numbers", " 1.5 \t-2\t1e3\t.25\t+7\t0012\t99999999.000000\t1.5.2\t-\tinf\t0x10\t\"42\"",
          {{"A1", "#1.5"}, {"B1", "#-2"}, {"C1", "#1000"}, {"D1", "#0.25"}, {"E1", "#7"}, {"F1", "#12"},
-          {"G1", "#99999999"}, {"H1", "1.5.2"}, {"I1", "-"}, {"J1", "inf"}, {"K1", "0x10"}, {"L1", "42"}},
-         {}},
+          {"H1", "1.5.2"}, {"I1", "-"}, {"J1", "inf"}, {"K1", "0x10"}, {"L1", "42"}},
+         {"G1"}},  // the missing value: an empty cell
         {"CR LF and a last line without a break", "x\r\ny\r\n\r\nz", {{"A1", "x"}, {"A2", "y"}, {"A4", "z"}}, {"A3"}},
         {"Windows-1252", "\xB1 caf\xE9", {{"A1", "\xC2\xB1 caf\xC3\xA9"}}, {}},
         {"UTF-8 stays", "\xCF\x83", {{"A1", "\xCF\x83"}}, {}},

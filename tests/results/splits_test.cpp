@@ -3,6 +3,7 @@
 // series (a variant per nested model with its fixed parameters, then the components).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "framework/core/msgbox.h"
@@ -244,3 +245,37 @@ TEST_F(TriangleSplit, ComponentsOfTheLastModel) {
 }
 
 }  // namespace
+
+namespace orv::archtest {
+namespace {
+
+// A block is a whole series only when its header names M >= 1 models and it holds their rows
+// and the flag row; what the library leaves after ending early (no familial component,
+// stop, failure: the header row never written) is none.
+TEST(TriangleNothingFitted, OnlyAWholeSeriesIsOneToSplit) {
+    auto block = [](int rows, float header3) {
+        std::vector<float> b(static_cast<size_t>(16 * rows), 0.25f);
+        if (!b.empty()) b[3] = header3;
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<float> block;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"two models and the flag row", block(3, 3.0f), true},
+        {"the two-trait buffer, seven models", block(17, 8.0f), true},
+        {"no header: nothing fitted", block(17, 0.0f), false},
+        {"one model row only (M = 0)", block(17, 1.0f), false},
+        {"more models than rows", block(3, 4.0f), false},
+        {"a header beyond the buffer", block(17, 1e9f), false},
+        {"not a number", block(17, std::nanf("")), false},
+        {"empty", {}, false},
+        {"shorter than one row", std::vector<float>(15, 3.0f), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TriangleSeriesComplete(c.block), c.complete) << c.what;
+}
+
+}  // namespace
+}  // namespace orv::archtest

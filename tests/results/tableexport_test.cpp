@@ -68,7 +68,9 @@ TEST_F(ExportTable, SegregationVariantWithLabelsMarksErrorsAndFormat) {
     EXPECT_EQ(x.Text(1, "B2"), "V1");
     EXPECT_EQ(x.Text(1, "B3"), std::string(" 0.25 ") + kPm + " 0.05 ");
     EXPECT_EQ(x.Text(1, "B4"), " (A)  1.5 ");
-    EXPECT_EQ(x.Text(1, "B5"), " -12.5 ");
+    // The log-likelihood's text reads as a number: a number cell, as the spreadsheet makes it.
+    EXPECT_EQ(XlsxParts::Attr(XlsxParts::Cell(x.Sheet(1), "B5"), "t"), "");
+    EXPECT_EQ(x.Text(1, "B5"), "-12.5");
     EXPECT_EQ(XlsxParts::Cell(x.Sheet(1), "C2"), "");
     // Thin borders on every cell from A2 to B5, bold, no gridlines; A1 has none.
     for (const char* ref : {"A2", "B2", "A3", "B3", "A4", "B4", "A5", "B5"}) {
@@ -92,7 +94,7 @@ TEST_F(ExportTable, MarksBeforeValuesByTheLinkRule) {
         {1, 1, " (=P 2)  1.5 "},  // linked to the row the window numbers 2
         {0, 0, " (A)  1.5 "},     // a link of 0 is no link here: the fixed mark
         {-2, 0, " (F)  1.5 "},
-        {-1, 1, " 1.5 "},
+        {-1, 1, "1.5"},  // no mark: a number
     };
     for (const Case& c : cases) {
         doc.m_tables.clear();
@@ -115,7 +117,7 @@ TEST_F(ExportTable, ColumnsPastZMissingValuesAndAnEmptyTable) {
     XlsxParts x = Export(t);
     EXPECT_EQ(x.Text(1, "AA2"), "V26");
     EXPECT_EQ(x.Text(1, "BA2"), "V52");
-    EXPECT_EQ(x.Text(1, "BA3"), " 0.5 ");
+    EXPECT_EQ(x.Text(1, "BA3"), "0.5");
     EXPECT_EQ(x.Text(1, "C3"), "");  // a missing value: an empty cell
     EXPECT_NE(x.Border(1, "BA4").find("<right style=\"thin\">"), std::string::npos);
 
@@ -141,10 +143,12 @@ TEST_F(ExportTable, TdtHasNoLogLikelihoodAndItsSamplingText) {
     EXPECT_EQ(x.Text(1, "A5"), "    Samp");
     EXPECT_EQ(x.Text(1, "A6"), "    ZU");
     EXPECT_EQ(XlsxParts::Cell(x.Sheet(1), "A7"), "");  // no "LH"
-    EXPECT_EQ(x.Text(1, "B3"), "  1 ");
-    EXPECT_EQ(x.Text(1, "B4"), "  2 ");
+    EXPECT_EQ(x.Text(1, "B3"), "1");  // allele lists of one code read as numbers
+    EXPECT_EQ(x.Text(1, "B4"), "2");
     EXPECT_EQ(x.Text(1, "B5"), "Extreem");
-    EXPECT_EQ(x.Text(1, "B6"), " (F)   2.5 ");  // the row's link is -1: fixed
+    // A test's result, not a parameter: no fixed mark, a number.
+    EXPECT_EQ(XlsxParts::Attr(XlsxParts::Cell(x.Sheet(1), "B6"), "t"), "");
+    EXPECT_EQ(x.Text(1, "B6"), "2.5");
     EXPECT_EQ(XlsxParts::Cell(x.Sheet(1), "B7"), "");
 }
 
@@ -172,8 +176,9 @@ TEST_F(ExportErrCorel, ThreeParametersReadThePackedTriangle) {
     EXPECT_EQ(x.Text(1, "B2"), "    p1");
     EXPECT_EQ(x.Text(1, "D2"), "    \xCE\xBC" "1");  // mu 1
     EXPECT_TRUE(x.Bold(1, "C2"));
-    const std::pair<const char*, const char*> cells[] = {{"B3", " 0.001 "}, {"B4", " 0.002 "}, {"C4", " 0.003 "},
-                                                         {"B5", " 0.004 "}, {"C5", " 0.005 "}, {"D5", " 0.006 "}};
+    // The correlations are numbers.
+    const std::pair<const char*, const char*> cells[] = {{"B3", "0.001"}, {"B4", "0.002"}, {"C4", "0.003"},
+                                                         {"B5", "0.004"}, {"C5", "0.005"}, {"D5", "0.006"}};
     for (const auto& [ref, text] : cells) EXPECT_EQ(x.Text(1, ref), text) << ref;
     EXPECT_EQ(XlsxParts::Value(XlsxParts::Cell(x.Sheet(1), "C3")), "");  // above the diagonal: nothing written
     // The closing range is A2:D5.
@@ -190,9 +195,9 @@ TEST_F(ExportErrCorel, BivariateCodesStartAt37AndHiddenRowsAdvanceTheIndex) {
         Arch_column& v = AddVariant(t, "V1", code, {87, 88});
         SetErrors(v, 60, 0.1);
         XlsxParts x = Export(t, v);
-        EXPECT_EQ(x.Text(1, "B3"), " 0.001 ") << code;
-        EXPECT_EQ(x.Text(1, "B4"), " 0.002 ") << code;
-        EXPECT_EQ(x.Text(1, "C4"), " 0.003 ") << code;
+        EXPECT_EQ(x.Text(1, "B3"), "0.001") << code;
+        EXPECT_EQ(x.Text(1, "B4"), "0.002") << code;
+        EXPECT_EQ(x.Text(1, "C4"), "0.003") << code;
     }
     // Slot 1 hidden between slots 0 and 2: slot 2's row starts at packed index 3.
     doc.m_tables.clear();
@@ -200,9 +205,9 @@ TEST_F(ExportErrCorel, BivariateCodesStartAt37AndHiddenRowsAdvanceTheIndex) {
     Arch_column& v = AddVariant(t, "V1", 0, {0, 3});
     SetErrors(v, 30, 0.1);
     XlsxParts x = Export(t, v);
-    EXPECT_EQ(x.Text(1, "B3"), " 0.001 ");
-    EXPECT_EQ(x.Text(1, "B4"), " 0.004 ");
-    EXPECT_EQ(x.Text(1, "C4"), " 0.006 ");
+    EXPECT_EQ(x.Text(1, "B3"), "0.001");
+    EXPECT_EQ(x.Text(1, "B4"), "0.004");
+    EXPECT_EQ(x.Text(1, "C4"), "0.006");
     // Absent correlations: empty cells.
     Arch_column& w = AddVariant(t, "V2", 0, {0, 3});
     XlsxParts y = Export(t, w);

@@ -167,7 +167,8 @@ TEST(ExportSerial, AnaloguesMissingStatisticsAndIterationsWithoutAResult) {
     // The analogue of LH: "LH" with the subscript "SA".
     EXPECT_EQ(x.Text(1, "B3"), " LHSA");
     EXPECT_EQ(x.Text(1, "C3"), " \xCE\xBC" "1 SA");
-    EXPECT_EQ(x.Text(1, "B4"), "99999999");
+    // The missing analogue statistic stands in the text; in the sheet it is an empty cell.
+    EXPECT_EQ(XlsxParts::Value(XlsxParts::Cell(x.Sheet(1), "B4")), "");
     // The second iteration's row: its number only, bordered to E5.
     EXPECT_EQ(x.Text(1, "A5"), "2");
     EXPECT_EQ(XlsxParts::Value(XlsxParts::Cell(x.Sheet(1), "E5")), "");

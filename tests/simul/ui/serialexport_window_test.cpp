@@ -106,7 +106,7 @@ TEST_F(ExportSerialWindow, MarkedColumnsThenTheCorrelationMatrix) {
         XlsxParts x(opened[1]);
         ASSERT_TRUE(x.ok);
         EXPECT_EQ(x.Text(1, "B1"), "Partial Correlations");
-        EXPECT_EQ(x.Text(1, "C3"), "  0.100000");
+        EXPECT_EQ(x.Text(1, "C3"), "0.1");
         EXPECT_NE(x.Fill(1, "C3").find("lightDown"), std::string::npos);  // spouses
         EXPECT_NE(x.Fill(1, "D3").find("FFCCFFCC"), std::string::npos);  // parent and offspring
         EXPECT_NE(x.Fill(1, "D4").find("patternType=\"none\""), std::string::npos);
