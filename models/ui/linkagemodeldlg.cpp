@@ -127,7 +127,7 @@ bool CLinkageModelDlg::OnInitDialog() {
     Panel()->m_saveHook = [this] {
         CLinkageSaveOwner owner(*this);
         CSaveTableDlg saveDlg(Doc(), owner, this);
-        return saveDlg.DoModal() == IDOK;
+        return RunModal(saveDlg) == IDOK;
     };
     m_bSetUp = InitModel();
     LayOutToSize(width(), height());

@@ -125,7 +125,7 @@ bool CSegrModelDlg::OnInitDialog() {
     Panel()->m_saveHook = [this] {
         CSegrSaveOwner owner(*this);
         CSaveTableDlg saveDlg(Doc(), owner, this);
-        return saveDlg.DoModal() == IDOK;
+        return RunModal(saveDlg) == IDOK;
     };
     InitModel();
     // The panel's area, in screen coordinates, for the view.

@@ -7,6 +7,7 @@
 #include "framework/core/profile.h"
 #include "framework/ui/filedialogs.h"
 #include "framework/ui/help.h"
+#include "framework/ui/modalrunner.h"
 #include "models/segrsaveowner.h"
 #include "models/ui/marsegchild.h"
 #include "optim/ui/paramtabledlg.h"
@@ -77,7 +78,7 @@ bool CTdtModelDlg::OnInitDialog() {
             if (m_bNoPanel == 0) return save ? save() : false;
             CSegrSaveOwner owner(*this, true);
             CSaveTableDlg dlg(Doc(), owner, this);
-            return dlg.DoModal() == IDOK;
+            return RunModal(dlg) == IDOK;
         };
     Rearrange();
     InitTdt();
