@@ -365,8 +365,9 @@ TEST_F(ParamPanelMouse, PrincipalPhenotype) {
     });
 }
 
+// The triangle series' rows are all the series' own (referenced): none takes a constraint.
 TEST_F(ParamPanelMouse, TriangleMatrix) {
-    Exercise(orv::res::ID_TRIANGLE_MATRIX, Constraint::Fix, "param_panel_triangle");
+    Exercise(orv::res::ID_TRIANGLE_MATRIX, Constraint::None, "param_panel_triangle");
 }
 
 TEST_F(ParamPanelMouse, VarianceComponentsBivariate) {

@@ -74,8 +74,8 @@ TEST(ParamTableRows, ShownRowsByAnalysisAndSettings) {
         {"bivariate quasi", Settings(17, {{11, 1}, {13, 1}}),
          Cat({{50}, Range(53, 58), {59, 94}, Range(87, 92), Range(95, 100)}),
          Cat({{50}, Range(53, 56), {59, 57, 58}, Range(87, 93)})},
-        {"triangle", Settings(18, {{10, 3}}), Cat({{50}, Range(53, 57), Range(60, 74)}),
-         Cat({{50}, Range(53, 57), Range(60, 74)})},
+        // The triangle series shows only its own rows (three traits: a, e and r of 60-74).
+        {"triangle", Settings(18, {{10, 3}}), Range(60, 74), Range(60, 74)},
     };
     for (const RowsCase& c : cases) {
         EXPECT_EQ(Shown(c.settings, false), c.rebuilt) << c.what << " (rebuilt)";
