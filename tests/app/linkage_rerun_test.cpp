@@ -33,21 +33,6 @@ protected:
         dlg->SendCommand(orv::segr_ids::kSave);
         Pump();
     }
-    orv::CChildTable* OpenTable(orv::CVesku1Doc* doc) {
-        orv::CSTrViev* tree = nullptr;
-        for (orv::CView* v : ViewOf(doc)->GetParentFrame()->GetViews())
-            if (auto* t = dynamic_cast<orv::CSTrViev*>(v)) tree = t;
-        if (tree == nullptr) return nullptr;
-        tree->BuildTree();
-        const orv::NavNode* node =
-            tree->m_model.root.Find([](const orv::NavNode& n) { return n.kind == orv::NavKind::Table; });
-        if (node == nullptr) return nullptr;
-        tree->OpenNode(node);
-        Pump();
-        for (orv::CSampleChildWindow* c : doc->childWindows)
-            if (auto* w = dynamic_cast<orv::CChildTable*>(c)) return w;
-        return nullptr;
-    }
 };
 
 TEST_F(LinkageRerunFromTable, TraitGenotypicDistributionShowsTheFittedTraitModel) {

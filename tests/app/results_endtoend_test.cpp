@@ -42,22 +42,6 @@ protected:
         dlg->SendCommand(kSave);
         Pump();
     }
-    orv::CChildTable* OpenTable(orv::CVesku1Doc* doc) {
-        orv::CSTrViev* tree = nullptr;
-        for (orv::CView* v : ViewOf(doc)->GetParentFrame()->GetViews())
-            if (auto* t = dynamic_cast<orv::CSTrViev*>(v)) tree = t;
-        if (tree == nullptr) return nullptr;
-        tree->BuildTree();
-        const orv::NavNode* node =
-            tree->m_model.root.Find([](const orv::NavNode& n) { return n.kind == orv::NavKind::Table; });
-        if (node == nullptr) return nullptr;
-        tree->OpenNode(node);
-        Pump();
-        for (orv::CSampleChildWindow* c : doc->childWindows)
-            if (auto* w = dynamic_cast<orv::CChildTable*>(c); w != nullptr && dynamic_cast<orv::CErrCorel*>(c) == nullptr)
-                return w;
-        return nullptr;
-    }
     // A sheet cell as the window's text makes it: a text that reads as a number is that
     // number, any other text that text.
     static void ExpectSheetCell(const orv_test::XlsxParts& x, const std::string& ref, const std::string& shown) {

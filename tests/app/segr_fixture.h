@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/launchers.h"
+#include "app/strviev.h"
 #include "app_fixture.h"
 #include "framework/ui/services.h"
 #include "models/ui/childbutton.h"
@@ -13,6 +14,7 @@
 #include "optim/runprotocol.h"
 #include "optim/ui/paramtabledlg.h"
 #include "res/resource.h"
+#include "results/ui/childtable.h"
 
 namespace orv_apptest {
 
@@ -31,6 +33,24 @@ protected:
         Pump();
         AppTest::TearDown();
         orv::SetUiDispatcher(nullptr);
+    }
+    // Double-clicks the sample's first results table in the navigator (its open path) and
+    // returns the table window that opened (not an error-correlation window).
+    orv::CChildTable* OpenTable(orv::CVesku1Doc* doc) {
+        orv::CSTrViev* tree = nullptr;
+        for (orv::CView* v : ViewOf(doc)->GetParentFrame()->GetViews())
+            if (auto* t = dynamic_cast<orv::CSTrViev*>(v)) tree = t;
+        if (tree == nullptr) return nullptr;
+        tree->BuildTree();
+        const orv::NavNode* node =
+            tree->m_model.root.Find([](const orv::NavNode& n) { return n.kind == orv::NavKind::Table; });
+        if (node == nullptr) return nullptr;
+        tree->OpenNode(node);
+        Pump();
+        for (orv::CSampleChildWindow* c : doc->childWindows)
+            if (auto* w = dynamic_cast<orv::CChildTable*>(c); w != nullptr && dynamic_cast<orv::CErrCorel*>(c) == nullptr)
+                return w;
+        return nullptr;
     }
     static std::string ExamplePath() {
         const char* src = std::getenv("ORV_SOURCE_DIR");

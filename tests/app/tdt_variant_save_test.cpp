@@ -67,21 +67,6 @@ protected:
         }
         return out;
     }
-    orv::CChildTable* OpenTable(orv::CVesku1Doc* doc) {
-        orv::CSTrViev* tree = nullptr;
-        for (orv::CView* v : ViewOf(doc)->GetParentFrame()->GetViews())
-            if (auto* t = dynamic_cast<orv::CSTrViev*>(v)) tree = t;
-        if (tree == nullptr) return nullptr;
-        tree->BuildTree();
-        const orv::NavNode* node =
-            tree->m_model.root.Find([](const orv::NavNode& n) { return n.kind == orv::NavKind::Table; });
-        if (node == nullptr) return nullptr;
-        tree->OpenNode(node);
-        Pump();
-        for (orv::CSampleChildWindow* c : doc->childWindows)
-            if (auto* w = dynamic_cast<orv::CChildTable*>(c)) return w;
-        return nullptr;
-    }
     // The value a sheet cell holds: a number cell's value, or NaN for text or nothing.
     static double NumberIn(const orv_test::XlsxParts& x, const std::string& ref) {
         const std::string c = orv_test::XlsxParts::Cell(x.Sheet(1), ref);
