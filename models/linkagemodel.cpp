@@ -359,6 +359,7 @@ void CLinkageModel::OnOptimDone(int wParam, int32_t status) {
     if (ranNothing) {
         m_pPanel->DeleteOptim();
     } else if (status == 0) {
+        KeepFittedModel();
         if (!scanning) MessageBox(kMsgFinished, kCaption, MB_OK);
     } else {
         if (status == 2 && !scanning) MessageBox(kMsgFinishedWithError, kCaption, MB_OK);
@@ -382,11 +383,23 @@ void CLinkageModel::StoreSelection() { m_trait.StoreIn(Staging()); }
 // ---------------------------------------------------------------------------------------
 // The description
 
+void CLinkageModel::KeepFittedSelection(FittedModel& f) const {
+    f.traitName = m_trait.m_strTrait;
+    f.covariateName = m_trait.m_strCovariate;
+    if (const CWorkArrays* work = Work()) {
+        f.covariateStats = work->m_covariateStats;
+        f.mask = work->luk;
+    }
+}
+
 std::unique_ptr<ModelDescription> CLinkageModel::BuildModelDescription(const std::string& name,
                                                                        CComputeModel* serial) {
     if (m_pPanel == nullptr) return nullptr;
     bool fromRun = true;
-    const ParamRow* rows = m_pPanel->m_rows.data();
+    // After a run the variant is the model that run fitted, whatever the window shows now.
+    FittedModel* fitted = Fitted();
+    ParamRow* const rows = fitted != nullptr ? fitted->rows.data() : m_pPanel->m_rows.data();
+    ModelSettings& settings = fitted != nullptr ? fitted->settings : m_pPanel->m_settings;
     // The serial model reports the linkage rows in the model and, with a genotype
     // distribution past the first two, the segregation rows as -(slot + 1); after a run as
     // before one.
@@ -394,7 +407,7 @@ std::unique_ptr<ModelDescription> CLinkageModel::BuildModelDescription(const std
         std::vector<int32_t> serialSlots;
         for (int f = 0; f <= 56; ++f)
             if (rows[50 + f].position >= 0) serialSlots.push_back(f);
-        if (m_pPanel->m_settings.Linkage().genotypes > 1)
+        if (settings.Linkage().genotypes > 1)
             for (int r = 0; r < kSegregationRows - 1; ++r)
                 if (rows[r].position >= 0) serialSlots.push_back(-(SlotOfRow(r) + 1));
         SetSerialSlots(*serial, serialSlots);
@@ -402,7 +415,7 @@ std::unique_ptr<ModelDescription> CLinkageModel::BuildModelDescription(const std
     if (!m_pPanel->m_pOptim) {
         fromRun = false;
         auto o = std::make_shared<COptim>();
-        FillDefaultOptim(*o, rows, m_pPanel->m_settings.Segr().transmission);
+        FillDefaultOptim(*o, rows, settings.Segr().transmission);
         for (int f = 0; f <= 56; ++f) {
             const ParamRow& r = rows[50 + f];
             o->m_values60[static_cast<size_t>(f)] = r.value;
@@ -414,11 +427,16 @@ std::unique_ptr<ModelDescription> CLinkageModel::BuildModelDescription(const std
         m_pPanel->m_pOptim = o;
     }
     CWorkArrays* work = Work();
-    const int32_t pedigrees = static_cast<int32_t>(Doc().sampleList.size());
-    auto d = DescribeSegrModel(name, *m_pPanel->m_pOptim, fromRun, &m_pPanel->m_settings,
-                               work != nullptr ? &work->m_covariateStats : nullptr, m_pPanel->m_rows.data(),
-                               work != nullptr ? work->luk.data() : nullptr, pedigrees);
-    const ConstLinkageWords w = std::as_const(m_pPanel->m_settings).Linkage();
+    int32_t pedigrees = static_cast<int32_t>(Doc().sampleList.size());
+    ::CovariateStats* covariates = work != nullptr ? &work->m_covariateStats : nullptr;
+    int32_t* mask = work != nullptr ? work->luk.data() : nullptr;
+    if (fitted != nullptr) {
+        covariates = &fitted->covariateStats;
+        mask = fitted->mask.empty() ? nullptr : fitted->mask.data();
+        pedigrees = std::min(pedigrees, static_cast<int32_t>(fitted->mask.size()));
+    }
+    auto d = DescribeSegrModel(name, *m_pPanel->m_pOptim, fromRun, &settings, covariates, rows, mask, pedigrees);
+    const ConstLinkageWords w = std::as_const(settings).Linkage();
     d->nParams60 = w.haplotypes == 0 ? 57 : (w.disequilibrium == 1 ? 11 : 7);
     return d;
 }

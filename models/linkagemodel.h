@@ -116,6 +116,8 @@ protected:
     void OnRunNotStarted() override;
     void OnRunProgress(double lnL, int32_t iteration) override;
     void StoreSelection() override;
+    bool KeepsFittedModel() const override { return true; }
+    void KeepFittedSelection(FittedModel& fitted) const override;
 
     void FillOptionCombos();
     // Stages a serial start model: the view's staging (flag, names, settings; a pending

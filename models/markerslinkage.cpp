@@ -187,7 +187,9 @@ std::unique_ptr<ModelDescription> CMarkersLinkageModel::BuildModelDescription(co
         SetSerialSlots(*serial, serialSlots);
     }
     // The run keeps 27 parameters with disequilibrium: d44 is slot 26, which 26 would lose.
-    d->nParams60 = std::as_const(m_pPanel->m_settings).Linkage().disequilibrium == 1 ? 27 : 11;
+    const FittedModel* fitted = Fitted();
+    const ModelSettings& settings = fitted != nullptr ? fitted->settings : m_pPanel->m_settings;
+    d->nParams60 = settings.Linkage().disequilibrium == 1 ? 27 : 11;
     return d;
 }
 

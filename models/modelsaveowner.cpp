@@ -7,13 +7,22 @@
 
 namespace orv {
 
-// The words the run was made with: the panel's, else the dialog's own.
+// The words the run was made with: those of the model a run fitted, else the panel's, else
+// the dialog's own. The table a variant goes to is chosen by the model it stores.
 const ModelSettings& CModelSaveOwner::Settings() const {
+    if (const CModelSession::FittedModel* f = m_model.Fitted()) return f->settings;
     return m_model.m_pPanel != nullptr ? m_model.m_pPanel->m_settings : m_model.m_settings;
 }
 
-std::string CModelSaveOwner::TraitName() const { return m_trait.m_strTrait; }
-std::string CModelSaveOwner::CovariateText() const { return m_trait.m_strCovariate; }
+std::string CModelSaveOwner::TraitName() const {
+    const CModelSession::FittedModel* f = m_model.Fitted();
+    return f != nullptr ? f->traitName : m_trait.m_strTrait;
+}
+
+std::string CModelSaveOwner::CovariateText() const {
+    const CModelSession::FittedModel* f = m_model.Fitted();
+    return f != nullptr ? f->covariateName : m_trait.m_strCovariate;
+}
 
 std::unique_ptr<ModelDescription> CModelSaveOwner::Describe(const std::string& name) {
     return m_model.BuildModelDescription(name, nullptr);

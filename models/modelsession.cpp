@@ -91,6 +91,7 @@ void CModelSession::ShowParamTable() {
             m_pPanel->RebuildRows();
         }
         RepaintPanel();
+        OnPanelFilled();
     }
     RepaintDialog();
     C().SetControlText(m_ids.lnL, "");
@@ -176,11 +177,14 @@ void CModelSession::OnOptimDone(int wParam, int32_t status) {
     if (wParam != 0 && status == 0) status = 1;
     COptim* optim = m_pPanel->m_pOptim.get();
     const int32_t runType = optim != nullptr ? optim->m_nRunType : m_pPanel->m_nRunType;
+    // The rows hold the run's last values now, not the user's.
+    OnPanelFilled();
     if (status == 0) {
         MessageBox(kMsgFinished, kCaption, MB_OK);
         if (m_pPanel->m_nOwnerKind == m_nOwnerKind) {
             C().Enable(m_ids.save, true);
             C().Enable(m_ids.run, false);
+            if (!FillsOutputColumn(runType)) KeepFittedModel();
             OnRunFinished();
             if (FillsOutputColumn(runType)) {
                 WriteOutputColumn();
@@ -216,8 +220,26 @@ void CModelSession::OnSave() {
     m_staging.stored2 = 0;
     if (m_pPanel == nullptr) return;
     // The panel runs the owner's Save in Table, which asks BuildModelDescription for the
-    // variant it names.
+    // variant it names; the run's optimiser goes with it, and so does what it fitted.
     m_pPanel->SaveVariant();
+    m_fitted.reset();
+}
+
+CModelSession::FittedModel* CModelSession::Fitted() {
+    if (!m_fitted || m_pPanel == nullptr || !m_pPanel->m_pOptim) return nullptr;
+    // The weak reference outlives its optimiser: a later one at the same address is not it.
+    const std::shared_ptr<const COptim> run = m_fitted->optim.lock();
+    return run != nullptr && run.get() == m_pPanel->m_pOptim.get() ? &*m_fitted : nullptr;
+}
+
+void CModelSession::KeepFittedModel() {
+    m_fitted.reset();
+    if (!KeepsFittedModel() || m_pPanel == nullptr || !m_pPanel->m_pOptim) return;
+    FittedModel& f = m_fitted.emplace();
+    f.optim = m_pPanel->m_pOptim;
+    f.settings = m_pPanel->m_settings;
+    f.rows = m_pPanel->m_rows;
+    KeepFittedSelection(f);
 }
 
 void CModelSession::TakeWorkArrays(const CWorkArrays& w, bool noCovariate, RunInputs& in) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/core/dialogcontrols.h"
 #include "optim/records.h"
@@ -100,6 +101,24 @@ public:
     virtual std::unique_ptr<ModelDescription> BuildModelDescription(const std::string& name,
                                                                     CComputeModel* serial) = 0;
 
+    // The model a plain run fitted, as it stood when the run ended. Run stays disabled
+    // until Save, but the options, the panel's rows and the selection stay live; Save keeps
+    // this record, so a variant's settings, rows, start values, constraints, estimates and
+    // log-likelihood all belong to the one run it stores.
+    struct FittedModel {
+        std::weak_ptr<const COptim> optim;  // the run's optimiser; the record holds while the panel keeps it
+        ModelSettings settings;
+        std::array<ParamRow, kParamRows> rows;
+        std::string traitName;
+        std::string covariateName;
+        ::CovariateStats covariateStats{};
+        std::vector<int32_t> mask;  // per pedigree, 0 analysed
+    };
+    // The fitted model of the panel's optimiser; null when the panel holds none or one that
+    // no finished run of this session left (a model described without a run).
+    FittedModel* Fitted();
+    const FittedModel* Fitted() const { return const_cast<CModelSession*>(this)->Fitted(); }
+
     // ---- What the window does for the session (a dialog overrides them)
     // Makes the panel's window; the default selects the panel's rows.
     virtual void CreatePanelWindow();
@@ -155,12 +174,22 @@ protected:
     }
     // Save keeps the selection in the staged model.
     virtual void StoreSelection() {}
+    // The session has just filled the panel's numbers (a model shown, a run's last values):
+    // whatever differs from them later was typed by the user.
+    virtual void OnPanelFilled() {}
+    // At the normal end of a plain run: the sessions whose Save describes the run keep what
+    // it fitted (KeepFittedModel fills the settings and rows, the hook the selection). The
+    // default keeps nothing, and Save describes the dialog as it stands.
+    virtual bool KeepsFittedModel() const { return false; }
+    virtual void KeepFittedSelection(FittedModel& fitted) const { (void)fitted; }
+    void KeepFittedModel();
 
     // An Add Trait run that does not happen leaves its column empty: the next Run is plain.
     void AbandonRun();
     void WriteOutputColumn();
 
     bool m_bPanelMade = false;
+    std::optional<FittedModel> m_fitted;
     const SessionControlIds m_ids;
     const int32_t m_nOwnerKind;
 

@@ -249,10 +249,20 @@ public:
             SetSerialSlots(*serial, serialSlots);
         }
         CWorkArrays* work = this->m_trait.m_pWork.get();
-        auto d = DescribeSegrModel(name, o, true, &this->m_settings,
-                                   work != nullptr ? &work->m_covariateStats : nullptr, panel->m_rows.data(),
-                                   work != nullptr ? work->luk.data() : nullptr,
-                                   static_cast<int32_t>(this->Doc().sampleList.size()));
+        ModelSettings* settings = &this->m_settings;
+        ParamRow* rows = panel->m_rows.data();
+        ::CovariateStats* covariates = work != nullptr ? &work->m_covariateStats : nullptr;
+        int32_t* mask = work != nullptr ? work->luk.data() : nullptr;
+        int32_t pedigrees = static_cast<int32_t>(this->Doc().sampleList.size());
+        // After a run the variant is the model that run fitted, whatever the window shows now.
+        if (auto* fitted = this->Fitted(); fitted != nullptr && serial == nullptr) {
+            settings = &fitted->settings;
+            rows = fitted->rows.data();
+            covariates = &fitted->covariateStats;
+            mask = fitted->mask.empty() ? nullptr : fitted->mask.data();
+            pedigrees = std::min(pedigrees, static_cast<int32_t>(fitted->mask.size()));
+        }
+        auto d = DescribeSegrModel(name, o, true, settings, covariates, rows, mask, pedigrees);
         d->nStdErrors = 0;
         d->stdErrors = nullptr;
         d->nParams60 = kSlots60;

@@ -286,6 +286,7 @@ int CSegrModel::RestoreSelections(const ModelSettings& stored) {
 
 void CSegrModel::OnTraitChanged() {
     if (C().GetCurSel(kTrait) < 0) return;
+    ForgetTypedNumbers();
     m_trait.TakeSelectedTrait();
     m_trait.ExcludeUninformative(m_fMissing);
     m_trait.MaskPedigreesWithoutPairs();
@@ -306,6 +307,7 @@ void CSegrModel::OnTraitChanged() {
 }
 
 void CSegrModel::OnCovariateChanged() {
+    ForgetTypedNumbers();
     m_trait.LoadTraitVector(m_trait.m_nTraitKey);
     int32_t& covariate = m_settings.Segr().covariate;
     covariate = static_cast<int32_t>(C().SelectedData(kCovariate, 0));
@@ -342,17 +344,24 @@ void CSegrModel::OnAscertainmentChanged() {
 }
 
 void CSegrModel::OnGenotypeDistributionChanged() {
+    NoteTypedNumbers();
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
     m_settings.Segr().genotypes = std::max(C().GetCurSel(kGenotypes), 0);
+    StartFromDefaultsOrTyped();
     RefreshPanel(kPanelLoad | kPanelResetAfter | kPanelShow);
 }
 
 void CSegrModel::OnAssortativeMatingChanged() {
+    NoteTypedNumbers();
     m_settings.Segr().assortative = std::max(C().GetCurSel(kAssortative), 0);
-    RefreshPanel(kPanelResetAfter | kPanelShow);
+    // The rebuild drops the constraints; the rows that copied another's value would keep
+    // that copy, so the rows are loaded afresh.
+    StartFromDefaultsOrTyped();
+    RefreshPanel(kPanelLoad | kPanelResetAfter | kPanelShow);
 }
 
 void CSegrModel::OnSexEffectChanged() {
+    NoteTypedNumbers();
     const SegrWords w = m_settings.Segr();
     w.sexEffect = std::max(C().GetCurSel(kSexEffect), 0);
     if (w.sexEffect == 0 && w.covariate == 0) {
@@ -369,27 +378,90 @@ void CSegrModel::OnSexEffectChanged() {
     ResetRowsOutOfModel();
     ComputeTraitStatistics();
     SetDefaultParameters(0);
+    StartFromDefaultsOrTyped();
     RefreshPanel(kPanelLoad | kPanelResetAfter | kPanelShow);
 }
 
 void CSegrModel::OnMaleDependenceChanged() {
+    NoteTypedNumbers();
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
     m_settings.Segr().maleDependence = std::max(C().GetCurSel(kMaleDependence), 0);
-    RestartFromDefaults();
+    ComputeTraitStatistics();
+    SetDefaultParameters(0);
+    StartFromDefaultsOrTyped();
+    RefreshPanel(kPanelLoad | kPanelShow);
 }
 
 void CSegrModel::OnFemaleDependenceChanged() {
+    NoteTypedNumbers();
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
     m_settings.Segr().femaleDependence = std::max(C().GetCurSel(kFemaleDependence), 0);
     ComputeTraitStatistics();
     SetDefaultParameters(0);
+    StartFromDefaultsOrTyped();
     RefreshPanel(kPanelLoad | kPanelResetAfter | kPanelShow);
 }
 
 void CSegrModel::OnTransmissionChanged() {
+    NoteTypedNumbers();
     if (m_pPanel != nullptr) m_pPanel->StoreParameters();
     m_settings.Segr().transmission = TransmissionCode(C().GetCurSel(kTransmission));
+    StartFromDefaultsOrTyped();
     RefreshPanel(kPanelLoad | kPanelTransmission | kPanelShow);
+}
+
+// ---------------------------------------------------------------------------------------
+// Start values over a change of option
+
+namespace {
+double& Number(ParamRow& row, int column) {
+    switch (column) {
+        case 0: return row.value;
+        case 1: return row.step;
+        case 2: return row.upper;
+        default: return row.lower;
+    }
+}
+bool IsTransmissionRow(int r) { return r >= 37 && r <= 39; }
+}  // namespace
+
+void CSegrModel::OnPanelFilled() {
+    if (m_pPanel == nullptr) return;
+    for (int r = 0; r < kSegregationRows; ++r)
+        for (int c = 0; c < 4; ++c) m_filled[r][c] = Number(m_pPanel->m_rows[r], c);
+}
+
+void CSegrModel::NoteTypedNumbers() {
+    if (m_pPanel == nullptr) return;
+    for (int r = 0; r < kSegregationRows; ++r) {
+        ParamRow& p = m_pPanel->m_rows[r];
+        if (p.position < 0 || IsTransmissionRow(r)) continue;
+        if (p.link >= 0 || p.link == -3) {
+            // An equality or the additive rule: the row shows another row's numbers.
+            for (auto& typed : m_typed[r]) typed.reset();
+            continue;
+        }
+        for (int c = 0; c < 4; ++c) {
+            const double v = Number(p, c);
+            if (!IsMissing(v) && v != m_filled[r][c]) m_typed[r][c] = v;
+        }
+    }
+}
+
+void CSegrModel::StartFromDefaultsOrTyped() {
+    for (int r = 0; r < kSegregationRows; ++r) {
+        if (IsTransmissionRow(r)) continue;
+        ParamRow& o = m_rows[r];
+        const double defaults[4] = {o.defValue, o.defStep, o.defUpper, o.defLower};
+        for (int c = 0; c < 4; ++c) Number(o, c) = m_typed[r][c].value_or(defaults[c]);
+        o.link = -1;
+        o.constraintCode = 0;
+    }
+}
+
+void CSegrModel::ForgetTypedNumbers() {
+    for (auto& row : m_typed)
+        for (auto& typed : row) typed.reset();
 }
 
 void CSegrModel::OnStartModelChanged() {
@@ -397,6 +469,7 @@ void CSegrModel::OnStartModelChanged() {
 }
 
 void CSegrModel::OnDefaultParameters() {
+    NoteTypedNumbers();
     if (m_pPanel != nullptr) {
         m_pPanel->StoreParameters();
         // The panel holds the model as the user left it: which rows are estimated and the
@@ -407,6 +480,9 @@ void CSegrModel::OnDefaultParameters() {
             o.estimate = p.estimate;
             o.value = p.value;
             o.constraintCode = p.constraintCode;
+            // The estimated rows take their defaults back, whatever was typed there.
+            if (p.estimate == 1)
+                for (auto& typed : m_typed[r]) typed.reset();
         }
     }
     ComputeTraitStatistics();
@@ -419,6 +495,7 @@ void CSegrModel::OnDefaultParameters() {
         for (int r = 0; r < kSegregationRows; ++r)
             if (m_pPanel->m_rows[r].held != 0) m_pPanel->m_rows[r].step = kHeldStep;
         m_pPanel->Repaint();
+        OnPanelFilled();
     }
 }
 
@@ -446,6 +523,8 @@ std::optional<std::string> CSegrModel::RunRefusal() {
 }
 
 bool CSegrModel::BuildRunInputs(RunInputs& in) {
+    // The start values typed for this run stay the user's after it.
+    NoteTypedNumbers();
     const CWorkArrays& w = *m_trait.m_pWork;
     TakeWorkArrays(w, m_trait.m_strCovariate == "none", in);
     KeepMaskWithSample(w);
@@ -462,22 +541,41 @@ void CSegrModel::OnOutputColumnWritten(const COptim* optim, int32_t runType) {
 
 void CSegrModel::StoreSelection() { m_trait.StoreIn(Staging()); }
 
+void CSegrModel::KeepFittedSelection(FittedModel& f) const {
+    f.traitName = m_trait.m_strTrait;
+    f.covariateName = m_trait.m_strCovariate;
+    if (const CWorkArrays* work = m_trait.m_pWork.get()) {
+        f.covariateStats = work->m_covariateStats;
+        f.mask = work->luk;
+    }
+}
+
 std::unique_ptr<ModelDescription> CSegrModel::BuildModelDescription(const std::string& name,
                                                                     CComputeModel* serial) {
     if (m_pPanel == nullptr) return nullptr;
+    // After a run the variant is the model that run fitted, whatever the window shows now;
+    // before one it is the panel's model with its start values.
+    FittedModel* fitted = Fitted();
+    ParamRow* rows = fitted != nullptr ? fitted->rows.data() : m_pPanel->m_rows.data();
+    ModelSettings* settings = fitted != nullptr ? &fitted->settings : &m_pPanel->m_settings;
     // The serial model records the parameters in the panel's rows, after a run as before one.
-    if (serial != nullptr) SetSerialSlots(*serial, SegrSerialSlots(m_pPanel->m_rows.data()));
+    if (serial != nullptr) SetSerialSlots(*serial, SegrSerialSlots(rows));
     bool fromRun = true;
     if (!m_pPanel->m_pOptim) {
         fromRun = false;
         m_pPanel->m_pOptim = std::make_shared<COptim>();
-        FillDefaultOptim(*m_pPanel->m_pOptim, m_pPanel->m_rows.data(), m_pPanel->m_settings.Segr().transmission);
+        FillDefaultOptim(*m_pPanel->m_pOptim, rows, settings->Segr().transmission);
     }
     CWorkArrays* work = m_trait.m_pWork.get();
-    const int32_t pedigrees = static_cast<int32_t>(Doc().sampleList.size());
-    return DescribeSegrModel(name, *m_pPanel->m_pOptim, fromRun, &m_pPanel->m_settings,
-                             work != nullptr ? &work->m_covariateStats : nullptr, m_pPanel->m_rows.data(),
-                             work != nullptr ? work->luk.data() : nullptr, pedigrees);
+    int32_t pedigrees = static_cast<int32_t>(Doc().sampleList.size());
+    ::CovariateStats* covariates = work != nullptr ? &work->m_covariateStats : nullptr;
+    int32_t* mask = work != nullptr ? work->luk.data() : nullptr;
+    if (fitted != nullptr) {
+        covariates = &fitted->covariateStats;
+        mask = fitted->mask.empty() ? nullptr : fitted->mask.data();
+        pedigrees = std::min(pedigrees, static_cast<int32_t>(fitted->mask.size()));
+    }
+    return DescribeSegrModel(name, *m_pPanel->m_pOptim, fromRun, settings, covariates, rows, mask, pedigrees);
 }
 
 // ---------------------------------------------------------------------------------------

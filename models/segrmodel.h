@@ -8,6 +8,7 @@
 // The derived dialogs of the segregation family (bivariate, bi-cross-sectional, marker
 // segregation, TDT) override the virtual operations, declared below in slot order.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -112,6 +113,8 @@ protected:
     bool BuildRunInputs(RunInputs& inputs) override;
     void OnOutputColumnWritten(const COptim* optim, int32_t runType) override;
     void StoreSelection() override;
+    bool KeepsFittedModel() const override { return true; }
+    void KeepFittedSelection(FittedModel& fitted) const override;
 
     // Whether rows 37-39 start as equal transmission probabilities (the "Equal" choice).
     virtual bool TransmissionEqual() const;
@@ -121,6 +124,23 @@ protected:
     void ResetRowsOutOfModel();
     // After a choice that changes the model: fresh statistics and defaults, shown in the panel.
     void RestartFromDefaults();
+
+    // ---- Start values over a change of option. The panel is rebuilt from m_rows after
+    // an option changes, and its constraints go; each row of the new model then starts at
+    // the number the user typed into its cell, or else at its default. Never at a number
+    // m_rows kept from an earlier model: a row released from "= mu1" would start at mu1's
+    // value and all three genotype means together, where a major gene cannot split them.
+    void OnPanelFilled() override;
+    // Takes note of what the user typed into the panel since it was last filled (rows that
+    // copy another row's value, by an equality or the additive rule, typed nothing).
+    void NoteTypedNumbers();
+    // Rows 0-49 of m_rows (not the transmission rows, which their code sets) take their
+    // defaults or the typed numbers, without links.
+    void StartFromDefaultsOrTyped();
+    // A new trait or covariate: nothing typed for the old one carries over.
+    void ForgetTypedNumbers();
+    std::array<std::array<double, 4>, kSegregationRows> m_filled{};
+    std::array<std::array<std::optional<double>, 4>, kSegregationRows> m_typed{};
 };
 
 }  // namespace orv
