@@ -132,8 +132,13 @@ bool CLinkageModel::InitCommon() {
 
     C().ResetContent(kMarker);
     if (twoMarkers) C().ResetContent(kTrait);
+    // A marker set's "Marker2" holds the next marker of its scan (the two working markers
+    // swap names at every marker): a model on it would analyse marker m + 1 on row m, so
+    // the one-marker model is offered "Marker1", the row's own marker, only.
+    ISerialAnalysisDoc* serial = SerialAnalysisOf(&Doc());
+    const bool markerSet = serial != nullptr && serial->MarkerSetModels() != nullptr;
     for (const auto& t : Doc().traitList)
-        if (IsLinkableMarker(*t)) {
+        if (IsLinkableMarker(*t) && !(markerSet && !twoMarkers && t->m_strName == kMarkerSetMarker2)) {
             C().AddItem(kMarker, t->m_strName, t->m_nNumber);
             if (twoMarkers) C().AddItem(kTrait, t->m_strName, t->m_nNumber);
         }

@@ -67,6 +67,26 @@ bool SexSpecificOverShared(const CComputeModel& source, const CComputeModel& mod
     return from.Segr().sexEffect == 0 && to.Segr().sexEffect != 0;
 }
 
+void StageStoredRows(const CComputeModel& model, CModelStaging& staging) {
+    // Every row is staged whole from the stored model, its constraint word too: the
+    // optimiser reads a linkage model's maximise flags from the constraint words, and a
+    // model run earlier in the iteration leaves its own there (a marker set's
+    // variance-component model writes its run-time links and fixed marks into them), so a
+    // word not staged here would decide what this model estimates.
+    const Arch_column& v = model.variant;
+    const bool linkage = IsLinkageCode(staging.settings.Code());
+    for (int r = 0; r < kParamRows; ++r) {
+        const ParamDef& from = v.m_rows[static_cast<size_t>(r)];
+        ParamDef& to = staging.params[static_cast<size_t>(r)];
+        CopyRowPlaceAndNumbers(from, to);
+        to.slot = from.slot;
+        // A linkage row's maximise flag is kept with the model's linkage parameters, the
+        // set its window described (the stored rows carry no constraint word).
+        const int f = r - kSegregationRows;
+        to.constraintCode = linkage && f >= 0 && f < kSlots60 ? v.m_flags60[static_cast<size_t>(f)] : from.constraintCode;
+    }
+}
+
 }  // namespace
 
 int32_t CSerialRun::RunOptimiser(COptim& optim) { return optim.Run(); }
@@ -92,12 +112,7 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     if (kind == kSerialLinkage && replicate > 1) return kModelFailed;
     if (kind == kSerialIntervalLinkage) return RunIntervalLinkage(model);
 
-    for (int r = 0; r < kParamRows; ++r) {
-        const ParamDef& from = model.variant.m_rows[static_cast<size_t>(r)];
-        ParamDef& to = staging.params[static_cast<size_t>(r)];
-        CopyRowPlaceAndNumbers(from, to);
-        to.slot = from.slot;
-    }
+    StageStoredRows(model, staging);
     // A variance-component model is run by a marker set only (elsewhere the hook keeps the
     // values it was added with).
     if (kind == kSerialVarianceComponents) return RunMarkerCovariateModel(model);

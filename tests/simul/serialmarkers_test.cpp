@@ -734,7 +734,10 @@ TEST_F(SerialMarkerModels, MarkerSegregationFitsTheGenesEffects) {
     EXPECT_EQ(NuclearGlobNumber, nullptr);
 }
 
-// Model-based linkage runs the library's linkage on the marker's own tables.
+// Model-based linkage runs the library's linkage on the marker's own tables and maximises
+// what the model's linkage flags mark: the recombination fraction leaves its start of 0.25
+// for the maximum of the likelihood over a grid of fractions evaluated with nothing
+// estimated; the allele frequency, not marked, stays.
 TEST_F(SerialMarkerModels, LinkageRunsTheLibrarysLinkage) {
     CComputeModel& m = AddMarkerModel(kSerialLinkage, "Gen2", 0, 3);
     m.variant.m_settings[10] = 2;  // word 11: alleles
@@ -752,7 +755,10 @@ TEST_F(SerialMarkerModels, LinkageRunsTheLibrarysLinkage) {
     };
     for (int r = 50; r <= 106; ++r) row(r, 0.0, 0.0, 0.0, 0.0);
     row(50, 0.25, 0.05, 0.0, 0.5);  // the recombination fraction
-    row(53, 0.5, 0.0, 0.0, 1.0);    // the allele frequency
+    row(53, 0.5, 0.01, 0.0, 1.0);   // the allele frequency
+    // The window's maximise flags: the recombination fraction only.
+    m.variant.m_flags60.fill(0);
+    m.variant.m_flags60[0] = 1;
     const int32_t map[3] = {0, 3, -1};
     std::copy(map, map + 3, m.paramMap);
     CSerialRun run(doc, host);
@@ -768,6 +774,20 @@ TEST_F(SerialMarkerModels, LinkageRunsTheLibrarysLinkage) {
     EXPECT_EQ(stored->values[1], 0.5);
     EXPECT_EQ(stored->values[2], o.m_values[0]);  // -1: the segregation slot 0
     EXPECT_EQ(NuclearGlobNumber, nullptr);
+    const double theta = stored->values[0], lnL = stored->lnL;
+    EXPECT_NE(theta, 0.25);
+
+    // The likelihood at fractions 0, 0.025, ..., 0.5 with nothing marked for estimation.
+    m.variant.m_flags60[0] = 0;
+    double best = -1e300, bestTheta = -1.0;
+    for (int g = 0; g <= 20; ++g) {
+        m.variant.m_rows[50].value = 0.025 * g;
+        ASSERT_EQ(run.RunModel(m, run.currentIteration.get(), 0), CSerialRun::kModelDone) << g;
+        EXPECT_EQ(run.iterationOptim->m_values60[0], 0.025 * g);
+        if (run.iterationOptim->m_lnL > best) best = run.iterationOptim->m_lnL, bestTheta = 0.025 * g;
+    }
+    EXPECT_GE(lnL, best - 1e-4);
+    EXPECT_NEAR(theta, bestTheta, 0.025);
 }
 
 // ---- Whole runs

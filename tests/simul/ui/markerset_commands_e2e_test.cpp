@@ -4,8 +4,9 @@
 // - LinkageAddedRunSavedAndReopened: Analysis/Linkage is offered once the set has a per-trait
 //   segregation model; a linkage model added from the tree starts from that model's result in
 //   the per-trait iteration (the values the test put there, as the library receives them),
-//   runs in the set's scan, and comes back from the .set file with its start and results. The
-//   default names of the linkage windows skip the names the set's two lists hold.
+//   is maximised on every marker of the set's scan (its estimates leave their start), and
+//   comes back from the .set file with its start and results. The default names of the
+//   linkage windows skip the names the set's two lists hold.
 // - PerTraitModelsDeletedByEditDeleteAndTheDeleteKey: a per-trait model goes by Edit/Delete
 //   and by the Delete key, not while iterations exist.
 // - ClearIterationsClosesTheLdGraphs: the LD graph windows close with their tables.
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <mutex>
+#include <set>
 
 #include "app/ldgraph.h"
 #include "app/markersetview.h"
@@ -273,6 +275,24 @@ TEST_F(MarkerSetCommandsEndToEnd, LinkageAddedRunSavedAndReopened) {
         fitted += r->lnL < 5000.0 ? 1 : 0;
     }
     EXPECT_EQ(fitted, static_cast<int>(markers));
+    // Estimated on every marker: the first allele frequency leaves the model's start for the
+    // marker's own and the likelihood rises above the start's; the markers' fits differ.
+    int32_t q1 = -1;
+    for (int32_t i = 0; i < link.nMap; ++i)
+        if (link.paramMap[i] == 3) q1 = i;
+    ASSERT_GE(q1, 0);
+    const double q1Start = link.variant.m_rows[53].value;
+    std::set<double> q1s;
+    for (const auto& it : set->seance.iterations) {
+        const CResult* r = it->FindResult(link.modelId);
+        const double q = r->values[static_cast<size_t>(q1)];
+        EXPECT_NE(q, q1Start);
+        EXPECT_GT(q, 0.0);
+        EXPECT_LT(q, 1.0);
+        EXPECT_GT(r->lnL, r->auxValue);
+        q1s.insert(q);
+    }
+    EXPECT_GT(q1s.size(), markers / 2);
     set->activeModel = &link;
     ASSERT_TRUE(Menu(view, res::ID_MODEL_PARAMETERS));
     SaveShot(view->GetParentFrame(), "markerset_linkage_run.png");
