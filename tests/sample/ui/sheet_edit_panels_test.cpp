@@ -41,6 +41,7 @@ protected:
         std::filesystem::copy_file(SourcePath("examples/example.smp"), copy,
                                    std::filesystem::copy_options::overwrite_existing);
         if (m_app->OpenDocumentFile(copy) == nullptr) return s;
+        Frame()->resize(1800, 1000);  // wide enough to show the first real trait's column
         Frame()->show();
         Frame()->activateWindow();
         QApplication::setActiveWindow(Frame());
@@ -59,7 +60,10 @@ protected:
         return s;
     }
     // A click on the cell of row 0 in the column, as the mouse gives it.
-    static void ClickCell(const Sheet& s) {
+    void ClickCell(const Sheet& s) {
+        Frame()->activateWindow();
+        QApplication::setActiveWindow(Frame());
+        Pump();
         const QPoint at(s.view->ColumnLeft(s.column) + 3, s.view->m_nRowsTop + 2);
         QTest::mouseClick(s.view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         Pump();
@@ -75,17 +79,17 @@ TEST_F(SheetEditBeforePanels, AddTraitFromTableEndsTheEditAndTheWidthsStay) {
     ASSERT_LT(s.view->ColumnLeft(s.column) + 3, s.view->viewport()->width());
     const QList<int> widths = s.splitter->sizes();
     ASSERT_EQ(widths.size(), 2);
-    const float before = Cell(s);
 
     struct Case {
         const char* typed;
-        bool runs;      // the command goes ahead
-        float stored;   // the cell afterwards
+        bool runs;  // the command goes ahead and the typed number is stored
     };
-    const Case cases[] = {{"12.5", true, 12.5f}, {"1.2.3", false, before}};
+    const Case cases[] = {{"1.2.3", false}, {"12.5", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         m_boxes->Clear();
+        const float was = Cell(s);
+        ASSERT_NE(was, 12.5f);
         ClickCell(s);
         orv::CCellEditDlg* editor = s.view->m_pCellEditor;
         ASSERT_TRUE(editor->isVisible());
@@ -110,14 +114,14 @@ TEST_F(SheetEditBeforePanels, AddTraitFromTableEndsTheEditAndTheWidthsStay) {
             EXPECT_EQ(steps.Done(), 0u);
             EXPECT_EQ(Panel(s.view), nullptr);
             EXPECT_TRUE(editor->isVisible());
-            EXPECT_EQ(Cell(s), c.stored);
+            EXPECT_EQ(Cell(s), was);
             editor->OnCancel();
             continue;
         }
         EXPECT_EQ(steps.Done(), 1u);
         EXPECT_FALSE(editorShownUnderDialog);  // ended before the options dialog opened
         EXPECT_FALSE(editor->isVisible());
-        EXPECT_EQ(Cell(s), c.stored);  // what was typed is what is stored
+        EXPECT_EQ(Cell(s), 12.5f);  // what was typed is what is stored
         orv::CImportColumnsDlg* panel = Panel(s.view);
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(panel->isVisible());
@@ -128,7 +132,7 @@ TEST_F(SheetEditBeforePanels, AddTraitFromTableEndsTheEditAndTheWidthsStay) {
             Pump();
         }
         EXPECT_FALSE(editor->isVisible());
-        EXPECT_EQ(Cell(s), c.stored);
+        EXPECT_EQ(Cell(s), 12.5f);
         // The panel's Cancel: the import ends and the panes are as wide as before.
         if (Panel(s.view) != nullptr) Click(Panel(s.view), orv::IDCANCEL);
         PumpDeletes();
