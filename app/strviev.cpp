@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QTreeWidget>
+#include <cstdint>
 #include <map>
 
 #include "app/childfrm.h"
@@ -164,6 +165,9 @@ CImportColumnsDlg* HostedImportPanel(const QWidget& pane, const CVesku1Doc* doc)
     return panel != nullptr && panel->parentWidget() == &pane ? panel : nullptr;
 }
 
+// The splitter's widths before an import's panel widened its first pane.
+constexpr const char* kWidthsBeforePanel = "orvWidthsBeforeImportPanel";
+
 bool HostImportPanel(QWidget& pane, CVesku1Doc& doc, CSplitterWnd* splitter) {
     if (doc.m_pImport != nullptr) {
         // During an import the pane belongs to the import's column panel.
@@ -179,10 +183,13 @@ bool HostImportPanel(QWidget& pane, CVesku1Doc& doc, CSplitterWnd* splitter) {
         }
         panel->show();
         panel->raise();
-        // The pane is made as wide as the panel.
+        // The pane is made as wide as the panel; the widths it had come back with the end of
+        // the import (they are kept on the splitter once, at the first widening).
         if (splitter != nullptr) {
             const QList<int> sizes = splitter->sizes();
             if (sizes.size() == 2) {
+                if (!splitter->property(kWidthsBeforePanel).isValid())
+                    splitter->setProperty(kWidthsBeforePanel, QVariant::fromValue(sizes));
                 const int total = sizes[0] + sizes[1];
                 const int left = std::min(std::max(0, panel->width()), total);
                 splitter->setSizes({left, total - left});
@@ -193,10 +200,22 @@ bool HostImportPanel(QWidget& pane, CVesku1Doc& doc, CSplitterWnd* splitter) {
     }
     if (CImportColumnsDlg* panel = HostedImportPanel(pane, &doc)) {
         // The import ended (the panel's own OK or Cancel may still be running): the panel
-        // goes once control is back in the event loop.
+        // goes once control is back in the event loop, and the panes get their widths back.
         doc.m_pImportPanel = nullptr;
         panel->hide();
         panel->deleteLater();
+        if (splitter != nullptr) {
+            const QVariant before = splitter->property(kWidthsBeforePanel);
+            splitter->setProperty(kWidthsBeforePanel, QVariant());
+            const QList<int> widths = before.value<QList<int>>();
+            const QList<int> now = splitter->sizes();
+            if (widths.size() == 2 && now.size() == 2) {
+                // The same split of what the panes have now (the window may have been resized).
+                const int total = now[0] + now[1], was = widths[0] + widths[1];
+                const int left = was > 0 ? static_cast<int>(static_cast<int64_t>(widths[0]) * total / was) : now[0];
+                splitter->setSizes({left, total - left});
+            }
+        }
     }
     return false;
 }

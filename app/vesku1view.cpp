@@ -327,6 +327,8 @@ void CVesku1View::OnUpdate(CViewBase*, intptr_t, CObject*) {
     if (doc == nullptr) return;
     const CImportSession* import = doc->m_pImport;
     const bool importMode = import != nullptr;
+    // The raw lines of an import replace the sample's cells: no cell is edited meanwhile.
+    if (importMode) CloseCellEditor();
     const size_t importLines = import != nullptr ? import->lines.size() : 0;
     const int traits = static_cast<int>(doc->traitList.size());
     const int32_t n = doc->m_nIndividuals;

@@ -55,6 +55,14 @@ public:
 
     void OnInitialUpdate() override;
     void OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) override;
+    // A command that the sheet or its document takes ends an open cell edit first, as OK
+    // does: the dialog or panel it opens then gets the keys, and what was typed is stored.
+    // A text that is no number is refused with the editor's message, the editor stays and
+    // the command waits (it counts as taken).
+    bool OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* info) override;
+    // Ends an open cell edit as OK does; false when the editor stays open (its text is no
+    // number and the user was told).
+    bool EndCellEdit();
     void OnDraw(CDC* pDC) override;
 
     // ---- Header, scrolling and mouse

@@ -335,6 +335,23 @@ void CVesku1View::CloseCellEditor() {
     if (m_pCellEditor != nullptr) m_pCellEditor->Close();
 }
 
+bool CVesku1View::EndCellEdit() {
+    CCellEditDlg* ed = m_pCellEditor;
+    if (ed == nullptr || !ed->isVisible()) return true;
+    ed->OnOK();
+    return !ed->isVisible();
+}
+
+bool CVesku1View::OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* info) {
+    // Only a command that is run (not an update request or a look-up) and that the sheet or
+    // its document takes: those are the ones that open their dialogs and panels over it.
+    if (code == CN_COMMAND && info == nullptr && m_pCellEditor != nullptr && m_pCellEditor->isVisible()) {
+        CmdHandlerInfo probe;
+        if (CView::OnCmdMsg(id, code, nullptr, &probe) && !EndCellEdit()) return true;
+    }
+    return CView::OnCmdMsg(id, code, ui, info);
+}
+
 void CVesku1View::OnLButtonDown(unsigned, CPoint point) {
     CVesku1Doc* doc = GetDocument();
     if (doc == nullptr) return;

@@ -343,11 +343,15 @@ CRange& CRange::AutoFormat() {
     return *this;
 }
 
+std::string LabelCellText(const std::string& symbol, const std::string& subscript, const std::string& superscript) {
+    return symbol + superscript + subscript;
+}
+
 void ApplyLabelRuns(CRange cell, int32_t first, bool greek, int32_t symbolLength, int32_t subscriptLength,
                     int32_t superscriptLength) {
     if (greek && symbolLength > 0) cell.SetSymbolFont(first, symbolLength);
-    if (subscriptLength > 0) cell.SetSubscript(first + symbolLength, subscriptLength);
-    if (superscriptLength > 0) cell.SetSuperscript(first + symbolLength + subscriptLength, superscriptLength);
+    if (superscriptLength > 0) cell.SetSuperscript(first + symbolLength, superscriptLength);
+    if (subscriptLength > 0) cell.SetSubscript(first + symbolLength + superscriptLength, subscriptLength);
 }
 
 // ---------------------------------------------------------------------------------------

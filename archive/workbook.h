@@ -160,9 +160,13 @@ private:
     bool m_wholeRows;
 };
 
-// The runs of a parameter label written at character `first` of a cell's text: the
-// symbol (in the symbol font when greek), then its subscript and its superscript, each given
-// by its length in characters.
+// A parameter label as a cell reads it, the way the windows show it: the symbol, then its
+// superscript close to it, then its subscript (sigma squared AD, R squared 1, chi squared
+// Q2), so that the digit of a square is never read as part of the index.
+std::string LabelCellText(const std::string& symbol, const std::string& subscript, const std::string& superscript);
+// The runs of such a label written at character `first` of a cell's text: the symbol (in the
+// symbol font when greek), then the superscript run, then the subscript run, each given by
+// its length in characters.
 void ApplyLabelRuns(CRange cell, int32_t first, bool greek, int32_t symbolLength, int32_t subscriptLength,
                     int32_t superscriptLength);
 

@@ -34,10 +34,11 @@ CWorksheet& StartSheet(CWorkbook& book, const std::string& docTitle, const std::
     return sheet;
 }
 
-// A label cell: four spaces, the symbol, the subscript and the superscript, bold, with the
-// symbol in the symbol font and the two scripts as runs.
+// A label cell: four spaces and the label as the window reads it (the symbol, its
+// superscript, its subscript), bold, with the symbol in the symbol font and the two scripts
+// as runs.
 void WriteLabel(CRange cell, const RowLabel& l) {
-    cell.SetText("    " + l.symbol + l.subscript + l.superscript).SetBold(true);
+    cell.SetText("    " + LabelCellText(l.symbol, l.subscript, l.superscript)).SetBold(true);
     ApplyLabelRuns(cell, 5, l.greek != 0, Chars(l.symbol), Chars(l.subscript), Chars(l.superscript));
 }
 
@@ -102,9 +103,12 @@ private:
         return text;
     }
 
+    // Row by row as the window lists them; a TDT table's rows are its tests in the order of
+    // the TDT window.
     void Block60() {
-        for (int j = 0; j < kSlots60; ++j) {
-            if (!Shown(m_g.shown, m_g.offset60 + j)) continue;
+        for (int r = 0; r < kSlots60; ++r) {
+            if (!Shown(m_g.shown, m_g.offset60 + r)) continue;
+            const int j = SlotOfRow60(m_g.type, r);
             if (m_v.m_flags60[static_cast<size_t>(j)] != 1) {
                 Cell("");
                 continue;

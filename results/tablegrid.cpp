@@ -116,17 +116,19 @@ void LinkageBlock(LabelWriter& w, int o60) {
         }
 }
 
+// The tests' labels by slot (the TDT window's result rows 50 to 70), each on the row its slot
+// stands on.
 void TdtBlock(LabelWriter& w, int o60) {
     struct L { int32_t greek; const char* s; const char* sub; const char* sup; };
-    const L rows[] = {{0, "Z", "U", ""},        {0, "Z", "L", ""},       {1, "m", "T0", ""},
-                      {1, "m", "T1", ""},       {1, "s", "0", "2"},      {1, "s", "1", "2"},
-                      {0, "N", "U0", ""},       {0, "N", "U1", ""},      {0, "N", "L0", ""},
-                      {0, "N", "L1", ""},       {0, "OT", "Parent", ""}, {0, "OT", "", ""},
-                      {0, "t-Test", "Q3", ""},  {1, "c", "Q2", "2"},     {0, "Z-Test", "Q4", ""},
-                      {0, "Fbat", "", ""},      {0, "N", "", ""},        {0, "R", "1", "2"},
-                      {0, "R", "2", "2"},       {0, "F-Test", "Q5", ""}, {0, "t-Test", "Q1", ""}};
-    int row = o60;
-    for (const L& l : rows) w.Set(row++, l.greek, l.s, l.sub, l.sup);
+    const L slots[] = {{0, "Z", "U", ""},        {0, "Z", "L", ""},       {1, "m", "T0", ""},
+                       {1, "m", "T1", ""},       {1, "s", "0", "2"},      {1, "s", "1", "2"},
+                       {0, "N", "U0", ""},       {0, "N", "U1", ""},      {0, "N", "L0", ""},
+                       {0, "N", "L1", ""},       {0, "OT", "Parent", ""}, {0, "OT", "", ""},
+                       {0, "t-Test", "Q3", ""},  {1, "c", "Q2", "2"},     {0, "Z-Test", "Q4", ""},
+                       {0, "Fbat", "", ""},      {0, "N", "", ""},        {0, "R", "1", "2"},
+                       {0, "R", "2", "2"},       {0, "F-Test", "Q5", ""}, {0, "t-Test", "Q1", ""}};
+    int slot = 0;
+    for (const L& l : slots) w.Set(o60 + Row60OfSlot(3, slot++), l.greek, l.s, l.sub, l.sup);
 }
 
 void MarkerLinkageBlock(LabelWriter& w, int o60) {
@@ -236,6 +238,27 @@ RowLabels BuildRowLabels(int32_t type, int32_t offset30, int32_t offset60, const
 void TableOffsets(int32_t type, int32_t& offset30, int32_t& offset60) {
     offset30 = type == 2 ? 2 : type == 1 ? 60 : 0;
     offset60 = type == 3 ? 3 : 0;
+}
+
+namespace {
+// The TDT window's order of its result slots (rows 50 + slot): the thresholds, means and
+// variances, t-Test Q1, the four counts, chi-square Q2, t-Test Q3, Z-Test Q4, the
+// regression's count and R squares, F-Test Q5, then FBAT and the two QTDT P-values, which
+// only the outside programs fill.
+constexpr int kTdtSlotOrder[] = {0, 1, 2, 3, 4, 5, 20, 6, 7, 8, 9, 13, 12, 14, 16, 17, 18, 19, 15, 10, 11};
+constexpr int kTdtSlots = static_cast<int>(sizeof kTdtSlotOrder / sizeof kTdtSlotOrder[0]);
+}  // namespace
+
+int Row60OfSlot(int32_t type, int slot) {
+    if (type != 3) return slot;
+    for (int r = 0; r < kTdtSlots; ++r)
+        if (kTdtSlotOrder[r] == slot) return r;
+    return slot;
+}
+
+int SlotOfRow60(int32_t type, int row) {
+    if (type != 3 || row < 0 || row >= kTdtSlots) return row;
+    return kTdtSlotOrder[row];
 }
 
 AlleleNames MarkerAlleles(const CVesku1Doc& doc, int32_t key) {
@@ -398,8 +421,10 @@ bool CTableGrid::Layout(Arch_tables& table, const TextMeasure& measure) {
         return false;
     };
     if (OneOf(type, {1, 3, 4}))
-        for (int i = 0; i < kSlots60; ++i)
-            if (any([i](const Arch_column& v) { return v.m_flags60[static_cast<size_t>(i)] == 1; })) show(offset60 + i);
+        for (int r = 0; r < kSlots60; ++r) {
+            const size_t i = static_cast<size_t>(SlotOfRow60(type, r));
+            if (any([i](const Arch_column& v) { return v.m_flags60[i] == 1; })) show(offset60 + r);
+        }
     if (!OneOf(type, {3, 4, 9, 11, 14, 15, 17}))
         for (int i = 0; i < kSlots30; ++i)
             if (any([i](const Arch_column& v) { return v.m_shown1[static_cast<size_t>(i)] == 1; })) show(offset30 + i);
@@ -441,7 +466,7 @@ bool CTableGrid::Layout(Arch_tables& table, const TextMeasure& measure) {
                 continue;
             }
             if (OneOf(type, {1, 3, 4}) && row >= offset60 && row < offset60 + kSlots60) {
-                const int i = row - offset60;
+                const int i = SlotOfRow60(type, row - offset60);
                 if (v.m_flags60[static_cast<size_t>(i)] == 1) {
                     // The transmission tests hold results, not parameters: nothing is fixed there.
                     const bool fixed = type != 3 && 50 + i < kParamRows && v.m_rows[static_cast<size_t>(50 + i)].link == -1;
@@ -547,8 +572,8 @@ void CErrCorelGrid::Layout(Arch_tables& table, const Arch_column& v, const TextM
     };
     int s = 0;
     if (type == 1 || type == 3) {
-        for (int i = 0; i < kSlots60; ++i)
-            if (v.m_flags60[static_cast<size_t>(i)] == 1) show(offset60 + i);
+        for (int r = 0; r < kSlots60; ++r)
+            if (v.m_flags60[static_cast<size_t>(SlotOfRow60(type, r))] == 1) show(offset60 + r);
     } else if (OneOf(type, {9, 11, 14, 15})) {
         // The variance-component rows, whose correlations the run packs from its first one.
         offset30 = 50;
@@ -575,7 +600,8 @@ void CErrCorelGrid::Layout(Arch_tables& table, const Arch_column& v, const TextM
         }
         for (int p : slots) {
             const RowLabel& l = labels[static_cast<size_t>(offset30 + p + s)];
-            const int script = std::max(measure(l.subscript).cx, measure(l.superscript).cx);
+            // The window draws the superscript and then the subscript beside the symbol.
+            const int script = measure(l.subscript).cx + measure(l.superscript).cx;
             geo.widths.push_back(script + measure("A" + l.symbol + "A").cx);
             columnRows.push_back(offset30 + p + s);
         }

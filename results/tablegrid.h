@@ -41,6 +41,13 @@ RowLabels BuildRowLabels(int32_t type, int32_t offset30, int32_t offset60, const
 // LINKAGE MB at 60; TDT puts the 60-slot block at row 3.
 void TableOffsets(int32_t type, int32_t& offset30, int32_t& offset60);
 
+// Where slot j of the 60-slot block stands, counted in rows from the block's first row, and
+// back. A TDT table lists its tests in the order the TDT window's panel lists them (the
+// thresholds, means and variances, t-Test Q1, the counts, chi-square Q2, t-Test Q3, ...,
+// FBAT and the QTDT P-values last); every other table keeps slot j on row j.
+int Row60OfSlot(int32_t type, int slot);
+int SlotOfRow60(int32_t type, int row);
+
 // The width and height of a text in the window's default font.
 using TextMeasure = std::function<CSize(const std::string&)>;
 

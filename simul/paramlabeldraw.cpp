@@ -94,9 +94,15 @@ void DrawParamHeaderItem(CDC& dc, const CRect& item, const ParamLabel& label) {
         if (d < 0) d = -1;
         dc.TextOut(x, item.top - d, symbol);
         x += s.cx;
+        // The superscript beside the symbol, the subscript after it: in a header as low as
+        // this one the two would overlap one above the other. The label reads as the
+        // workbook writes it (sigma squared 1, then " SA" of an analogue).
         dc.SelectFont(ParamSmallFont());
+        if (!label.superscript.empty()) {
+            dc.TextOut(x, item.top - 3, label.superscript);
+            x += dc.GetTextExtent(label.superscript).cx;
+        }
         if (!label.subscript.empty()) dc.TextOut(x, item.bottom - 13, label.subscript);
-        if (!label.superscript.empty()) dc.TextOut(x, item.top - 3, label.superscript);
     }
     if (marked) dc.SetTextColor(colour);
     dc.SetBkMode(mode);

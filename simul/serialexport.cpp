@@ -92,9 +92,10 @@ void Estimate(std::string& out, double value) {
         out += '\t';
 }
 
-// A header cell " " + name + subscript + superscript, with its runs.
+// A header cell " " + the label as the window reads it (name, superscript, subscript), with
+// its runs.
 void LabelHeader(std::string& out, const ParamLabel& label, int32_t column, SerialExportLayout& layout) {
-    out += Field(" " + label.text + label.subscript + label.superscript);
+    out += Field(" " + LabelCellText(label.text, label.subscript, label.superscript));
     out += '\t';
     SerialHeaderCell h;
     h.column = column;

@@ -328,10 +328,16 @@ void CChildTable::DrawLabel(CDC& dc, const RowLabel& l, int x, int y, int width,
         sym = dc.GetTextExtent(symbol);
         dc.TextOut(sx, y, symbol);
     }
+    // The superscript close to the symbol and raised, the subscript after it and lowered, as
+    // the workbook writes the label: the two never share a column of pixels, whatever the
+    // fonts' heights, and sigma squared AD reads so rather than as one blot of digits.
     dc.SelectFont(TableScriptFont());
-    const int rh = Geometry().rowHeight;
-    if (!l.subscript.empty()) dc.TextOut(sx + sym.cx, errorWindow ? y + 10 : y + 8, l.subscript);
-    if (!l.superscript.empty()) dc.TextOut(sx + sym.cx, errorWindow ? y + sym.cy - rh + 1 : y + sym.cy - rh - 3, l.superscript);
+    int scriptX = sx + sym.cx;
+    if (!l.superscript.empty()) {
+        dc.TextOut(scriptX, errorWindow ? y - 1 : y - 3, l.superscript);
+        scriptX += dc.GetTextExtent(l.superscript).cx;
+    }
+    if (!l.subscript.empty()) dc.TextOut(scriptX, errorWindow ? y + 10 : y + 8, l.subscript);
     dc.SelectFont(normal);
 }
 

@@ -118,8 +118,8 @@ TEST_F(ResultsEndToEnd, SaveOpenErrorFunctionRerunAndCorrelations) {
         for (size_t k = 0; k < rows.size(); ++k) {
             const std::string at = std::to_string(k + 3);
             const orv::RowLabel& l = g.labels[static_cast<size_t>(rows[k])];
-            EXPECT_EQ(x.Text(1, "A" + at), "    " + (l.greek ? orv::SymbolFontText(l.symbol) : l.symbol) + l.subscript +
-                                               l.superscript);
+            EXPECT_EQ(x.Text(1, "A" + at), "    " + (l.greek ? orv::SymbolFontText(l.symbol) : l.symbol) + l.superscript +
+                                               l.subscript);
             const orv::GridCell& cell = g.columns[0].cells[k];
             const std::string shown = cell.drawn && cell.text != " " ? orv::DisplayText(cell.mark + cell.text) : "";
             ExpectSheetCell(x, "B" + at, shown);

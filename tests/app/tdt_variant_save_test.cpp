@@ -3,6 +3,7 @@
 // table opened from the navigator shows the "Free Levels" results the window showed, with
 // the labels of the rows the window listed, and Export to Excel writes them as numbers.
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QPushButton>
 #include <cstdlib>
@@ -57,14 +58,18 @@ protected:
         auto* w = doc->childWindows.empty() ? nullptr : dynamic_cast<orv::CMarSegChild*>(doc->childWindows.back());
         return w != nullptr ? dynamic_cast<orv::CTdtModelDlg*>(w->Dialog()) : nullptr;
     }
-    // The result rows the panel lists, in row order, with what its four columns hold.
+    // The result rows the panel lists, in the panel's order (its lines from the top), with
+    // what its four columns hold.
     static std::vector<ShownResult> Shown(const orv::CTdtModelDlg* dlg) {
-        std::vector<ShownResult> out;
+        std::vector<std::pair<int32_t, ShownResult>> lines;
         for (int r = 50; r <= 70; ++r) {
             const orv::ParamRow& row = dlg->Panel()->m_rows[static_cast<size_t>(r)];
             if (row.position < 0) continue;
-            out.push_back({r, {row.value, row.step, row.upper, row.lower}});
+            lines.push_back({row.position, {r, {row.value, row.step, row.upper, row.lower}}});
         }
+        std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<ShownResult> out;
+        for (const auto& l : lines) out.push_back(l.second);
         return out;
     }
     // The value a sheet cell holds: a number cell's value, or NaN for text or nothing.
@@ -128,7 +133,8 @@ TEST_F(TdtVariantSave, SaveKeepsTheFourLevelsAndTheTableAndWorkbookShowThem) {
         EXPECT_EQ(v.m_lower60[i], it->level[3]) << "slot " << k;
     }
 
-    // The table from the navigator: below A1, A2 and Samp one row per listed result, its
+    // The table from the navigator: below A1, A2 and Samp one row per listed result in the
+    // window's order (t-Test Q1 after the variances, chi-square Q2 before t-Test Q3), its
     // label the window's symbol, its cell the "Free Levels" value as the window formats it.
     orv::CChildTable* w = OpenTable(doc);
     ASSERT_NE(w, nullptr);
@@ -141,7 +147,8 @@ TEST_F(TdtVariantSave, SaveKeepsTheFourLevelsAndTheTableAndWorkbookShowThem) {
     for (size_t k = 0; k < shown.size(); ++k) {
         const int slot = shown[k].row - 50;
         const orv::GridCell& cell = cells[3 + k];
-        EXPECT_EQ(cell.row, g.offset60 + slot);
+        EXPECT_EQ(cell.row, rows[3 + k]);
+        EXPECT_EQ(orv::SlotOfRow60(3, cell.row - g.offset60), slot) << "row " << shown[k].row;
         EXPECT_EQ(cell.text, orv::FormatNumber(shown[k].level[0])) << "row " << shown[k].row;
         EXPECT_EQ(cell.mark, "") << "row " << shown[k].row;  // results, not fixed parameters
         const orv::ParamRow& p = dlg->Panel()->m_rows[static_cast<size_t>(shown[k].row)];
@@ -149,6 +156,8 @@ TEST_F(TdtVariantSave, SaveKeepsTheFourLevelsAndTheTableAndWorkbookShowThem) {
         // The table's own labels: the same letter as the panel's (the table spells out
         // "t-Test", "Z-Test", "F-Test" and "OT_Parent").
         EXPECT_EQ(l.symbol.substr(0, 1), p.symbol.text.substr(0, 1)) << "row " << shown[k].row;
+        EXPECT_EQ(l.subscript.substr(0, 1), p.symbol.subscript.substr(0, 1)) << "row " << shown[k].row;
+        EXPECT_EQ(l.superscript, p.symbol.superscript) << "row " << shown[k].row;
     }
 
     w->showNormal();

@@ -60,7 +60,7 @@ TEST_F(ExportTable, SegregationVariantWithLabelsMarksErrorsAndFormat) {
     // Sigma with "1" as subscript and "2" as superscript.
     const std::string a4 = XlsxParts::Cell(x.Sheet(1), "A4");
     const std::string si = x.SharedString(std::atoi(XlsxParts::Value(a4).c_str()));
-    EXPECT_EQ(XlsxParts::StringText(si), "    \xCF\x83" "12");
+    EXPECT_EQ(XlsxParts::StringText(si), "    \xCF\x83" "21");  // as the window reads it: sigma squared 1
     EXPECT_EQ(RunOf(si, "<t>1</t>").find("<vertAlign val=\"subscript\"/>") != std::string::npos, true) << si;
     EXPECT_EQ(RunOf(si, "<t>2</t>").find("<vertAlign val=\"superscript\"/>") != std::string::npos, true) << si;
     EXPECT_EQ(RunOf(si, "\xCF\x83</t>").find("vertAlign"), std::string::npos) << si;

@@ -57,9 +57,13 @@ TEST(RowLabels, ByTypeOffsetsAndShownRows) {
         {"linkage sigma at 68", 1, 60, 0, ShownOf({}), 68, G("s", "1", "2")},
         {"tdt sampling", 3, 0, 3, ShownOf({}), 2, Lt("Samp")},
         {"tdt first", 3, 0, 3, ShownOf({}), 3, Lt("Z", "U")},
-        {"tdt chi", 3, 0, 3, ShownOf({}), 16, G("c", "Q2", "2")},
-        {"tdt N", 3, 0, 3, ShownOf({}), 19, Lt("N")},
-        {"tdt last", 3, 0, 3, ShownOf({}), 23, Lt("t-Test", "Q1")},
+        // The tests in the TDT window's order: t-Test Q1 after the variances, chi-square Q2
+        // before t-Test Q3, the QTDT P-values last.
+        {"tdt Q1", 3, 0, 3, ShownOf({}), 9, Lt("t-Test", "Q1")},
+        {"tdt chi", 3, 0, 3, ShownOf({}), 14, G("c", "Q2", "2")},
+        {"tdt Q3", 3, 0, 3, ShownOf({}), 15, Lt("t-Test", "Q3")},
+        {"tdt N", 3, 0, 3, ShownOf({}), 17, Lt("N")},
+        {"tdt last", 3, 0, 3, ShownOf({}), 23, Lt("OT")},
         {"tdt has no segregation", 3, 0, 3, ShownOf({}), 24, RowLabel{}},
         {"marker link delta 44", 4, 0, 0, ShownOf({}), 26, G("d", "44")},
         {"marker link p4", 4, 0, 0, ShownOf({}), 6, Lt("p", "4")},

@@ -140,7 +140,9 @@ TEST(ParamLabelDraw, HeaderItem) {
     DrawParamHeaderItem(dc, {10, 0, 110, 20}, Label(0, "LH"));
     EXPECT_EQ(TextOuts(dc), (std::vector<std::string>{"TextOut(52,0,\"LH\")"}));
 
-    // A Greek symbol (18 x 8 per byte of its text), index and tag at its right.
+    // A Greek symbol (18 x 8 per byte of its text), then its tag (raised) and its index
+    // (lowered) beside each other: "Courier New" 15 x 5 is 5 a character, so the index
+    // starts where the tag ends and the two never overlap in a header 20 high.
     dc.Clear();
     const std::string sigma = SymbolFontText("s");
     const int cx = 8 * static_cast<int>(sigma.size());
@@ -148,8 +150,8 @@ TEST(ParamLabelDraw, HeaderItem) {
     const int x = (100 - cx) / 2;
     EXPECT_EQ(TextOuts(dc),
               (std::vector<std::string>{"TextOut(" + std::to_string(x) + ",-2,\"" + sigma + "\")",
-                                        "TextOut(" + std::to_string(x + cx) + ",7,\"1\")",
-                                        "TextOut(" + std::to_string(x + cx) + ",-3,\"2\")"}));
+                                        "TextOut(" + std::to_string(x + cx) + ",-3,\"2\")",
+                                        "TextOut(" + std::to_string(x + cx + 5) + ",7,\"1\")"}));
 
     // A marked label is red; a label as wide as its item is not drawn at all.
     dc.Clear();

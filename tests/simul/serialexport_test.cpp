@@ -83,7 +83,7 @@ TEST(ExportSerial, OneModelTextBytesAndItsSheet) {
     EXPECT_EQ(ExchangeText(),
               "Simulation Results\t\n"
               "\tModel A\t\t\t\n"
-              "No.\tLH\t m1\t s12\t\n"
+              "No.\tLH\t m1\t s21\t\n"
               "1\t-100.500000\t0.250000\t\t\n"
               "2\t-98.000000\t1.000000\t2.500000\t\n");
 
@@ -101,7 +101,7 @@ TEST(ExportSerial, OneModelTextBytesAndItsSheet) {
     EXPECT_TRUE(x.Bold(1, "B3"));
     // Greek header runs: mu and sigma as letters, their indexes as sub- and superscripts.
     EXPECT_EQ(x.Text(1, "C3"), " \xCE\xBC" "1");
-    EXPECT_EQ(x.Text(1, "D3"), " \xCF\x83" "12");
+    EXPECT_EQ(x.Text(1, "D3"), " \xCF\x83" "21");  // the superscript close to the symbol
     const std::string c3 = x.SharedString(std::atoi(XlsxParts::Value(XlsxParts::Cell(x.Sheet(1), "C3")).c_str()));
     EXPECT_NE(c3.find("<vertAlign val=\"subscript\"/>"), std::string::npos) << c3;
     EXPECT_NE(c3.find("<b/>"), std::string::npos) << c3;
@@ -152,7 +152,7 @@ TEST(ExportSerial, AnaloguesMissingStatisticsAndIterationsWithoutAResult) {
     EXPECT_EQ(ExchangeText(),
               "Simulation Results\t\n"
               "\tA\t\t\tB\t\n"
-              "No.\t LHSA\t m1 SA\t s1 SA2\tLH\t\n"
+              "No.\t LHSA\t m1 SA\t s21 SA\tLH\t\n"
               "1\t99999999.000000\t1.250000\t99999999.000000\t-90.000000\t\n"
               "2\t\t\t\t\t\n");
     ASSERT_EQ(opener.calls.size(), 1u);
