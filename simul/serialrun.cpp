@@ -315,6 +315,8 @@ int32_t CSerialRun::Execute() {
         CSimulLHRatio* test = doc.simulatedTestLoaded == 1 ? doc.simulatedTest : nullptr;
         if (test == nullptr || test->nAll == 0) {
             PrepareSample(0);
+            // A sample that could not be simulated whole counts as a failed iteration.
+            if (!currentIteration && ++badIterations >= kMaxBadIterations) return endRun(kBadIterationsEnd);
             const size_t models = doc.computeModels.size();
             for (size_t k = 0; k < models && currentIteration; ++k) {
                 CComputeModel& model = *doc.computeModels[k];
@@ -703,6 +705,10 @@ void CSerialRun::ComputeCorrelationStatistics() {
 
 int32_t CSerialRun::RunSimulatedTestStage() {
     PrepareSample(2);
+    if (!currentIteration && ++badIterations >= kMaxBadIterations) {
+        m_endReason = static_cast<Reason>(kBadIterationsEnd);
+        return 1;
+    }
     const size_t models = doc.computeModels.size();
     for (size_t k = 0; k < models && currentIteration; ++k) {
         CComputeModel& model = *doc.computeModels[k];

@@ -282,6 +282,23 @@ TEST_F(SerialPrepareSample, SettingsIterationAndTemporaryMarker) {
     EXPECT_EQ(run.iterationOptim, nullptr);
 }
 
+// Correlations that pedigree P04 of the example cannot carry (worked out apart by exact
+// elimination of its partial-correlation matrix) leave it without values: no replicate is
+// made of such a sample, and the run counts it as a failed iteration.
+TEST_F(SerialPrepareSample, AnIncompleteSampleMakesNoIteration) {
+    ScriptedRun run(doc, host);
+    doc.simulModel.residCorrel1[0] = 0.1;
+    doc.simulModel.residCorrel1[1] = 0.2;
+    doc.simulModel.residCorrel1[2] = 0.2;
+    run.PrepareSample(0);
+    EXPECT_EQ(run.currentIteration, nullptr);
+    run.FreeRunObjects();
+    doc.simulModel.residCorrel1[2] = 0.1;  // carried by every pedigree
+    run.PrepareSample(0);
+    EXPECT_NE(run.currentIteration, nullptr);
+    run.FreeRunObjects();
+}
+
 TEST_F(SerialPrepareSample, TemporaryNameSkipsAUsersTrait) {
     const std::string taken = "Temp" + std::to_string(doc.traitList.size() + 1);
     ASSERT_GE(doc.AddRealTrait(taken, 0, "", ""), 0);
