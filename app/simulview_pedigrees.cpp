@@ -67,7 +67,7 @@ void CSimulView::OnPedigreesEdit() {
     if (doc == nullptr || PedigreeSetBusy()) return;
     PedigreeStructChoice choice;
     // The dialog works on its own list: Cancel leaves the document's set as it was.
-    if (OpenPedigreeStructDlg(this, *doc, choice))
+    if (OpenPedigreeStructDlg(this, *doc, choice, doc->KeepsStructureArrays()))
         PedigreeSetReplaced(EditPedigreeSet(*doc, SetChoiceOf(choice), [this] { SimulateSampleNow(); }));
     doc->ComputeStatistics();
 }

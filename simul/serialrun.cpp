@@ -258,9 +258,12 @@ void CSerialRun::OnSimulationDone(int reason) {
     doc.runningMark.store(0);
     g_bSimulRunning.store(0);
     m_active = false;
+    // A stopped run leaves the iterations it did not make in "Iterations added", so that Run
+    // goes on with them.
+    const int32_t notRun = reason == kStopped ? iterationsLeft.load() : 0;
     iterationsLeft = 0;
     modelIndex = 0;
-    ShowCounters(0);
+    ShowCounters(0, notRun);
     host.Repaint();
     switch (reason) {
         case kSequenceEndsSilently: break;
@@ -476,13 +479,13 @@ int CSerialRun::SaveWithBackup() {
 
 int32_t CSerialRun::IterationsTotal() const { return doc.seance.nIterations; }
 
-void CSerialRun::ShowCounters(int32_t n) {
+void CSerialRun::ShowCounters(int32_t n, int32_t itersAdded) {
     SerialCounters c;
-    c.itersAdded = iterationsLeft.load();
+    c.itersAdded = itersAdded >= 0 ? itersAdded : iterationsLeft.load();
     c.activeModel = modelIndex.load();
     c.modelIters = n;
     c.itersTotal = IterationsTotal();
-    c.reloadMode = c.itersAdded == 0;
+    c.reloadMode = iterationsLeft.load() == 0;
     c.statisticsOnly = doc.statisticsOnly;
     c.level = static_cast<float>(doc.seance.level);
     c.running = g_bSimulRunning.load() != 0;

@@ -237,8 +237,9 @@ public:
     void FreeRunObjects();
     // The view's matrix of mean correlations of pedigree positions.
     void ComputeCorrelationStatistics();
-    // The panel's counters with n as the model-iteration count.
-    void ShowCounters(int32_t n);
+    // The panel's counters with n as the model-iteration count; "Iterations added" shows
+    // itersAdded when given, else the iterations left.
+    void ShowCounters(int32_t n, int32_t itersAdded = -1);
     // "Iterations total": the iterations of the serial analysis (a marker set adds its per-trait ones).
     virtual int32_t IterationsTotal() const;
     // One iteration of the critical-value stage (0 done, 1 stopped or ended).

@@ -58,6 +58,8 @@ TEST_F(SerialRunLoop, NIterationsStoredOneSaveAtTheEnd) {
     }
     EXPECT_EQ(run.saves, 1);
     EXPECT_EQ(host.messages, std::vector<std::string>{kMsgSimulationFinished});
+    ASSERT_FALSE(host.counters.empty());
+    EXPECT_EQ(host.counters.back().itersAdded, 0);
     EXPECT_EQ(g_bSimulRunning.load(), 0);
     EXPECT_EQ(doc.runningMark.load(), 0);
     EXPECT_EQ(host.pauses, 4);  // one pause an iteration, which costs nothing here
@@ -122,6 +124,11 @@ TEST_F(SerialRunLoop, CancelMidModelDropsTheIteration) {
     EXPECT_EQ(RunHere(run, 5), 1);
     EXPECT_EQ(doc.seance.nIterations, 1);
     EXPECT_EQ(host.messages, std::vector<std::string>{kMsgSimulationStopped});
+    // "Iterations added" keeps the four iterations the stop left unmade, so Run goes on with
+    // them (a finished run shows 0).
+    ASSERT_FALSE(host.counters.empty());
+    EXPECT_EQ(host.counters.back().itersAdded, 4);
+    EXPECT_EQ(host.counters.back().itersTotal, 1);
     EXPECT_EQ(g_bSimulRunning.load(), 0);
     EXPECT_EQ(doc.runningMark.load(), 0);
     // The stored iteration is saved.
