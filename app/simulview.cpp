@@ -225,6 +225,9 @@ void CSimulView::OnInitialUpdate() {
                 if (frame) frame->OnClose();
             });
         };
+        // The panel starts from the document's mode: its P-value threshold and "Save
+        // Statistics Only", and the iterations it holds.
+        serialRun->Run().ShowCounters(0);
     }
     ShowRunPanel(false);
     {

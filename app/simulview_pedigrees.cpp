@@ -67,7 +67,7 @@ void CSimulView::OnPedigreesEdit() {
     if (doc == nullptr || PedigreeSetBusy()) return;
     PedigreeStructChoice choice;
     // The dialog works on its own list: Cancel leaves the document's set as it was.
-    if (OpenPedigreeStructDlg(this, *doc, choice))
+    if (OpenPedigreeStructDlg(this, *doc, choice, doc->KeepsStructureArrays()))
         PedigreeSetReplaced(EditPedigreeSet(*doc, SetChoiceOf(choice), [this] { SimulateSampleNow(); }));
     doc->ComputeStatistics();
 }
@@ -96,6 +96,7 @@ void CSimulView::OnAddTraitBivariateSim() {
     if (doc == nullptr || PedigreeSetBusy()) return;
     CAdditionalTraitDlg dlg(this);
     FillAdditionalTraitSettings(*doc, dlg.m_settings);
+    dlg.m_refusal = [doc](const AdditionalTraitSettings& s) { return ResidualCorrelationRefusal(*doc, CorrelationsOf(*doc, s)); };
     // Cancel keeps the trait set as it is (the user's formula traits stay).
     if (RunModal(dlg) != IDOK) return;
     AddSecondSimulatedTrait(*doc, dlg.m_settings, [this] { SimulateSampleNow(); });

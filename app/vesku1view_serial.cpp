@@ -14,6 +14,7 @@ void CVesku1View::OnTraitModel() {
     if (doc == nullptr || !TraitModelEnabled(*doc)) return;
     CSimulPropDlg dlg;
     FillTraitModelSettings(*doc, dlg.m_settings);
+    dlg.m_refusal = [doc](const TraitModelSettings& s) { return ResidualCorrelationRefusal(*doc, CorrelationsOf(*doc, s)); };
     if (RunModal(dlg) != IDOK) return;
     // A full store has shown its message already; a refusal of the engine has not.
     TraitModelRun run;

@@ -655,11 +655,13 @@ int32_t CSimEngine::SimulateSample(int setup) {
     }
     const SimSampleView& s = m_sample;
     const int32_t P = s.pedigreeStart[0];
+    bool complete = true;
     for (int32_t p = 0; p < P; ++p) {
         const int32_t r0 = s.pedigreeStart[p + 1], r1 = s.pedigreeStart[p + 2];
         const int32_t f0 = s.nuclearStart[p + 1], f1 = s.nuclearStart[p + 2];
         if (nAscertMode != 2) {
-            SimulatePedigree(r1 - r0, f0, f1, r0);
+            // The other pedigrees are still simulated, but the sample is not whole.
+            if (SimulatePedigree(r1 - r0, f0, f1, r0) != 1) complete = false;
         } else if (SimulateAscertained(r1 - r0, f0, f1, r0) != kDone) {
             return kFailed;
         }
@@ -674,7 +676,22 @@ int32_t CSimEngine::SimulateSample(int setup) {
             for (int k = 0; k < 2 * kAlleles; ++k) HaploFreq[k] = nHaploCount[k] / (2.0 * nFounderCount);
         }
     }
-    return kDone;
+    return complete ? kDone : kFailed;
+}
+
+int32_t CSimEngine::FirstUndecomposablePedigree() {
+    const SimSampleView& s = m_sample;
+    if (s.pedigreeStart.empty() || s.nuclearStart.empty()) return -1;
+    const int32_t P = s.pedigreeStart[0];
+    if (P < 0 || static_cast<int32_t>(s.pedigreeStart.size()) < P + 2 || static_cast<int32_t>(s.nuclearStart.size()) < P + 2)
+        return -1;
+    for (int32_t p = 0; p < P; ++p) {
+        const int32_t r0 = s.pedigreeStart[p + 1], r1 = s.pedigreeStart[p + 2];
+        const int32_t f0 = s.nuclearStart[p + 1], f1 = s.nuclearStart[p + 2];
+        if (r0 < 0 || r1 <= r0 || r1 > IndividualCount() || !RecordsInside(r1 - r0, f0, f1)) continue;
+        if (!PlanOf(r1 - r0, f0, f1, r0).factorOk) return p;
+    }
+    return -1;
 }
 
 void CSimEngine::ExtendFromProbands(int32_t n, int32_t firstRecord, int32_t endRecord, int32_t firstRow) {

@@ -156,9 +156,14 @@ public:
     // The whole sample; setup 1 runs the set-up first, setup 0 replaces the allele,
     // recombination and haplotype frequencies by those observed afterwards. kRefused (before
     // any draw) when the sample or the settings cannot be simulated, among them ascertainment
-    // settings under which nobody can become a proband; kFailed when an ascertained pedigree
-    // gave no proband in kMaxAscertAttempts attempts or cannot be simulated.
+    // settings under which nobody can become a proband; kFailed when a pedigree cannot be
+    // simulated (its residual correlation matrix cannot be decomposed) or an ascertained
+    // pedigree gave no proband in kMaxAscertAttempts attempts: the sample is then incomplete.
     int32_t SimulateSample(int setup);
+    // The first pedigree (from 0) of the published sample whose residual correlation matrix,
+    // under the present partial correlations, is singular or not positive definite; -1 when
+    // every pedigree can carry them (or the sample has no pedigree structure).
+    int32_t FirstUndecomposablePedigree();
     // Includes the members reached from the probands (code 0) through relatives whose trait-1
     // value is above PointerLevel; the others lose their trait values.
     void ExtendFromProbands(int32_t n, int32_t firstRecord, int32_t endRecord, int32_t firstRow);

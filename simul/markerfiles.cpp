@@ -125,7 +125,7 @@ bool CMarkerFileWriter::SimulatePass(CVesku1Doc& doc, const int32_t columns[6]) 
     EngineState& s = *m_engine;
     SetSimColumns(doc, columns, s.traitColumn, -1, s.view);
     s.engine.SetSample(s.view);
-    return s.engine.SimulateSample(1) != CSimEngine::kRefused;
+    return s.engine.SimulateSample(1) == CSimEngine::kDone;
 }
 
 bool CMarkerFileWriter::Write(CVesku1Doc& doc, const MarkerFileRequest& request) {

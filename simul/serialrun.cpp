@@ -258,9 +258,12 @@ void CSerialRun::OnSimulationDone(int reason) {
     doc.runningMark.store(0);
     g_bSimulRunning.store(0);
     m_active = false;
+    // A stopped run leaves the iterations it did not make in "Iterations added", so that Run
+    // goes on with them.
+    const int32_t notRun = reason == kStopped ? iterationsLeft.load() : 0;
     iterationsLeft = 0;
     modelIndex = 0;
-    ShowCounters(0);
+    ShowCounters(0, notRun);
     host.Repaint();
     switch (reason) {
         case kSequenceEndsSilently: break;
@@ -315,6 +318,8 @@ int32_t CSerialRun::Execute() {
         CSimulLHRatio* test = doc.simulatedTestLoaded == 1 ? doc.simulatedTest : nullptr;
         if (test == nullptr || test->nAll == 0) {
             PrepareSample(0);
+            // A sample that could not be simulated whole counts as a failed iteration.
+            if (!currentIteration && ++badIterations >= kMaxBadIterations) return endRun(kBadIterationsEnd);
             const size_t models = doc.computeModels.size();
             for (size_t k = 0; k < models && currentIteration; ++k) {
                 CComputeModel& model = *doc.computeModels[k];
@@ -474,13 +479,13 @@ int CSerialRun::SaveWithBackup() {
 
 int32_t CSerialRun::IterationsTotal() const { return doc.seance.nIterations; }
 
-void CSerialRun::ShowCounters(int32_t n) {
+void CSerialRun::ShowCounters(int32_t n, int32_t itersAdded) {
     SerialCounters c;
-    c.itersAdded = iterationsLeft.load();
+    c.itersAdded = itersAdded >= 0 ? itersAdded : iterationsLeft.load();
     c.activeModel = modelIndex.load();
     c.modelIters = n;
     c.itersTotal = IterationsTotal();
-    c.reloadMode = c.itersAdded == 0;
+    c.reloadMode = iterationsLeft.load() == 0;
     c.statisticsOnly = doc.statisticsOnly;
     c.level = static_cast<float>(doc.seance.level);
     c.running = g_bSimulRunning.load() != 0;
@@ -703,6 +708,10 @@ void CSerialRun::ComputeCorrelationStatistics() {
 
 int32_t CSerialRun::RunSimulatedTestStage() {
     PrepareSample(2);
+    if (!currentIteration && ++badIterations >= kMaxBadIterations) {
+        m_endReason = static_cast<Reason>(kBadIterationsEnd);
+        return 1;
+    }
     const size_t models = doc.computeModels.size();
     for (size_t k = 0; k < models && currentIteration; ++k) {
         CComputeModel& model = *doc.computeModels[k];

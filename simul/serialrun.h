@@ -223,6 +223,7 @@ public:
     // Statistics compiled, work arrays and program path provided, analogues, P-value counters.
     virtual void PrepareRun();
     // kind 0: a new iteration and its sample; 1: the sample only; 2: a critical-value stage.
+    // A sample the engine could not simulate whole (kind 0 or 2) leaves no current iteration.
     virtual void PrepareSample(int kind);
     // Runs one model on the current sample (0 done, 1 stopped, 2 failed, other: nothing).
     virtual int32_t RunModel(CComputeModel& model, CIteration* iteration, int32_t replicate);
@@ -236,8 +237,9 @@ public:
     void FreeRunObjects();
     // The view's matrix of mean correlations of pedigree positions.
     void ComputeCorrelationStatistics();
-    // The panel's counters with n as the model-iteration count.
-    void ShowCounters(int32_t n);
+    // The panel's counters with n as the model-iteration count; "Iterations added" shows
+    // itersAdded when given, else the iterations left.
+    void ShowCounters(int32_t n, int32_t itersAdded = -1);
     // "Iterations total": the iterations of the serial analysis (a marker set adds its per-trait ones).
     virtual int32_t IterationsTotal() const;
     // One iteration of the critical-value stage (0 done, 1 stopped or ended).

@@ -138,7 +138,9 @@ void CSerialRun::PrepareSample(int kind) {
         engine.SibCorr = t.nullCorrel[2];
         engine.ResidSD1 = t.nullResidSD;
     }
-    engine.SimulateSample(0);
+    // A pedigree that cannot carry the model (its residual correlations) leaves the sample
+    // incomplete: no replicate is made of it.
+    const bool whole = engine.SimulateSample(0) == CSimEngine::kDone;
     if (doc.pedigreeMode == CSimulDoc::kAscertainment) {
         const size_t rows = std::min(doc.indList.size(), v.probandCodes.size());
         for (size_t i = 0; i < rows; ++i) doc.indList[i]->SetProband(v.probandCodes[i]);
@@ -146,6 +148,10 @@ void CSerialRun::PrepareSample(int kind) {
     if (doc.traitMissingCount > 0) engine.ApplyRandomMissing();
     if (kind == 1) {
         sampleReady = 1;
+        return;
+    }
+    if (!whole) {
+        currentIteration.reset();
         return;
     }
 

@@ -296,7 +296,8 @@ int RunTraitModel(CVesku1Doc& doc, const TraitModelSettings& s, const TraitModel
         if (pass == 0) std::copy(columns, columns + 6, locusColumns);
         SetSimColumns(doc, columns, slot1, slot2, v);
         engine.SetSample(v);
-        if (engine.SimulateSample(1) == CSimEngine::kRefused) return -1;
+        // An incomplete sample is no simulation of the model: report it, store nothing.
+        if (engine.SimulateSample(1) != CSimEngine::kDone) return -1;
         if (run.errors.on != 0)
             for (int l = 0; l < 6; ++l)
                 if (engine.nSimAlleles[l] < 3) DisturbGenotypes(v.genotypes[static_cast<size_t>(l)], run.errors.thresholds);
@@ -333,6 +334,74 @@ int RunTraitModel(CVesku1Doc& doc, const TraitModelSettings& s, const TraitModel
     doc.UpdateAllViews(nullptr);
     if (!run.runSet) doc.SetModifiedFlag(true);
     return 1;
+}
+
+ResidualCorrelationSet CorrelationsOf(const CVesku1Doc& doc, const TraitModelSettings& s) {
+    ResidualCorrelationSet c;
+    c.spouse = s.spouse;
+    c.parentOffspring = s.parentOffspring;
+    c.sibs = s.sibs;
+    const auto* sim = dynamic_cast<const CSimulDoc*>(&doc);
+    if (sim != nullptr && sim->simulModel.nTraits == 2) {
+        const CSimulModel& m = sim->simulModel;
+        c.traits = 2;
+        c.spouse2 = m.residCorrel2[0];
+        c.parentOffspring2 = m.residCorrel2[1];
+        c.sibs2 = m.residCorrel2[2];
+        c.traitToTrait = m.traitCorrel;
+    }
+    return c;
+}
+
+ResidualCorrelationSet CorrelationsOf(const CSimulDoc& doc, const AdditionalTraitSettings& second) {
+    ResidualCorrelationSet c;
+    const CSimulModel& m = doc.simulModel;
+    c.spouse = m.residCorrel1[0];
+    c.parentOffspring = m.residCorrel1[1];
+    c.sibs = m.residCorrel1[2];
+    c.traits = 2;
+    c.spouse2 = second.spouse;
+    c.parentOffspring2 = second.parentOffspring;
+    c.sibs2 = second.sibs;
+    c.traitToTrait = second.traitToTrait;
+    return c;
+}
+
+std::string ResidualCorrelationRefusal(CVesku1Doc& doc, const ResidualCorrelationSet& c) {
+    SimSampleView v;
+    if (!PublishSimSample(doc, v)) return std::string();
+    CSimEngine engine;
+    engine.SetSample(v);
+    engine.nSimTraits = c.traits;
+    engine.SpouseCorr = c.spouse;
+    engine.ParentOffCorr = c.parentOffspring;
+    engine.SibCorr = c.sibs;
+    if (c.traits == 2) {
+        engine.SpouseCorr2 = c.spouse2;
+        engine.ParentOffCorr2 = c.parentOffspring2;
+        engine.SibCorr2 = c.sibs2;
+        engine.TraitCorr12 = c.traitToTrait;
+    }
+    const int32_t p = engine.FirstUndecomposablePedigree();
+    if (p < 0) return std::string();
+    const int32_t row = v.pedigreeStart[static_cast<size_t>(p) + 1];
+    const std::string pedigree = row >= 0 && static_cast<size_t>(row) < doc.indList.size()
+                                     ? doc.indList[static_cast<size_t>(row)]->GetPedigreeCode()
+                                     : std::to_string(p + 1);
+    char text[512];
+    if (c.traits == 2)
+        std::snprintf(text, sizeof text,
+                      "The residual partial correlations (trait 1: spouses %g, parent-offspring %g, siblings %g; "
+                      "trait 2: spouses %g, parent-offspring %g, siblings %g; trait to trait %g) give no valid "
+                      "correlation matrix for pedigree %s: it is not positive definite. Please change them.",
+                      c.spouse, c.parentOffspring, c.sibs, c.spouse2, c.parentOffspring2, c.sibs2, c.traitToTrait,
+                      pedigree.c_str());
+    else
+        std::snprintf(text, sizeof text,
+                      "The residual partial correlations (spouses %g, parent-offspring %g, siblings %g) give no valid "
+                      "correlation matrix for pedigree %s: it is not positive definite. Please change them.",
+                      c.spouse, c.parentOffspring, c.sibs, pedigree.c_str());
+    return text;
 }
 
 }  // namespace orv

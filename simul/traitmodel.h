@@ -110,6 +110,22 @@ bool MakeSimLocusColumns(CVesku1Doc& doc, const int32_t alleles[6], int pass, in
 bool PublishSimSample(CVesku1Doc& doc, SimSampleView& v);
 void SetSimColumns(CVesku1Doc& doc, const int32_t columns[6], int32_t slot1, int32_t slot2, SimSampleView& v);
 
+// The residual partial correlations a model imposes: trait 1's, and with two traits trait 2's
+// and the one between the two traits of a person.
+struct ResidualCorrelationSet {
+    double spouse = 0.0, parentOffspring = 0.0, sibs = 0.0;
+    int traits = 1;
+    double spouse2 = 0.0, parentOffspring2 = 0.0, sibs2 = 0.0, traitToTrait = 0.0;
+};
+// The correlations of dialog 420 (trait 1), with the second trait's from the document's model
+// when it simulates two traits; and those of dialog 540 (trait 2) with the model's trait 1.
+ResidualCorrelationSet CorrelationsOf(const CVesku1Doc& doc, const TraitModelSettings& s);
+ResidualCorrelationSet CorrelationsOf(const CSimulDoc& doc, const AdditionalTraitSettings& second);
+// Empty when every pedigree of the document can carry the correlations; else the message that
+// names them and the first pedigree whose residual correlation matrix they would make
+// singular or not positive definite (such a pedigree would get no trait values at all).
+std::string ResidualCorrelationRefusal(CVesku1Doc& doc, const ResidualCorrelationSet& c);
+
 struct TraitModelRun {
     bool runSet = false;  // a run set's call: no missing pattern, the document not marked modified
     GenotypingErrorSettings errors;
@@ -129,7 +145,7 @@ inline constexpr const char* kMsgModelNotSimulated = "The trait model cannot be 
 // document draws its missing pattern, builds its relation codes and stores the model.
 // 1; 0 when a trait or marker could not be made (after the store's message; nothing
 // simulated or stored) or the sample has no pedigree structure; -1 when the engine refused
-// the sample or the settings (nothing stored).
+// the sample or the settings, or could not simulate every pedigree (nothing stored).
 int RunTraitModel(CVesku1Doc& doc, const TraitModelSettings& s, const TraitModelRun& run = {});
 
 }  // namespace orv

@@ -52,10 +52,12 @@ std::vector<CVesku1Doc*> PedigreeSources(const CVesku1Doc* target) {
     return sources;
 }
 
-bool OpenPedigreeStructDlg(QWidget* parent, const CVesku1Doc& target, PedigreeStructChoice& choice) {
+bool OpenPedigreeStructDlg(QWidget* parent, const CVesku1Doc& target, PedigreeStructChoice& choice,
+                           bool editBuiltSet) {
     CPedigreeStructDlg dlg(parent);
     dlg.m_pTarget = &target;
     dlg.m_sources = PedigreeSources(&target);
+    dlg.m_bEditBuiltSet = editBuiltSet;
     if (RunModal(dlg) != IDOK) return false;
     // A confirmation with nothing to apply applies nothing.
     if (dlg.m_nMode == 0 && dlg.m_pSource == nullptr) return false;
@@ -142,9 +144,26 @@ bool CPedigreeStructDlg::OnInitDialog() {
     if (!m_sources.empty()) {
         SetCurSel(IDC_SAMPLES, 0);
         m_pSource = m_sources[0];
-        OnImportMode();
     } else {
         Enable(IDC_IMPORT, false);
+    }
+    const CWorkArrays* own = m_pTarget != nullptr ? m_pTarget->Work_Array.get() : nullptr;
+    if (m_bEditBuiltSet && own != nullptr && own->m_nPedigrees > 0) {
+        // The set being edited, not another sample's pedigrees: its pedigree drawn on the
+        // canvas, ready to be changed and added again.
+        OnConstructMode();
+        CPedigreeCanvas& c = Canvas();
+        ResetCells(c);
+        c.SetClientSize(m_pCanvas->width(), m_pCanvas->height());
+        ValueLabels labels;
+        if (PreparePedigreePicture(c, *m_pTarget, 0, nullptr, labels)) c.ComputeCellSize(0);
+        else c.ResetToNuclearFamily();
+        m_nIndex = std::min(own->m_nPedigrees, kMaxIndex);
+        SetIndexText(m_nIndex);
+        Redraw();
+    } else if (!m_sources.empty()) {
+        OnImportMode();
+    } else {
         OnConstructMode();
     }
     return true;

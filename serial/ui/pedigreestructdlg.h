@@ -32,7 +32,9 @@ struct PedigreeStructChoice {
 // Opens dialog 429 modally over parent for target, the document that is to receive the
 // pedigrees; the samples offered for import are the other open sample documents with work
 // arrays. True on OK with choice filled; target is never changed here.
-bool OpenPedigreeStructDlg(QWidget* parent, const CVesku1Doc& target, PedigreeStructChoice& choice);
+// editBuiltSet: the target's pedigrees were built in the dialog, and are what it shows first.
+bool OpenPedigreeStructDlg(QWidget* parent, const CVesku1Doc& target, PedigreeStructChoice& choice,
+                           bool editBuiltSet = false);
 
 // The open documents dialog 429 offers for import: every sample document other than target
 // whose work arrays exist, in the order the application holds them.
@@ -69,6 +71,9 @@ public:
     // Set before the dialog opens: the target (not changed) and the samples offered.
     const CVesku1Doc* m_pTarget = nullptr;
     std::vector<CVesku1Doc*> m_sources;
+    // Editing a set the dialog built before: it opens in construct mode on the target's first
+    // pedigree, repeated as many times as the target has pedigrees.
+    bool m_bEditBuiltSet = false;
 
     // State: the mode (0 import, 1 construct), the chosen sample, the value of edit 1080,
     // the pedigrees added so far and their individuals.

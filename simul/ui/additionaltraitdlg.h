@@ -2,6 +2,9 @@
 // document's second trait. The caller fills m_settings from the trait model and stores it
 // back after OK; the behaviour is CAdditionalTraitForm's (simul/traitmodelform.h).
 #pragma once
+#include <functional>
+#include <string>
+
 #include "framework/ui/dialog.h"
 #include "simul/traitmodelform.h"
 
@@ -17,6 +20,10 @@ public:
 
     AdditionalTraitSettings m_settings;
     CAdditionalTraitForm& Form() { return m_form; }
+
+    // Asked at OK once the fields are read: a non-empty text refuses them (the text is shown
+    // and the dialog stays open).
+    std::function<std::string(const AdditionalTraitSettings&)> m_refusal;
 
     void OnOK() override;
 

@@ -105,8 +105,31 @@ bool CResultExprDlg::OnInitDialog() {
     formulaView = new CFormulaViewDlg();
     formulaView->CreatePanel(this, true);
     Place(formulaView, F);
-    // 5. Test.
+    // 5. Test, as wide as its caption needs (the template's cell is narrower than the
+    // button's margins): it grows to the left, its right edge kept, and Cancel and OK move
+    // left with it when it would reach them.
     Show(IDC_RESULT_TEST, true);
+    if (QWidget* test = GetDlgItem(IDC_RESULT_TEST)) {
+        const int margin = test->style()->pixelMetric(QStyle::PM_ButtonMargin) +
+                           test->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const int needed = test->fontMetrics().horizontalAdvance(test->property("text").toString()) + 2 * margin;
+        CRect r = RectOf(test);
+        if (r.Width() < needed) {
+            r.left = r.right - needed;
+            Place(test, r);
+            int right = r.left - 3;
+            for (int id : {int(IDCANCEL), int(IDC_CHECK)}) {
+                QWidget* b = GetDlgItem(id);
+                if (b == nullptr) continue;
+                CRect br = RectOf(b);
+                const int shift = std::max(0, br.right - right);
+                br.left -= shift;
+                br.right -= shift;
+                Place(b, br);
+                right = br.left - 3;
+            }
+        }
+    }
     // 6. The models.
     QWidget* combo = GetDlgItem(IDC_RESULT_COMBO);
     Place(combo, {V.left, V.top, V.right, V.top + hE + 4});

@@ -97,7 +97,15 @@ bool CSimulPropDlg::OnInitDialog() {
 }
 
 void CSimulPropDlg::OnOK() {
-    if (m_form.OnOK()) EndDialog(IDOK);
+    if (!m_form.OnOK()) return;
+    if (m_refusal) {
+        const std::string refusal = m_refusal(m_settings);
+        if (!refusal.empty()) {
+            MessageBox(refusal, std::string(), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
+    EndDialog(IDOK);
 }
 
 }  // namespace orv

@@ -2,6 +2,9 @@
 // fills m_settings (a new model keeps its defaults) and reads it back after OK; the
 // dialog's behaviour is CSimulPropForm's (simul/traitmodelform.h) over its own controls.
 #pragma once
+#include <functional>
+#include <string>
+
 #include "framework/ui/dialog.h"
 #include "simul/traitmodelform.h"
 
@@ -19,6 +22,10 @@ public:
 
     TraitModelSettings m_settings;
     CSimulPropForm& Form() { return m_form; }
+
+    // Asked at OK once the fields are read: a non-empty text refuses them (the text is shown
+    // and the dialog stays open).
+    std::function<std::string(const TraitModelSettings&)> m_refusal;
 
     void OnOK() override;
 

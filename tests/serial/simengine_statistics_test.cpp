@@ -559,7 +559,8 @@ TEST(SimEngineFaults, ParentsThatNeverGetGenesEndThePedigree) {
     simtest::PlainModel(x.eng);
     std::fill(x.t1.begin(), x.t1.end(), 3.0f);
     orv::CrtSrand(13u);
-    EXPECT_EQ(x.eng.SimulateSample(0), CSimEngine::kDone);
+    // The other pedigree is simulated, but the sample is incomplete and says so.
+    EXPECT_EQ(x.eng.SimulateSample(0), CSimEngine::kFailed);
     for (int i = 0; i < 4; ++i) EXPECT_NE(x.t1[i], 3.0f);
     for (int i = 4; i < 8; ++i) EXPECT_EQ(x.t1[i], 3.0f);
     EXPECT_EQ(x.eng.nChildCount, 2);

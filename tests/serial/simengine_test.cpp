@@ -316,9 +316,11 @@ TEST(SimEngineStream, OneSeedGivesTheSameSampleTwice) {
         e.nGeneLocus[2] = 2;
         e.GeneHerit[0] = 0.4;
         e.GeneHerit[2] = 0.2;
+        // Correlations every pedigree carries (a sib correlation of 0.3 would leave the
+        // nuclear family and the two-generation pedigree without values).
         e.SpouseCorr = 0.1;
         e.ParentOffCorr = 0.2;
-        e.SibCorr = 0.3;
+        e.SibCorr = 0.1;
         e.TraitCorr12 = 0.4;
         orv::CrtSrand(seed);
         EXPECT_EQ(e.SimulateSample(1), CSimEngine::kDone);
@@ -431,6 +433,49 @@ TEST(SimEngineResiduals, SingularMatrixLeavesTheValues) {
     simtest::PlainModel(y.eng);
     y.eng.SibCorr = 0.9;
     EXPECT_EQ(y.eng.DecomposeResidualCorrelation(5, y.s.icvl[1], y.s.icvl[2], R, G, d), 0);
+}
+
+// Which correlation sets a family of four (parents, two children) can carry, worked out
+// by exact elimination of its partial-correlation matrix (positive definite or not), and
+// whether a trio before it carries them (a parent-offspring partial correlation of 0.6 it
+// does, 0.9 everywhere it does not). The sample is then incomplete, and says so.
+TEST(SimEngineResiduals, ImpossibleCorrelationsAreFoundAndTheSampleFails) {
+    struct Case {
+        double spouse, po, sibs;
+        int traits;
+        double spouse2, po2, sibs2, cross;
+        int firstRefusing;  // -1: both pedigrees carry them
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 0.0, 1, 0, 0, 0, 0, -1},
+        {0.1, 0.3, 0.2, 1, 0, 0, 0, 0, -1},
+        {0.0, 0.6, 0.0, 1, 0, 0, 0, 0, 1},
+        {0.9, 0.9, 0.9, 1, 0, 0, 0, 0, 0},
+        {0.1, 0.1, 0.1, 2, 0.1, 0.1, 0.1, 0.5, -1},
+        {0.1, 0.3, 0.2, 2, 0.1, 0.3, 0.2, 0.2, -1},
+        {0.1, 0.3, 0.2, 2, 0.1, 0.3, 0.2, 0.5, 1},
+        {0.3, 0.3, 0.3, 2, 0.3, 0.3, 0.3, 0.5, 0},
+    };
+    for (const Case& c : cases) {
+        SimSample x(std::vector<kit::Pedigree>{kit::NuclearFamily(1), kit::NuclearFamily(2)});
+        CSimEngine& e = x.eng;
+        simtest::PlainModel(e);
+        e.nSimTraits = c.traits;
+        e.SpouseCorr = c.spouse;
+        e.ParentOffCorr = c.po;
+        e.SibCorr = c.sibs;
+        e.SpouseCorr2 = c.spouse2;
+        e.ParentOffCorr2 = c.po2;
+        e.SibCorr2 = c.sibs2;
+        e.TraitCorr12 = c.cross;
+        SCOPED_TRACE(testing::Message() << c.spouse << " " << c.po << " " << c.sibs << " traits " << c.traits << " cross " << c.cross);
+        EXPECT_EQ(e.FirstUndecomposablePedigree(), c.firstRefusing);
+        orv::CrtSrand(11u);
+        EXPECT_EQ(e.SimulateSample(1), c.firstRefusing < 0 ? CSimEngine::kDone : CSimEngine::kFailed);
+        // A pedigree that carries them is simulated whatever the other one gets.
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(std::fabs(x.t1[static_cast<size_t>(i)]) < 8.0f, c.firstRefusing < 0 || (i < 3 && c.firstRefusing == 1)) << i;
+    }
 }
 
 // Tables are sized per pedigree: 44 members with two traits are 88 residual rows.

@@ -58,6 +58,8 @@ TEST_F(SerialRunLoop, NIterationsStoredOneSaveAtTheEnd) {
     }
     EXPECT_EQ(run.saves, 1);
     EXPECT_EQ(host.messages, std::vector<std::string>{kMsgSimulationFinished});
+    ASSERT_FALSE(host.counters.empty());
+    EXPECT_EQ(host.counters.back().itersAdded, 0);
     EXPECT_EQ(g_bSimulRunning.load(), 0);
     EXPECT_EQ(doc.runningMark.load(), 0);
     EXPECT_EQ(host.pauses, 4);  // one pause an iteration, which costs nothing here
@@ -122,6 +124,11 @@ TEST_F(SerialRunLoop, CancelMidModelDropsTheIteration) {
     EXPECT_EQ(RunHere(run, 5), 1);
     EXPECT_EQ(doc.seance.nIterations, 1);
     EXPECT_EQ(host.messages, std::vector<std::string>{kMsgSimulationStopped});
+    // "Iterations added" keeps the four iterations the stop left unmade, so Run goes on with
+    // them (a finished run shows 0).
+    ASSERT_FALSE(host.counters.empty());
+    EXPECT_EQ(host.counters.back().itersAdded, 4);
+    EXPECT_EQ(host.counters.back().itersTotal, 1);
     EXPECT_EQ(g_bSimulRunning.load(), 0);
     EXPECT_EQ(doc.runningMark.load(), 0);
     // The stored iteration is saved.
@@ -280,6 +287,23 @@ TEST_F(SerialPrepareSample, SettingsIterationAndTemporaryMarker) {
     run.FreeRunObjects();
     EXPECT_EQ(doc.traitList.size(), traits);
     EXPECT_EQ(run.iterationOptim, nullptr);
+}
+
+// Correlations that pedigree P04 of the example cannot carry (worked out apart by exact
+// elimination of its partial-correlation matrix) leave it without values: no replicate is
+// made of such a sample, and the run counts it as a failed iteration.
+TEST_F(SerialPrepareSample, AnIncompleteSampleMakesNoIteration) {
+    ScriptedRun run(doc, host);
+    doc.simulModel.residCorrel1[0] = 0.1;
+    doc.simulModel.residCorrel1[1] = 0.2;
+    doc.simulModel.residCorrel1[2] = 0.2;
+    run.PrepareSample(0);
+    EXPECT_EQ(run.currentIteration, nullptr);
+    run.FreeRunObjects();
+    doc.simulModel.residCorrel1[2] = 0.1;  // carried by every pedigree
+    run.PrepareSample(0);
+    EXPECT_NE(run.currentIteration, nullptr);
+    run.FreeRunObjects();
 }
 
 TEST_F(SerialPrepareSample, TemporaryNameSkipsAUsersTrait) {

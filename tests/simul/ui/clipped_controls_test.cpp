@@ -152,6 +152,21 @@ TEST_F(ClippedControls, ExpressionEditorSymbolsAndStrip) {
     auto* frame = qobject_cast<QLabel*>(dlg.GetDlgItem(CExpressionDlg::IDC_RESULT_STATIC));
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->text().isEmpty());
+    // "Test" is wide enough for its caption within the button's margins, and clear of the
+    // buttons beside it.
+    QWidget* test = dlg.GetDlgItem(CExpressionDlg::IDC_RESULT_TEST);
+    ASSERT_NE(test, nullptr);
+    EXPECT_TRUE(test->isVisible());
+    EXPECT_GE(test->width(), test->fontMetrics().horizontalAdvance("Test") +
+                                 2 * test->style()->pixelMetric(QStyle::PM_ButtonMargin));
+    EXPECT_LE(test->geometry().right(), dlg.width() - 1);
+    for (int id : {int(IDCANCEL), int(CExpressionDlg::IDC_CHECK)}) {
+        const QWidget* b = dlg.GetDlgItem(id);
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(b->geometry().intersects(test->geometry())) << id;
+        EXPECT_GE(b->x(), 0) << id;
+    }
+    EXPECT_FALSE(dlg.GetDlgItem(IDCANCEL)->geometry().intersects(dlg.GetDlgItem(CExpressionDlg::IDC_CHECK)->geometry()));
     SaveShot(&dlg, "clipped_result_expression.png");
     dlg.close();
 }

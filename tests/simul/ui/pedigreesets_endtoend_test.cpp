@@ -2,6 +2,8 @@
 // drawn in the structure dialog and added 50 times, a trait model simulated on it,
 // Pedigrees/Edit cancelled, Pedigrees/Ascertainment with 10 pedigrees, and the document
 // saved and read back.
+#include <QFile>
+
 #include "res/resource.h"
 #include "serial/pedigreesets.h"
 #include "serial/ui/ascertsimdlg.h"
@@ -9,6 +11,7 @@
 #include "simul/traitmodel.h"
 #include "simul/ui/simulpropdlg.h"
 #include "simwindow_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -58,10 +61,20 @@ TEST_F(PedigreeSetsEndToEnd, DrawnSetTraitModelEditCancelledAscertainmentSaveAnd
     for (int32_t i = 0; i < 250; ++i) measured += IsMissing(doc->pxmas[static_cast<size_t>(sim->m_nSlot)][i]) ? 0 : 1;
     EXPECT_EQ(measured, 250);
 
-    // Pedigrees/Edit, cancelled: the set stays.
+    // Pedigrees/Edit, cancelled: the set stays. With a sample open that could be imported, the
+    // dialog still opens on the drawn set: its pedigree on the canvas, repeated 50 times.
+    const QString copy = m_dir.filePath("example.smp");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(orv_test::SourcePath("examples/example.smp")), copy));
+    auto* sample = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(copy.toStdString()));
+    ASSERT_NE(sample, nullptr);
+    view->GetParentFrame()->MDIActivate();
+    orv_apptest::Pump();
     ASSERT_TRUE(Enabled(view, r::ID_PEDIGREES_EDIT));
     SetModalRunner<CPedigreeStructDlg>([](CPedigreeStructDlg& dlg) {
         dlg.Create(nullptr, false);
+        EXPECT_EQ(dlg.m_nMode, 1);
+        EXPECT_EQ(dlg.Canvas().memberCount, 5);
+        EXPECT_EQ(dlg.GetDlgItemText(CPedigreeStructDlg::IDC_INDEX), "50");
         dlg.SetDlgItemText(CPedigreeStructDlg::IDC_INDEX, "7");
         dlg.OnAdd();
         dlg.OnCancel();
