@@ -81,6 +81,14 @@ void CSerialGraph::GatherPoints() {
     plot.meanSq = n > 0 ? sumSq / n : 0.0;
     plot.lh0 = n > 0 ? -n / 2.0 * (std::log(6.2834 * plot.meanSq) + 1.0) : 0.0;
     markersShown = SerialMarkersShown(*markerSet, byDistance, chromosome, plot.xMin, plot.xMax);
+    // A value that is the same on every marker has no Y range to map its points onto, nor to
+    // scale the axis by: the data area spans a range around the value instead.
+    if (n > 0 && !(plot.yMax - plot.yMin > kFlatRange)) {
+        const double centre = (plot.yMin + plot.yMax) / 2.0;
+        const double half = FlatHalfRange(centre);
+        plot.yMin = centre - half;
+        plot.yMax = centre + half;
+    }
     // The axes reach a little beyond the data, so that the points at its extremes (and their
     // rings) lie inside the plot frame instead of on it; the data area maps inside them.
     const double padX = kInnerMargin * (plot.xMax - plot.xMin);

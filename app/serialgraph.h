@@ -22,6 +22,13 @@ public:
     static constexpr const char* kDistanceAxis = "Distance";
     // Share of the data range the axes reach beyond it on each side.
     static constexpr double kInnerMargin = 0.03;
+    // Y data ranges up to this are flat (the plot draws no point on them); a flat range is
+    // drawn as the value plus and minus a tenth of its size, or 1 about a value near 0.
+    static constexpr double kFlatRange = 1e-10;
+    static double FlatHalfRange(double value) {
+        const double tenth = (value < 0 ? -value : value) / 10.0;
+        return tenth > 1e-6 ? tenth : 1.0;
+    }
 
     // Set before CreateSerial.
     CMarkerSetDoc* markerSet = nullptr;

@@ -4,57 +4,34 @@
 #include <filesystem>
 
 #include "framework/core/missing.h"
-#include "sample/marker_alleles.h"
 #include "sample/traitchar.h"
 #include "simul/markersetdoc.h"
 #include "stats/family_walk.h"
+#include "traits/minor_alleles.h"
 
 namespace orv {
 
 MinorAllele CountMinorAlleles(const TraitChar& marker, const int32_t* column, int32_t n, std::vector<float>& counts) {
-    std::vector<int32_t> first, second;
-    GenotypeAlleleCodes(marker, first, second);
-    const auto valid = [&](int32_t c) { return c > 0 && static_cast<size_t>(c) < first.size() && first[c] > 0; };
-    int64_t alleleCount[3] = {0, 0, 0};  // alleles 1 and 2
-    for (int32_t i = 0; column != nullptr && i < n; ++i) {
-        const int32_t c = column[i];
-        if (!valid(c)) continue;
-        for (int32_t a : {first[c], second[c]})
-            if (a == 1 || a == 2) ++alleleCount[a];
-    }
+    // The trait tool's count, so that a set's covariate and a trait made from the same
+    // marker agree.
+    const MinorAlleleCounts found = orv::CountMinorAlleles(marker, column, n);
     MinorAllele minor;
-    minor.code = alleleCount[2] < alleleCount[1] ? 2 : 1;
-    const int64_t total = alleleCount[1] + alleleCount[2];
-    minor.frequency = total > 0 ? static_cast<float>(static_cast<double>(alleleCount[minor.code]) / total) : 0.0f;
-    if (marker.Loci && !marker.Loci->m_codes.empty()) minor.name = marker.Loci->GetLocus(0)->m_alleles.GetName(minor.code);
+    minor.code = found.minorCode;
+    minor.name = found.minorName;
+    minor.frequency = static_cast<float>(found.Frequency());
     counts.assign(static_cast<size_t>(n > 0 ? n : 0), kMissingFloat);
-    for (int32_t i = 0; column != nullptr && i < n; ++i) {
-        const int32_t c = column[i];
-        if (!valid(c)) continue;
-        counts[static_cast<size_t>(i)] =
-            static_cast<float>((first[c] == minor.code ? 1 : 0) + (second[c] == minor.code ? 1 : 0));
-    }
+    for (size_t i = 0; i < found.counts.size() && i < counts.size(); ++i)
+        if (!IsMissing(found.counts[i])) counts[i] = static_cast<float>(found.counts[i]);
     return minor;
 }
 
 void ShareTwinCounts(const std::vector<int32_t>& zygosity, std::vector<float>& counts) {
-    if (!family_walk::StructurePublished()) return;
-    const auto inside = [&](int32_t row) {
-        return row >= 0 && static_cast<size_t>(row) < zygosity.size() && static_cast<size_t>(row) < counts.size();
-    };
-    for (int32_t p = 0; p < family_walk::PedigreeCount(); ++p)
-        family_walk::ForEachFamily(p, [&](const family_walk::FamilyRows& f) {
-            for (int32_t a = 0; a < f.nChildren; ++a) {
-                const int32_t x = f.children[a];
-                if (!inside(x) || zygosity[x] < 0 || IsMissing(zygosity[x])) continue;
-                for (int32_t b = a + 1; b < f.nChildren; ++b) {
-                    const int32_t y = f.children[b];
-                    if (!inside(y) || zygosity[y] != zygosity[x]) continue;
-                    if (IsMissing(counts[y])) counts[y] = counts[x];
-                    if (IsMissing(counts[x])) counts[x] = counts[y];
-                }
-            }
-        });
+    // The trait tool's sharing, on the set's float column.
+    std::vector<int32_t> whole(counts.size(), kMissingInt);
+    for (size_t i = 0; i < counts.size(); ++i)
+        if (!IsMissing(counts[i])) whole[i] = static_cast<int32_t>(counts[i]);
+    orv::ShareTwinCounts(whole, zygosity);
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] = IsMissing(whole[i]) ? kMissingFloat : static_cast<float>(whole[i]);
 }
 
 int32_t BuildTwinCodes(const std::vector<int32_t>& zygosity, const float* trait, int32_t n,

@@ -1,7 +1,8 @@
 // Pieces of the marker-set run that stand without the run's thread: the minor allele of a
-// marker and each individual's number of copies of it (twins of one sibship sharing a
-// count one of them lacks), whether a marker and the next lie on one chromosome, and the
-// autosave that keeps the previous file as a backup ("...b.set").
+// marker and each individual's number of copies of it, counted as the trait tool counts
+// (twins of one sibship sharing a count one of them lacks), whether a marker and the next
+// lie on one chromosome, and the autosave that keeps the previous file as a backup
+// ("...b.set").
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,16 +19,14 @@ struct MinorAllele {
     float frequency = 0.0f;  // its count / the count of the first two alleles
 };
 
-// The minor allele of the marker over its column (n individuals; codes above 0 typed): of
-// the locus's first two alleles the second when its count is strictly smaller, else the
-// first (ties give the first). counts receives per individual the number of the genotype's
-// alleles that are the minor one, 1e8 when untyped. A genotype whose name does not give two
-// alleles of the locus counts as untyped.
+// The minor allele of the marker over its column (n individuals) and each individual's
+// copies of it, 1e8 when untyped: the trait tool's count (traits/minor_alleles.h), the
+// minor allele read from the first two alleles of the locus in list order.
 MinorAllele CountMinorAlleles(const TraitChar& marker, const int32_t* column, int32_t n, std::vector<float>& counts);
 
-// Twins share their genotype: within every nuclear family of the published pedigree
-// structure (stats/kernel.h), two children with the same zygosity value (not negative, not
-// missing) give a missing count of one of them the other's.
+// Twins share their genotype, as the trait tool shares them: within every nuclear family of
+// the published pedigree structure (stats/kernel.h), two children with the same zygosity
+// value (not negative, not missing) give a missing count of one of them the other's.
 void ShareTwinCounts(const std::vector<int32_t>& zygosity, std::vector<float>& counts);
 
 // Twin codes of the measured sibs (trait below 99999999) over the published pedigree

@@ -6,6 +6,8 @@
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "sample/kernel_inputs.h"
+#include "sample/marker_alleles.h"
+#include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
 #include "stats/family_walk.h"
 #include "traits/trait_values.h"
@@ -19,12 +21,6 @@ const CLocus* FirstLocus(const TraitChar& marker) {
     return marker.Loci->GetLocus(0);
 }
 
-std::string Trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 bool IsMinorAlleleMarker(const TraitChar& trait) {
@@ -32,57 +28,59 @@ bool IsMinorAlleleMarker(const TraitChar& trait) {
     return trait.m_nType == TraitChar::kMarker && locus != nullptr && locus->m_alleles.m_nCount < 3;
 }
 
-MinorAlleleCounts CountMinorAlleles(const CVesku1Doc& doc, const TraitChar& marker) {
+MinorAlleleCounts CountMinorAlleles(const TraitChar& marker, const int32_t* column, int32_t n) {
     MinorAlleleCounts out;
-    const std::vector<int32_t> codes = GroupCodes(doc, marker);
-    out.counts.assign(codes.size(), kMissingInt);
+    const size_t rows = column != nullptr && n > 0 ? static_cast<size_t>(n) : 0;
+    out.counts.assign(rows, kMissingInt);
     const CLocus* locus = FirstLocus(marker);
-    if (locus == nullptr || locus->m_alleles.m_codes.size() < 2 || marker.Phenotypes == nullptr) return out;
+    if (locus == nullptr || locus->m_alleles.m_codes.empty() || marker.Phenotypes == nullptr) return out;
 
-    // Individuals per genotype code.
-    const int32_t maxGenotype = std::max(marker.Phenotypes->m_nMaxCode, 0);
-    std::vector<int32_t> perGenotype(static_cast<size_t>(maxGenotype) + 1, 0);
-    for (int32_t c : codes)
-        if (c >= 1 && c <= maxGenotype) ++perGenotype[static_cast<size_t>(c)];
+    // The two alleles of every genotype code, read from its name; 0 where the name does not
+    // give two alleles of the locus (such a row counts as untyped).
+    std::vector<int32_t> first, second;
+    GenotypeAlleleCodes(marker, first, second);
+    auto typed = [&](int32_t c) { return c >= 1 && static_cast<size_t>(c) < first.size() && first[static_cast<size_t>(c)] > 0; };
 
-    // The two alleles of every genotype, by name, and the copies of every allele.
+    // The first two alleles in the locus's list order, and their copies among the typed rows.
     const CCharCodeList& alleles = locus->m_alleles;
-    int32_t maxAllele = 0;
-    for (const auto& a : alleles.m_codes) maxAllele = std::max(maxAllele, a->m_nCode);
-    std::vector<int64_t> copies(static_cast<size_t>(maxAllele) + 1, 0);
-    std::vector<int32_t> first(static_cast<size_t>(maxGenotype) + 1, 0), second(first);
-    for (const auto& g : marker.Phenotypes->m_codes) {
-        if (g->m_nCode < 1 || g->m_nCode > maxGenotype) continue;
-        const size_t slash = g->m_strName.find('/');
-        const std::string left = Trimmed(g->m_strName.substr(0, slash));
-        const std::string right = slash == std::string::npos ? std::string() : Trimmed(g->m_strName.substr(slash + 1));
-        const int32_t a1 = std::max(0, alleles.GetCode(left));
-        const int32_t a2 = std::max(0, alleles.GetCode(right));
-        first[static_cast<size_t>(g->m_nCode)] = a1;
-        second[static_cast<size_t>(g->m_nCode)] = a2;
-        const int32_t n = perGenotype[static_cast<size_t>(g->m_nCode)];
-        if (a1 <= maxAllele) copies[static_cast<size_t>(a1)] += n;
-        if (a2 <= maxAllele) copies[static_cast<size_t>(a2)] += n;
+    const CCharCode* allele1 = alleles.m_codes[0].get();
+    const CCharCode* allele2 = alleles.m_codes.size() >= 2 ? alleles.m_codes[1].get() : nullptr;
+    const int32_t code1 = allele1->m_nCode;
+    const int32_t code2 = allele2 != nullptr ? allele2->m_nCode : 0;
+    int64_t n1 = 0, n2 = 0;
+    for (size_t i = 0; i < rows; ++i) {
+        const int32_t c = column[i];
+        if (!typed(c)) continue;
+        for (int32_t a : {first[static_cast<size_t>(c)], second[static_cast<size_t>(c)]}) {
+            if (a == code1) ++n1;
+            else if (allele2 != nullptr && a == code2) ++n2;
+        }
     }
+    out.pairCopies = n1 + n2;
+    if (allele2 != nullptr) {
+        const bool secondMinor = n1 > n2;
+        out.minorCode = secondMinor ? code2 : code1;
+        out.minorName = secondMinor ? allele2->m_strName : allele1->m_strName;
+        out.otherName = secondMinor ? allele1->m_strName : allele2->m_strName;
+        out.minorCopies = secondMinor ? n2 : n1;
+        out.ok = true;
+    } else {
+        out.otherName = allele1->m_strName;  // one allele: nobody carries a minor one
+    }
+    for (size_t i = 0; i < rows; ++i) {
+        const int32_t c = column[i];
+        if (!typed(c)) continue;
+        out.counts[i] = out.minorCode == 0 ? 0
+                                           : (first[static_cast<size_t>(c)] == out.minorCode ? 1 : 0) +
+                                                 (second[static_cast<size_t>(c)] == out.minorCode ? 1 : 0);
+    }
+    return out;
+}
 
-    const CCharCode& allele1 = *alleles.m_codes[0];
-    const CCharCode& allele2 = *alleles.m_codes[1];
-    const int64_t n1 = allele1.m_nCode >= 0 && allele1.m_nCode <= maxAllele ? copies[static_cast<size_t>(allele1.m_nCode)] : 0;
-    const int64_t n2 = allele2.m_nCode >= 0 && allele2.m_nCode <= maxAllele ? copies[static_cast<size_t>(allele2.m_nCode)] : 0;
-    const bool secondMinor = n1 > n2;
-    const CCharCode& minor = secondMinor ? allele2 : allele1;
-    const CCharCode& other = secondMinor ? allele1 : allele2;
-    out.minorName = minor.m_strName;
-    out.otherName = other.m_strName;
-    if (n1 + n2 > 0)
-        out.frequencyText = FormatNumber(static_cast<double>(secondMinor ? n2 : n1) / static_cast<double>(n1 + n2));
-    for (size_t i = 0; i < codes.size(); ++i) {
-        const int32_t c = codes[i];
-        if (c < 1 || c > maxGenotype) continue;
-        out.counts[i] = (first[static_cast<size_t>(c)] == minor.m_nCode ? 1 : 0) +
-                        (second[static_cast<size_t>(c)] == minor.m_nCode ? 1 : 0);
-    }
-    out.ok = true;
+MinorAlleleCounts CountMinorAlleles(const CVesku1Doc& doc, const TraitChar& marker) {
+    const std::vector<int32_t> codes = GroupCodes(doc, marker);
+    MinorAlleleCounts out = CountMinorAlleles(marker, codes.data(), static_cast<int32_t>(codes.size()));
+    if (out.ok && out.pairCopies > 0) out.frequencyText = FormatNumber(out.Frequency());
     return out;
 }
 

@@ -4,6 +4,7 @@
 // their refusals, deleting the set's traits and markers, the forwarded commands; and the
 // two pictures a person looks at: the window and the trait statistics.
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTreeWidgetItemIterator>
@@ -12,6 +13,7 @@
 #include "app/marsettree.h"
 #include "app/serialgraph.h"
 #include "app/strviev.h"
+#include "archive/formatnumber.h"
 #include "archive/opentextfiles.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
@@ -647,6 +649,90 @@ TEST_F(MarkerSetView, DisplayOpensTheSerialGraphOfTheChosenTrait) {
     for (CSampleChildWindow* w : doc->childWindows)
         if (auto* g = dynamic_cast<CSerialGraph*>(w)) g->close();
     orv_apptest::Pump();
+}
+
+// DISPLAY of a statistic whose value is the same on every marker: the graph has no Y range
+// of its own, so it draws the value's points and a Y scale on a range around the value (a
+// tenth of the value each way, 1 about 0). Values by hand: Cov's two values made 0 and 2.5
+// everywhere, Hap's second value 1.1 in each of its four replicates; trait S2 has five
+// iterations (one Cov point each; Hap's replicates between markers, none after the last).
+TEST_F(MarkerSetView, DisplayOfAConstantValueDrawsItsPointsAndAScale) {
+    CMarkerSetView* view = OpenSet(true, 1000, 600);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    for (auto& it : doc->seance.iterations) it->results.at(0)->SetValues({0.0, 2.5});
+    ASSERT_EQ(doc->markerList.size(), 5u);
+    struct Case {
+        const char* name;
+        const char* value;
+        int points;
+        double lo, hi;                // the data area's Y range
+        std::vector<double> ticks;    // the Y scale's labels
+    } cases[] = {
+        {"Held", "[Cov.2]", 5, 2.25, 2.75, {2.3, 2.4, 2.5, 2.6, 2.7}},
+        {"Zero", "[Cov.1]", 5, -1.0, 1.0, {-1.0, 0.0, 1.0}},
+        {"Replicates", "[Hap.2]", 16, 0.99, 1.21, {1.0, 1.1, 1.2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetModalRunner<CStatValueDlg>([&](CStatValueDlg& dlg) {
+            EXPECT_TRUE(dlg.Create(nullptr, true));
+            dlg.SetControlText(CStatValueDlg::IDC_NAME, c.name);
+            dlg.SetControlText(CStatValueDlg::IDC_VALUE1, c.value);
+            dlg.SetCurSel(CStatValueDlg::IDC_COMBO_TRAIT, 1);
+            dlg.SendCommand(CStatValueDlg::IDC_DISPLAY);
+            return IDOK;
+        });
+        m_boxes->Clear();
+        Run(view, r::ID_NEW_STAT_VALUE);
+        orv_apptest::Pump();
+        EXPECT_TRUE(m_boxes->Texts().empty());
+        CSerialGraph* g = nullptr;
+        for (CSampleChildWindow* w : doc->childWindows)
+            if (auto* s = dynamic_cast<CSerialGraph*>(w)) g = s;
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->windowTitle().toStdString(), std::string(c.name) + " for trait S2");
+        EXPECT_NEAR(g->plot.yMin, c.lo, 1e-6);  // the results keep floats
+        EXPECT_NEAR(g->plot.yMax, c.hi, 1e-6);
+
+        CRecordingDC dc;
+        g->DrawInto(dc, false);
+        const CGraphPlot& p = g->plot;
+        // The points: flat 6 x 2 rectangles in red, all on the value, which is the middle
+        // of the data area.
+        const int middle = p.dataTop + p.dataHeight - static_cast<int>(0.5 * p.dataHeight);
+        int points = 0;
+        COLORREF pen = 0;
+        for (const DcOp& op : dc.Ops()) {
+            if (op.name == "SelectPen" && op.args.size() >= 3) pen = static_cast<COLORREF>(op.args[2]);
+            if (op.name != "Rectangle" || op.args.size() != 4 || op.args[2] - op.args[0] != 6 ||
+                op.args[3] - op.args[1] != 2 || pen != kSerialRedColour)
+                continue;
+            ++points;
+            EXPECT_EQ(op.args[1] + 1, middle);
+        }
+        EXPECT_EQ(points, c.points);
+        // The Y scale: the tick labels left of the plot.
+        std::vector<std::string> labels, want;
+        for (const DcOp& op : dc.Ops())
+            if (op.name == "TextOut" && !op.args.empty() && op.args[0] == p.plotLeft - 6) labels.push_back(op.text);
+        for (double t : c.ticks) {
+            std::string text = FormatNumber(t);
+            text.erase(0, text.find_first_not_of(' '));
+            want.push_back(text);
+        }
+        EXPECT_EQ(labels, want);
+        if (std::string(c.name) == "Held") {
+            g->showNormal();
+            g->resize(900, 560);
+            orv_apptest::Pump();
+            const QImage image = g->Canvas()->grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(QString(ORV_TEST_ARTIFACT_DIR) + "/serial_graph_constant.png"));
+        }
+        g->close();
+        orv_apptest::Pump();
+    }
 }
 
 // DISPLAY of a statistic with fewer than two values for the chosen trait: no window, and

@@ -1,0 +1,134 @@
+// Pi - Model in the bivariate window when a member with proband code 1 has no value of the
+// first trait: the library can give such a member's factor only while the correlation of a
+// member's two values is 0. With that correlation estimated (the default) or held away from
+// 0, Run refuses before any run starts (before, the run kept it at 0 and said "finished");
+// held at 0, or without such a member, the run starts. Runs go through the window's Run
+// button on a copy of the bundled example, whose probands include members without Height.
+#include <QFile>
+#include <filesystem>
+#include <stdlib.h>
+
+#include "framework/core/missing.h"
+#include "models/bivarmodel.h"
+#include "models/ui/bivarframe.h"
+#include "models/ui/bivarpanedlgs.h"
+#include "sample/traitchar.h"
+#include "segr_fixture.h"
+
+namespace {
+
+using namespace orv_apptest;
+using orv::g_BivarPanes;
+
+class BivarPiModelRefusal : public SegrTest {
+protected:
+    void TearDown() override {
+        SegrTest::TearDown();
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    // A copy of the example.
+    orv::CVesku1Doc* OpenCopy() {
+        char templ[] = "/tmp/orv-pimodel-XXXXXX";
+        if (mkdtemp(templ) == nullptr) return nullptr;
+        dir = templ;
+        const std::filesystem::path copy = dir / "example.smp";
+        std::filesystem::copy_file(ExamplePath(), copy);
+        return dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(copy.string()));
+    }
+    // The rows of the members with proband code 1 and no Height.
+    static std::vector<int32_t> UnmeasuredProbands(const orv::CVesku1Doc& doc) {
+        std::vector<int32_t> rows;
+        const orv::TraitChar* height = doc.GetTrait(doc.FindTraitKey("Height"));
+        if (height == nullptr) return rows;
+        const float* h = doc.pxmas[static_cast<size_t>(height->m_nSlot)].get();
+        for (int32_t i = 0; i < doc.m_nIndividuals; ++i)
+            if (doc.indList[static_cast<size_t>(i)]->GetProband() == 1 && orv::IsMissing(h[i])) rows.push_back(i);
+        return rows;
+    }
+    // The bivariate window on Height and Cholesterol under Pi - Model.
+    orv::CBivarFrame* LaunchPiModel(orv::CVesku1Doc* doc) {
+        ViewOf(doc)->OnCmdMsg(orv::res::ID_BIVARIATE, orv::CN_COMMAND, nullptr, nullptr);
+        Pump();
+        auto* w = dynamic_cast<orv::CBivarFrame*>(doc->childWindows.back());
+        if (w == nullptr) return nullptr;
+        ChooseTrait(TraitPane(0), orv::segr_ids::kTrait, "Height");
+        ChooseTrait(TraitPane(1), orv::segr_ids::kTrait, "Cholesterol");
+        LDPane()->Choose(orv::segr_ids::kAscertainment, 2);
+        Pump();
+        return w;
+    }
+    static orv::CBivarTraitDlg* TraitPane(int i) {
+        return dynamic_cast<orv::CBivarTraitDlg*>(g_BivarPanes.pSegrPanes[static_cast<size_t>(i)]);
+    }
+    static orv::CBivarLDDlg* LDPane() { return dynamic_cast<orv::CBivarLDDlg*>(g_BivarPanes.pSegrPanes[2]); }
+    static orv::CBivarRunDlg* RunPane() { return dynamic_cast<orv::CBivarRunDlg*>(g_BivarPanes.pSegrPanes[3]); }
+    static void ChooseTrait(orv::CSegrModelDlg* pane, int id, const std::string& name) {
+        pane->Choose(id, pane->FindExact(id, name));
+    }
+    void Close(QWidget* w) {
+        w->close();
+        Pump();
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(BivarPiModelRefusal, BivariateWindowRefusesAFreeCorrelationBeforeTheRun) {
+    orv::CVesku1Doc* doc = OpenCopy();
+    ASSERT_NE(doc, nullptr);
+    const std::vector<int32_t> rows = UnmeasuredProbands(*doc);
+    ASSERT_FALSE(rows.empty());
+    orv::CBivarFrame* w = LaunchPiModel(doc);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(LDPane()->m_settings.Segr().ascertainment, 2);
+    // The correlation of a member's two values (row 16 of the two-locus pane) starts at 0,
+    // estimated.
+    orv::ParamRow& r = LDPane()->Panel()->m_rows[16];
+    ASSERT_NE(r.estimate, 0);
+    ASSERT_EQ(r.value, 0.0);
+
+    struct Case {
+        const char* what;
+        int32_t estimate;
+        double value;
+        bool refused;
+    } cases[] = {
+        {"estimated from 0", 1, 0.0, true},
+        {"held at 0.3", 0, 0.3, true},
+        {"held at 0", 0, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.estimate = c.estimate;
+        r.value = c.value;
+        m_boxes->Clear();
+        RunPane()->SendCommand(orv::segr_ids::kRun);
+        Pump();
+        if (c.refused) {
+            EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::kMsgPiModelCorrelation});
+            EXPECT_FALSE(RunPane()->IsRunning());
+            EXPECT_EQ(orv::g_bMaximizing.load(), 0);
+            continue;
+        }
+        EXPECT_TRUE(m_boxes->Texts().empty());
+        ASSERT_TRUE(RunPane()->IsRunning());
+        RunPane()->SendCommand(orv::segr_ids::kCancel);
+        ASSERT_TRUE(orv_test::PumpUntil([] { return !RunPane()->IsRunning(); }, 60000));
+    }
+    // Those members make the refusal: as non-probands the estimated correlation runs.
+    Close(w);
+    for (int32_t row : rows) doc->indList[static_cast<size_t>(row)]->SetProband(0);
+    ASSERT_TRUE(UnmeasuredProbands(*doc).empty());
+    w = LaunchPiModel(doc);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(LDPane()->Panel()->m_rows[16].estimate, 0);
+    m_boxes->Clear();
+    RunPane()->SendCommand(orv::segr_ids::kRun);
+    Pump();
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    ASSERT_TRUE(RunPane()->IsRunning());
+    RunPane()->SendCommand(orv::segr_ids::kCancel);
+    ASSERT_TRUE(orv_test::PumpUntil([] { return !RunPane()->IsRunning(); }, 60000));
+    Close(w);
+}
+
+}  // namespace
