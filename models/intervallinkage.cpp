@@ -7,6 +7,7 @@
 
 #include "archive/formatnumber.h"
 #include "framework/core/dataexchange.h"
+#include "framework/core/typednumber.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/runflags.h"
 #include "models/segrrun.h"
@@ -240,10 +241,15 @@ double CIntervalLinkageModel::FractionOfWord(int32_t word) {
 }
 
 void CIntervalLinkageModel::OnRecombinationChanged() {
-    if (!Exchange(true)) return;
-    // The typed value in double precision: the float member would turn 0.3 into 30000001.
-    double typed = m_fRecombination;
-    if (!ParseDdxDouble(C().GetControlText(kFraction), typed)) typed = m_fRecombination;
+    // Read while the user types, without a message: "" or "." on the way to ".05" waits,
+    // and so does a number outside 0 ... 1 ("5" on the way to "5e-2"). Run and Add to
+    // Serial check the field (Exchange) when the values are taken.
+    double typed = 0.0;
+    if (ReadTypedDouble(C().GetControlText(kFraction), typed) != TypedNumber::Complete || typed < 0.0 || typed > 1.0)
+        return;
+    m_fRecombination = static_cast<float>(typed);
+    // The word from the typed value in double precision: the float would turn 0.3 into
+    // 30000001.
     m_settings.Interval().fraction = FractionWord(typed);
 }
 

@@ -28,35 +28,96 @@ LogFont PanelSymbolFont() { return Font("Times New Roman", 21, 0, true); }
 LogFont PanelSmallFont() { return Font("Arial", 13, 5, false); }
 LogFont PanelNumberFont() { return Font("MS Sans Serif", 19, 7, false); }
 
+namespace {
+std::string LabelMainText(const ParamLabel& label) {
+    return label.kind == 1 ? SymbolFontText(label.text) : label.text;
+}
+LogFont LabelMainFont(const ParamLabel& label) { return label.kind == 1 ? PanelSymbolFont() : PanelSerifFont(); }
+
+struct LabelExtents {
+    CSize main, sub, sup;
+    int Width() const {
+        const int small = std::max(sub.cx, sup.cx);
+        return main.cx + (small > 0 ? 2 + small : 0);
+    }
+};
+
+LabelExtents MeasureLabel(CDC& dc, const ParamLabel& label) {
+    LabelExtents e;
+    const int saved = dc.SaveDC();
+    dc.SelectFont(LabelMainFont(label));
+    e.main = dc.GetTextExtent(LabelMainText(label));
+    dc.SelectFont(PanelSmallFont());
+    if (!label.subscript.empty()) e.sub = dc.GetTextExtent(label.subscript);
+    if (!label.superscript.empty()) e.sup = dc.GetTextExtent(label.superscript);
+    dc.RestoreDC(saved);
+    return e;
+}
+
+// Digits in their Unicode subscript or superscript forms, or nothing when another
+// character is among them.
+std::string ScriptDigits(const std::string& s, bool sub) {
+    static const char* const kSub[10] = {"\u2080", "\u2081", "\u2082", "\u2083", "\u2084",
+                                         "\u2085", "\u2086", "\u2087", "\u2088", "\u2089"};
+    static const char* const kSup[10] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
+                                         "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+    std::string out;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::string();
+        out += (sub ? kSub : kSup)[c - '0'];
+    }
+    return out;
+}
+}  // namespace
+
+int ParamLabelWidth(CDC& dc, const ParamLabel& label) {
+    return label.text.empty() ? 0 : MeasureLabel(dc, label).Width();
+}
+
+ParamLabelLayout LayOutParamLabel(CDC& dc, const ParamLabel& label, const CRect& cell) {
+    ParamLabelLayout l;
+    if (label.text.empty()) return l;
+    const LabelExtents e = MeasureLabel(dc, label);
+    const int x = std::max(cell.left, cell.left + (cell.Width() - e.Width()) / 2);
+    const int y = cell.top + (cell.Height() - e.main.cy) / 2 - 3;
+    l.text = CRect{x, y, x + e.main.cx, y + e.main.cy};
+    const int smallX = x + e.main.cx + 2;
+    if (!label.subscript.empty()) {
+        const int top = std::min(y + e.main.cy - 2 * e.sub.cy / 3, cell.bottom - e.sub.cy - 1);
+        l.subscript = CRect{smallX, top, smallX + e.sub.cx, top + e.sub.cy};
+    }
+    if (!label.superscript.empty()) {
+        const int top = std::max(y - e.sup.cy / 2, cell.top);
+        l.superscript = CRect{smallX, top, smallX + e.sup.cx, top + e.sup.cy};
+    }
+    return l;
+}
+
 void DrawParamLabel(CDC& dc, const ParamLabel& label, const CRect& cell) {
     if (label.text.empty()) return;
+    const ParamLabelLayout l = LayOutParamLabel(dc, label, cell);
     const int saved = dc.SaveDC();
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0, 0, 0));
-    const std::string text = label.kind == 1 ? SymbolFontText(label.text) : label.text;
-    dc.SelectFont(label.kind == 1 ? PanelSymbolFont() : PanelSerifFont());
-    const CSize main = dc.GetTextExtent(text);
+    dc.SelectFont(LabelMainFont(label));
+    dc.TextOut(l.text.left, l.text.top, LabelMainText(label));
     dc.SelectFont(PanelSmallFont());
-    const CSize sub = label.subscript.empty() ? CSize{} : dc.GetTextExtent(label.subscript);
-    const CSize sup = label.superscript.empty() ? CSize{} : dc.GetTextExtent(label.superscript);
-    const int small = std::max(sub.cx, sup.cx);
-    const int width = main.cx + (small > 0 ? 2 + small : 0);
-    const int x = std::max(cell.left, cell.left + (cell.Width() - width) / 2);
-    const int y = cell.top + (cell.Height() - main.cy) / 2 - 3;
+    if (!label.subscript.empty()) dc.TextOut(l.subscript.left, l.subscript.top, label.subscript);
+    if (!label.superscript.empty()) dc.TextOut(l.superscript.left, l.superscript.top, label.superscript);
+    dc.RestoreDC(saved);
+}
 
-    dc.SelectFont(label.kind == 1 ? PanelSymbolFont() : PanelSerifFont());
-    dc.TextOut(x, y, text);
-    dc.SelectFont(PanelSmallFont());
-    const int smallX = x + main.cx + 2;
+std::string ParamLabelText(const ParamLabel& label) {
+    std::string t = LabelMainText(label);
     if (!label.subscript.empty()) {
-        const int top = std::min(y + main.cy - 2 * sub.cy / 3, cell.bottom - sub.cy - 1);
-        dc.TextOut(smallX, top, label.subscript);
+        const std::string digits = ScriptDigits(label.subscript, true);
+        t += digits.empty() ? "_" + label.subscript : digits;
     }
     if (!label.superscript.empty()) {
-        const int top = std::max(y - sup.cy / 2, cell.top);
-        dc.TextOut(smallX, top, label.superscript);
+        const std::string digits = ScriptDigits(label.superscript, false);
+        t += digits.empty() ? "^" + label.superscript : digits;
     }
-    dc.RestoreDC(saved);
+    return t;
 }
 
 void DrawPanelRows(CDC& dc, const CParamTable& panel, const CRect& client) {

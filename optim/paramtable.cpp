@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "archive/formatnumber.h"
+#include "framework/core/dataexchange.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/typednumber.h"
 #include "optim/optim.h"
 #include "optim/runprotocol.h"
 #include "optim/staging.h"
@@ -742,12 +744,35 @@ CParamTable::EditState CParamTable::BeginEdit(int position, int column) {
     m_nActivePos = position;
     m_nActiveCol = column;
     m_rcActive = e.rect;
+    m_dEditStart = v;
+    m_bEditTyped = false;
     return e;
 }
 
 void CParamTable::EndEdit() {
     m_nActivePos = -1;
     m_nActiveCol = -1;
+    m_bEditTyped = false;
+}
+
+void CParamTable::TypeEdit(const std::string& text) {
+    if (m_nActivePos < 0) return;
+    m_bEditTyped = true;
+    double v = 0.0;
+    if (ReadTypedDouble(text, v) == TypedNumber::Complete) SetEditValue(v);
+}
+
+bool CParamTable::FinishEdit(const std::string& text) {
+    if (m_nActivePos < 0 || !m_bEditTyped) return true;
+    double v = 0.0;
+    if (ParseDdxDouble(text, v)) {
+        SetEditValue(v);
+        return true;
+    }
+    SetEditValue(m_dEditStart);
+    Repaint();
+    MessageBox(kDdxNumberMessage, std::string(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 void CParamTable::SetEditValue(double value) {
@@ -777,6 +802,9 @@ int32_t CParamTable::Status() const {
 }
 
 bool CParamTable::PrepareRun(std::optional<RunInputs> inputs) {
+    // A number still being typed belongs to the run: it starts from what the user typed, or
+    // not at all while the text is not a number.
+    if (!CommitEdit()) return false;
     if (LibraryBusy()) {
         MessageBox(kMsgMaximizationRunning, kProgramCaption, MB_OK);
         return false;

@@ -124,6 +124,17 @@ public:
     void EndEdit();
     // Writes an edited number into the active cell (and the rows linked to it).
     void SetEditValue(double value);
+    // The edit's text after a change by the user: a whole number goes into the cell at once;
+    // the beginning of one ("-", ".", "", "1e-") or any other text waits, without a message,
+    // for the end of the edit.
+    void TypeEdit(const std::string& text);
+    // The end of the edit (a click elsewhere in the panel, the start of a run): a text the
+    // user changed must be a number, which the cell keeps; otherwise "Please enter a
+    // number." is shown, the cell gets back the value it had when the edit opened, and the
+    // result is false (the edit stays open for a correction).
+    bool FinishEdit(const std::string& text);
+    // FinishEdit on the open edit's text; true when no edit is open.
+    virtual bool CommitEdit() { return true; }
     // Number of a cell: column 1 value, 2 step, 3 upper, 4 lower.
     static double& CellNumber(ParamRow& row, int column);
     static double CellValue(const ParamRow& row, int column) { return CellNumber(const_cast<ParamRow&>(row), column); }
@@ -175,6 +186,8 @@ public:
     int m_nScrollPos = 0;
     int m_nActivePos = -1, m_nActiveCol = -1;
     CRect m_rcActive;
+    double m_dEditStart = 0.0;   // the active cell's number when its edit opened
+    bool m_bEditTyped = false;   // the user changed the edit's text
     int32_t m_nOwnerKind = 0;   // 0 segregation, 1 other segregation-family owner, 2 variance components
     int32_t m_nRunType = 0;
     std::array<ParamLabel, 3> m_menuLabels;

@@ -1,5 +1,6 @@
 #include "optim/ui/paramtabledlg.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 #include "archive/formatnumber.h"
+#include "framework/core/typednumber.h"
 #include "framework/ui/dcqt.h"
 #include "optim/paramdraw.h"
 
@@ -34,7 +36,23 @@ CParamMenu::CParamMenu(CParamTableDlg* owner, std::vector<ParamLabel> items)
     : QWidget(owner, Qt::Popup), m_owner(owner), m_items(std::move(items)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
-    setFixedSize(kItemWidth, kItemHeight * ItemCount());
+    // Room for the widest label and a margin for the italic letters' overhang, inside the
+    // item's frame and button edge.
+    CQtDC measure(this, nullptr);
+    for (const ParamLabel& l : m_items) m_nItemWidth = std::max(m_nItemWidth, ParamLabelWidth(measure, l) + 8);
+    setFixedSize(m_nItemWidth, kItemHeight * ItemCount());
+    for (int i = 0; i < ItemCount(); ++i) {
+        auto* action = new QAction(QString::fromStdString(ParamLabelText(m_items[static_cast<size_t>(i)])), this);
+        action->setObjectName(QString::number(kMenuFirstCommand + i));
+        connect(action, &QAction::triggered, this, [this, i] { Choose(i); });
+        addAction(action);
+    }
+}
+
+CRect CParamMenu::LabelCell(int i) const {
+    CRect button = ItemRect(i);
+    button.DeflateRect(1, 1);
+    return button;
 }
 
 void CParamMenu::Choose(int i) {
@@ -49,10 +67,9 @@ void CParamMenu::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     CQtDC dc(this, &painter);
     for (int i = 0; i < ItemCount(); ++i) {
-        const CRect r{0, i * kItemHeight, kItemWidth, (i + 1) * kItemHeight};
+        const CRect r = ItemRect(i);
         dc.FillSolidRect(r, kPanelWhite);
-        CRect button = r;
-        button.DeflateRect(1, 1);
+        const CRect button = LabelCell(i);
         dc.DrawFrameControl(button, DFC_BUTTON, DFCS_BUTTONPUSH);
         DrawParamLabel(dc, m_items[static_cast<size_t>(i)], button);
         LogBrush frame;
@@ -242,6 +259,8 @@ void CParamTableDlg::mousePressEvent(QMouseEvent* e) {
 }
 
 void CParamTableDlg::ClickAt(CPoint p) {
+    // A click elsewhere ends the edit; a text that is not a number keeps it open.
+    if (!CommitEdit()) return;
     int position = -1, column = 0;
     HitTest(p, position, column);
     if (position >= ShownCount()) {
@@ -276,9 +295,17 @@ void CParamTableDlg::ClickAt(CPoint p) {
 void CParamTableDlg::OnEditChange() {
     // The text set when the cell opens is the shown number, not an edit.
     if (m_bSettingEdit || m_edit == nullptr || m_edit->isReadOnly() || m_nActivePos < 0) return;
-    if (!UpdateData(true)) return;
-    SetEditValue(m_dEditValue);
+    // Read without a message: "-" or a cleared cell is a number on its way.
+    TypeEdit(m_edit->text().toStdString());
     update();
+}
+
+bool CParamTableDlg::CommitEdit() {
+    if (m_edit == nullptr || !m_edit->isVisible() || m_edit->isReadOnly() || m_nActivePos < 0) return true;
+    if (FinishEdit(m_edit->text().toStdString())) return true;
+    m_edit->setFocus(Qt::OtherFocusReason);
+    m_edit->selectAll();
+    return false;
 }
 
 void CParamTableDlg::OpenMenu(int row, std::vector<ParamLabel> items) {

@@ -19,15 +19,23 @@ namespace orv {
 
 class CParamTableDlg;
 
-// The constraint menu: one 32 x 25 item per label, drawn like a grid cell; the item under
-// the mouse is framed in blue.
+// The constraint menu: one item per label, 25 pixels high, drawn like a grid cell; the item
+// under the mouse is framed in blue. The items are 32 pixels wide, or as wide as the widest
+// label needs, so that "=" with a symbol keeps its subscript and superscript and the items
+// stay apart. Each item is also an action of the menu, whose text is the label's
+// (ParamLabelText) and whose trigger chooses it.
 class CParamMenu : public QWidget {
     Q_OBJECT
 public:
     CParamMenu(CParamTableDlg* owner, std::vector<ParamLabel> items);
-    static constexpr int kItemWidth = 32;
+    static constexpr int kItemWidth = 32;  // the narrowest item
     static constexpr int kItemHeight = 25;
     int ItemCount() const { return static_cast<int>(m_items.size()); }
+    int ItemWidth() const { return m_nItemWidth; }
+    CRect ItemRect(int i) const { return CRect{0, i * kItemHeight, m_nItemWidth, (i + 1) * kItemHeight}; }
+    // Where the label of item i is drawn (the button inside the item's frame).
+    CRect LabelCell(int i) const;
+    const std::vector<ParamLabel>& Items() const { return m_items; }
     // Chooses item i (0-based): the panel carries out command 32784 + i.
     void Choose(int i);
 
@@ -39,6 +47,7 @@ protected:
 private:
     CParamTableDlg* m_owner;
     std::vector<ParamLabel> m_items;
+    int m_nItemWidth = kItemWidth;
     int m_nSelected = -1;
 };
 
@@ -59,6 +68,7 @@ public:
     // CParamTable
     void Repaint() override;
     void HideEdit() override;
+    bool CommitEdit() override;
 
     // Mouse input in client coordinates (what a click does; the tests call it directly).
     void ClickAt(CPoint p);

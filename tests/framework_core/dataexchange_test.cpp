@@ -4,6 +4,7 @@
 #include <map>
 
 #include "framework/core/dataexchange.h"
+#include "framework/core/typednumber.h"
 #include "framework/core/msgbox.h"
 
 namespace {
@@ -52,6 +53,31 @@ TEST(FwDataExchange, ParseNumber) {
     EXPECT_FALSE(orv::ParseDdxFloat("1e39", f));  // beyond a float
     EXPECT_TRUE(orv::ParseDdxFloat("0.1", f));
     EXPECT_EQ(f, 0.1f);
+}
+
+// What an edit that reads on every change makes of the text so far: a number, one on its way
+// (a sign, a point, a cleared field, a zero the parser refuses, an exponent not finished),
+// or neither.
+TEST(FwDataExchange, TypedNumberTellsANumberOnItsWayFromOtherText) {
+    using orv::TypedNumber;
+    struct Case { const char* text; TypedNumber kind; double value; };
+    const Case cases[] = {
+        {"-0.3", TypedNumber::Complete, -0.3}, {" 2e-3", TypedNumber::Complete, 0.002},
+        {"0.", TypedNumber::Complete, 0.0},    {"", TypedNumber::Partial, 0},
+        {"-", TypedNumber::Partial, 0},        {"+", TypedNumber::Partial, 0},
+        {".", TypedNumber::Partial, 0},        {"-.", TypedNumber::Partial, 0},
+        {"-0", TypedNumber::Partial, 0},       {"-0.", TypedNumber::Partial, 0},
+        {"1e", TypedNumber::Partial, 0},       {"1e-", TypedNumber::Partial, 0},
+        {"-2.5E+", TypedNumber::Partial, 0},   {"  ", TypedNumber::Partial, 0},
+        {"abc", TypedNumber::Invalid, 0},      {"1.2.3", TypedNumber::Invalid, 0},
+        {"--1", TypedNumber::Invalid, 0},      {"0x1", TypedNumber::Invalid, 0},
+        {"1,5", TypedNumber::Invalid, 0},      {"1e5x", TypedNumber::Invalid, 0},
+    };
+    for (const Case& c : cases) {
+        double v = 99.0;
+        EXPECT_EQ(orv::ReadTypedDouble(c.text, v), c.kind) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.kind == TypedNumber::Complete ? c.value : 99.0) << '"' << c.text << '"';
+    }
 }
 
 TEST(FwDataExchange, Formats) {

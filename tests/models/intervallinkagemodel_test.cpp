@@ -173,11 +173,33 @@ TEST_F(IntervalLinkageModel, FractionWordRoundsTheTypedValue) {
     EXPECT_DOUBLE_EQ(CIntervalLinkageModel::FractionOfWord(44999999), 0.45);
     EXPECT_TRUE(boxes.Texts().empty());
 
-    // Outside 0 ... 1: refused, the word stays.
-    TypeFraction("1.5");
-    TypeFraction("-0.1");
-    EXPECT_EQ(boxes.Texts(), (Strings{"Please enter a number between 0 and 1.", "Please enter a number between 0 and 1."}));
-    EXPECT_EQ(model->m_settings.W(3), 100000000);
+    // While typing, a number on its way ("", "-", ".", "5" before "5e-2") raises nothing
+    // and leaves the word; a whole one in range takes it.
+    for (const char* typed : {"", "-", ".", "5", "5e", "5e-"}) {
+        TypeFraction(typed);
+        EXPECT_EQ(model->m_settings.W(3), 100000000) << typed;
+    }
+    TypeFraction("5e-2");
+    EXPECT_EQ(model->m_settings.W(3), 5000000);
+    EXPECT_TRUE(boxes.Texts().empty());
+
+    // Outside 0 ... 1 or not a number when Run takes the values: refused with the field's
+    // message, the word stays.
+    const struct {
+        const char* typed;
+        const char* message;
+    } refused[] = {{"1.5", "Please enter a number between 0 and 1."},
+                   {"-0.1", "Please enter a number between 0 and 1."},
+                   {"-", "Please enter a number."},
+                   {"", "Please enter a number."}};
+    for (const auto& r : refused) {
+        boxes.Clear();
+        TypeFraction(r.typed);
+        EXPECT_TRUE(boxes.Texts().empty()) << r.typed;
+        EXPECT_FALSE(model->OnRun()) << r.typed;
+        EXPECT_EQ(boxes.Texts(), Strings{r.message}) << r.typed;
+        EXPECT_EQ(model->m_settings.W(3), 5000000) << r.typed;
+    }
 }
 
 TEST_F(IntervalLinkageModel, RestoresAStoredModel) {
