@@ -265,6 +265,12 @@ TEST_F(SerialStudyIntegrity, ReportCountsDroppedReplicatesAndFreeModelsBelowTheN
     }
     // The seed gives the report something to count.
     EXPECT_GT(anyBelow, 0);
+
+    // The study as the run saved it keeps the count of its dropped replicates.
+    CSimulDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(doc.GetPathName()));
+    EXPECT_EQ(again.seance.DroppedReplicates(), run.failed);
+    EXPECT_EQ(ReportCount(BuildIterationReport(again, 0.05f), "Replicates dropped"), run.failed);
 }
 
 // The study by hand (not in CI): ORV_STUDY_REPLICATES replicates (default 300) on seed
