@@ -51,6 +51,11 @@ inline constexpr int32_t kLHRatioSignificant = 0;
 inline constexpr int32_t kLHRatioBelow = 1;
 inline constexpr int32_t kLHRatioFailed = 2;
 inline constexpr int32_t kLHRatioCounters = 3;
+// A free model ended below the limited one when the statistic is below minus this: a free
+// model started at the limited model's maximum ends there or above, and its likelihood,
+// computed again at the same values, may differ from the limited one's in the last digits.
+inline constexpr double kLHRatioBelowTolerance = 1e-6;
+inline bool FreeBelowLimited(double lr) { return lr < -kLHRatioBelowTolerance; }
 
 // The 0.95 and 0.99 chi-square quantiles for 1, 2 and 3 degrees of freedom.
 inline constexpr double kChiSquare05[3] = {3.841459, 5.991465, 7.814728};

@@ -185,7 +185,7 @@ void LHRatioReport(const CSimulDoc& doc, const CLHRatio& t, bool statisticsOnly,
             const double p = t.PValue(lr);
             if (!IsMissing(p) && p <= static_cast<double>(level)) ++significant;
             if (IsMissing(lr)) ++failed;
-            else if (lr < 0.0) ++below;
+            else if (FreeBelowLimited(lr)) ++below;
         }
     }
     out += Format("LH Ratio\t %s %s\r\nP-value\t %.3f\r\n", t.name.c_str(), LHRatioKindText(t.kind),

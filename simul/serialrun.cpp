@@ -675,7 +675,7 @@ void CSerialRun::UpdateStatisticsLocked(std::string& message) {
             };
             if (!IsMissing(p) && p <= level) count(kLHRatioSignificant);
             if (IsMissing(lr)) count(kLHRatioFailed);
-            else if (lr < 0.0) count(kLHRatioBelow);
+            else if (FreeBelowLimited(lr)) count(kLHRatioBelow);
         }
     }
 
@@ -761,7 +761,7 @@ void CSerialRun::RecordSimulatedTestValue() {
         ++t->nFailed;
         return;
     }
-    if (statistic < 0.0) ++t->nBelow;
+    if (FreeBelowLimited(statistic)) ++t->nBelow;
     if (const CComputeModel* m = doc.FindModel(t->freeModelId)) {
         double x27 = kMissingDouble, x29 = kMissingDouble;
         for (int32_t i = 0; i < m->nMap && static_cast<size_t>(i) < free->values.size(); ++i) {

@@ -229,8 +229,8 @@ TEST_F(SerialStudyIntegrity, FreeModelsAddedAfterARunStartAtTheWholeNestedResult
 
 // The default start (the simulated analogues) and the sex-effect model made to fail in every
 // third replicate: the report counts the replicates dropped and, for each test, those whose
-// free model ended below the Mendelian one, as found here from the stored results; the run
-// panel's counters show the dropped replicates.
+// free model ended below the Mendelian one (LR below -1e-6), as found here from the stored
+// results; the run panel's counters show the dropped replicates.
 TEST_F(SerialStudyIntegrity, ReportCountsDroppedReplicatesAndFreeModelsBelowTheNestedOne) {
     SimulateGene(0.3, 0.2);
     const Study s = AddStudy("", 0);
@@ -255,7 +255,7 @@ TEST_F(SerialStudyIntegrity, ReportCountsDroppedReplicatesAndFreeModelsBelowTheN
     for (int32_t free : {s.sex, s.free}) {
         int below = 0;
         for (const auto& it : doc.seance.iterations)
-            if (2.0 * (LnL(*it, free) - LnL(*it, s.mendel)) < 0.0) ++below;
+            if (2.0 * (LnL(*it, free) - LnL(*it, s.mendel)) < -1e-6) ++below;
         anyBelow += below;
         const size_t at = report.find("LH Ratio\t " + doc.FindModel(free)->GetName() + "/Mendel");
         ASSERT_NE(at, std::string::npos) << report;
