@@ -588,7 +588,7 @@ void CSimulView::OnNewLHRatio() {
     CSimulDoc* doc = GetSimulDoc();
     if (doc == nullptr) return;
     CLHRatioTestDlg dlg;
-    for (const auto& m : doc->computeModels) dlg.m_models.push_back({m->GetName(), m->modelId, m->kind});
+    for (const auto& m : doc->computeModels) dlg.m_models.push_back({m->GetName(), m->modelId, m->kind, m->initSource});
     // A marker set analyses its real sample once per marker: it simulates no critical values.
     dlg.m_bMarkerSet = dynamic_cast<CMarkerSetDoc*>(doc) != nullptr;
     if (RunModal(dlg) != IDOK) return;

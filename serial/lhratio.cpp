@@ -135,6 +135,16 @@ std::vector<LHModelChoice> LHFreeModelChoices(const std::vector<LHModelChoice>& 
     return out;
 }
 
+bool LHFreeStartsFromLimited(const std::vector<LHModelChoice>& models, int32_t freeModelId, int32_t limitedModelId) {
+    int limitedAt = -1;
+    for (size_t i = 0; i < models.size(); ++i) {
+        if (models[i].id == limitedModelId) limitedAt = static_cast<int>(i);
+        if (models[i].id == freeModelId)
+            return limitedModelId > 0 && models[i].initSource == limitedModelId && limitedAt >= 0;
+    }
+    return false;
+}
+
 std::vector<LHModelChoice> LHLimitedModelChoices(const std::vector<LHModelChoice>& models, int32_t freeModelId) {
     std::vector<LHModelChoice> out;
     const LHModelChoice* free = nullptr;

@@ -44,6 +44,19 @@ public:
     int32_t df = 1;
 };
 
+// The counters of a plain test's record in a statistics-only analysis: the significant
+// iterations, those whose free model ended below the limited one (LR < 0, scored P = 1),
+// and those without a statistic (a failed fit). Records of older files hold the first only.
+inline constexpr int32_t kLHRatioSignificant = 0;
+inline constexpr int32_t kLHRatioBelow = 1;
+inline constexpr int32_t kLHRatioFailed = 2;
+inline constexpr int32_t kLHRatioCounters = 3;
+// A free model ended below the limited one when the statistic is below minus this: a free
+// model started at the limited model's maximum ends there or above, and its likelihood,
+// computed again at the same values, may differ from the limited one's in the last digits.
+inline constexpr double kLHRatioBelowTolerance = 1e-6;
+inline bool FreeBelowLimited(double lr) { return lr < -kLHRatioBelowTolerance; }
+
 // The 0.95 and 0.99 chi-square quantiles for 1, 2 and 3 degrees of freedom.
 inline constexpr double kChiSquare05[3] = {3.841459, 5.991465, 7.814728};
 inline constexpr double kChiSquare01[3] = {6.634897, 9.21034, 11.344867};
@@ -104,6 +117,9 @@ public:
     // Replicates whose free or limited fit failed since the document was opened: left out of
     // every sum and mean above, counted here apart (not stored: the file has no place for it).
     int32_t nFailed = 0;
+    // Replicates whose free model ended below the limited one (a negative statistic), counted
+    // the same way.
+    int32_t nBelow = 0;
 
 private:
     // Index of df in the per-df tables (df is 1, 2 or 3 in every run).
@@ -117,12 +133,20 @@ struct LHModelChoice {
     std::string name;
     int32_t id = 0;
     int32_t kind = 0;
+    // "Take Initial Values from": 0 the simulated analogues, -1 derivatives, else a model id.
+    int32_t initSource = 0;
 };
 
 // The free list: every model whose kind is not 3 (TDT), in order.
 std::vector<LHModelChoice> LHFreeModelChoices(const std::vector<LHModelChoice>& models);
 // The limited list for the free model of that id: the other models of its kind.
 std::vector<LHModelChoice> LHLimitedModelChoices(const std::vector<LHModelChoice>& models, int32_t freeModelId);
+// Whether the free model of a test starts from the limited model's result: it names the
+// limited model as its start and runs after it (models run in list order). Only then does
+// it begin at the limited model's maximum, so that its statistic cannot be negative.
+bool LHFreeStartsFromLimited(const std::vector<LHModelChoice>& models, int32_t freeModelId, int32_t limitedModelId);
+inline constexpr const char* kLHRatioNegativeNote =
+    "The free model does not start from the limited model's result: the LH ratio can then be negative.";
 // The refusal of the dialog's settings, in the dialog's order; empty when they are valid.
 std::string CheckLHRatioSettings(int32_t freeModelId, int32_t limitedModelId, int32_t simulate, double relError,
                                  int32_t df);

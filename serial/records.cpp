@@ -230,6 +230,18 @@ CObligStat* CSeance::FindObligStat(int32_t id) const {
     return nullptr;
 }
 
+int32_t CSeance::DroppedReplicates() const {
+    const CObligStat* c = FindObligStat(kDroppedReplicatesId);
+    return c != nullptr && c->nCounts > 0 && !c->counts.empty() ? c->counts[0] : 0;
+}
+
+void CSeance::CountDroppedReplicate() {
+    CObligStat* c = FindObligStat(kDroppedReplicatesId);
+    if (c == nullptr || c->nCounts < 1 || c->counts.empty())
+        c = obligStats.emplace_back(std::make_unique<CObligStat>(kDroppedReplicatesId, 1)).get();
+    ++c->counts[0];
+}
+
 void CSeance::ClearIterations() {
     iterations.clear();
     obligStats.clear();

@@ -117,6 +117,10 @@ public:
     std::unique_ptr<CSimulStat> stat2;  // when nTraits is 2
 };
 
+// The id of the counter record of the dropped replicates: no model or test has it (model
+// ids count from 1, test ids from 1000).
+inline constexpr int32_t kDroppedReplicatesId = -1;
+
 class CSeance : public CObject {
     DECLARE_SERIAL(CSeance)
 public:
@@ -130,6 +134,12 @@ public:
     CObligStat* FindObligStat(int32_t id) const;
     // Deletes every iteration and counter record; nIterations 0, level 0.05.
     void ClearIterations();
+    // Replicates the run simulated and dropped because a model failed in them (none of
+    // their models' results is kept). The count lives in a counter record of its own
+    // (kDroppedReplicatesId), so the file keeps it where its layout already has room, and
+    // clearing the iterations clears it too.
+    int32_t DroppedReplicates() const;
+    void CountDroppedReplicate();
 
     // nIterations, name, level, the iterations, the counter records.
     void Serialize(CArchive& ar) override;

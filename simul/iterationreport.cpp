@@ -131,6 +131,7 @@ void SimulatedTestReport(const CSimulLHRatio& t, std::string& out) {
                   FN(t.runMean[1]).c_str(), FN(t.runMeanSq[1] - t.runMean[1] * t.runMean[1]).c_str());
     out += Format("Error Level\t%s\t%s\r\n", FN(t.relError).c_str(), FN(t.RelativeError()).c_str());
     if (t.nFailed > 0) out += Format("Failed fits\t%i\r\n", t.nFailed);
+    if (t.nBelow > 0) out += Format("Free below limited\t%i\r\n", t.nBelow);
     out += "DF\tNumber\tISimul\tIterN\tRItN\tINVar\tMean\tVar\tMeanV\tLevel\tReject\tFract\r\n";
     auto fraction = [](int32_t count, int32_t runs) { return FN(count != 0 && runs != 0 ? static_cast<double>(count) / runs : 0.0); };
     auto levels = [&out, &fraction](int32_t c05, int32_t c01, int32_t runs) {
@@ -168,20 +169,30 @@ void SimulatedTestReport(const CSimulLHRatio& t, std::string& out) {
 
 // A plain test: how many iterations it found significant. The statistic is the test's own,
 // missing when either run failed, so a failed run (log-likelihood 99999999) never counts.
+// The iterations whose free model ended below the limited one (scored P = 1) and those
+// without a statistic are counted too, each line shown when there are any.
 void LHRatioReport(const CSimulDoc& doc, const CLHRatio& t, bool statisticsOnly, float level, int32_t n,
                    std::string& out) {
-    int32_t significant = 0;
+    int32_t significant = 0, below = 0, failed = 0;
     if (statisticsOnly) {
-        significant = Counter(doc.seance.FindObligStat(t.id), 0);
+        const CObligStat* c = doc.seance.FindObligStat(t.id);
+        significant = Counter(c, kLHRatioSignificant);
+        below = Counter(c, kLHRatioBelow);
+        failed = Counter(c, kLHRatioFailed);
     } else {
         for (const auto& it : doc.seance.iterations) {
-            const double p = t.PValue(t.Statistic(*it));
+            const double lr = t.Statistic(*it);
+            const double p = t.PValue(lr);
             if (!IsMissing(p) && p <= static_cast<double>(level)) ++significant;
+            if (IsMissing(lr)) ++failed;
+            else if (FreeBelowLimited(lr)) ++below;
         }
     }
     out += Format("LH Ratio\t %s %s\r\nP-value\t %.3f\r\n", t.name.c_str(), LHRatioKindText(t.kind),
                   static_cast<double>(level));
     out += Format("Significant\t %.2f\t %i \r\n", n > 0 ? static_cast<double>(significant) / n : 0.0, significant);
+    if (below > 0) out += Format("Free below limited\t %i\r\n", below);
+    if (failed > 0) out += Format("Failed fits\t %i\r\n", failed);
 }
 
 // The statistic recomputed from the stored iterations.
@@ -278,6 +289,9 @@ std::string BuildIterationReport(CSimulDoc& doc, float level) {
     const bool statisticsOnly = doc.statisticsOnly == 1;
     int32_t n = doc.seance.nIterations;
     std::string out = Format("Simulation\t %s\r\nIterations Total\t %i\r\n", doc.GetTitle().c_str(), n);
+    // Replicates the run simulated and dropped whole because a model failed in them.
+    if (const int32_t dropped = doc.seance.DroppedReplicates(); dropped > 0)
+        out += Format("Replicates dropped\t %i\r\n", dropped);
 
     for (const auto& m : doc.computeModels) {
         if (m->kind != kSerialTdt) continue;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "framework/core/missing.h"
 #include "optim/optim.h"
@@ -21,8 +22,8 @@ namespace {
 // bivariate model, the 30-slot set otherwise.
 struct SlotSet {
     double* values;
-    const double* upper;
-    const double* lower;
+    double* upper;
+    double* lower;
     const char* marks;
     const int32_t* links;
     int size;
@@ -33,19 +34,31 @@ SlotSet SlotsOf(COptim& o, bool sixty) {
     return {o.m_values.data(), o.m_upper.data(), o.m_lower.data(), o.m_marks.data(), o.m_links.data(), kSlots30};
 }
 
-// A candidate value of slot s, taken when the slot is estimated and the value lies strictly
-// within its limits. From the source model, a fixed slot whose link is -2 is taken too, and
-// so is a value on a limit: the source's estimates are where the model starts, and a
-// model's parameter held on a limit (the Mendelian transmission probabilities 1 and 0)
-// is one of them.
-void Take(const SlotSet& set, int32_t s, double v, bool fromSourceModel) {
+// An analogue of slot s, taken when the slot is estimated and the value lies strictly within
+// its limits (otherwise the slot keeps the model's own start).
+void TakeAnalogue(const SlotSet& set, int32_t s, double v) {
+    if (s < 0 || s >= set.size || set.marks[s] == '*') return;
+    if (set.lower[s] < v && v < set.upper[s]) set.values[s] = v;
+}
+
+// A value of the model this one starts from, for slot s, is taken whole: a model started
+// from the result of the model nested in it must begin at that model's maximum, or it may
+// end below it and its likelihood ratio turn negative. So the slot's limits are widened to
+// take in the limits the source ran with (sourceLower, sourceUpper; a window takes its limits
+// from the sample it shows when the model is added, and two models added at different
+// times differ), and a value still outside them is brought to the nearest limit. A fixed
+// slot is taken when its link is -2 (fixed, yet started from the source), and only when
+// fixedToo. A failed source's values are missing, never a start.
+void TakeSourceValue(const SlotSet& set, int32_t s, double v, bool fixedToo, double sourceLower, double sourceUpper) {
     if (s < 0 || s >= set.size) return;
-    const bool fixed = set.marks[s] == '*';
-    if (fixed && !(fromSourceModel && set.links[s] == -2)) return;
-    // A failed source's values are missing, never a start.
-    const bool within = fromSourceModel ? set.lower[s] <= v && v <= set.upper[s] && v < kMissingDouble
-                                        : set.lower[s] < v && v < set.upper[s];
-    if (within) set.values[s] = v;
+    if (set.marks[s] == '*' && !(fixedToo && set.links[s] == -2)) return;
+    if (!(v < kMissingDouble) || !std::isfinite(v)) return;
+    if (sourceLower <= sourceUpper) {
+        set.lower[s] = std::min(set.lower[s], sourceLower);
+        set.upper[s] = std::max(set.upper[s], sourceUpper);
+    }
+    if (!(set.lower[s] <= set.upper[s])) return;
+    set.values[s] = std::clamp(v, set.lower[s], set.upper[s]);
 }
 
 // The females' slot of a segregation slot that a model without a sex effect shares between
@@ -270,12 +283,20 @@ int32_t CSerialRun::TakeInitialValues(CComputeModel& model, CIteration* iteratio
             if (c < 0) continue;
             const int32_t s = model.paramMap[i];
             const int32_t sampleColumn = s > 30 ? secondColumn : column;
-            Take(set, s, GetIterationStatistic(c, iteration, sampleColumn == col2 ? 1 : 0), false);
+            TakeAnalogue(set, s, GetIterationStatistic(c, iteration, sampleColumn == col2 ? 1 : 0));
         }
     }
     if (kind == kSerialTdt) return 0;
     if (cancelWord.load() == 1) return 1;
 
+    // The limits a source model ran with in this iteration, for its slot s (an empty range
+    // when they are not known: a marker set's per-trait model from another iteration).
+    auto sourceLimits = [this, iteration](int32_t id, int32_t s) -> std::pair<double, double> {
+        for (const RunLimits& l : m_runLimits)
+            if (l.modelId == id && l.iteration == iteration && s >= 0 && static_cast<size_t>(s) < l.lower.size())
+                return {l.lower[static_cast<size_t>(s)], l.upper[static_cast<size_t>(s)]};
+        return {1.0, -1.0};
+    };
     if (source > 0) {
         const CComputeModel* m = nullptr;
         if (const CResult* r = SourceResult(source, iteration, m); r != nullptr && m != nullptr) {
@@ -286,8 +307,9 @@ int32_t CSerialRun::TakeInitialValues(CComputeModel& model, CIteration* iteratio
             for (int32_t k = 0; k < m->nMap && static_cast<size_t>(k) < r->values.size(); ++k) {
                 const int32_t s = m->paramMap[k];
                 const double v = r->values[static_cast<size_t>(k)];
-                Take(set, s, v, true);
-                if (sharedBySexes && FemaleSlotOf(s) >= 0) Take(set, FemaleSlotOf(s), v, true);
+                const auto [lo, hi] = sourceLimits(m->modelId, s);
+                TakeSourceValue(set, s, v, true, lo, hi);
+                if (sharedBySexes && FemaleSlotOf(s) >= 0) TakeSourceValue(set, FemaleSlotOf(s), v, true, lo, hi);
             }
         }
     }
@@ -296,9 +318,20 @@ int32_t CSerialRun::TakeInitialValues(CComputeModel& model, CIteration* iteratio
             if (const CResult* r = iteration->FindResult(m->modelId))
                 for (int32_t k = 0; k + 3 < m->nMap && static_cast<size_t>(k) < r->values.size(); ++k) {
                     const int32_t s = m->paramMap[k];
-                    if (s > 1) Take(set, s + 30, r->values[static_cast<size_t>(k)], false);
-                    else if (s == 0) Take(set, 1, r->values[static_cast<size_t>(k)], false);
+                    const double v = r->values[static_cast<size_t>(k)];
+                    const auto [lo, hi] = sourceLimits(m->modelId, s);
+                    if (s > 1) TakeSourceValue(set, s + 30, v, false, lo, hi);
+                    else if (s == 0) TakeSourceValue(set, 1, v, false, lo, hi);
                 }
+    // The limits this model runs with, for the models that start from its result.
+    RunLimits* own = nullptr;
+    for (RunLimits& l : m_runLimits)
+        if (l.modelId == model.modelId) own = &l;
+    if (own == nullptr) own = &m_runLimits.emplace_back();
+    own->modelId = model.modelId;
+    own->iteration = iteration;
+    own->lower.assign(set.lower, set.lower + set.size);
+    own->upper.assign(set.upper, set.upper + set.size);
     return 0;
 }
 

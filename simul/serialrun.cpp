@@ -318,8 +318,15 @@ int32_t CSerialRun::Execute() {
         CSimulLHRatio* test = doc.simulatedTestLoaded == 1 ? doc.simulatedTest : nullptr;
         if (test == nullptr || test->nAll == 0) {
             PrepareSample(0);
-            // A sample that could not be simulated whole counts as a failed iteration.
-            if (!currentIteration && ++badIterations >= kMaxBadIterations) return endRun(kBadIterationsEnd);
+            // A sample that could not be simulated whole is a lost replicate, counted as one
+            // whose fit failed.
+            if (!currentIteration) {
+                {
+                    auto lock = LockRecords(doc);
+                    doc.seance.CountDroppedReplicate();
+                }
+                if (++badIterations >= kMaxBadIterations) return endRun(kBadIterationsEnd);
+            }
             const size_t models = doc.computeModels.size();
             for (size_t k = 0; k < models && currentIteration; ++k) {
                 CComputeModel& model = *doc.computeModels[k];
@@ -328,7 +335,13 @@ int32_t CSerialRun::Execute() {
                     StoreResult(model, false);
                     ++modelIndex;
                 } else if (r == kModelFailed) {
+                    // The whole replicate goes, the other models' results with it: the
+                    // analysis counts it, so a study never loses replicates without a word.
                     currentIteration.reset();
+                    {
+                        auto lock = LockRecords(doc);
+                        doc.seance.CountDroppedReplicate();
+                    }
                     if (++badIterations >= kMaxBadIterations) return endRun(kBadIterationsEnd);
                 } else if (r == kModelStopped) {
                     return endRun(kStopped);
@@ -485,6 +498,7 @@ void CSerialRun::ShowCounters(int32_t n, int32_t itersAdded) {
     c.activeModel = modelIndex.load();
     c.modelIters = n;
     c.itersTotal = IterationsTotal();
+    c.dropped = doc.seance.DroppedReplicates();
     c.reloadMode = iterationsLeft.load() == 0;
     c.statisticsOnly = doc.statisticsOnly;
     c.level = static_cast<float>(doc.seance.level);
@@ -552,7 +566,10 @@ void CSerialRun::PrepareRun() {
                 if (m->kind == kSerialTdt)
                     doc.seance.obligStats.push_back(
                         std::make_unique<CObligStat>(m->modelId, m->initSource == -1 ? 60 : 3));
-            for (const auto& t : doc.lhRatioTests) doc.seance.obligStats.push_back(std::make_unique<CObligStat>(t->id, 1));
+            // A test counts its significant iterations, those whose free model ended below the
+            // limited one, and those without a statistic (a failed fit).
+            for (const auto& t : doc.lhRatioTests)
+                doc.seance.obligStats.push_back(std::make_unique<CObligStat>(t->id, kLHRatioCounters));
         });
 }
 
@@ -663,8 +680,14 @@ void CSerialRun::UpdateStatisticsLocked(std::string& message) {
             // The test's own rule, as the report reads it: a missing log-likelihood gives no
             // statistic, never a significant one.
             CObligStat* c = seance.FindObligStat(t->id);
-            const double p = t->PValue(t->Statistic(it));
-            if (c != nullptr && !IsMissing(p) && p <= level && !c->counts.empty()) ++c->counts[0];
+            const double lr = t->Statistic(it);
+            const double p = t->PValue(lr);
+            auto count = [c](int32_t i) {
+                if (c != nullptr && i < c->nCounts && static_cast<size_t>(i) < c->counts.size()) ++c->counts[static_cast<size_t>(i)];
+            };
+            if (!IsMissing(p) && p <= level) count(kLHRatioSignificant);
+            if (IsMissing(lr)) count(kLHRatioFailed);
+            else if (FreeBelowLimited(lr)) count(kLHRatioBelow);
         }
     }
 
@@ -754,6 +777,7 @@ void CSerialRun::RecordSimulatedTestValue() {
         ++t->nFailed;
         return;
     }
+    if (FreeBelowLimited(statistic)) ++t->nBelow;
     if (const CComputeModel* m = doc.FindModel(t->freeModelId)) {
         double x27 = kMissingDouble, x29 = kMissingDouble;
         for (int32_t i = 0; i < m->nMap && static_cast<size_t>(i) < free->values.size(); ++i) {

@@ -97,6 +97,8 @@ struct SerialCounters {
     // Replicates run so far in the critical-value stage of the current observed iteration;
     // -1 outside that stage.
     int32_t stageReplicates = -1;
+    // Replicates of the analysis dropped because a model failed in them.
+    int32_t dropped = 0;
 };
 
 // The panel's values that Serial/Run reads.
@@ -354,6 +356,14 @@ protected:
     std::atomic<bool> m_endHandled{true};
     // Formula traits that did not compile at the start of the run keep their values.
     std::vector<int32_t> m_brokenFormulaTraits;
+    // The limits each model ran with in the iteration it last ran in (kept by
+    // TakeInitialValues), which a model started from its result takes in.
+    struct RunLimits {
+        const CIteration* iteration = nullptr;
+        int32_t modelId = 0;
+        std::vector<double> lower, upper;
+    };
+    std::vector<RunLimits> m_runLimits;
 };
 
 // ---- Parameter labels of the serial-analysis table

@@ -57,13 +57,19 @@ void CLHRatioTestDlg::BuildDialog() {
     QLineEdit* dfEdit = AddEdit(IDC_DF, MapDialogRect({88, 43, 118, 55}));
     m_spin = AddBuddySpin(IDC_DF_SPIN, MapDialogRect({118, 43, 126, 55}), IDC_DF, 0, 100);
     FitLabelRow(dfLabel, {dfEdit, m_spin});
-    AddButton(IDOK, "OK", MapDialogRect({108, 62, 158, 76}), true);
-    AddButton(IDCANCEL, "Cancel", MapDialogRect({162, 62, 212, 76}));
-    AddCheck(IDC_SIMULATE, "Simulate critical values", MapDialogRect({7, 92, 140, 102}));
-    QLabel* errorLabel = AddStatic("Relative error for simulation", MapDialogRect({7, 110, 128, 118}));
-    FitLabelRow(errorLabel, {AddEdit(IDC_REL_ERROR, MapDialogRect({130, 108, 170, 120}))});
+    // A free model that does not begin at the limited model's maximum can end below it; the
+    // note says so above the buttons, where a marker set's shorter dialog shows it too.
+    QLabel* note = AddStatic(kLHRatioNegativeNote, MapDialogRect({7, 59, 212, 77}), IDC_NEGATIVE_NOTE);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Show(IDC_NEGATIVE_NOTE, false);
+    AddButton(IDOK, "OK", MapDialogRect({108, 80, 158, 94}), true);
+    AddButton(IDCANCEL, "Cancel", MapDialogRect({162, 80, 212, 94}));
+    AddCheck(IDC_SIMULATE, "Simulate critical values", MapDialogRect({7, 110, 140, 120}));
+    QLabel* errorLabel = AddStatic("Relative error for simulation", MapDialogRect({7, 128, 128, 136}));
+    FitLabelRow(errorLabel, {AddEdit(IDC_REL_ERROR, MapDialogRect({130, 126, 170, 138}))});
     EnableDlgItem(IDC_REL_ERROR, false);
-    const CRect size = MapDialogRect({0, 0, 219, 128});
+    const CRect size = MapDialogRect({0, 0, 219, 146});
     SetClientSize(size.right, size.bottom);
 }
 
@@ -111,10 +117,17 @@ void CLHRatioTestDlg::OnSelchangeFreeModel() {
     } else {
         limitedModelId = -1;
     }
+    UpdateStartNote();
 }
 
 void CLHRatioTestDlg::OnSelchangeLimitedModel() {
     limitedModelId = SelectedId(qobject_cast<QComboBox*>(GetDlgItem(IDC_LIMITED_MODEL)));
+    UpdateStartNote();
+}
+
+void CLHRatioTestDlg::UpdateStartNote() {
+    const bool pair = freeModelId != -1 && limitedModelId != -1;
+    Show(IDC_NEGATIVE_NOTE, pair && !LHFreeStartsFromLimited(m_models, freeModelId, limitedModelId));
 }
 
 void CLHRatioTestDlg::OnSimulate() {

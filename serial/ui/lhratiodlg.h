@@ -26,6 +26,8 @@ public:
         IDC_FREE_MODEL = 1186,
         IDC_LIMITED_MODEL = 1187,
         IDC_SIMULATE = 1301,
+        // Shown while the chosen free model does not start from the chosen limited model.
+        IDC_NEGATIVE_NOTE = 1302,
     };
 
     explicit CLHRatioTestDlg(QWidget* parent = nullptr);
@@ -53,6 +55,8 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
+    // Shows the note when the free model chosen does not start from the limited one.
+    void UpdateStartNote();
     QScrollBar* m_spin = nullptr;
 };
 

@@ -38,7 +38,9 @@ void CSimulRunDlg::BuildDialog() {
     Show(IDC_STAGE_PROGRESS, false);
     AddStatic(kGenotypingErrorsOnNote, MapDialogRect({10, 128, 148, 137}), IDC_ERRORS_NOTE);
     Show(IDC_ERRORS_NOTE, false);
-    const CRect size = MapDialogRect({0, 0, 159, 139});
+    AddStatic(QString(), MapDialogRect({10, 139, 148, 148}), IDC_DROPPED);
+    Show(IDC_DROPPED, false);
+    const CRect size = MapDialogRect({0, 0, 159, 150});
     SetClientSize(size.right, size.bottom);
 }
 
@@ -104,6 +106,12 @@ void CSimulRunDlg::ShowCounters(const SerialCounters& c) {
         SetDlgItemText(IDC_STAGE_PROGRESS, text);
     }
     Show(IDC_STAGE_PROGRESS, c.stageReplicates >= 0);
+    if (c.dropped > 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Replicates dropped: %i", c.dropped);
+        SetDlgItemText(IDC_DROPPED, text);
+    }
+    Show(IDC_DROPPED, c.dropped > 0);
     UpdateControls();
 }
 

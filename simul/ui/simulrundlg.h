@@ -29,6 +29,9 @@ public:
         IDC_STAGE_PROGRESS = 1379,
         // "Genotyping errors are on", while the process-wide switch is on.
         IDC_ERRORS_NOTE = 1380,
+        // How many replicates the analysis dropped because a model failed in them (shown
+        // once there are any).
+        IDC_DROPPED = 1381,
     };
     static constexpr int kSpinMax = 1000;
 

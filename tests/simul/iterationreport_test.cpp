@@ -58,7 +58,8 @@ S& AddStat(CSimulDoc& doc, const char* name, const char* filter, const char* v1,
 constexpr double kMiss = kMissingDouble;
 
 // Twelve iterations. Model A (free) and B (limited): LR 10, 5, 1, 0, -2, then 0.5, and in
-// the last B failed. A's values: x = i + 1 and y = 3 1 4 1 5 9 2 6 5 3 5 8.
+// the last B failed (A/B: one below its limited model, -2, and one failed fit; B/A, the
+// signs turned: -10, -5, -1, -0.5 six times below, 0 not). A's values: x = i + 1 and y = 3 1 4 1 5 9 2 6 5 3 5 8.
 // Gap model G: T-test 0.001 at gap j <= i, 2*2-test 0.03 at even gaps, F-test missing but
 // 0 at gap 14 and -1 at gap 13 of the first iteration. Models P (map 12, 13, 19) and Q (map
 // 13, 12: no F-test) with T = 0.001 0.02 0.3, 2*2 = 0.05 0.051 0 0.01, F = 0.5 0.009 0.011
@@ -201,7 +202,9 @@ TEST(IterationReport, WholeTextAtFiveThenOnePercent) {
         "Model\t P\r\nP-value\t 0.050\r\nT-test\t 16.67\t 2\r\n2*2-test\t 25.00\t 3\r\nF-test\t 16.67\t 2\r\n"
         "Model\t Q\r\nP-value\t 0.050\r\nT-test\t 16.67\t 2\r\n2*2-test\t 25.00\t 3\r\nF-test\t 0.00\t 0\r\n"
         "LH Ratio\t A/B Segregation\r\nP-value\t 0.050\r\nSignificant\t 0.17\t 2 \r\n"
-        "LH Ratio\t B/A Linkage\r\nP-value\t 0.050\r\nSignificant\t 0.00\t 0 \r\n" +
+        "Free below limited\t 1\r\nFailed fits\t 1\r\n"
+        "LH Ratio\t B/A Linkage\r\nP-value\t 0.050\r\nSignificant\t 0.00\t 0 \r\n"
+        "Free below limited\t 9\r\nFailed fits\t 1\r\n" +
         kSimulated + kStatistics;
     EXPECT_EQ(at05, expected05);
     EXPECT_TRUE(boxes.Texts().empty());
@@ -222,7 +225,9 @@ TEST(IterationReport, WholeTextAtFiveThenOnePercent) {
         "Model\t P\r\nP-value\t 0.010\r\nT-test\t 8.33\t 1\r\n2*2-test\t 8.33\t 1\r\nF-test\t 8.33\t 1\r\n"
         "Model\t Q\r\nP-value\t 0.010\r\nT-test\t 8.33\t 1\r\n2*2-test\t 8.33\t 1\r\nF-test\t 0.00\t 0\r\n"
         "LH Ratio\t A/B Segregation\r\nP-value\t 0.010\r\nSignificant\t 0.08\t 1 \r\n"
-        "LH Ratio\t B/A Linkage\r\nP-value\t 0.010\r\nSignificant\t 0.00\t 0 \r\n" +
+        "Free below limited\t 1\r\nFailed fits\t 1\r\n"
+        "LH Ratio\t B/A Linkage\r\nP-value\t 0.010\r\nSignificant\t 0.00\t 0 \r\n"
+        "Free below limited\t 9\r\nFailed fits\t 1\r\n" +
         kSimulated + kStatistics;
     EXPECT_EQ(at01, expected01);
     const auto& x = *s.doc.statValues[1];

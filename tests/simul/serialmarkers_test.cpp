@@ -993,7 +993,7 @@ TEST_F(SerialMarkerModels, LinkageStartsFromItsSegregationModelsEstimates) {
     MarkerRun run(doc, host);
     run.PrepareSample(0);
     // The segregation model's estimates for slots 0, 2, 3, 4, 8, 9 and 10; slot 4's lies
-    // outside the limits of -20 and 20 (row 5), which keep that slot at its value of 1.
+    // outside the limits of -20 and 20 (row 5) and starts on the nearer one.
     auto r = std::make_unique<CResult>();
     r->modelId = seg.modelId;
     r->SetValues({0.35, 1.5, 2.5, 25.0, 9.0, 2.0, 3.0});
@@ -1009,7 +1009,7 @@ TEST_F(SerialMarkerModels, LinkageStartsFromItsSegregationModelsEstimates) {
     const struct {
         int slot;
         double value;
-    } want[] = {{0, 0.35}, {2, 1.5}, {3, 2.5}, {4, 1.0}, {8, 9.0}, {9, 2.0}, {10, 1.0}};
+    } want[] = {{0, 0.35}, {2, 1.5}, {3, 2.5}, {4, 20.0}, {8, 9.0}, {9, 2.0}, {10, 1.0}};
     for (const auto& w : want) EXPECT_DOUBLE_EQ(seen[static_cast<size_t>(w.slot)], w.value) << w.slot;
 }
 

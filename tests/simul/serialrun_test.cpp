@@ -171,7 +171,8 @@ TEST_F(SerialRunLoop, StatisticsOnlyKeepsNoIteration) {
     EXPECT_EQ(doc.seance.nIterations, 3);
     EXPECT_TRUE(doc.seance.iterations.empty());
     ASSERT_EQ(doc.seance.obligStats.size(), 1u);
-    EXPECT_EQ(doc.seance.obligStats[0]->counts, std::vector<int32_t>{3});
+    // Significant (LR 4) three times; never below the limited model, never failed.
+    EXPECT_EQ(doc.seance.obligStats[0]->counts, (std::vector<int32_t>{3, 0, 0}));
 }
 
 TEST_F(SerialRunLoop, AutosaveAfterTheFirstIterationThenOnlyPast600Seconds) {
@@ -440,7 +441,7 @@ TEST_F(SerialRunModel, InitialValuesFromSourceModels) {
             o.m_values[0] = 0.21;
             o.m_values[2] = -2.5;
             o.m_values[3] = 0.25;
-            o.m_values[4] = 99.0;  // beyond B's limits: not taken
+            o.m_values[4] = 99.0;  // beyond A's and B's limits of 20: B starts on that limit
         } else {
             std::copy(o.m_values.begin(), o.m_values.end(), seen.begin());
         }
@@ -454,7 +455,7 @@ TEST_F(SerialRunModel, InitialValuesFromSourceModels) {
     EXPECT_EQ(seen[0], 0.21);
     EXPECT_EQ(seen[2], -2.5);
     EXPECT_EQ(seen[3], 0.25);
-    EXPECT_EQ(seen[4], 1.0);
+    EXPECT_EQ(seen[4], 20.0);
     // A source that failed has no result: nothing is taken.
     run.currentIteration->results.clear();
     run.currentIteration->nResults = 0;
@@ -637,7 +638,7 @@ TEST_F(SerialStatistics, TransmissionTestAndRatioCounters) {
     ASSERT_EQ(doc.seance.obligStats.size(), 3u);
     EXPECT_EQ(doc.seance.obligStats[0]->nCounts, 60);
     EXPECT_EQ(doc.seance.obligStats[1]->nCounts, 3);
-    EXPECT_EQ(doc.seance.obligStats[2]->nCounts, 1);
+    EXPECT_EQ(doc.seance.obligStats[2]->nCounts, 3);  // significant, below, failed
 
     auto it = std::make_unique<CIteration>();
     auto result = [&it](int32_t id, std::vector<double> v, double lnL) {
@@ -668,13 +669,14 @@ TEST_F(SerialStatistics, TransmissionTestAndRatioCounters) {
     EXPECT_EQ(c1[44], 1);
     EXPECT_EQ(c1[3], 0);
     EXPECT_EQ(doc.seance.obligStats[1]->counts, (std::vector<int32_t>{1, 0, 1}));
-    EXPECT_EQ(doc.seance.obligStats[2]->counts, std::vector<int32_t>{0});
+    EXPECT_EQ(doc.seance.obligStats[2]->counts, (std::vector<int32_t>{0, 0, 0}));
     EXPECT_EQ(doc.seance.nIterations, 1);
     // A test with LR <= 0 has P = 1: counted only when the level is at least 1.
     doc.seance.iterations.back()->results[3]->lnL = -9.0;
     doc.seance.level = 1.0;
     run.UpdateStatistics();
-    EXPECT_EQ(doc.seance.obligStats[2]->counts, std::vector<int32_t>{1});
+    // LR -2: P = 1, and the free model ended below the limited one.
+    EXPECT_EQ(doc.seance.obligStats[2]->counts, (std::vector<int32_t>{1, 1, 0}));
 }
 
 // The statistics-only counter reads a test as the report does: a missing log-likelihood
@@ -700,11 +702,12 @@ TEST_F(SerialStatistics, AMissingLogLikelihoodIsNeverCounted) {
     }
     doc.seance.iterations.push_back(std::move(it));
     run.UpdateStatistics();
-    EXPECT_EQ(doc.seance.obligStats[0]->counts, std::vector<int32_t>{0});
+    // Not significant: counted as a failed fit.
+    EXPECT_EQ(doc.seance.obligStats[0]->counts, (std::vector<int32_t>{0, 0, 1}));
     // The same iteration with both runs: LR 20 is counted.
     doc.seance.iterations.back()->results[0]->lnL = 0.0;
     run.UpdateStatistics();
-    EXPECT_EQ(doc.seance.obligStats[0]->counts, std::vector<int32_t>{1});
+    EXPECT_EQ(doc.seance.obligStats[0]->counts, (std::vector<int32_t>{1, 0, 1}));
 }
 
 TEST_F(SerialStatistics, SimulatedTestClassFollowsTheFreeModel) {
