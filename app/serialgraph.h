@@ -20,8 +20,8 @@ public:
     static constexpr int kHelpContext = 28;
     static constexpr const char* kMarkersAxis = "Markers";
     static constexpr const char* kDistanceAxis = "Distance";
-    // Share of the data range the axes reach beyond it on each side.
-    static constexpr double kInnerMargin = 0.03;
+    // Share of the data range the axes reach beyond it on each side (every graph's).
+    static constexpr double kInnerMargin = CGraphPlot::kInnerMargin;
 
     // Set before CreateSerial.
     CMarkerSetDoc* markerSet = nullptr;
