@@ -91,6 +91,7 @@ TEST_F(BivarFrame, TheBarsBetweenThePanesShowNothingBehindTheWindow) {
     QWidget* area = Frame()->MdiArea()->viewport();
     const QRect client(splitter->mapTo(area, QPoint(0, 0)), splitter->size());
     const QImage over = area->grab(client).toImage();
+    EXPECT_TRUE(Frame()->MdiArea()->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("bivariate_over_sheet.png")));
     sheet->hide();
     Pump();
     const QImage alone = area->grab(client).toImage();
@@ -107,7 +108,6 @@ TEST_F(BivarFrame, TheBarsBetweenThePanesShowNothingBehindTheWindow) {
         EXPECT_EQ(differing, 0);
     }
     EXPECT_TRUE(over == alone);
-    EXPECT_TRUE(Frame()->MdiArea()->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("bivariate_over_sheet.png")));
     Close(w);
 }
 

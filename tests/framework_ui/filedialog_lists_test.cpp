@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QListView>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -124,10 +125,17 @@ TEST_F(FileDialogLists, TheDetailColumnsHoldWhatTheyShow) {
     orv_test::PumpUntil([] { return false; }, 300);  // the rows laid out
     QHeaderView* header = details->header();
     ASSERT_GE(header->count(), 4);
+    // A cell's text needs its width and the view's text margins on both sides.
+    const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+    const QModelIndex root = details->rootIndex();
     for (int column = 1; column <= 3; ++column) {
         SCOPED_TRACE(header->model()->headerData(column, Qt::Horizontal).toString().toStdString());
-        EXPECT_GE(header->sectionSize(column), details->sizeHintForColumn(column));
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+        for (int row = 0; row < details->model()->rowCount(root); ++row) {
+            const QString text = details->model()->index(row, column, root).data().toString();
+            EXPECT_GE(header->sectionSize(column), details->fontMetrics().horizontalAdvance(text) + margins)
+                << text.toStdString();
+        }
     }
     d->resize(760, 420);
     orv_test::PumpUntil([] { return false; }, 200);
