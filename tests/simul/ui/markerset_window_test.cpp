@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTreeWidgetItemIterator>
 
@@ -779,19 +779,26 @@ TEST_F(MarSetTree, ExternalMenuIsTheSameWhicheverPaneHasTheFocus) {
         focus->setFocus(Qt::MouseFocusReason);
         orv_apptest::Pump();
         EXPECT_EQ(QApplication::focusWidget(), focus);
-        Frame()->UpdateCommandUI();
+        // The Analysis menu's items as the frame brings them up to date before it shows.
+        QAction* item = Frame()->FindCommandAction(r::ID_EXTERNAL_FBAT);
+        EXPECT_NE(item, nullptr);
+        if (item == nullptr) return State{};
+        QMenu* menu = qobject_cast<QMenu*>(item->parent());
+        EXPECT_NE(menu, nullptr);
+        Frame()->UpdateMenuCommandUI(menu);
         QAction* f = Frame()->FindCommandAction(r::ID_EXTERNAL_FBAT);
         QAction* q = Frame()->FindCommandAction(r::ID_EXTERNAL_QTDT);
         QAction* i = Frame()->FindCommandAction(r::ID_EXTERNAL_INTERVAL_LINKAGE);
-        EXPECT_TRUE(f != nullptr && q != nullptr && i != nullptr);
-        if (f == nullptr || q == nullptr || i == nullptr) return State{};
+        EXPECT_TRUE(q != nullptr && i != nullptr && q->parent() == menu && i->parent() == menu);
+        if (q == nullptr || i == nullptr) return State{};
         return State{f->isEnabled(), f->isChecked(), q->isEnabled(), q->isChecked(), i->isEnabled()};
     };
     const State table = read(view);
     EXPECT_EQ(Frame()->GetActiveView(), view);
     const State treeState = read(tree->Tree());
     EXPECT_EQ(Frame()->GetActiveView(), tree);
-    EXPECT_TRUE(table == (State{true, true, true, true, true}));
+    EXPECT_TRUE(table == (State{true, true, true, true, true}))
+        << table.fbatOn << table.fbatTicked << table.qtdtOn << table.qtdtTicked << table.intervalOn;
     EXPECT_TRUE(treeState == table) << treeState.fbatOn << treeState.fbatTicked << treeState.qtdtOn
                                     << treeState.qtdtTicked << treeState.intervalOn;
     g_bFbatEnabled = 0;
@@ -831,7 +838,9 @@ TEST_F(MarSetTree, APositionsImportTitlesItsChromosomeColumnAsTheListSpellsIt) {
     panel->Spin(CImportColumnsDlg::IDC_COLUMN)->setValue(2);
     roles->setCurrentIndex(0);
     roles->setFocus();
-    QTest::keyClick(roles, Qt::Key_Down);  // "Chromosome", chosen as a user chooses it
+    // "Chromosome", chosen with the arrow key as a user chooses it.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(roles, &down);
     ASSERT_EQ(roles->currentText().toStdString(), "Chromosome");
     EXPECT_EQ(view->HeaderItemText(2), "Chromosome");
     EXPECT_EQ(view->m_import.titles[2], "Chromosome");

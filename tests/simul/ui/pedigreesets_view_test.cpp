@@ -123,7 +123,12 @@ TEST_F(PedigreeSetsView, NewDocumentWhoseStructureIsCancelledMakesNothing) {
     CMarkerSetDoc* set = OpenExampleMarkerSet(*m_app);
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(Frame()->GetActiveDocument(), set);
-    const size_t windowsBefore = Frame()->MdiArea()->subWindowList().size();
+    auto titles = [this] {
+        QStringList out;
+        for (QMdiSubWindow* w : Frame()->MdiArea()->subWindowList()) out << w->windowTitle();
+        return out;
+    };
+    const QStringList before = titles();
     int asked = 0;
     SetModalRunner<CPedigreeStructDlg>([&](CPedigreeStructDlg& dlg) -> int {
         ++asked;
@@ -136,9 +141,7 @@ TEST_F(PedigreeSetsView, NewDocumentWhoseStructureIsCancelledMakesNothing) {
     orv_apptest::Pump();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(m_app->GetDocTemplate(1)->GetDocuments().empty());
-    EXPECT_EQ(Frame()->MdiArea()->subWindowList().size(), windowsBefore);
-    for (QMdiSubWindow* w : Frame()->MdiArea()->subWindowList())
-        EXPECT_FALSE(w->windowTitle().startsWith("Untitled")) << w->windowTitle().toStdString();
+    EXPECT_EQ(titles(), before) << titles().join(", ").toStdString();
     EXPECT_EQ(Frame()->GetActiveDocument(), set);
 }
 
