@@ -269,6 +269,12 @@ int32_t CMarkerSetView::TableRowCount() const {
     return CSimulView::TableRowCount();
 }
 
+int CMarkerSetView::LHColumn() const {
+    const CMarkerSetDoc* doc = GetMarkerSetDoc();
+    if (doc == nullptr || doc->activeModel == nullptr || doc->activeModel->kind == kSerialKindTdt) return -1;
+    return MarkerSetLeadingColumns(doc->activeModel->kind);
+}
+
 void CMarkerSetView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject) {
     CSimulView::OnUpdate(sender, hint, hintObject);
     CMarkerSetDoc* doc = GetMarkerSetDoc();

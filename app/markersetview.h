@@ -68,6 +68,9 @@ public:
     // The results table's rows: the model's iterations times its replicates, or what
     // passes the filter.
     int32_t TableRowCount() const override;
+    // The results table's log-likelihood column follows the leading ones (a transmission
+    // test has none).
+    int LHColumn() const override;
 
     // The results table of display mode 2.
     void DrawMarkerSetTable(CDC* pDC);

@@ -89,14 +89,9 @@ void CSerialGraph::GatherPoints() {
         plot.yMin = centre - half;
         plot.yMax = centre + half;
     }
-    // The axes reach a little beyond the data, so that the points at its extremes (and their
-    // rings) lie inside the plot frame instead of on it; the data area maps inside them.
-    const double padX = kInnerMargin * (plot.xMax - plot.xMin);
-    const double padY = kInnerMargin * (plot.yMax - plot.yMin);
-    plot.axXMin = plot.xMin - padX;
-    plot.axXMax = plot.xMax + padX;
-    plot.axYMin = plot.yMin - padY;
-    plot.axYMax = plot.yMax + padY;
+    // The points at the extremes (and their rings) lie inside the plot frame, as in every
+    // graph; the data area maps inside the axes.
+    plot.AxesAroundData();
     plot.xTitle = plot.covarName;
     plot.yTitle = plot.traitName;
     plot.series = {GraphSeries{"Red", kSerialRed, 1, 1, 2}, GraphSeries{"Green", kSerialGreen, 18, 1, 2}};

@@ -20,8 +20,8 @@ public:
     static constexpr int kHelpContext = 28;
     static constexpr const char* kMarkersAxis = "Markers";
     static constexpr const char* kDistanceAxis = "Distance";
-    // Share of the data range the axes reach beyond it on each side.
-    static constexpr double kInnerMargin = 0.03;
+    // Share of the data range the axes reach beyond it on each side (every graph's).
+    static constexpr double kInnerMargin = CGraphPlot::kInnerMargin;
     // Y data ranges up to this are flat (the plot draws no point on them); a flat range is
     // drawn as the value plus and minus a tenth of its size, or 1 about a value near 0.
     static constexpr double kFlatRange = 1e-10;

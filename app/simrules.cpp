@@ -21,7 +21,7 @@ constexpr uint32_t kForwarded[] = {
     res::ID_SIMUL_ANALOG,        res::ID_CORRELATIONS,             res::ID_ADD_TRAIT_FORMULA,
     res::ID_ADD_TRAIT_STANDARDIZED, res::ID_ADD_TRAIT_BIVARIATE_SIM, res::ID_EXTERNAL_QTDT,
     res::ID_EXTERNAL_FBAT,       res::ID_SERIAL_RUN,               res::ID_SERIAL_CANCEL,
-    res::ID_VIEW_STATISTICS,
+    res::ID_VIEW_STATISTICS,     res::ID_EXTERNAL_INTERVAL_LINKAGE,
 };
 
 }  // namespace
@@ -89,7 +89,9 @@ std::optional<bool> SimTreeRule(uint32_t id, const SimDocFacts& f, const SimRule
         case res::ID_NEW_STAT_VALUE: return f.hasModels && !f.busy;
         case res::ID_SEGREGATION_CONVENTIONAL:
         case res::ID_TDT:
-        case res::ID_MARKER_SEGREGATION: return f.numericColumns >= 1 && !f.hasIterations;
+        case res::ID_MARKER_SEGREGATION:
+        // The view's rule, so that the menu reads the same whichever pane has the focus.
+        case res::ID_EXTERNAL_INTERVAL_LINKAGE: return f.numericColumns >= 1 && !f.hasIterations;
         case res::ID_LINKAGE_MODEL_BASED:
         case res::ID_LINKAGE_JSL:
         case res::ID_LINKAGE_JSLD: return f.hasSegregationModel;

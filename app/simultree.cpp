@@ -249,6 +249,13 @@ void CSimulTree::OnUpdateTreeCommand(CCmdUI* ui) {
     const std::optional<bool> rule =
         SimTreeRule(ui->m_nID, ReadSimFacts(*document), SimRuleContext{g_bSimulRunning.load() != 0});
     if (rule.has_value()) ui->Enable(*rule);
+    // A forwarded command that the view ticks (FBAT, QTDT) is ticked here as there: the menu
+    // reads the same whichever pane has the focus.
+    if (CSimulView* view = View(); view != nullptr && SimTreeForwards(ui->m_nID)) {
+        CCmdUI there(ui->m_nID);
+        view->OnCmdMsg(ui->m_nID, CN_UPDATE_COMMAND_UI, &there, nullptr);
+        if (there.m_bCheckChanged) ui->SetCheck(there.m_nCheck);
+    }
 }
 
 }  // namespace orv

@@ -166,12 +166,13 @@ void CSimulView::ResetHorizontal() {
 }
 
 void CSimulView::FitLHColumn() {
-    if (m_nColWidth.size() < 2) return;
+    const int column = LHColumn();
+    if (column < 0 || static_cast<size_t>(column) >= m_nColWidth.size()) return;
     CClientDC dc(viewport());
     dc.SelectFont(m_font);
     // The cell's face ends four pixels short of its right edge.
     const int needed = dc.GetTextExtent(SimValueText(-12345.678)).cx + 6;
-    m_nColWidth[1] = std::max(m_nColWidth[1], needed);
+    m_nColWidth[static_cast<size_t>(column)] = std::max(m_nColWidth[static_cast<size_t>(column)], needed);
 }
 
 void CSimulView::SyncParamHeaderItems() {

@@ -146,6 +146,10 @@ private:
     void SyncParamHeaderItems();
     // Widens the log-likelihood column to a five-digit negative value ("-12345.678000").
     void FitLHColumn();
+
+protected:
+    // The iterations table's log-likelihood column (-1 none).
+    virtual int LHColumn() const { return 1; }
 };
 
 }  // namespace orv

@@ -20,6 +20,7 @@
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
+#include "framework/ui/multidoctemplate.h"
 #include "library/interface/vesku_dll.h"
 #include "res/appres.h"
 #include "res/resource.h"
@@ -218,7 +219,13 @@ CDocument* CVesku1App::NewDocumentOfTemplate(int index, const std::function<void
 
 void CVesku1App::OnNewSample() { NewDocumentOfTemplate(0); }
 
-void CVesku1App::OnNewSimulation() { NewDocumentOfTemplate(1); }
+void CVesku1App::OnNewSimulation() {
+    CDocument* doc = NewDocumentOfTemplate(1);
+    // The first display asks for the pedigree structure; cancelled, it builds no pedigree,
+    // and Cancel makes nothing: no empty "Untitled" document stays behind.
+    auto* sim = dynamic_cast<CSimulDoc*>(doc);
+    if (sim != nullptr && sim->indList.empty() && sim->m_nIndividuals == 0) CloseDocument(doc);
+}
 
 void CVesku1App::OnSerialAnalysis() {
     CMainFrame* main = GetMainFrame();

@@ -38,11 +38,14 @@ std::string CodeText(int code) {
     return text;
 }
 
-// Axis range of an extent; a value without spread is widened so that the axis has one.
+// Axis range of an extent: the extent and a margin on each side; a value without spread is
+// widened so that the axis has one.
 void AxisRange(double lo, double hi, double& axLo, double& axHi) {
-    axLo = lo;
-    axHi = hi;
-    if (!(hi - lo > 0.0)) {
+    if (hi - lo > 0.0) {
+        const double pad = CGraphPlot::kInnerMargin * (hi - lo);
+        axLo = lo - pad;
+        axHi = hi + pad;
+    } else {
         const double half = lo != 0.0 ? std::fabs(lo) * 0.05 : 0.5;
         axLo = lo - half;
         axHi = hi + half;
@@ -50,6 +53,11 @@ void AxisRange(double lo, double hi, double& axLo, double& axHi) {
 }
 
 }  // namespace
+
+void CGraphPlot::AxesAroundData() {
+    AxisRange(xMin, xMax, axXMin, axXMax);
+    AxisRange(yMin, yMax, axYMin, axYMax);
+}
 
 int CGraphPlot::Gather(const GraphColumns& c, int groupValueIn) {
     groupValue = groupValueIn;
@@ -79,8 +87,7 @@ int CGraphPlot::Gather(const GraphColumns& c, int groupValueIn) {
     SetPoints(n, x.data(), y.data(), code.data(), row.data());
     meanSq = n > 0 ? sumSq / n : 0.0;
     lh0 = n > 0 ? -n / 2.0 * (std::log(6.2834 * meanSq) + 1.0) : 0.0;
-    AxisRange(xMin, xMax, axXMin, axXMax);
-    AxisRange(yMin, yMax, axYMin, axYMax);
+    AxesAroundData();
     xTitle = covarName;
     yTitle = traitName;
 

@@ -99,9 +99,16 @@ public:
 
     // Reads the points (every individual whose X and Y are present, whose traits are
     // numeric, whose group is present and matches groupValue unless that is 0), sorts them
-    // by X and builds the series and code indexes. Sets the axes to the extents, widened
-    // around a value that has no spread. Returns the number of points.
+    // by X and builds the series and code indexes. Sets the axes around the extents
+    // (AxesAroundData). Returns the number of points.
     int Gather(const GraphColumns& columns, int groupValue);
+
+    // Share of the data range the axes reach beyond it on each side.
+    static constexpr double kInnerMargin = 0.03;
+    // The axes reach a little beyond the extents, so that the points at the extremes (and
+    // the marks drawn around them) lie inside the plot frame instead of on it; a value
+    // without spread is widened so that its axis has one.
+    void AxesAroundData();
 
     // Edit/Add Curve: the plot's names, group value, extents, fit and statistics into a
     // stored curve; the caller sets its name, id and trait keys.

@@ -205,7 +205,10 @@ void CTriangleVCModel::OnOptimDone(int wParam, int32_t status) {
     if (wParam == 0 && status >= 3 && status <= 5 && static_cast<size_t>(status - 3) < keys.size())
         MessageBox(NoFamilialComponentMessage(Doc().GetTraitName(keys[static_cast<size_t>(status - 3)])), kCaption,
                    MB_OK);
-    C().Enable(kSave, wParam == 0 && status == 0 && TriangleSeriesComplete(m_result));
+}
+
+bool CTriangleVCModel::SaveAfterRun(int wParam, int32_t status) const {
+    return wParam == 0 && status == 0 && TriangleSeriesComplete(m_result);
 }
 
 void CTriangleVCModel::OnSave() {

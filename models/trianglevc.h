@@ -45,6 +45,8 @@ protected:
     std::optional<std::string> RunRefusal() override { return std::nullopt; }
     bool BuildRunInputs(RunInputs& inputs) override;
     void OnOptimDone(int wParam, int32_t status) override;
+    // Only a whole series can be saved.
+    bool SaveAfterRun(int wParam, int32_t status) const override;
 
 private:
     std::vector<float> m_result;  // 17 or 35 rows of 16 floats, the run's result buffer

@@ -808,7 +808,7 @@ void CVarCompModel::OnOptimDone(int wParam, int32_t status) {
     const int32_t runType = optim != nullptr ? optim->m_nRunType : m_pPanel->m_nRunType;
     const bool ours = m_pPanel->m_nOwnerKind == m_nOwnerKind;
     RepaintPanel();
-    C().Enable(kSave, true);
+    C().Enable(kSave, SaveAfterRun(wParam, status));
     C().Enable(kRun, true);
     if (m_settings.Code() == kCodePrincipal && status > 0) {
         C().Enable(kSave, false);

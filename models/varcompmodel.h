@@ -156,6 +156,13 @@ protected:
     bool BuildRunInputs(RunInputs& inputs) override;
     bool FillsOutputColumn(int32_t runType) const override;
     void OnOutputColumnWritten(const COptim* optim, int32_t runType) override;
+    // Whether Save is on once a run has ended; decided before any end-of-run message shows,
+    // so a box never stands in front of a Save button it is about to switch off.
+    virtual bool SaveAfterRun(int wParam, int32_t status) const {
+        (void)wParam;
+        (void)status;
+        return true;
+    }
     void StoreSelection() override;
     void OnRunProgress(double lnL, int32_t iteration) override;
 

@@ -101,6 +101,9 @@ void CSaveTable::OnInitDialog() {
     }
     m_nCurrent = m_entries.empty() ? -1 : 0;
     FillList();
+    // With no table to choose the box takes the name of a new one from the start (Save
+    // below makes it); an empty box still proposes a name on Save.
+    if (m_entries.empty()) m_bTableBoxReadOnly = false;
     if (m_bAutoSave) OnSave();
 }
 
@@ -265,6 +268,9 @@ void CSaveTable::OnSave() {
         OnAddTable();  // proposes a name
         if (!m_bAutoSave) return;
     }
+    // A name typed into the box while no table is chosen is the new table's: typing it
+    // must not wait for a first Save to open the box.
+    if (!m_bNewTable && CurrentEntry() == nullptr && !m_bTableBoxReadOnly) m_bNewTable = true;
     if (m_bNewTable) MakeNewTable();
     Entry* current = CurrentEntry();
     if (current == nullptr) {

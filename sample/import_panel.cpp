@@ -52,8 +52,8 @@ std::optional<std::string> CImportPanelLogic::RoleChoiceTitle(int32_t keyMode, i
         return entry < 4 ? std::optional<std::string>(kTitles[entry]) : std::nullopt;
     }
     if (keyMode == -1) {
-        // The marker-position titles as the sheet has always spelled them.
-        static const char* const kTitles[] = {"Trait", "Cromosome", "Marker ID", "Distance"};
+        // The marker-position titles, spelled as the role list spells them.
+        static const char* const kTitles[] = {"Trait", "Chromosome", "Marker ID", "Distance"};
         return entry < 4 ? std::optional<std::string>(kTitles[entry]) : std::nullopt;
     }
     return entries[static_cast<size_t>(entry)];

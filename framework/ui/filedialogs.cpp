@@ -3,7 +3,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
 #include <memory>
 
 #include "framework/ui/services.h"
@@ -50,6 +52,29 @@ private:
     bool m_bActive = true;
 };
 
+// The dialog's own detail list sizes its Size, Type and Date Modified columns to fixed
+// sample texts ("128.88 GB", a two-digit year) that the units and dates it shows outgrow;
+// they follow what they hold instead. The list exists once the dialog is shown.
+class CFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QFileDialog::showEvent(e);
+        if (m_bSized) return;
+        auto* details = findChild<QTreeView*>("treeView");
+        if (details == nullptr) return;
+        m_bSized = true;
+        QHeaderView* header = details->header();
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+
+private:
+    bool m_bSized = false;
+};
+
 }  // namespace
 
 FileDialogRequest ProgramFileRequest(const std::string& title) {
@@ -64,7 +89,7 @@ FileDialogRequest ProgramFileRequest(const std::string& title) {
 QFileDialog* MakeFileDialog(const FileDialogRequest& r, QWidget* parent) {
     const QString filter = QString::fromStdString(QtFilterString(r.filters));
     const QString title = QString::fromStdString(r.title.empty() ? (r.open ? "Open" : "Save As") : r.title);
-    auto* dialog = new QFileDialog(parent, title, QString::fromStdString(r.initialPath), filter);
+    auto* dialog = new CFileDialog(parent, title, QString::fromStdString(r.initialPath), filter);
     dialog->setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog->setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (r.executablesFirst && !r.filters.empty()) {

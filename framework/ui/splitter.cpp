@@ -4,7 +4,12 @@
 
 namespace orv {
 
-CSplitterWnd::CSplitterWnd(QWidget* parent) : QSplitter(parent) { setChildrenCollapsible(false); }
+CSplitterWnd::CSplitterWnd(QWidget* parent) : QSplitter(parent) {
+    setChildrenCollapsible(false);
+    // The bars between the panes are drawn on the splitter's own background: without it,
+    // they (and any strip no pane covers) show whatever window lies behind.
+    setAutoFillBackground(true);
+}
 
 bool CSplitterWnd::CreateStatic(QWidget* parent, int rows, int cols) {
     if (rows < 1 || cols < 1 || (rows > 1 && cols > 1)) return false;

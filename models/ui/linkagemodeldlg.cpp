@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "framework/ui/help.h"
 #include "framework/ui/modalrunner.h"
@@ -63,8 +64,24 @@ CLinkageModelDlg::~CLinkageModelDlg() {
 
 bool CLinkageModelDlg::CreateModeless(QWidget* parent) { return CreateAsChild(parent, true) && m_bSetUp; }
 
+namespace {
+
+// The third column's labels ("General Genotypic Distribution" the longest, or "Gene
+// interaction" in its place) show whole: when the dialog's font needs more room than the
+// template's 182 pixels, their combo boxes and everything on the right move right by the
+// difference, and the dialog is as much wider.
+int ThirdColumnWidening(const QWidget& dlg) {
+    int need = 0;
+    for (const char* text : {"General Genotypic Distribution", "Gene interaction", "Transmission Probabilities"})
+        need = std::max(need, dlg.fontMetrics().horizontalAdvance(QString::fromLatin1(text)) + 4);
+    return std::max(0, need - (806 - 624));
+}
+
+}  // namespace
+
 void CLinkageModelDlg::BuildDialog() {
-    SetClientSize(kDesignWidth, kDesignHeight);
+    const int dx = ThirdColumnWidening(*this);
+    SetClientSize(kDesignWidth + dx, kDesignHeight);
     // Traits.
     AddGroup("TRAITS :", CRect{8, 4, 260, 182});
     AddStatic("Analyzed trait", CRect{16, 30, 104, 50}, 1270);
@@ -74,7 +91,7 @@ void CLinkageModelDlg::BuildDialog() {
     AddStatic("Marker", CRect{16, 126, 100, 146}, 1271);
     AddCombo(kMarker, CRect{104, 122, 252, 146});
     // Model formulation: the staged segregation model, then the linkage options.
-    AddGroup("MODEL FORMULATION :", CRect{268, 4, 952, 182})->setObjectName("1280");
+    AddGroup("MODEL FORMULATION :", CRect{268, 4, 952 + dx, 182})->setObjectName("1280");
     AddStatic("Ascertaintment Correction", CRect{276, 24, 476, 44}, 1274);
     AddCombo(kAscertainment, CRect{476, 22, 614, 44});
     AddStatic("Trait Genotypic Distribution", CRect{276, 50, 476, 70}, 1275);
@@ -87,29 +104,29 @@ void CLinkageModelDlg::BuildDialog() {
     AddCombo(kSexRecombination, CRect{476, 126, 614, 148});
     AddStatic("Disequilibrium", CRect{276, 154, 476, 174}, 1282);
     AddCombo(kDisequilibrium, CRect{476, 152, 614, 174});
-    AddStatic("Transmission Probabilities", CRect{624, 24, 806, 44}, 1279);
-    AddCombo(kTransmission, CRect{806, 22, 944, 44});
-    AddStatic("Type of Age (Covariate) Dependence ", CRect{624, 50, 944, 70}, 1278);
+    AddStatic("Transmission Probabilities", CRect{624, 24, 806 + dx, 44}, 1279);
+    AddCombo(kTransmission, CRect{806 + dx, 22, 944 + dx, 44});
+    AddStatic("Type of Age (Covariate) Dependence ", CRect{624, 50, 944 + dx, 70}, 1278);
     AddStatic("Male", CRect{624, 76, 684, 96}, 1107);
-    AddCombo(kMaleDependence, CRect{684, 74, 944, 96});
+    AddCombo(kMaleDependence, CRect{684, 74, 944 + dx, 96});
     AddStatic("Female", CRect{624, 102, 684, 122}, 1108);
-    AddCombo(kFemaleDependence, CRect{684, 100, 944, 122});
-    AddStatic("General Genotypic Distribution", CRect{624, 128, 806, 148}, kGeneralDistributionLabel);
-    AddCombo(kGeneralDistribution, CRect{806, 126, 944, 148});
+    AddCombo(kFemaleDependence, CRect{684, 100, 944 + dx, 122});
+    AddStatic("General Genotypic Distribution", CRect{624, 128, 806 + dx, 148}, kGeneralDistributionLabel);
+    AddCombo(kGeneralDistribution, CRect{806 + dx, 126, 944 + dx, 148});
     // Pedigree data.
     AddPedigreeCountRows(*this, {kPedigreeList, kMaskedPedigrees, kIncludedPedigrees, kMaskedIndividuals,
                                  kIncludedIndividuals},
-                         CRect{8, 186, 952, 256}, 204);
-    AddButton(kLoadSet, "Load Set", CRect{640, 202, 740, 226});
-    AddButton(kRun, "Run", CRect{640, 228, 740, 252});
-    AddButton(kCancel, "Cancel", CRect{742, 228, 842, 252});
-    AddButton(kSave, "Save", CRect{844, 228, 944, 252});
-    AddStatic("MODEL  NAME", CRect{640, 204, 740, 224}, kModelNameLabel);
-    AddEdit(kModelName, CRect{740, 202, 944, 224});
+                         CRect{8, 186, 952 + dx, 256}, 204);
+    AddButton(kLoadSet, "Load Set", CRect{640 + dx, 202, 740 + dx, 226});
+    AddButton(kRun, "Run", CRect{640 + dx, 228, 740 + dx, 252});
+    AddButton(kCancel, "Cancel", CRect{742 + dx, 228, 842 + dx, 252});
+    AddButton(kSave, "Save", CRect{844 + dx, 228, 944 + dx, 252});
+    AddStatic("MODEL  NAME", CRect{640 + dx, 204, 740 + dx, 224}, kModelNameLabel);
+    AddEdit(kModelName, CRect{740 + dx, 202, 944 + dx, 224});
     // The panel's frame and the line under it.
     auto* frame = new QLabel(this);
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-    AddControl(kPanelFrame, frame, CRect{8, 260, 952, 554});
+    AddControl(kPanelFrame, frame, CRect{8, 260, 952 + dx, 554});
     AddStatic("LH =", CRect{16, 566, 56, 586}, kLnLLabel);
     AddEdit(kLnL, CRect{58, 564, 220, 586})->setReadOnly(true);
     AddStatic(" Iterations =", CRect{230, 566, 310, 586}, kIterationLabel);
@@ -121,7 +138,7 @@ void CLinkageModelDlg::BuildDialog() {
 
 bool CLinkageModelDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    setMinimumSize(kDesignWidth, kDesignHeight);
+    setMinimumSize(kDesignWidth + ThirdColumnWidening(*this), kDesignHeight);
     AttachPanel(Panel());
     // The panel's Save runs Save in Table with this dialog as its owner (kind 1).
     Panel()->m_saveHook = [this] {
@@ -187,7 +204,8 @@ void CLinkageModelDlg::SetScrollSteps() {
 }
 
 void CLinkageModelDlg::LayOutToSize(int width, int height) {
-    m_panelSlot.LayOut(width, height, CRect{0, 0, kDesignWidth, kDesignHeight}, kPanelFrame, kIteration,
+    const int designWidth = kDesignWidth + ThirdColumnWidening(*this);
+    m_panelSlot.LayOut(width, height, CRect{0, 0, designWidth, kDesignHeight}, kPanelFrame, kIteration,
                        {kLnLLabel, kIterationLabel, kStartModelLabel, kStartModel, kLnL, kIteration});
 }
 

@@ -3,6 +3,8 @@
 // (BivarPanes), and runs of 32903 and 32919 against direct calls of the library on arrays
 // and parameter sets built here (BivarEndToEnd).
 #include <QDir>
+#include <QImage>
+#include <QMdiArea>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "direct_sample.h"
 #include "archive/formatnumber.h"
 #include "framework/ui/help.h"
+#include "framework/ui/mdiframe.h"
 #include "framework/ui/splitter.h"
 #include "library/interface/vesku_dll.h"
 #include "models/ui/bivarframe.h"
@@ -65,6 +68,48 @@ class BivarEndToEnd : public BivarTest {};
 
 // ---------------------------------------------------------------------------------------
 // The frame
+
+// The bars between the panes show nothing of the sheet behind the window: the window over
+// the sample's sheet looks the same with the sheet window hidden.
+TEST_F(BivarFrame, TheBarsBetweenThePanesShowNothingBehindTheWindow) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CMDIChildWnd* sheet = ViewOf(doc)->GetParentFrame();
+    ASSERT_NE(sheet, nullptr);
+    Frame()->resize(1200, 900);
+    sheet->showNormal();
+    sheet->setGeometry(0, 0, 1100, 800);
+    orv::CBivarFrame* w = LaunchBivariate(doc);
+    ASSERT_NE(w, nullptr);
+    w->showNormal();
+    w->setGeometry(40, 30, 900, 700);
+    Pump();
+    orv::CSplitterWnd* splitter = w->Splitter();
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_TRUE(splitter->isVisible());
+    ASSERT_EQ(splitter->count(), 4);
+    QWidget* area = Frame()->MdiArea()->viewport();
+    const QRect client(splitter->mapTo(area, QPoint(0, 0)), splitter->size());
+    const QImage over = area->grab(client).toImage();
+    EXPECT_TRUE(Frame()->MdiArea()->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("bivariate_over_sheet.png")));
+    sheet->hide();
+    Pump();
+    const QImage alone = area->grab(client).toImage();
+    sheet->show();
+    Pump();
+    ASSERT_EQ(over.size(), alone.size());
+    for (int i = 1; i < splitter->count(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect bar = splitter->handle(i)->geometry();
+        ASSERT_FALSE(bar.isEmpty());
+        int differing = 0;
+        for (int y = bar.top(); y <= bar.bottom(); ++y)
+            for (int x = bar.left(); x <= bar.right(); ++x) differing += over.pixel(x, y) != alone.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
+    EXPECT_TRUE(over == alone);
+    Close(w);
+}
 
 TEST_F(BivarFrame, RowHeightsAtCreationAndAfterAResize) {
     struct Case {

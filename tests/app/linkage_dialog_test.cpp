@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "framework/ui/print.h"
 #include "linkage_fixture.h"
@@ -80,6 +82,44 @@ TEST_F(LinkageDialog, OpensOnTheStagedModelScrollsByLinesAndShowsItsPicture) {
     dlg->OnHelpInfo();
     ASSERT_EQ(orv::HelpRequests().size(), 1u);
     EXPECT_EQ(orv::HelpRequests()[0].context, 15u);
+}
+
+// The labels of "MODEL FORMULATION :" hold their texts whole in the dialog's font and end
+// before their combo boxes; the combo boxes hold their longest items.
+TEST_F(LinkageDialog, TheModelFormulationLabelsHoldTheirTexts) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    StageSegregation(*doc, "Height");
+    TestLinkageHost* w = Open(doc);
+    ASSERT_NE(w, nullptr);
+    orv::CLinkageModelDlg* dlg = w->Dialog();
+    ASSERT_NE(dlg, nullptr);
+    struct Pair {
+        int label, combo;
+    };
+    const Pair pairs[] = {{1274, kAscertainment},    {1275, kGenotypes},      {1276, kAssortative},
+                          {1277, kSexEffect},        {1281, kSexRecombination}, {1282, kDisequilibrium},
+                          {1279, kTransmission},     {1107, kMaleDependence}, {1108, kFemaleDependence},
+                          {kGeneralDistributionLabel, kGeneralDistribution}};
+    for (const Pair& p : pairs) {
+        auto* label = qobject_cast<QLabel*>(dlg->GetDlgItem(p.label));
+        auto* combo = qobject_cast<QComboBox*>(dlg->GetDlgItem(p.combo));
+        ASSERT_TRUE(label != nullptr && combo != nullptr) << p.label;
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+        EXPECT_LE(label->geometry().right(), combo->geometry().left());
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.rect = QRect(QPoint(0, 0), combo->size());
+        const int room =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+        for (int i = 0; i < combo->count(); ++i)
+            EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)), room) << combo->itemText(i).toStdString();
+    }
+    w->showNormal();
+    w->resize(1000, 700);
+    Pump();
+    EXPECT_TRUE(w->grab().save(QString(ORV_TEST_ARTIFACT_DIR) + "/linkage_dialog_labels.png"));
 }
 
 TEST_F(LinkageDialog, ASampleWithoutALinkableMarkerOpensNoWindow) {

@@ -1,12 +1,14 @@
 // The triangle-matrix window on the bundled example, Height with Cholesterol: its panel lists
 // the series' own labelled rows only; the library ends the series at Cholesterol, which
 // shows no familial component, and the window says so; Save is off and, asked all the same,
-// refuses, so no table that cannot be opened is made.
+// refuses, so no table that cannot be opened is made. Save is off already while the message
+// is up.
 #include <QDir>
 #include <QPushButton>
 #include <string>
 #include <vector>
 
+#include "framework/core/msgbox.h"
 #include "models/trianglevc.h"
 #include "models/ui/marsegchild.h"
 #include "models/ui/multitraitvcdlgs.h"
@@ -64,10 +66,19 @@ TEST_F(TriangleNothingFitted, NoFamilialComponentIsSaidAndSaveRefuses) {
     ASSERT_NE(run, nullptr);
     EXPECT_FALSE(save->isEnabled());
     m_boxes->Clear();
+    // What the user sees behind each box: the Save button's state while the box is up.
+    std::vector<bool> saveBehindBox;
+    orv::MessageBoxHandler recorder;
+    recorder = orv::SetMessageBoxHandler([&](const std::string& text, const std::string& caption, unsigned flags) {
+        saveBehindBox.push_back(save->isEnabled());
+        return recorder(text, caption, flags);
+    });
     run->click();
     ASSERT_TRUE(orv_test::PumpUntil([d] { return !d->Panel()->IsRunning(); }, 300000));
     ASSERT_TRUE(orv_test::PumpUntil([this] { return !m_boxes->Texts().empty(); }, 20000));
     Pump();
+    orv::SetMessageBoxHandler(recorder);
+    EXPECT_EQ(saveBehindBox, std::vector<bool>{false});
     // The library's answer: the second trait has no familial component.
     EXPECT_EQ(m_boxes->Texts(), Strings{orv::CTriangleVCModel::NoFamilialComponentMessage("Cholesterol")});
     EXPECT_EQ(m_boxes->Boxes()[0].caption, "ORV");

@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QListView>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <algorithm>
 #include <memory>
 
@@ -96,6 +99,47 @@ TEST_F(FileDialogLists, AFilterOfTwoPatternsListsTheFilesOfBoth) {
     d->show();
     const QStringList books{"new.xlsx", "old.xls"};
     EXPECT_TRUE(orv_test::PumpUntil([&] { return Listed(*d) == books; }, 10000)) << Listed(*d).join(' ').toStdString();
+}
+
+// The detail list's Size, Type and Date Modified columns are as wide as what they show, a
+// size in megabytes and a full date with its time, and their titles.
+TEST_F(FileDialogLists, TheDetailColumnsHoldWhatTheyShow) {
+    MakeFile(m_dir, "small.txt", false);
+    {
+        QFile big(m_dir.filePath("large.smp"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(123456789));  // sparse: 117.74 MiB without writing them
+    }
+    orv::FileDialogRequest r;
+    r.open = true;
+    r.initialPath = m_dir.path().toStdString();
+    r.filters = {{"All Files (*.*)", "*.*"}};
+    std::unique_ptr<QFileDialog> d(orv::MakeFileDialog(r, nullptr));
+    d->setViewMode(QFileDialog::Detail);
+    d->show();
+    const QStringList files{"large.smp", "small.txt"};
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return Listed(*d) == files; }, 10000)) << Listed(*d).join(' ').toStdString();
+    auto* details = d->findChild<QTreeView*>("treeView");
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(details->isVisible());
+    orv_test::PumpUntil([] { return false; }, 300);  // the rows laid out
+    QHeaderView* header = details->header();
+    ASSERT_GE(header->count(), 4);
+    // A cell's text needs its width and the view's text margins on both sides.
+    const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+    const QModelIndex root = details->rootIndex();
+    for (int column = 1; column <= 3; ++column) {
+        SCOPED_TRACE(header->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+        for (int row = 0; row < details->model()->rowCount(root); ++row) {
+            const QString text = details->model()->index(row, column, root).data().toString();
+            EXPECT_GE(header->sectionSize(column), details->fontMetrics().horizontalAdvance(text) + margins)
+                << text.toStdString();
+        }
+    }
+    d->resize(760, 420);
+    orv_test::PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(d->grab().save(QString(ORV_TEST_ARTIFACT_DIR) + "/file_dialog_details.png"));
 }
 
 }  // namespace

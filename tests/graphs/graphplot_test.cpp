@@ -37,6 +37,14 @@ bool Has(const std::vector<std::string>& ops, const std::string& op) {
 
 // ---------------------------------------------------------------- gathering and layout
 
+// The rendering cases place the data on the whole plot area: their axes at the extents.
+void AxesAtExtents(CGraphPlot& plot) {
+    plot.axXMin = plot.xMin;
+    plot.axXMax = plot.xMax;
+    plot.axYMin = plot.yMin;
+    plot.axYMax = plot.yMax;
+}
+
 TEST(GraphWindow, SexSeriesTakeRedGreenAndSilverInOrderOfFirstAppearanceByX) {
     // Sorted by X the codes appear as 2, 1, 3.
     Columns c{{3, 1, 2, 4}, {1, 2, 3, 4}, {1, 2, 1, 3}};
@@ -107,8 +115,11 @@ TEST(GraphWindow, MissingValuesAreDroppedAndSumsAreThoseOfTheKeptPoints) {
     EXPECT_DOUBLE_EQ(plot.meanSq, 14.0 / 3.0);                                   // (1 + 9 + 4) / 3
     EXPECT_DOUBLE_EQ(plot.lh0, -1.5 * (std::log(6.2834 * 14.0 / 3.0) + 1.0));
     EXPECT_DOUBLE_EQ(plot.tss, 2.0);                                              // mean 2: 1 + 1 + 0
-    EXPECT_EQ(plot.axXMin, 1);
-    EXPECT_EQ(plot.axYMax, 3);
+    // The axes reach 3 % of the extent beyond it on each side: X 1..4, Y 1..3.
+    EXPECT_DOUBLE_EQ(plot.axXMin, 0.91);
+    EXPECT_DOUBLE_EQ(plot.axXMax, 4.09);
+    EXPECT_DOUBLE_EQ(plot.axYMin, 0.94);
+    EXPECT_DOUBLE_EQ(plot.axYMax, 3.06);
 
     Columns text{{1, 2}, {1, 2}, {1, 1}};
     GraphColumns notNumeric = text.Get(0);
@@ -122,6 +133,7 @@ TEST(GraphWindow, LayoutPlacesTheDataAndResizingKeepsIntervalLengths) {
     Columns c{{1, 2, 5}, {10, 20, 50}, {1, 1, 1}};
     CGraphPlot plot;
     plot.Gather(c.Get(0), 0);
+    AxesAtExtents(plot);
     plot.LayoutCreate(500, 400);
     EXPECT_EQ(plot.plotLeft, 60);
     EXPECT_EQ(plot.plotTop, 50);
@@ -171,6 +183,7 @@ CGraphPlot Fixture() {
     plot.covarName = "Age";
     plot.title = "T";
     plot.Gather(c.Get(0), 0);
+    AxesAtExtents(plot);
     plot.LayoutCreate(500, 400);
     return plot;
 }
@@ -301,6 +314,7 @@ TEST(GraphRender, PickedPointIsTheLaterOneWithinThreePixels) {
     Columns c{{1, 1.02, 5}, {10, 10, 50}, {1, 1, 1}};
     CGraphPlot plot;
     plot.Gather(c.Get(0), 0);
+    AxesAtExtents(plot);
     plot.LayoutCreate(500, 400);  // (1,10) at (60,350), (1.02,10) at (62,350)
     plot.pickX = 61;
     plot.pickY = 352;
@@ -331,6 +345,7 @@ TEST(GraphRender, BreakLinesOptimisedBreaksAndZeroLines) {
     Columns c{{-1, 1, 3}, {-10, 10, 30}, {1, 1, 1}};
     CGraphPlot plot;
     plot.Gather(c.Get(0), 0);
+    AxesAtExtents(plot);
     plot.LayoutCreate(500, 400);  // X(u) = 60 + 100 (u + 1), Y(v) = 350 - 7.5 (v + 10)
     plot.type = 0;
     plot.nIntervals = 3;

@@ -188,16 +188,33 @@ TEST_F(SaveTable, DuplicateNameOnSaveGoesOnWithTheCurrentEntry) {
     EXPECT_TRUE(d.m_bClosed);
 }
 
-TEST_F(SaveTable, SaveWithoutACurrentEntryAsksForAName) {
+// With no fitting table the box takes the new table's name from the start: the name typed
+// before any Save is the table made.
+TEST_F(SaveTable, WithNoTableToChooseTheFirstTypedNameMakesTheTable) {
+    AddTable("Other type", {"c"}, 2);
     CSaveTable d(doc, owner);
     d.OnInitDialog();
-    d.m_strTableBox = "typed";  // not in new-table mode: no table is made from it
+    EXPECT_TRUE(d.m_items.empty());
+    EXPECT_FALSE(d.m_bTableBoxReadOnly);
+    EXPECT_EQ(d.m_strLabel, "Save in Table");
+    EXPECT_EQ(d.m_strTableBox, "");
+    // A name that a table already has is refused; the box stays open for another.
+    d.m_strTableBox = "Other type";
     d.OnSave();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Please change the Name of the Table !"});
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Table <Other type> already exist !",
+                                                       "Please change the Name of the Table !"}));
     EXPECT_FALSE(d.m_bTableBoxReadOnly);
     EXPECT_FALSE(d.m_bClosed);
-    EXPECT_EQ(TableCount(doc), 0u);
-    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(TableCount(doc), 1u);
+    boxes.Clear();
+    d.m_strTableBox = " typed ";
+    d.OnSave();
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_TRUE(d.m_bClosed);
+    ASSERT_EQ(TableCount(doc), 2u);
+    EXPECT_EQ(TableAt(doc, 1)->GetName(), "typed");
+    EXPECT_EQ(Variants(1), std::vector<std::string>{"Variant1"});
+    EXPECT_EQ(d.m_strLabel, "Save in Table");
 }
 
 TEST_F(SaveTable, AutomaticSaveMakesTheNextTableWithoutInput) {

@@ -70,7 +70,7 @@ TEST(ImportPanel, TitlesOfARoleChoice) {
         {0, false, 0, "Pedigree"}, {0, false, 1, "Individ"}, {0, false, 2, "Father"},  {0, false, 3, "Mother"},
         {0, false, 4, "Sex"},      {0, false, 5, "Proband"}, {0, false, 6, nullptr},   {0, true, 1, "Individ"},
         {0, true, 2, nullptr},     {5, true, 0, "Trait"},    {5, true, 1, "Key"},      {5, true, 2, "Marker ID"},
-        {5, true, 3, "Genotype"},  {-1, true, 1, "Cromosome"}, {-1, true, 2, "Marker ID"},
+        {5, true, 3, "Genotype"},  {-1, true, 1, "Chromosome"}, {-1, true, 2, "Marker ID"},
         {-1, true, 3, "Distance"}, {-3, true, 1, "Test_2"},  {-3, true, 3, "NotUsed"},
     };
     for (const Case& c : cases) {

@@ -119,6 +119,29 @@ TEST_F(SaveTableDlg, ControlsDoubleClickHelpAndSave) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// No table fits the model: the box takes the typed name of the new table at once, and Save
+// makes that table and saves into it.
+TEST_F(SaveTableDlg, WithNoFittingTableTheTypedNameIsTheNewTable) {
+    owner.settings.W(10) = 5;  // another second column: neither table fits
+    CSaveTableDlg dlg(doc, owner);
+    auto steps = orv_test::OnNextModal("142", [&](QWidget* w) {
+        auto* box = Control<QLineEdit>(w, ids::kTableBox);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Control<CTableListCtrl>(w, ids::kList)->GetItemCount(), 0);
+        box->setFocus();
+        QTest::keyClicks(box, "Sibs");
+        EXPECT_EQ(box->text().toStdString(), "Sibs");
+        QTest::mouseClick(Control<QPushButton>(w, ids::kSave), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(boxes.Texts().empty());
+    ASSERT_EQ(TableCount(doc), 3u);
+    EXPECT_EQ(TableAt(doc, 2)->GetName(), "Sibs");
+    EXPECT_EQ(TableAt(doc, 2)->m_nSecondKey, 5);
+    ASSERT_EQ(TableAt(doc, 2)->m_variants.size(), 1u);
+    EXPECT_EQ(TableAt(doc, 2)->m_variants[0]->GetName(), "Variant1");
+}
+
 TEST_F(SaveTableDlg, CancelKeepsTheTablesMadeAndSavesNothing) {
     CSaveTableDlg dlg(doc, owner);
     auto steps = orv_test::OnNextModal("142", [&](QWidget* w) {

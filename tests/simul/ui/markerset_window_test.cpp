@@ -3,9 +3,15 @@
 // Zygosity, a new filter applied from its dialog; the tree's sections, the marker moves and
 // their refusals, deleting the set's traits and markers, the forwarded commands; and the
 // two pictures a person looks at: the window and the trait statistics.
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTreeWidgetItemIterator>
 
@@ -16,12 +22,17 @@
 #include "archive/formatnumber.h"
 #include "archive/opentextfiles.h"
 #include "framework/core/msgbox.h"
+#include "framework/ui/dcqt.h"
+#include "framework/ui/filedialogs.h"
 #include "framework/ui/help.h"
+#include "framework/ui/mdiframe.h"
+#include "models/tdtbridges.h"
 #include "res/resource.h"
 #include "sample/import_session.h"
 #include "sample/ui/importcolumnsdlg.h"
 #include "serial/statvalue.h"
 #include "simul/markersetdoc.h"
+#include "simul/markersettable.h"
 #include "simul/ui/iterationstatdlg.h"
 #include "simul/ui/paramcontrols.h"
 #include "simul/ui/statvaluedlg.h"
@@ -807,6 +818,121 @@ TEST_F(MarkerSetView, Screenshots) {
     Run(view, r::ID_VIEW_STATISTICS);
     EXPECT_EQ(report.rfind("Real Traits\r\n", 0), 0u);
     EXPECT_NE(report.find("M1\t8\tA\tB\t"), std::string::npos);
+}
+
+// The results table's LH column holds a five-digit log-likelihood whole, wherever the
+// leading columns put it.
+TEST_F(MarkerSetView, LHColumnHoldsAFiveDigitValue) {
+    CMarkerSetView* view = OpenSet(true, 700, 400);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    doc->activeModel = doc->computeModels[0].get();  // "Cov"
+    doc->seance.iterations.at(0)->FindResult(doc->activeModel->modelId)->lnL = -12345.678;
+    Run(view, r::ID_MODEL_PARAMETERS);
+    orv_apptest::Pump();
+    ASSERT_EQ(view->displayMode, kSimShowIterations);
+    const int lh = 5;
+    ASSERT_EQ(view->columns.titles[lh].text, "LH");
+    const std::vector<MarkerSetRow> rows = MarkerSetRows(*doc, *doc->activeModel, false);
+    ASSERT_FALSE(rows.empty());
+    const std::string text = MarkerSetCellText(*doc, *doc->activeModel, rows[0], lh);
+    ASSERT_EQ(text, "  -12345.678000");
+    CClientDC dc(view->viewport());
+    dc.SelectFont(view->m_font);
+    // The cell's face runs from 3 to 4 pixels short of its edges; the text starts at its left.
+    EXPECT_LE(dc.GetTextExtent(text).cx, view->m_nColWidth[lh] - 4);
+    EXPECT_EQ(view->paramHeader->GetItemWidth(lh), view->m_nColWidth[lh]);
+    SaveShot(FrameOf(view), "marker_set_lh_column.png");
+}
+
+// Analysis/External reads the same whichever pane of the set's window has the focus: FBAT
+// and QTDT ticked as they are on, Interval Linkage enabled. The menu is brought up to date
+// through the main frame, as before it shows.
+TEST_F(MarSetTree, ExternalMenuIsTheSameWhicheverPaneHasTheFocus) {
+    CMarkerSetView* view = OpenSet(false);
+    ASSERT_NE(view, nullptr);
+    CMarSetTree* tree = MarTreeOf(view);
+    ASSERT_NE(tree, nullptr);
+    const int32_t fbat = g_bFbatEnabled.exchange(1), qtdt = g_bQtdtEnabled.exchange(1);
+    struct State {
+        bool fbatOn, fbatTicked, qtdtOn, qtdtTicked, intervalOn;
+        bool operator==(const State&) const = default;
+    };
+    auto read = [&](QWidget* focus) {
+        Frame()->show();
+        Frame()->activateWindow();
+        QApplication::setActiveWindow(Frame());
+        focus->setFocus(Qt::MouseFocusReason);
+        orv_apptest::Pump();
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+        // The Analysis menu's items as the frame brings them up to date before it shows.
+        QAction* item = Frame()->FindCommandAction(r::ID_EXTERNAL_FBAT);
+        EXPECT_NE(item, nullptr);
+        if (item == nullptr) return State{};
+        QMenu* menu = qobject_cast<QMenu*>(item->parent());
+        EXPECT_NE(menu, nullptr);
+        Frame()->UpdateMenuCommandUI(menu);
+        QAction* f = Frame()->FindCommandAction(r::ID_EXTERNAL_FBAT);
+        QAction* q = Frame()->FindCommandAction(r::ID_EXTERNAL_QTDT);
+        QAction* i = Frame()->FindCommandAction(r::ID_EXTERNAL_INTERVAL_LINKAGE);
+        EXPECT_TRUE(q != nullptr && i != nullptr && q->parent() == menu && i->parent() == menu);
+        if (q == nullptr || i == nullptr) return State{};
+        return State{f->isEnabled(), f->isChecked(), q->isEnabled(), q->isChecked(), i->isEnabled()};
+    };
+    const State table = read(view);
+    EXPECT_EQ(Frame()->GetActiveView(), view);
+    const State treeState = read(tree->Tree());
+    EXPECT_EQ(Frame()->GetActiveView(), tree);
+    EXPECT_TRUE(table == (State{true, true, true, true, true}))
+        << table.fbatOn << table.fbatTicked << table.qtdtOn << table.qtdtTicked << table.intervalOn;
+    EXPECT_TRUE(treeState == table) << treeState.fbatOn << treeState.fbatTicked << treeState.qtdtOn
+                                    << treeState.qtdtTicked << treeState.intervalOn;
+    g_bFbatEnabled = 0;
+    g_bQtdtEnabled = 0;
+    EXPECT_TRUE(read(tree->Tree()) == (State{true, false, true, false, true}));
+    EXPECT_TRUE(read(view) == (State{true, false, true, false, true}));
+    g_bFbatEnabled = fbat;
+    g_bQtdtEnabled = qtdt;
+}
+
+// Serial/Markers/Import positions: the column chosen as "Chromosome" in the panel's role list
+// is titled "Chromosome" in the sheet's header, as the list spells it.
+TEST_F(MarSetTree, APositionsImportTitlesItsChromosomeColumnAsTheListSpellsIt) {
+    CMarkerSetView* view = OpenSet(false);
+    ASSERT_NE(view, nullptr);
+    CMarkerSetDoc* doc = SetOf(view);
+    CMarSetTree* tree = MarTreeOf(view);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString map = dir.filePath("map.txt");
+    {
+        QFile f(map);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("rs1003\t1\t2.5\nrs1007\t1\t7.5\n");
+    }
+    ScriptedFileDialogs files;
+    files.Answer(map.toStdString());
+    ASSERT_TRUE(Enabled(view, r::ID_IMPORT_POSITIONS));
+    Run(view, r::ID_IMPORT_POSITIONS);
+    orv_apptest::Pump();
+    auto* panel = dynamic_cast<CImportColumnsDlg*>(HostedImportPanel(*tree, doc));
+    ASSERT_NE(panel, nullptr);
+    QComboBox* roles = panel->RoleList();
+    std::vector<std::string> entries;
+    for (int i = 0; i < roles->count(); ++i) entries.push_back(roles->itemText(i).toStdString());
+    ASSERT_EQ(entries, (std::vector<std::string>{"Trait", "Chromosome", "Marker_ID", "Distance"}));
+    panel->Spin(CImportColumnsDlg::IDC_COLUMN)->setValue(2);
+    roles->setCurrentIndex(0);
+    roles->setFocus();
+    // "Chromosome", chosen with the arrow key as a user chooses it.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(roles, &down);
+    ASSERT_EQ(roles->currentText().toStdString(), "Chromosome");
+    EXPECT_EQ(view->HeaderItemText(2), "Chromosome");
+    EXPECT_EQ(view->m_import.titles[2], "Chromosome");
+    FrameOf(view)->OnClose();  // ends the import
+    EXPECT_EQ(doc->m_pImport, nullptr);
+    orv_apptest::Pump();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The Simulation window's pedigree-set and trait-set commands with their dialogs played by
 // the test: Serial/Pedigrees/Ascertainment and Edit/Add Trait/Bivariate (simulation), on OK
 // and on Cancel.
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <cstdlib>
 
 #include "res/resource.h"
@@ -11,6 +13,7 @@
 #include "simul/ui/additionaltraitdlg.h"
 #include "simul/ui/simulpropdlg.h"
 #include "simul/ui/simulrundlg.h"
+#include "markerset_example.h"
 #include "simwindow_fixture.h"
 
 namespace {
@@ -114,29 +117,32 @@ TEST_F(PedigreeSetsView, BivariateSimulationCancelKeepsTheTraitsAndOkRebuildsThe
     EXPECT_GT(Measured(*doc, kSimTraitName), 0);
 }
 
-TEST_F(PedigreeSetsView, NewDocumentWhoseStructureIsCancelledShowsTheRunPanelOnly) {
+// Serial/New/Simulation while a marker set is the active window, its pedigree structure
+// cancelled: Cancel makes nothing, no empty "Untitled" window stays, the set stays active.
+TEST_F(PedigreeSetsView, NewDocumentWhoseStructureIsCancelledMakesNothing) {
+    CMarkerSetDoc* set = OpenExampleMarkerSet(*m_app);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(Frame()->GetActiveDocument(), set);
+    auto titles = [this] {
+        QStringList out;
+        for (QMdiSubWindow* w : Frame()->MdiArea()->subWindowList()) out << w->windowTitle();
+        return out;
+    };
+    const QStringList before = titles();
     int asked = 0;
     SetModalRunner<CPedigreeStructDlg>([&](CPedigreeStructDlg& dlg) -> int {
         ++asked;
         dlg.Create(nullptr, false);
-        EXPECT_EQ(dlg.m_nMode, 1);  // nothing open to import from
-        dlg.OnAdd();                // added, then cancelled: nothing is kept
+        dlg.OnAdd();  // added, then cancelled: nothing is kept
         return IDCANCEL;
     });
-    Run(m_app.get(), r::ID_SERIAL_NEW_SIMULATION);
+    ASSERT_TRUE(Enabled(Frame(), r::ID_SERIAL_NEW_SIMULATION));
+    ASSERT_TRUE(Frame()->OnCommand(r::ID_SERIAL_NEW_SIMULATION));
     orv_apptest::Pump();
     EXPECT_EQ(asked, 1);
-    auto* doc = dynamic_cast<CSimulDoc*>(Frame()->GetActiveDocument());
-    ASSERT_NE(doc, nullptr);
-    auto* view = dynamic_cast<CSimulView*>(doc->m_pView);
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->displayMode, kSimShowRunPanel);
-    ASSERT_NE(view->runPanel, nullptr);
-    EXPECT_TRUE(view->runPanel->isVisible());
-    EXPECT_TRUE(doc->indList.empty());
-    EXPECT_EQ(doc->m_nIndividuals, 0);
-    EXPECT_EQ(doc->pedigreeMode, CSimulDoc::kNoStructure);
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(m_app->GetDocTemplate(1)->GetDocuments().empty());
+    EXPECT_EQ(titles(), before) << titles().join(", ").toStdString();
+    EXPECT_EQ(Frame()->GetActiveDocument(), set);
 }
 
 TEST_F(PedigreeSetsView, NewDocumentTakesAnOpenSamplesIndividualsAndEditReplacesThem) {

@@ -134,6 +134,7 @@ TEST(SimTree, RulesAndForwarding) {
         {r::ID_ADD_TRAIT_BIVARIATE_SIM, true, false, true, false, false},
         {r::ID_EXTERNAL_QTDT, true, true, true, true, true},
         {r::ID_EXTERNAL_FBAT, true, true, true, true, true},
+        {r::ID_EXTERNAL_INTERVAL_LINKAGE, true, false, true, false, false},
         {r::ID_SERIAL_ANALYSIS, false, false, false, false, false},
         {r::ID_NEW_JOINT_DISTRIBUTION, false, true, true, true, false},
         {r::ID_SERIAL_RUN, true, false, true, true, true},
@@ -146,7 +147,7 @@ TEST(SimTree, RulesAndForwarding) {
         EXPECT_EQ(SimTreeRule(row.id, done, idle), row.done) << row.id;
         EXPECT_EQ(SimTreeRule(row.id, working, running), row.working) << row.id;
     }
-    EXPECT_EQ(SimTreeForwarded().count, 22u);
+    EXPECT_EQ(SimTreeForwarded().count, 23u);
     EXPECT_FALSE(SimTreeRule(r::ID_SAMPLE_IMPORT, ready, idle).has_value());
 }
 

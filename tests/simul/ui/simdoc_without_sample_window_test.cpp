@@ -25,11 +25,10 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 class SimDocWithoutSample : public SimWindowTest {};
 
 TEST_F(SimDocWithoutSample, NewSimulationSavedAtOnceAndOpenedAgain) {
-    // The new document asks for its pedigrees; the user declines.
+    // A document without individuals asks for its pedigrees; the user declines, and the
+    // document stays without them (Serial/New/Simulation itself would then make none).
     SetModalRunner<CPedigreeStructDlg>([](CPedigreeStructDlg&) { return static_cast<int>(IDCANCEL); });
-    EXPECT_TRUE(Frame()->OnCommand(r::ID_SERIAL_NEW_SIMULATION));
-    orv_apptest::Pump();
-    auto* doc = dynamic_cast<CSimulDoc*>(Frame()->GetActiveDocument());
+    CSimulDoc* doc = DocOf(OpenSimulation([](CSimulDoc&) {}));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_nIndividuals, 0);
 

@@ -422,19 +422,18 @@ TEST_F(SimWindowTest, TreeSelectionKeysAndDoubleClick) {
 }
 
 TEST_F(SimWindowTest, NewSimulationAndTheTraitModelNodes) {
-    // A new document asks for its pedigrees first; without them it shows the run panel.
+    // A document without individuals asks for its pedigrees first; without them it shows
+    // the run panel (a file of such a document opens so; Serial/New/Simulation makes none).
     int asked = 0;
     SetModalRunner<CPedigreeStructDlg>([&asked](CPedigreeStructDlg&) {
         ++asked;
         return IDCANCEL;
     });
-    Run(m_app.get(), r::ID_SERIAL_NEW_SIMULATION);
-    orv_apptest::Pump();
+    CSimulView* view = OpenSimulation([](CSimulDoc&) {});
     EXPECT_EQ(asked, 1);
-    auto* doc = dynamic_cast<CSimulDoc*>(Frame()->GetActiveDocument());
-    ASSERT_NE(doc, nullptr);
-    auto* view = dynamic_cast<CSimulView*>(doc->m_pView);
     ASSERT_NE(view, nullptr);
+    CSimulDoc* doc = DocOf(view);
+    ASSERT_NE(doc, nullptr);
     EXPECT_EQ(view->displayMode, kSimShowRunPanel);
     CSimulTree* tree = TreeOf(view);
     ASSERT_NE(tree, nullptr);
