@@ -22,7 +22,7 @@
 #include "simul/ldpairmodel.h"
 #include "simul/markersetdoc.h"
 #include "stats/kernel.h"
-#include "bench/nuclear_families.h"
+#include "kit/nuclear_families.h"
 
 namespace {
 
@@ -77,10 +77,10 @@ void BM_LdPair(benchmark::State& state) {
     ReleaseKernel();
     std::mt19937 rng(20261213);
     CVesku1Doc source;
-    orvbench::BuildNuclearFamilies(source, kFamilies);
+    orvtest::BuildNuclearFamilies(source, kFamilies);
     AddMarkers(source, rng);
     CMarkerSetDoc set;
-    orvbench::BuildNuclearFamilies(set, kFamilies);
+    orvtest::BuildNuclearFamilies(set, kFamilies);
     set.FillLists(source);
     for (auto& m : set.markerList) m->m_strSecondName = "1";
     if (set.markerList.size() != static_cast<size_t>(kMarkers) || !MakeLdPairTraits(set)) {

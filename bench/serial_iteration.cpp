@@ -23,7 +23,7 @@
 #include "simul/serialrun.h"
 #include "simul/simuldoc.h"
 #include "simul/traitmodel.h"
-#include "bench/nuclear_families.h"
+#include "kit/nuclear_families.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void BM_SerialIteration(benchmark::State& state) {
     SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return IDOK; });
     CrtSrand(20261213);
     CSimulDoc doc;
-    orvbench::BuildNuclearFamilies(doc, 200);
+    orvtest::BuildNuclearFamilies(doc, 200);
     TraitModelSettings s;
     s.geneLocus[0] = 0;
     s.herit[0] = 0.9;

@@ -142,7 +142,7 @@ void Arch_column::UpdateShownRows() {
     }
     if (code == kCodeMarkerSegregation || code == kCodeMarkerSegregation7) {
         m_shown1[29] = 0;
-        if (m_settings[12] <= 0) m_shown1[27] = m_shown1[28] = 0;
+        if (Settings().Segr().mode <= 0) m_shown1[27] = m_shown1[28] = 0;
     }
 }
 

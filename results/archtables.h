@@ -55,9 +55,16 @@ public:
     // Entry i of the packed lower triangle of the correlations; kNoCorrelation when absent.
     double GetErrorCorrelation(int32_t i) const;
     float GetLogLikelihood() const { return m_fLogLikelihood; }
-    int32_t GetAnalysisCode() const { return m_settings[8]; }
+    int32_t GetAnalysisCode() const { return Settings().Code(); }
     // Copies the sixteen words; the caller's name text is left alone.
     void GetSettings(ModelSettings& settings) const { settings.words = m_settings; }
+    // The sixteen words as a record of their own, to be read through its views by name
+    // (keep the record while a view of it is used).
+    ModelSettings Settings() const {
+        ModelSettings s;
+        s.words = m_settings;
+        return s;
+    }
     void GetCovariateSettings(::CovariateStats& block) const { block = m_covariates; }
 
     double GetValue(int32_t i) const { return m_values[static_cast<size_t>(i)]; }  // 0..29

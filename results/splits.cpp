@@ -79,7 +79,8 @@ void SplitPrincipal(CVesku1Doc& doc, Arch_tables& table, ISaveTableOwner& owner,
     if (MessageBox(kMsgSavePhenotype, kCaptionPrincipal, MB_YESNO) != IDYES) return;
     char name[48];
     std::snprintf(name, sizeof name, "Principal%i", doc.m_nNextTraitKey);
-    int component = joint.m_settings[13];
+    const ModelSettings settings = joint.Settings();
+    int component = settings.Vc().covariates;  // the maximised component, 3 plus its index
     if (component < 3 || component > 7) component = 3;  // not set: the additive component
     const std::string description = std::string("Phenotype with maximal ") + VarComponentName(component) +
                                     " VC\r\nTraits " + (list.empty() ? list : list.substr(1));

@@ -114,8 +114,9 @@ bool BuildDiagramFields(const Arch_tables& table, const std::string& title, Diag
     f = DiagramFields{};
     if (table.m_variants.empty()) return false;
     const Arch_column& first = *table.m_variants.front();
-    const int32_t m = std::max(first.m_settings[9], 0);
-    int32_t k = first.m_settings[13];
+    const ModelSettings settings = first.Settings();
+    const int32_t m = std::max(settings.Vc().traitRows, 0);
+    int32_t k = settings.Vc().covariates;  // the maximised component
     if (k == -1) k = 3;
     if (static_cast<int32_t>(table.m_variants.size()) < m + 1) return false;
     const size_t kk = static_cast<size_t>(std::clamp(k, 0, kSlots60 - 1));
@@ -156,11 +157,12 @@ std::string RerunRefusal(CVesku1Doc& doc, Arch_tables& table) {
 }
 
 std::string CovariateListRefusal(CVesku1Doc& doc, Arch_tables& table, const Arch_column& v) {
-    const int32_t w1 = v.m_settings[0], w14 = v.m_settings[13];
-    if (!(w1 > 0 && w14 > 1)) return std::string();
-    const int32_t further = std::min(w14 - 1, 4);
+    const ModelSettings settings = v.Settings();
+    const int32_t several = settings.Vc().severalCovariates, count = settings.Vc().covariates;
+    if (!(several > 0 && count > 1)) return std::string();
+    const int32_t further = std::min(count - 1, 4);
     for (int32_t i = 0; i < further; ++i) {
-        const int32_t key = v.m_settings[static_cast<size_t>(1 + i)];  // words 2 to 5
+        const int32_t key = settings.Vc().CovariateKey(1 + i);  // the second to the fifth
         if (!doc.GetTraitName(key).empty()) continue;
         // The number goes through the format; the stored text is appended as it is.
         char head[96];
@@ -203,7 +205,7 @@ void StageVariant(CVesku1Doc& doc, Arch_tables& table, const Arch_column& v, CMo
 
 std::string StageLinkage(CVesku1Doc& doc, Arch_tables& table, const Arch_column& v, int variant,
                          CModelStaging& staging) {
-    if (v.m_settings[7] != 0) return kMsgNotMendelian;  // word 8, the transmission
+    if (v.Settings().Segr().transmission != 0) return kMsgNotMendelian;
     StageVariant(doc, table, v, staging);
     if (variant > 0) staging.settings.Linkage().genotypes = variant + 1;  // JSL 2, JSLD 3
     if (doc.Work_Array != nullptr) v.GetCovariateSettings(doc.Work_Array->m_covariateStats);

@@ -73,8 +73,8 @@ public:
             Cell(AlleleListText(m_v, 1, m_g.alleles));
         }
         if (type == 3) {
-            const int32_t w3 = m_v.m_settings[2];
-            Cell(w3 == 1 ? "Extreem" : w3 == 2 ? "Mean" : "Random");
+            const int32_t sampling = m_v.Settings().Tdt().sampling;
+            Cell(sampling == 1 ? "Extreem" : sampling == 2 ? "Mean" : "Random");
         }
         if (OneOf(type, {1, 3, 4})) Block60();
         if (type == 3) return;

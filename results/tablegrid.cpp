@@ -284,7 +284,7 @@ std::string TableDescription(Arch_tables& table, const Arch_column* errVariant) 
         d += "(" + table.GetCovariateList() + ")";
     } else if (type == 14 || type == 18) {
         if (type == 14) {
-            int32_t k = table.m_variants.empty() ? -1 : table.m_variants.front()->m_settings[13];
+            int32_t k = table.m_variants.empty() ? -1 : table.m_variants.front()->Settings().Vc().covariates;
             if (k == -1) k = 3;
             static const char* names[] = {"additive", "spouses", "household", "sibling", "residual"};
             const std::string component = (k >= 3 && k <= 7) ? names[k - 3] : "";
@@ -461,8 +461,8 @@ bool CTableGrid::Layout(Arch_tables& table, const TextMeasure& measure) {
                 continue;
             }
             if (type == 3 && row == 2) {
-                const int32_t w3 = v.m_settings[2];
-                cell(row, w3 == 1 ? " Extreem" : w3 == 2 ? " Mean" : " Random");
+                const int32_t sampling = v.Settings().Tdt().sampling;
+                cell(row, sampling == 1 ? " Extreem" : sampling == 2 ? " Mean" : " Random");
                 continue;
             }
             if (OneOf(type, {1, 3, 4}) && row >= offset60 && row < offset60 + kSlots60) {

@@ -38,6 +38,13 @@ QFont ToQFont(const LogFont& lf, const QPaintDevice* device) {
     } else {
         f.setPixelSize(13);
     }
+    if (lf.width > 0) {
+        // The average character width asked for: the face stretched (or narrowed) to it, as
+        // the 15 by 5 scripts of the parameter labels and formulas are drawn.
+        const QFontMetricsF fm(f, device);
+        if (fm.averageCharWidth() > 0)
+            f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * lf.width / fm.averageCharWidth())), 1, 4000));
+    }
     return f;
 }
 

@@ -14,6 +14,10 @@ namespace orv {
 
 namespace ids = savetable_ids;
 
+namespace {
+[[maybe_unused]] const bool kHelpTopics = RegisterHelpTopic(CSaveTable::kHelpId, "Save in Table dialog");
+}  // namespace
+
 BEGIN_COMMAND_MAP(CSaveTableDlg, CDialog)
     ON_BN_CLICKED(ids::kSave, OnSave)
     ON_BN_CLICKED(ids::kUpToTables, OnUpToTables)

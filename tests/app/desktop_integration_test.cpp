@@ -220,7 +220,7 @@ TEST_F(DesktopIntegration, SecondStartHandsItsFileToTheRunningProgram) {
     // working folder.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Tmp("my docs"))));
     const std::string copy = Tmp("my docs/example copy.smp");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(orv_test::SourcePath("examples/example.smp")),
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(orv_test::ExampleCopy("example.smp")),
                             QString::fromStdString(copy)));
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -17,6 +17,7 @@
 #include "framework/ui/modalrunner.h"
 #include "res/resource.h"
 #include "tests/sample/smp_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace orv_graphtest {
 
@@ -30,11 +31,7 @@ protected:
     }
     // Opens the bundled example and returns its document.
     orv::CVesku1Doc* OpenExample() {
-        // The tests run in tests/app of the source tree; by hand, usually at its top.
-        const char* src = std::getenv("ORV_SOURCE_DIR");
-        std::string path = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
-        if (!QFileInfo::exists(QString::fromStdString(path))) path = "examples/example.smp";
-        return dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
+        return dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")));
     }
     // The small trait sample: Age (key 1, integer) and Height (key 2, real) among others.
     orv::CVesku1Doc* OpenTraitSample() {

@@ -36,8 +36,7 @@ protected:
 };
 
 TEST_F(LinkageRerunFromTable, TraitGenotypicDistributionShowsTheFittedTraitModel) {
-    const std::string path = m_dir.filePath("example.smp").toStdString();
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(ExamplePath()), QString::fromStdString(path)));
+    const std::string path = ExamplePath();
     auto* doc = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
     ASSERT_NE(doc, nullptr);
     orv::CChildButton* segr = Launch(*ViewOf(doc), doc);

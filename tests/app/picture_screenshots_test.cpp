@@ -7,6 +7,7 @@
 
 #include "framework/ui/metafileimage.h"
 #include "pictures_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ void Save(const QImage& image, const char* name) {
 class PictureShots : public PictureTest {
 protected:
     CVesku1View* OpenExample() {
-        const std::string path = std::string(std::getenv("ORV_SOURCE_DIR")) + "/examples/example.smp";
-        auto* doc = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(path));
+        auto* doc = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")));
         Pump();
         return doc != nullptr ? dynamic_cast<CVesku1View*>(doc->m_pView) : nullptr;
     }

@@ -20,6 +20,7 @@
 #include "segr_fixture.h"
 #include "tests/common/modal_steps.h"
 #include "tests/common/xlsx_parts.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -64,11 +65,8 @@ protected:
 };
 
 TEST_F(ResultsEndToEnd, SaveOpenErrorFunctionRerunAndCorrelations) {
-    // A copy of the example, so that Save in Table's backup goes beside the copy.
-    const char* src = std::getenv("ORV_SOURCE_DIR");
-    const std::string example = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
-    const std::string path = m_dir.filePath("example.smp").toStdString();
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(example), QString::fromStdString(path)));
+    // Save in Table's backup goes beside the copy of the example.
+    const std::string path = orv_test::ExampleCopy("example.smp");
     auto* doc = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
     ASSERT_NE(doc, nullptr);
     orv::CChildButton* first = Launch(*ViewOf(doc), doc);

@@ -13,6 +13,7 @@
 #include "app/celleditdlg.h"
 #include "app/strviev.h"
 #include "sheet_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ int Colours(const QImage& image) {
 }
 
 TEST_F(AppNavTreeShot, SampleWindowWithTheTreeIsNotBlank) {
-    const char* src = std::getenv("ORV_SOURCE_DIR");
-    std::string path = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
-    if (!QFileInfo::exists(QString::fromStdString(path))) path = "examples/example.smp";
-    ASSERT_NE(m_app->OpenDocumentFile(path), nullptr);
+    ASSERT_NE(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")), nullptr);
     Pump();
     orv::CVesku1View* view = ActiveView();
     ASSERT_NE(view, nullptr);

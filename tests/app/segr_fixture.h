@@ -15,6 +15,7 @@
 #include "optim/ui/paramtabledlg.h"
 #include "res/resource.h"
 #include "results/ui/childtable.h"
+#include "tests/common/test_files.h"
 
 namespace orv_apptest {
 
@@ -52,12 +53,8 @@ protected:
                 return w;
         return nullptr;
     }
-    static std::string ExamplePath() {
-        const char* src = std::getenv("ORV_SOURCE_DIR");
-        std::string path = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
-        if (!QFileInfo::exists(QString::fromStdString(path))) path = "examples/example.smp";
-        return path;
-    }
+    // A fresh copy of the bundled example (Save in Table writes its backup beside it).
+    static std::string ExamplePath() { return orv_test::ExampleCopy("example.smp"); }
     orv::CVesku1Doc* OpenExample() { return dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(ExamplePath())); }
     static orv::CVesku1View* ViewOf(orv::CVesku1Doc* doc) {
         return doc != nullptr ? dynamic_cast<orv::CVesku1View*>(doc->m_pView) : nullptr;

@@ -12,6 +12,7 @@
 #include "results/savetable.h"
 #include "segr_fixture.h"
 #include "tests/common/modal_steps.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -20,11 +21,8 @@ using orv::segr_ids::kRun;
 using orv::segr_ids::kSave;
 
 TEST_F(SegrEndToEnd, SaveInTableKeepsTheRunAsAVariantOfTableOne) {
-    // The example is copied, so that the backup goes beside the copy.
-    const std::string src = std::string(std::getenv("ORV_SOURCE_DIR") != nullptr ? std::getenv("ORV_SOURCE_DIR") : "../..") +
-                            "/examples/example.smp";
-    const std::string path = m_dir.filePath("example.smp").toStdString();
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(src), QString::fromStdString(path)));
+    // The backup goes beside the copy of the example.
+    const std::string path = orv_test::ExampleCopy("example.smp");
     auto* doc = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->m_tables.empty());
@@ -68,7 +66,7 @@ TEST_F(SegrEndToEnd, SaveInTableKeepsTheRunAsAVariantOfTableOne) {
     EXPECT_EQ(ViewOf(doc)->m_staging.traitName, dlg->m_trait.m_strTrait);
     EXPECT_EQ(ViewOf(doc)->m_staging.covariateName, "none");
     // The backup lies beside the file; the document keeps its path.
-    EXPECT_TRUE(std::filesystem::exists(m_dir.filePath("example.tmp").toStdString()));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(path).replace_extension(".tmp")));
     EXPECT_EQ(doc->GetPathName(), orv::FullPath(path));
 
     // The navigator lists the table.

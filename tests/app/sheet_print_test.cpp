@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pictures_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ class AppSheetPrintShell : public AppTest {};
 
 TEST_F(AppSheetPrintShell, PrintSwitchPrintsEveryPageWithoutDialogAndEnds) {
     ScriptedPrintService printer;
-    const std::string sample = std::string(std::getenv("ORV_SOURCE_DIR")) + "/examples/example.smp";
+    const std::string sample = orv_test::ExampleCopy("example.smp");
     EXPECT_FALSE(Start({"/p", sample}));  // the program ends after printing
     EXPECT_EQ(printer.DialogsShown(), 0);
     ASSERT_EQ(printer.Jobs().size(), 1u);

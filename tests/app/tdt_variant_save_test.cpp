@@ -81,9 +81,8 @@ protected:
 };
 
 TEST_F(TdtVariantSave, SaveKeepsTheFourLevelsAndTheTableAndWorkbookShowThem) {
-    // A copy of the example, so that Save in Table's backup goes beside the copy.
-    const std::string path = m_dir.filePath("example.smp").toStdString();
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(ExamplePath()), QString::fromStdString(path)));
+    // Save in Table's backup goes beside the copy of the example.
+    const std::string path = ExamplePath();
     auto* doc = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
     ASSERT_NE(doc, nullptr);
     orv::CTdtModelDlg* dlg = OpenTdt(doc);

@@ -224,9 +224,8 @@ TEST_F(VarCompEndToEnd, CancelAtTheFirstProgressReadOut) {
 }
 
 TEST_F(VarCompEndToEnd, ARunSavedInATableReopensFromIt) {
-    // A copy of the example, so that the backup Save writes goes beside the copy.
-    const QString path = m_dir.filePath("example.smp");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(ExamplePath()), path));
+    // The backup Save writes goes beside the copy of the example.
+    const QString path = QString::fromStdString(ExamplePath());
     auto* doc = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path.toStdString()));
     ASSERT_NE(doc, nullptr);
     orv::CMarSegChild* w = OpenFromMenu(doc, orv::res::ID_VC_UNIVARIATE);

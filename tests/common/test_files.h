@@ -1,10 +1,15 @@
 // Files and pictures in tests: a path in the source tree, a path in the test's private
-// $TMP, a whole file read as bytes, and whether a picture shows anything at all.
+// $TMP, a bundled example copied there, a whole file read as bytes, and whether a picture
+// shows anything at all.
 #pragma once
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+
+#include <stdlib.h>  // mkdtemp
 
 namespace orv_test {
 
@@ -19,6 +24,22 @@ inline std::string SourcePath(const std::string& relative) {
 inline std::string TmpPath(const std::string& name) {
     const char* tmp = std::getenv("TMP");
     return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name;
+}
+
+// A bundled example (examples/<name>: example.smp, example.txt, markers.smp, ...) copied
+// into a fresh folder of the test's temporary folder, under its own name; returns the
+// copy's path. Every test that opens or reads an example goes through here: the program
+// writes beside the file it opened (Save in Table's backup, a re-save), and a test must
+// leave the checkout as it found it. Each call gives a new folder, so a copy changed by
+// one test is never what the next one opens. Empty (and the open then fails) when the
+// example cannot be copied.
+inline std::string ExampleCopy(const std::string& name) {
+    std::string folder = TmpPath("example-XXXXXX");
+    if (mkdtemp(folder.data()) == nullptr) return {};
+    const std::filesystem::path copy = std::filesystem::path(folder) / name;
+    std::error_code ec;
+    std::filesystem::copy_file(SourcePath("examples/" + name), copy, ec);
+    return ec ? std::string() : copy.string();
 }
 
 // The file's bytes; empty when it cannot be read.

@@ -17,6 +17,7 @@
 #include "framework/core/msgbox.h"
 #include "graph_fit_kit.h"
 #include "graphs/graphdat.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -160,8 +161,7 @@ TEST(GraphFitModels, StochasticRecoversOnsetAsymptoteAndSlope) {
 
 // Height (Y) against Cholesterol (X) of the bundled example's table.
 bool ReadExample(std::vector<double>& cholesterol, std::vector<double>& height) {
-    const char* src = std::getenv("ORV_SOURCE_DIR");
-    std::ifstream in(std::string(src != nullptr ? src : "../..") + "/examples/example.txt");
+    std::ifstream in(orv_test::ExampleCopy("example.txt"));
     if (!in) return false;
     std::string line;
     std::getline(in, line);  // the names

@@ -28,6 +28,7 @@
 #include "kit/sample.h"
 #include "kit/run.h"
 #include "tests/sample/smp_fixture.h"
+#include "tests/common/test_files.h"
 
 // The document's relative-pair lists go to the library's variance-component exports as they
 // are: the sample fills the library's own record, whose packed kind word holds the two
@@ -46,10 +47,7 @@ constexpr double kMaleMean[3] = {160.0, 170.0, 181.0};
 constexpr double kFemaleMean[3] = {151.0, 163.0, 172.0};
 constexpr double kVariance[3] = {45.0, 60.0, 80.0};
 
-std::string ExamplePath() {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    return std::string(root != nullptr ? root : "../..") + "/examples/example.smp";
-}
+std::string ExamplePath() { return orv_test::ExampleCopy("example.smp"); }
 
 // The analysed trait into dat and the zero covariate into tdat, as a model dialog loads them.
 void LoadTraitByName(orv::CVesku1Doc& doc, const std::string& name) {

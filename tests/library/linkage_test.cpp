@@ -235,7 +235,12 @@ void Configure(LinkageHarness& h, const PointCase& c) {
     if (!c.deviations.empty()) {
         r.model.modelOption3 = 0;
         h.L = 57;
-        for (const auto& d : c.deviations) h.lv[DeviationSlot(d)] = d.w;
+        for (const auto& d : c.deviations) {
+            // A pair outside the ten haplotypes (h1 >= h2, or an allele out of range) has no slot.
+            const int slot = DeviationSlot(d);
+            ASSERT_GE(slot, 11) << "no slot for the pair " << d.t1 << d.m1 << "/" << d.t2 << d.m2;
+            h.lv[slot] = d.w;
+        }
     }
     if (c.kind >= 3) {
         r.model.modelOption3 = c.interaction;

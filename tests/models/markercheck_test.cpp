@@ -12,6 +12,7 @@
 #include "sample/marker_tables.h"
 #include "stats/kernel.h"
 #include "tests/sample/smp_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace orv {
 namespace {
@@ -231,13 +232,12 @@ TEST_F(LinkageMarkerCheck, FrequenciesLeaveTheKernelsFamiliesInPlace) {
 }
 
 TEST_F(LinkageMarkerCheck, TheExampleMarkerCountsAsItsTextFileAndANonMarkerGivesNothing) {
-    const std::string root = std::getenv("ORV_SOURCE_DIR") ? std::getenv("ORV_SOURCE_DIR") : "../..";
     CVesku1Doc sample;
-    ASSERT_TRUE(sample.OnOpenDocument(root + "/examples/example.smp"));
+    ASSERT_TRUE(sample.OnOpenDocument(orv_test::ExampleCopy("example.smp")));
     if (!sample.Work_Array) smptest::BuildStructure(sample);
 
     // Allele copies in the D1M1 column of the text the sample was imported from.
-    std::ifstream in(root + "/examples/example.txt");
+    std::ifstream in(orv_test::ExampleCopy("example.txt"));
     ASSERT_TRUE(in.good());
     std::string line;
     std::getline(in, line);

@@ -320,16 +320,40 @@ TEST(SerialAdd, MarkerSetSegregationModelsGoToItsOwnListWithoutAMap) {
     EXPECT_EQ(AddToSerialAnalysis(doc, Request("Own"), edited, describe.Fn()), SerialAddResult::Refused);
 }
 
+// The optimiser slots of the rows in the model, in row order, as the parameter table gives
+// them: a row's alternatives (general, male, female) share or continue its slots; rows past
+// 49 are not segregation rows.
 TEST(SerialAdd, SegregationSlotListFollowsTheRowsInTheModel) {
-    std::array<ParamRow, kParamRows> rows{};
-    EXPECT_TRUE(SegrSerialSlots(rows.data()).empty());
-    // Rows in the model, in row order; rows past 49 are not segregation rows.
-    const int inModel[] = {0, 2, 3, 4, 8, 37, 38, 39, 60};
-    for (int r : inModel) rows[static_cast<size_t>(r)].position = 1;
-    std::vector<int32_t> want;
-    for (int r : inModel)
-        if (r < kSegregationRows) want.push_back(kSlotTable[static_cast<size_t>(r)]);
-    EXPECT_EQ(SegrSerialSlots(rows.data()), want);
+    struct Case {
+        const char* what;
+        std::vector<int> rows;  // in the model (display position 0 or more)
+        std::vector<int32_t> slots;
+    };
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"frequency, arbitrary genotypes, means, transmission; a linkage row",
+         {0, 2, 3, 4, 8, 37, 38, 39, 60},
+         {0, 1, 2, 3, 4, 27, 28, 29}},
+        {"means of males and females, variances, assortative mating, residual correlations",
+         {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+         {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"linear coefficients of both sexes, female break points",
+         {22, 23, 24, 25, 26, 27, 34, 35, 36},
+         {15, 16, 17, 18, 19, 20, 24, 25, 26}},
+        {"linear coefficients and break points, second-power coefficients of males",
+         {19, 20, 21, 28, 29, 30, 43, 44, 45},
+         {15, 16, 17, 21, 22, 23, 21, 22, 23}},
+        {"male break points, female second-power coefficients, self correlation",
+         {1, 31, 32, 33, 46, 47, 48, 49},
+         {0, 21, 22, 23, 24, 25, 26, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<ParamRow, kParamRows> rows{};
+        for (ParamRow& r : rows) r.position = -1;
+        for (int r : c.rows) rows[static_cast<size_t>(r)].position = 1;
+        EXPECT_EQ(SegrSerialSlots(rows.data()), c.slots);
+    }
     EXPECT_TRUE(SegrSerialSlots(nullptr).empty());
 
     CComputeModel m;
@@ -449,8 +473,11 @@ TEST(SerialAdd, SegregationDialogOnASimulationDocumentDefinesASerialModel) {
     d.controls.SetControlText(kModelName, "Mine");
     d.controls.SetCurSel(kStartModel, 1);
     d.model.OnStartModelChanged();
-    const std::vector<int32_t> want = SegrSerialSlots(d.panel.m_rows.data());
-    ASSERT_FALSE(want.empty());
+    // The model's rows (Hardy-Weinberg, no sex effect, Mendelian transmission): the frequency
+    // (row 0, slot 0), the three means (rows 3-5, slots 2-4), the three variances (12-14,
+    // slots 8-10), the residual correlations (16-18, slots 12-14) and the transmission
+    // probabilities (37-39, slots 27-29).
+    const std::vector<int32_t> want = {0, 2, 3, 4, 8, 9, 10, 12, 13, 14, 27, 28, 29};
     EXPECT_EQ(d.model.AddToSerial(SerialAddWindow::Segregation, kSerialSegregation), SerialAddResult::Added);
     ASSERT_EQ(d.doc.models.size(), 3u);
     const CComputeModel& m = *d.doc.models.back();
@@ -645,17 +672,6 @@ struct SerialLinkageDialog {
         for (int i = 0; i < controls.ItemCount(id); ++i) v.push_back(controls.ItemText(id, i));
         return v;
     }
-    // The slot list the panel's rows give: the linkage rows in the model, then, for a joint
-    // model, each segregation row in the model as -(slot + 1).
-    std::vector<int32_t> PanelSlots() const {
-        std::vector<int32_t> v;
-        for (int f = 0; f <= 56; ++f)
-            if (panel.m_rows[static_cast<size_t>(50 + f)].position >= 0) v.push_back(f);
-        if (model.m_settings.Linkage().genotypes > 1)
-            for (int r = 0; r < kSegregationRows - 1; ++r)
-                if (panel.m_rows[static_cast<size_t>(r)].position >= 0) v.push_back(-(SlotOfRow(r) + 1));
-        return v;
-    }
     FakeSimDoc doc;
     CModelStaging staging;
     CControlMap controls;
@@ -714,8 +730,10 @@ TEST(SerialAdd, LinkageDialogBuildsOnTheStudysSegregationModel) {
     EXPECT_TRUE(d.controls.IsEnabled(kGeneralDistribution));
     EXPECT_EQ(d.staging.variantLoaded, 0);
 
-    const std::vector<int32_t> want = d.PanelSlots();
-    ASSERT_FALSE(want.empty());
+    // The linkage rows in the model, 50 (the recombination fraction) and 53 (the marker's
+    // allele frequency), as slots 0 and 3; a linkage model without the joint form records no
+    // segregation slot.
+    const std::vector<int32_t> want = {0, 3};
     EXPECT_EQ(d.model.AddToSerial(SerialAddWindow::Linkage, kSerialLinkage), SerialAddResult::Added);
     ASSERT_EQ(d.doc.models.size(), 5u);
     const CComputeModel& m = *d.doc.models.back();
@@ -724,7 +742,6 @@ TEST(SerialAdd, LinkageDialogBuildsOnTheStudysSegregationModel) {
     EXPECT_EQ(m.initSource, 6);
     EXPECT_EQ(m.traitName, "Age");
     EXPECT_EQ(std::vector<int32_t>(m.paramMap, m.paramMap + m.nMap), want);
-    for (int32_t s : want) EXPECT_GE(s, 0);  // a held segregation part is not recorded
     EXPECT_TRUE(d.boxes.Boxes().empty());
 }
 
@@ -746,10 +763,11 @@ TEST(SerialAdd, JointLinkageModelKeepsItsFormAndRecordsItsSegregationSlots) {
     EXPECT_EQ(d.staging.settings.Linkage().genotypes, 2);
     EXPECT_FALSE(d.controls.IsEnabled(kGeneralDistribution));
 
-    const std::vector<int32_t> want = d.PanelSlots();
-    // The frequency (slot 0) and the first mean (slot 2) are among the recorded ones.
-    EXPECT_NE(std::find(want.begin(), want.end(), -1), want.end());
-    EXPECT_NE(std::find(want.begin(), want.end(), -3), want.end());
+    // The linkage rows 50 and 53 as slots 0 and 3, then the segregation rows in the model as
+    // -(slot + 1): the frequency (row 0, slot 0), the means (rows 3-5, slots 2-4), the
+    // variances (rows 12-14, slots 8-10) and the residual correlations (rows 16-18, slots
+    // 12-14).
+    const std::vector<int32_t> want = {0, 3, -1, -3, -4, -5, -9, -10, -11, -13, -14, -15};
     EXPECT_EQ(d.model.AddToSerial(SerialAddWindow::Linkage, kSerialLinkage), SerialAddResult::Added);
     const CComputeModel& m = *d.doc.models.back();
     EXPECT_EQ(m.initSource, 2);

@@ -17,6 +17,7 @@
 #include "sample/import_assignment.h"
 #include "sample/import_reader.h"
 #include "sample/vesku1doc.h"
+#include "tests/common/test_files.h"
 
 namespace orv {
 namespace {
@@ -327,7 +328,7 @@ TEST(PedigreeBuild, ExampleTableIsTheGeneratorsAndMeetsItsDescription) {
         auto im = ImportWithHeader(SourcePath("examples/example.txt"));
         ASSERT_TRUE(im->doc.OnSaveDocument(SourcePath("examples/example.smp")));
     }
-    EXPECT_TRUE(importtest::ReadFile(SourcePath("examples/example.txt")) == table) << "examples/example.txt differs";
+    EXPECT_TRUE(importtest::ReadFile(orv_test::ExampleCopy("example.txt")) == table) << "examples/example.txt differs";
 
     // 40 pedigrees of 3 to 12 members, all but four with grandchildren.
     std::vector<std::string> lines = SplitLines(table);
@@ -358,7 +359,7 @@ TEST(PedigreeBuild, ExampleTableIsTheGeneratorsAndMeetsItsDescription) {
 }
 
 TEST(PedigreeBuild, ExampleImportedSavedAndLoadedHoldsTheTable) {
-    const std::string path = SourcePath("examples/example.txt");
+    const std::string path = orv_test::ExampleCopy("example.txt");
     const std::string table = importtest::ReadFile(path);
     ASSERT_FALSE(table.empty());
     MessageBoxRecorder boxes;
@@ -374,23 +375,23 @@ TEST(PedigreeBuild, ExampleImportedSavedAndLoadedHoldsTheTable) {
 
     // The bundled sample file holds the same table.
     CVesku1Doc bundled;
-    ASSERT_TRUE(bundled.OnOpenDocument(SourcePath("examples/example.smp")));
+    ASSERT_TRUE(bundled.OnOpenDocument(orv_test::ExampleCopy("example.smp")));
     ExpectSampleHoldsTable(bundled, table);
 }
 
 // The bundled sample was made by importing the bundled table and saving it: an import of
 // the table today writes the same bytes, and the bundled file re-saves unchanged.
 TEST(PedigreeBuild, ExampleImportAndResaveWriteTheBundledBytes) {
-    const std::string bundledBytes = importtest::ReadFile(SourcePath("examples/example.smp"));
+    const std::string bundledBytes = importtest::ReadFile(orv_test::ExampleCopy("example.smp"));
     ASSERT_FALSE(bundledBytes.empty());
     MessageBoxRecorder boxes;
-    auto im = ImportWithHeader(SourcePath("examples/example.txt"));
+    auto im = ImportWithHeader(orv_test::ExampleCopy("example.txt"));
     const std::string imported = importtest::TmpPath("example-imported.smp");
     ASSERT_TRUE(im->doc.OnSaveDocument(imported));
     EXPECT_TRUE(importtest::ReadFile(imported) == bundledBytes) << "the import writes other bytes";
 
     CVesku1Doc bundled;
-    ASSERT_TRUE(bundled.OnOpenDocument(SourcePath("examples/example.smp")));
+    ASSERT_TRUE(bundled.OnOpenDocument(orv_test::ExampleCopy("example.smp")));
     const std::string resaved = importtest::TmpPath("example-resaved.smp");
     ASSERT_TRUE(bundled.OnSaveDocument(resaved));
     EXPECT_TRUE(importtest::ReadFile(resaved) == bundledBytes) << "the re-save writes other bytes";

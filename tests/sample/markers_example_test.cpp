@@ -96,14 +96,14 @@ TEST(MarkerExample, FilesAreTheGeneratorsAndTheSampleHoldsThem) {
         auto im = ImportTable(SourcePath("examples/markers.txt"));
         ASSERT_TRUE(im->doc.OnSaveDocument(SourcePath("examples/markers.smp")));
     }
-    EXPECT_TRUE(orv_test::ReadFile(SourcePath("examples/markers.txt")) == table) << "examples/markers.txt differs";
-    EXPECT_EQ(orv_test::ReadFile(SourcePath("examples/markers_map.txt")), map);
+    EXPECT_TRUE(orv_test::ReadFile(orv_test::ExampleCopy("markers.txt")) == table) << "examples/markers.txt differs";
+    EXPECT_EQ(orv_test::ReadFile(orv_test::ExampleCopy("markers_map.txt")), map);
 
     MessageBoxRecorder boxes;
-    auto im = ImportTable(SourcePath("examples/markers.txt"));
+    auto im = ImportTable(orv_test::ExampleCopy("markers.txt"));
     ExpectMarkerSample(im->doc);
     CVesku1Doc bundled;
-    ASSERT_TRUE(bundled.OnOpenDocument(SourcePath("examples/markers.smp")));
+    ASSERT_TRUE(bundled.OnOpenDocument(orv_test::ExampleCopy("markers.smp")));
     ExpectMarkerSample(bundled);
     // The same pedigrees as the example table.
     const auto example = Rows(example::MakeExampleTable());

@@ -14,6 +14,7 @@
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
 #include "tests/serial/canvas_checks.h"
+#include "tests/common/test_files.h"
 
 using namespace orv;
 using namespace orv_canvastest;
@@ -241,8 +242,7 @@ void ExpectReplayAgrees(const std::vector<std::vector<int>>& records, const std:
 TEST(PedigreeCanvas, ReplayOfTheExampleSample) {
     MessageBoxRecorder boxes;
     CVesku1Doc doc;
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    const std::string path = std::string(root != nullptr ? root : "../..") + "/examples/example.smp";
+    const std::string path = orv_test::ExampleCopy("example.smp");
     ASSERT_TRUE(doc.OnOpenDocument(path)) << path;
     ASSERT_TRUE(doc.Work_Array);
     const CWorkArrays& wa = *doc.Work_Array;

@@ -13,15 +13,13 @@
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
 #include "serial/pedigreesets.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
 using namespace orv;
 
-std::string ExampleSmp() {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    return std::string(root != nullptr ? root : "../..") + "/examples/example.smp";
-}
+std::string ExampleSmp() { return orv_test::ExampleCopy("example.smp"); }
 
 class SampleConstruct : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 #include "sample/workarrays.h"
 #include "simul/markerfiles.h"
 #include "tests/sample/smp_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -235,9 +236,8 @@ TEST_F(MarkerFiles, FailuresSayWhichFileAndKeepWhatWasWritten) {
 }
 
 TEST_F(MarkerFiles, TheRealEngineDrawsTheFoundersAllelesAtTheMinorAlleleFrequency) {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
     CVesku1Doc smp;
-    ASSERT_TRUE(smp.OnOpenDocument(std::string(root != nullptr ? root : "../..") + "/examples/example.smp"));
+    ASSERT_TRUE(smp.OnOpenDocument(orv_test::ExampleCopy("example.smp")));
     const TraitChar* real = nullptr;
     for (const auto& t : smp.traitList)
         if (t->m_nType == TraitChar::kReal && real == nullptr) real = t.get();

@@ -56,21 +56,31 @@ TEST_F(MarkerSetRunLibrary, CovariateModelEqualsADirectVarianceComponentCall) {
     ASSERT_EQ(set.seance.iterations.size(), 1u);
     const CResult& stored = *set.seance.iterations[0]->results.at(0);
 
-    // The same case built here: S1 for everyone X2 types (all but row 7), the copies of X2's
-    // minor allele B by hand as covariate, every pedigree analysed; every parent is measured,
+    // The same case built here, nothing taken from the run or its documents: the three
+    // families by hand (rows 4k to 4k + 3 of pedigree k: father, mother, son, daughter; one
+    // family and one nuclear-family record each, members numbered from 1, the father as the
+    // last record's pivot; the parents are the founders 1 and 2), S1 for everyone X2 types
+    // (all but row 7), the copies of X2's minor allele B as covariate, every pedigree
+    // analysed and no relative pair beyond the nuclear families; every parent is measured,
     // so no variance row is fixed.
-    const CWorkArrays& w = *set.Work_Array;
     const int32_t N = 12;
-    std::vector<int32_t> ins = w.ins, ips = w.ips, icvl = w.icvl, ncv = w.ncv, mmm = w.mmm;
+    std::vector<int32_t> ins = {3, 0, 4, 8, 12};
+    std::vector<int32_t> icvl = {3, 0, 6, 12, 18};
+    std::vector<int32_t> ncv = {4, -1, 1, 2, 3, 4, 4, -1, 1, 2, 3, 4, 4, -1, 1, 2, 3, 4};
+    std::vector<int32_t> mmm = {1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0};
+    std::vector<int32_t> ips = {3, 0, 1, 2, 3};
     std::vector<float> dat(2 * N), tdat(2 * N);
     const float b[N] = {1, 0, 0, 1, 0, 0, 0, kMissingFloat, 2, 1, 1, 2};
+    const int32_t sex[N] = {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2};
     std::vector<int32_t> probStat(2 * N), luk(3, 0);
     for (int32_t i = 0; i < N; ++i) {
         dat[i] = dat[N + i] = i == 7 ? kMissingFloat : kS1[static_cast<size_t>(i)];
         tdat[i] = tdat[N + i] = b[i];
-        probStat[i] = set.indList[static_cast<size_t>(i)]->GetSex();
+        probStat[i] = sex[i];
         probStat[N + i] = 1;
     }
+    std::array<int32_t, 3> pairCounts{};
+    std::array<::RelativePair*, 3> pairLists{};
     std::array<double, 60> values{}, steps{}, upper{}, lower{};
     std::array<int32_t, 60> estimate{}, links{};
     std::array<char, 60> marks{};
@@ -103,8 +113,8 @@ TEST_F(MarkerSetRunLibrary, CovariateModelEqualsADirectVarianceComponentCall) {
     getCovpar(0, 0, 0, 0, centring, freq);
     int32_t status = 0;
     double lnL = 0.0;
-    const int32_t code = VarianceComponent(37, 400, 0, nullptr, nullptr, &status, &lnL, set.relativePairs.Counts(),
-                                           set.relativePairs.Lists(), nullptr, nullptr);
+    const int32_t code = VarianceComponent(37, 400, 0, nullptr, nullptr, &status, &lnL, pairCounts.data(),
+                                           pairLists.data(), nullptr, nullptr);
     ASSERT_TRUE(code == 0 || code == 3) << code;
     EXPECT_NEAR(stored.lnL, lnL, 1e-9 * std::max(1.0, std::abs(lnL)));
     for (int32_t i = 0; i < m.nMap; ++i)

@@ -23,19 +23,15 @@
 #include "simul/simpedigreesets.h"
 #include "simul/simuldoc.h"
 #include "simul/traitmodel.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
 using namespace orv;
 
-std::string SourceDir() {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    return root != nullptr ? root : "../..";
-}
-
 // The example's table: for every row, whether the field of a column is empty.
 std::vector<int32_t> EmptyFields(const std::string& column) {
-    std::ifstream in(SourceDir() + "/examples/example.txt");
+    std::ifstream in(orv_test::ExampleCopy("example.txt"));
     std::string line;
     std::getline(in, line);
     std::vector<std::string> names;
@@ -63,7 +59,7 @@ class PedigreeSets : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterSerialClasses();
-        ASSERT_TRUE(example.OnOpenDocument(SourceDir() + "/examples/example.smp"));
+        ASSERT_TRUE(example.OnOpenDocument(orv_test::ExampleCopy("example.smp")));
     }
     // n pedigrees of two founders and their three children: pedigree code "p", members 1..5.
     static std::vector<std::unique_ptr<CObInd>> Nuclear(int32_t n) {

@@ -30,7 +30,7 @@
 #include "simul/simuldoc.h"
 #include "simul/traitmodel.h"
 #include "stats/kernel.h"
-#include "tests/common/nuclear_families.h"
+#include "kit/nuclear_families.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "simul/serialrun.h"
 #include "simul/simuldoc.h"
 #include "simul/traitmodel.h"
+#include "tests/common/test_files.h"
 
 namespace serial_test {
 
@@ -79,10 +80,7 @@ public:
     }
 };
 
-inline std::string ExamplePath() {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    return std::string(root != nullptr ? root : "../..") + "/examples/example.smp";
-}
+inline std::string ExamplePath() { return orv_test::ExampleCopy("example.smp"); }
 
 // The rows of a segregation model with Hardy-Weinberg genotypes, no sex effect and
 // Mendelian transmission: allele frequency, three means, three variances (linked to the

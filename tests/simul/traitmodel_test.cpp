@@ -17,6 +17,7 @@
 #include "serial/simengine.h"
 #include "simul/simuldoc.h"
 #include "simul/traitmodel.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ struct Lcg {
     }
 };
 
-std::string ExamplePath() {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    return std::string(root != nullptr ? root : "../..") + "/examples/example.smp";
-}
+std::string ExamplePath() { return orv_test::ExampleCopy("example.smp"); }
 
 // A Simulation document holding the example sample.
 struct SimSample {

@@ -2,6 +2,9 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "framework/ui/help.h"
 #include "framework/ui/winapp.h"
@@ -41,11 +44,16 @@ bool CZygosityDlg::OnInitDialog() {
     auto* list = qobject_cast<QComboBox*>(GetDlgItem(IDC_TRAITS));
     QSignalBlocker block(list);
     list->clear();
+    // A sorted combo box: the items in the order of their names, upper and lower case alike
+    // ("bmi" between "Age" and "Plain"); equal names keep the trait list's order.
+    std::vector<std::pair<QString, int32_t>> items;
     if (document != nullptr)
         for (const auto& t : document->traitList)
-            if (t->m_nType == TraitChar::kInteger) list->addItem(QString::fromStdString(t->m_strName), t->m_nNumber);
-    // A sorted combo box: the items in the order of their names.
-    list->model()->sort(0);
+            if (t->m_nType == TraitChar::kInteger) items.emplace_back(QString::fromStdString(t->m_strName), t->m_nNumber);
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    for (const auto& [name, number] : items) list->addItem(name, number);
     int index = list->count() > 0 ? 0 : -1;
     if (key != 0) {
         const int found = list->findData(key);

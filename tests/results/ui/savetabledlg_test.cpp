@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "framework/core/msgbox.h"
@@ -96,6 +97,9 @@ TEST_F(SaveTableDlg, ControlsDoubleClickHelpAndSave) {
         EXPECT_EQ(HelpRequests().back().file, "vesku1.chm");
         EXPECT_TRUE(std::filesystem::exists(HelpPagePath(131214, false).toStdString()));
         EXPECT_NE(HelpPagePath(131214, false).toStdString().find("131214.html"), std::string::npos);
+        const std::vector<HelpTopic>& topics = RegisteredHelpTopics();
+        EXPECT_TRUE(std::any_of(topics.begin(), topics.end(), [](const HelpTopic& t) { return t.context == 131214u; }))
+            << "the dialog's help context is not registered";
 
         // Add new table: the proposed name in an editable box, for the picture.
         add->click();

@@ -16,6 +16,7 @@
 #include "import_ui_fixture.h"
 #include "res/resource.h"
 #include "sample/ui/traitimportdlg.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -181,8 +182,7 @@ TEST_F(AddTraitFromTable, TraitsAndMarkersFromTablesThroughTheMenuAndTheNavigato
     // An empty sample has no pedigrees: the command is disabled.
     EXPECT_FALSE(Frame()->QueryCommandUI(orv::res::ID_ADD_TRAIT_FROM_TABLE).m_bEnabled);
 
-    const std::string copy = InDir("example.smp");
-    std::filesystem::copy_file(SourcePath("examples/example.smp"), copy, std::filesystem::copy_options::overwrite_existing);
+    const std::string copy = orv_test::ExampleCopy("example.smp");
     ASSERT_NE(m_app->OpenDocumentFile(copy), nullptr);
     Pump();
     orv::CVesku1View* view = ActiveView();
@@ -290,8 +290,7 @@ TEST_F(AddTraitFromTable, TraitsAndMarkersFromTablesThroughTheMenuAndTheNavigato
 // were, while the marker already made still takes its rows.
 TEST_F(AddTraitFromTable, MarkersBeyondTheTraitLimitGoToTheOverflowFile) {
     ASSERT_TRUE(Start());
-    const std::string copy = InDir("limit.smp");
-    std::filesystem::copy_file(SourcePath("examples/example.smp"), copy, std::filesystem::copy_options::overwrite_existing);
+    const std::string copy = orv_test::ExampleCopy("example.smp");
     ASSERT_NE(m_app->OpenDocumentFile(copy), nullptr);
     Pump();
     orv::CVesku1View* view = ActiveView();

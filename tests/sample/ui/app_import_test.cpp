@@ -10,6 +10,7 @@
 #include "sample/import_assignment.h"
 #include "sample/import_reader.h"
 #include "sample/ui/columnadjustdlg.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST_F(AppImport, TheExampleTableThroughTheWindowsSavesTheBundledSample) {
     orv::CVesku1View* view = StartEmpty();
     ASSERT_NE(view, nullptr);
     orv::CVesku1Doc* doc = view->GetDocument();
-    const std::string table = SourcePath("examples/example.txt");
+    const std::string table = orv_test::ExampleCopy("example.txt");
     m_files->Answer(table);
     bool optionsPicture = false;
     orv_test::ModalSteps steps({{"575", [&](QWidget* d) {
@@ -77,7 +78,7 @@ TEST_F(AppImport, TheExampleTableThroughTheWindowsSavesTheBundledSample) {
     const std::string bytes = ReadFile(saved);
     ASSERT_FALSE(bytes.empty());
     EXPECT_TRUE(bytes == ReadFile(engineSaved)) << "differs from the engine's import";
-    EXPECT_TRUE(bytes == ReadFile(SourcePath("examples/example.smp"))) << "differs from examples/example.smp";
+    EXPECT_TRUE(bytes == ReadFile(orv_test::ExampleCopy("example.smp"))) << "differs from examples/example.smp";
 }
 
 TEST_F(AppImport, AFixedWidthFileThroughTheLayoutDialog) {
@@ -120,7 +121,7 @@ TEST_F(AppImport, ClosingTheWindowMidImportCancelsAndKeepsTheWindow) {
     orv::CVesku1View* view = StartEmpty();
     ASSERT_NE(view, nullptr);
     orv::CVesku1Doc* doc = view->GetDocument();
-    m_files->Answer(SourcePath("examples/example.txt"));
+    m_files->Answer(orv_test::ExampleCopy("example.txt"));
     orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
     // Started from the navigator's Sample/Import this time.
     orv::CSTrViev* tree = Tree(view);

@@ -12,6 +12,7 @@
 #include "archive/ui/excelsheetdlg.h"
 #include "import_ui_fixture.h"
 #include "res/resource.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(ExcelImport, TheDialogPreselectsTheActiveSheetAndOkSavesIt) {
 
 TEST_F(ExcelImport, SampleImportOfAnXlsxSavesWhatItsRowsAsTextSave) {
     // The example table as a workbook: numbers as numbers, the rest as texts.
-    const std::string table = SourcePath("examples/example.txt");
+    const std::string table = orv_test::ExampleCopy("example.txt");
     const std::string xlsx = TmpPath("example.xlsx");
     {
         lxw_workbook* wb = workbook_new(xlsx.c_str());

@@ -9,6 +9,7 @@
 #include "archive/opentextfiles.h"
 #include "import_ui_fixture.h"
 #include "res/resource.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST_F(ImportedSampleColumns, PedigreeAndNavigatorColumnsHoldTheirContent) {
     ASSERT_NE(view, nullptr);
     const int standard = view->m_nColWidth[1];
     ASSERT_EQ(view->m_nColWidth[0], standard);  // an empty sample: every column alike
-    m_files->Answer(SourcePath("examples/example.txt"));
+    m_files->Answer(orv_test::ExampleCopy("example.txt"));
     orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
     Frame()->OnCommand(orv::res::ID_SAMPLE_IMPORT);
     Pump();
@@ -34,7 +35,7 @@ TEST_F(ImportedSampleColumns, PedigreeAndNavigatorColumnsHoldTheirContent) {
     ASSERT_EQ(view->GetDocument()->m_nIndividuals, 324);
 
     // The saved sample opened in a window of its own: the same two widths.
-    ASSERT_NE(m_app->OpenDocumentFile(SourcePath("examples/example.smp")), nullptr);
+    ASSERT_NE(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")), nullptr);
     Pump();
     orv::CVesku1View* opened = ActiveView();
     ASSERT_NE(opened, nullptr);

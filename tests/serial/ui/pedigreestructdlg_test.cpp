@@ -23,6 +23,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/common/modal_steps.h"
 #include "tests/sample/smp_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ protected:
     // The bundled example sample, with its work arrays.
     std::unique_ptr<orv::CVesku1Doc> Example() {
         auto doc = std::make_unique<orv::CVesku1Doc>();
-        const char* root = std::getenv("ORV_SOURCE_DIR");
-        const std::string path = std::string(root != nullptr ? root : "../../..") + "/examples/example.smp";
+        const std::string path = orv_test::ExampleCopy("example.smp");
         EXPECT_TRUE(doc->OnOpenDocument(path)) << path;
         doc->SetTitle("example");
         return doc;

@@ -18,16 +18,14 @@
 #include "serial/ui/pedigreestructdlg.h"
 #include "serial/ui/samplepedigreedlg.h"
 #include "tests/app/app_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
 using namespace orv_apptest;
 using namespace orv;
 
-std::string ExampleSmp() {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    return std::string(root != nullptr ? root : "../..") + "/examples/example.smp";
-}
+std::string ExampleSmp() { return orv_test::ExampleCopy("example.smp"); }
 
 void LoadExample(CVesku1Doc& doc) {
     CVesku1Doc smp;

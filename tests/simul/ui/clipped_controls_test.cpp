@@ -198,13 +198,29 @@ TEST_F(ClippedControls, TraitModelFractionShortButExact) {
     }
 }
 
-// The iterations table's LH column holds a five-digit log-likelihood.
+// The iterations table's LH column holds a five-digit log-likelihood. The study's sample (a
+// trio) has no traits, so the sample view never widens its second column for the pedigree
+// codes: the room the value finds is the iterations table's own.
 TEST_F(ClippedControls, IterationsTableLHColumnHoldsItsValue) {
     for (int width : {400, 900}) {
         SCOPED_TRACE(width);
-        CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 3); }, width, 400);
+        CSimulView* view = OpenSimulation(
+            [](CSimulDoc& doc) {
+                smptest::MakeTrio(doc);
+                AddModel(doc, "A", 1, 0, {2, 3, 4, 8, 28});
+                AddModel(doc, "B", 2, 0, {2});
+                AddIterations(doc, 3);
+            },
+            width, 400);
         ASSERT_NE(view, nullptr);
         CSimulDoc* doc = DocOf(view);
+        ASSERT_TRUE(doc->traitList.empty());
+        if (width == 400) {
+            // Before the table is shown the narrow window's column is too narrow for the value.
+            CClientDC dc(view->viewport());
+            dc.SelectFont(view->m_font);
+            ASSERT_GT(dc.GetTextExtent("  -12345.678000").cx, view->m_nColWidth[1] - 4);
+        }
         ASSERT_TRUE(Enabled(view, orv::res::ID_MODEL_PARAMETERS));
         Run(view, orv::res::ID_MODEL_PARAMETERS);
         orv_apptest::Pump();

@@ -38,7 +38,7 @@ using namespace orv_simtest;
 class MarkerSetEndToEnd : public SimWindowTest {};
 
 TEST_F(MarkerSetEndToEnd, SerialAnalysisMapImportSaveAndReopen) {
-    const std::string samplePath = orv_test::SourcePath("examples/markers.smp");
+    const std::string samplePath = orv_test::ExampleCopy("markers.smp");
     auto* sample = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(samplePath));
     ASSERT_NE(sample, nullptr);
     orv_apptest::Pump();

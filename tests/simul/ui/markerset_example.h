@@ -20,7 +20,7 @@ using namespace orv;
 
 // The example sample opened and its marker set made (null, with a test failure, otherwise).
 inline CMarkerSetDoc* OpenExampleMarkerSet(CVesku1App& app, CVesku1Doc** sample = nullptr) {
-    auto* smp = dynamic_cast<CVesku1Doc*>(app.OpenDocumentFile(orv_test::SourcePath("examples/markers.smp")));
+    auto* smp = dynamic_cast<CVesku1Doc*>(app.OpenDocumentFile(orv_test::ExampleCopy("markers.smp")));
     EXPECT_NE(smp, nullptr);
     if (smp == nullptr) return nullptr;
     if (sample != nullptr) *sample = smp;
@@ -41,7 +41,7 @@ inline int32_t ImportExampleMap(CMarkerSetDoc& set) {
     CImportSession session;
     session.keyMode = -1;
     session.markerMap = &set;
-    if (!BeginImport(set, session, orv_test::SourcePath("examples/markers_map.txt"))) return -1;
+    if (!BeginImport(set, session, orv_test::ExampleCopy("markers_map.txt"))) return -1;
     CImportAssignment::Init(set, session);
     CImportAssignment::SetFirstRow(session, 2);
     session.roles = {7, 8, 9};

@@ -15,16 +15,14 @@
 #include "simul/ui/simulrundlg.h"
 #include "markerset_example.h"
 #include "simwindow_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
 using namespace orv_simtest;
 namespace r = orv::res;
 
-std::string ExampleSmp() {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    return std::string(root != nullptr ? root : "../..") + "/examples/example.smp";
-}
+std::string ExampleSmp() { return orv_test::ExampleCopy("example.smp"); }
 
 // The example's pedigrees with a trait model of one gene, simulated once.
 void MakeExampleSimulation(CSimulDoc& doc) {

@@ -21,6 +21,7 @@
 #include "simul/ui/simulpropdlg.h"
 #include "simul/ui/simulrundlg.h"
 #include "simwindow_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -38,9 +39,7 @@ protected:
         SimWindowTest::TearDown();
     }
     CVesku1View* OpenExample() {
-        const char* src = std::getenv("ORV_SOURCE_DIR");
-        std::string path = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
-        auto* doc = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(path));
+        auto* doc = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")));
         orv_apptest::Pump();
         return doc != nullptr ? dynamic_cast<CVesku1View*>(doc->m_pView) : nullptr;
     }

@@ -15,6 +15,7 @@
 #include "sample/workarrays.h"
 #include "simul/ui/simulpropdlg.h"
 #include "tests/app/app_fixture.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ protected:
         AppTest::TearDown();
     }
     CVesku1Doc* OpenExample() {
-        const char* src = std::getenv("ORV_SOURCE_DIR");
-        std::string path = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
-        if (!QFileInfo::exists(QString::fromStdString(path))) path = "examples/example.smp";
-        return dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(path));
+        return dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")));
     }
     static CVesku1View* ViewOf(CVesku1Doc* doc) { return doc != nullptr ? dynamic_cast<CVesku1View*>(doc->m_pView) : nullptr; }
     static bool Enabled(CVesku1View* view) {

@@ -30,12 +30,13 @@ void Pump() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// qₐ + σ²ₐ + σ²ₑ + μ₁ * h² - ... : wider than the 180-pixel strip; one step of the scroll
-// bar hides the first term, the rest stays in view.
+// qₐ + σ²ₐ + σ²ₑ + μ₁ * h² - ... : wider than the 180-pixel strip by more than two steps of
+// its scroll bar; one step hides the first term, the rest stays in view.
 std::vector<ParamLabel> Formula() {
     return {Term(0, "q", "A"), Term(0, "+"), Term(1, "s", "a", "2"), Term(0, "+"), Term(1, "s", "e", "2"),
             Term(0, "+"),      Term(1, "m", "1"), Term(0, "*"),      Term(0, "h", "", "2"), Term(0, "-"),
-            Term(1, "b", "12", "M"), Term(0, "/"), Term(1, "r", "", "2"), Term(0, "+"), Term(1, "t", "1", "1")};
+            Term(1, "b", "12", "M"), Term(0, "/"), Term(1, "r", "", "2"), Term(0, "+"), Term(1, "t", "1", "1"),
+            Term(0, "-"), Term(1, "s", "ad", "2"), Term(0, "+"), Term(1, "g", "2", "M")};
 }
 
 // The application exists before the fixture's widgets.

@@ -32,6 +32,7 @@
 #include "traits/ui/markerfactordlg.h"
 #include "graphs/ui/curveformuladlg.h"
 #include "traits/ui/traitselectdlg.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -487,8 +488,7 @@ TEST_F(MarkerFactor, DialogFromTheSelectedMarker) {
 // The bundled example end to end
 
 TEST_F(MarkerToolWindows, ExampleTestFactorizeRecoverSaveAndReopen) {
-    const char* src = std::getenv("ORV_SOURCE_DIR");
-    const std::string example = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
+    const std::string example = orv_test::ExampleCopy("example.smp");
     ASSERT_NE(m_app->OpenDocumentFile(example), nullptr);
     Pump();
     CVesku1View* view = ActiveView();

@@ -32,6 +32,7 @@
 #include "tests/app/sheet_fixture.h"
 #include "traits/ui/standardizationdlg.h"
 #include "traits/ui/zygositydlg.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -336,10 +337,12 @@ TEST_F(TraitCommandWindows, ZygosityDialog) {
     ASSERT_NE(view, nullptr);
     CVesku1Doc* doc = view->GetDocument();
     orv::smptest::AddTrait<int32_t>(*doc, 9, TraitChar::kInteger, "Twin", {1}, orv::kMissingInt);
+    orv::smptest::AddTrait<int32_t>(*doc, 10, TraitChar::kInteger, "bmi", {1}, orv::kMissingInt);
     orv::CZygosityDlg dlg(doc, 0);
     ASSERT_TRUE(dlg.Create(nullptr, true));
     EXPECT_EQ(dlg.windowTitle(), "Define Zygosity");
-    EXPECT_EQ(Items(Combo(&dlg, 1407)), (std::vector<std::string>{"Age", "Plain", "Twin"}));
+    // Sorted without regard to case.
+    EXPECT_EQ(Items(Combo(&dlg, 1407)), (std::vector<std::string>{"Age", "bmi", "Plain", "Twin"}));
     EXPECT_EQ(dlg.key, 1);  // none given: the first item
     Shot(&dlg, "zygosity_dlg.png");
     Select(&dlg, 1407, "Twin");
@@ -460,8 +463,7 @@ TEST_F(TraitCommandWindows, SaveAsTextAsksBeforeReplacingAndReportsFailure) {
 }
 
 TEST_F(TraitCommandWindows, StandardizeHeightOfTheExampleEndToEnd) {
-    const char* src = std::getenv("ORV_SOURCE_DIR");
-    const std::string example = std::string(src != nullptr ? src : "../..") + "/examples/example.smp";
+    const std::string example = orv_test::ExampleCopy("example.smp");
     ASSERT_NE(m_app->OpenDocumentFile(example), nullptr);
     Pump();
     CVesku1View* view = ActiveView();

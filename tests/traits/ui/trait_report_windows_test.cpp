@@ -33,6 +33,7 @@
 #include "traits/ui/gencorreldlg.h"
 #include "traits/ui/statisticsdlg.h"
 #include "traits/ui/traitpropertiesdlg.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -78,9 +79,7 @@ protected:
     // The example sample in a window of its own.
     orv::CVesku1View* OpenExample() {
         if (!Start()) return nullptr;
-        const char* src = std::getenv("ORV_SOURCE_DIR");
-        std::string path = std::string(src != nullptr ? src : "../../..") + "/examples/example.smp";
-        if (m_app->OpenDocumentFile(path) == nullptr) return nullptr;
+        if (m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")) == nullptr) return nullptr;
         Pump();
         return ActiveView();
     }

@@ -1,4 +1,5 @@
-// A sample of nuclear families for the tests: families pedigrees "F1", "F2", ...,
+// A sample of nuclear families for the tests and the benchmarks (test kit target
+// orv_kit_nuclear_families, included as "kit/nuclear_families.h"): families pedigrees "F1", "F2", ...,
 // each a father "1", a mother "2" and three children "3" to "5" (sons and daughters by turn),
 // with the document's pedigree structure, mask and proband codes built.
 #pragma once
