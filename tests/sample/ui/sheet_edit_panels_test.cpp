@@ -37,10 +37,8 @@ protected:
     Sheet Open() {
         Sheet s;
         if (!Start()) return s;
-        const std::string copy = m_dir.filePath("example.smp").toStdString();
-        std::filesystem::copy_file(SourcePath("examples/example.smp"), copy,
-                                   std::filesystem::copy_options::overwrite_existing);
-        if (m_app->OpenDocumentFile(copy) == nullptr) return s;
+        const std::string copy = orv_test::ExampleCopy("example.smp");
+        if (copy.empty() || m_app->OpenDocumentFile(copy) == nullptr) return s;
         Frame()->resize(1800, 1000);  // wide enough to show the first real trait's column
         Frame()->show();
         Frame()->activateWindow();

@@ -2,8 +2,6 @@
 // drawn in the structure dialog and added 50 times, a trait model simulated on it,
 // Pedigrees/Edit cancelled, Pedigrees/Ascertainment with 10 pedigrees, and the document
 // saved and read back.
-#include <QFile>
-
 #include "res/resource.h"
 #include "serial/pedigreesets.h"
 #include "serial/ui/ascertsimdlg.h"
@@ -63,9 +61,7 @@ TEST_F(PedigreeSetsEndToEnd, DrawnSetTraitModelEditCancelledAscertainmentSaveAnd
 
     // Pedigrees/Edit, cancelled: the set stays. With a sample open that could be imported, the
     // dialog still opens on the drawn set: its pedigree on the canvas, repeated 50 times.
-    const QString copy = m_dir.filePath("example.smp");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(orv_test::SourcePath("examples/example.smp")), copy));
-    auto* sample = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(copy.toStdString()));
+    auto* sample = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")));
     ASSERT_NE(sample, nullptr);
     view->GetParentFrame()->MDIActivate();
     orv_apptest::Pump();

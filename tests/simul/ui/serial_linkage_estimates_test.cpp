@@ -67,10 +67,10 @@ protected:
         SetUiDispatcher(nullptr);
     }
     // A copy of the example sample opened and its marker set made by Analysis/Serial Analysis.
-    CMarkerSetDoc* OpenCopiedMarkerSet(const QTemporaryDir& dir, CVesku1Doc*& sample) {
-        const QString copy = dir.filePath("markers.smp");
-        EXPECT_TRUE(QFile::copy(QString::fromStdString(orv_test::SourcePath("examples/markers.smp")), copy));
-        sample = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(copy.toStdString()));
+    CMarkerSetDoc* OpenCopiedMarkerSet(CVesku1Doc*& sample) {
+        const std::string copy = orv_test::ExampleCopy("markers.smp");
+        EXPECT_FALSE(copy.empty());
+        sample = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(copy));
         EXPECT_NE(sample, nullptr);
         if (sample == nullptr) return nullptr;
         orv_apptest::Pump();
@@ -211,7 +211,7 @@ protected:
 TEST_F(SerialLinkageEstimates, MarkerSetScanEqualsSingleRunsOfTheSampleWindow) {
     QTemporaryDir dir;
     CVesku1Doc* sample = nullptr;
-    CMarkerSetDoc* set = OpenCopiedMarkerSet(dir, sample);
+    CMarkerSetDoc* set = OpenCopiedMarkerSet(sample);
     ASSERT_NE(set, nullptr);
     auto* view = dynamic_cast<CMarkerSetView*>(set->m_pView);
     ASSERT_NE(view, nullptr);
