@@ -27,7 +27,7 @@
 #include "simul/serialrun.h"
 #include "simul/simuldoc.h"
 #include "simul/traitmodel.h"
-#include "tests/common/nuclear_families.h"
+#include "kit/nuclear_families.h"
 #include "tests/simul/markersetloop_fixture.h"
 #include "tests/simul/serialrun_fixture.h"
 
