@@ -157,6 +157,8 @@ protected:
     bool FillsOutputColumn(int32_t runType) const override;
     void OnOutputColumnWritten(const COptim* optim, int32_t runType) override;
     void StoreSelection() override;
+    bool KeepsFittedModel() const override { return true; }
+    void KeepFittedSelection(FittedModel& fitted) const override;
     void OnRunProgress(double lnL, int32_t iteration) override;
 
     void FillTraitLists();
