@@ -113,6 +113,9 @@ public:
         std::string covariateName;
         ::CovariateStats covariateStats{};
         std::vector<int32_t> mask;  // per pedigree, 0 analysed
+        // A marker model's allele groups and genotype factors (empty for the others).
+        std::vector<int32_t> markerTable;
+        std::vector<int32_t> markerList;
     };
     // The fitted model of the panel's optimiser; null when the panel holds none or one that
     // no finished run of this session left (a model described without a run).
