@@ -388,23 +388,16 @@ void CLinkageModel::StoreSelection() { m_trait.StoreIn(Staging()); }
 // ---------------------------------------------------------------------------------------
 // The description
 
-void CLinkageModel::KeepFittedSelection(FittedModel& f) const {
-    f.traitName = m_trait.m_strTrait;
-    f.covariateName = m_trait.m_strCovariate;
-    if (const CWorkArrays* work = Work()) {
-        f.covariateStats = work->m_covariateStats;
-        f.mask = work->luk;
-    }
-}
+void CLinkageModel::KeepFittedSelection(FittedModel& f) const { KeepTraitSelection(m_trait, Work(), f); }
 
 std::unique_ptr<ModelDescription> CLinkageModel::BuildModelDescription(const std::string& name,
                                                                        CComputeModel* serial) {
     if (m_pPanel == nullptr) return nullptr;
     bool fromRun = true;
     // After a run the variant is the model that run fitted, whatever the window shows now.
-    FittedModel* fitted = Fitted();
-    ParamRow* const rows = fitted != nullptr ? fitted->rows.data() : m_pPanel->m_rows.data();
-    ModelSettings& settings = fitted != nullptr ? fitted->settings : m_pPanel->m_settings;
+    const DescribedModel m = ModelToDescribe(m_pPanel->m_settings, m_pPanel->m_rows.data(), Work());
+    ParamRow* const rows = m.rows;
+    ModelSettings& settings = *m.settings;
     // The serial model reports the linkage rows in the model and, with a genotype
     // distribution past the first two, the segregation rows as -(slot + 1); after a run as
     // before one.
@@ -431,16 +424,7 @@ std::unique_ptr<ModelDescription> CLinkageModel::BuildModelDescription(const std
         }
         m_pPanel->m_pOptim = o;
     }
-    CWorkArrays* work = Work();
-    int32_t pedigrees = static_cast<int32_t>(Doc().sampleList.size());
-    ::CovariateStats* covariates = work != nullptr ? &work->m_covariateStats : nullptr;
-    int32_t* mask = work != nullptr ? work->luk.data() : nullptr;
-    if (fitted != nullptr) {
-        covariates = &fitted->covariateStats;
-        mask = fitted->mask.empty() ? nullptr : fitted->mask.data();
-        pedigrees = std::min(pedigrees, static_cast<int32_t>(fitted->mask.size()));
-    }
-    auto d = DescribeSegrModel(name, *m_pPanel->m_pOptim, fromRun, &settings, covariates, rows, mask, pedigrees);
+    auto d = DescribeSegrModel(name, *m_pPanel->m_pOptim, fromRun, &settings, m.covariates, rows, m.mask, m.pedigrees);
     const ConstLinkageWords w = std::as_const(settings).Linkage();
     d->nParams60 = w.haplotypes == 0 ? 57 : (w.disequilibrium == 1 ? 11 : 7);
     return d;

@@ -105,6 +105,18 @@ protected:
     bool CanRun() const override { return Base::CanRun() && markerTrait != nullptr && !m_bMarkerRefused; }
     bool BuildRunInputs(RunInputs& inputs) override;
     void OnRunFinished() override { m_check.Release(); }
+    // The run's marker groups go with the fitted model: another marker or grouping chosen
+    // before Save is the next run's.
+    void KeepFittedSelection(CModelSession::FittedModel& fitted) const override {
+        Base::KeepFittedSelection(fitted);
+        fitted.markerTable.assign(factorGroups.begin(), factorGroups.end());
+        fitted.markerList.assign(static_cast<size_t>(kMaxFactorGenotypeCode + 1), 0);
+        if (markerTrait != nullptr) {
+            const std::vector<int32_t> f = FactorCodes(*markerTrait, factorGroups, kMaxFactorGenotypeCode + 1);
+            std::copy(f.begin(), f.begin() + static_cast<long>(std::min(f.size(), fitted.markerList.size())),
+                      fitted.markerList.begin());
+        }
+    }
     bool TransmissionEqual() const override { return this->m_settings.Code() != kCodeMarkerSegregation7; }
     void MaskUntypedPedigrees();
 };
@@ -391,6 +403,10 @@ std::unique_ptr<ModelDescription> CMarkerSegrT<Base>::BuildModelDescription(cons
     }
     d->markerTable = factorGroups.data();
     d->markerList = genotypeFactor.data();
+    if (auto* fitted = this->Fitted(); fitted != nullptr && !fitted->markerTable.empty()) {
+        d->markerTable = fitted->markerTable.data();
+        d->markerList = fitted->markerList.data();
+    }
     return d;
 }
 

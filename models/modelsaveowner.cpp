@@ -32,6 +32,7 @@ CVarCompSaveOwner::CVarCompSaveOwner(CVarCompModel& model)
     : CModelSaveOwner(model, model.m_trait, kVarComp), m_vc(model) {}
 
 const ParamRow* CVarCompSaveOwner::Rows() const {
+    if (const CModelSession::FittedModel* f = m_vc.Fitted()) return f->rows.data();
     return m_vc.m_pPanel != nullptr ? m_vc.m_pPanel->m_rows.data() : m_vc.m_rows.data();
 }
 

@@ -242,6 +242,34 @@ void CModelSession::KeepFittedModel() {
     KeepFittedSelection(f);
 }
 
+void CModelSession::KeepTraitSelection(const CTraitSelection& trait, const CWorkArrays* work, FittedModel& f) {
+    f.traitName = trait.m_strTrait;
+    f.covariateName = trait.m_strCovariate;
+    if (work != nullptr) {
+        f.covariateStats = work->m_covariateStats;
+        f.mask = work->luk;
+    }
+}
+
+CModelSession::DescribedModel CModelSession::ModelToDescribe(ModelSettings& liveSettings, ParamRow* liveRows,
+                                                             CWorkArrays* liveWork) {
+    DescribedModel m;
+    m.pedigrees = static_cast<int32_t>(Doc().sampleList.size());
+    if (FittedModel* f = Fitted()) {
+        m.settings = &f->settings;
+        m.rows = f->rows.data();
+        m.covariates = &f->covariateStats;
+        m.mask = f->mask.empty() ? nullptr : f->mask.data();
+        m.pedigrees = std::min(m.pedigrees, static_cast<int32_t>(f->mask.size()));
+        return m;
+    }
+    m.settings = &liveSettings;
+    m.rows = liveRows;
+    m.covariates = liveWork != nullptr ? &liveWork->m_covariateStats : nullptr;
+    m.mask = liveWork != nullptr && !liveWork->luk.empty() ? liveWork->luk.data() : nullptr;
+    return m;
+}
+
 void CModelSession::TakeWorkArrays(const CWorkArrays& w, bool noCovariate, RunInputs& in) {
     in.trait = w.dat;
     in.covariate = w.tdat;

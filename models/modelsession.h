@@ -113,11 +113,24 @@ public:
         std::string covariateName;
         ::CovariateStats covariateStats{};
         std::vector<int32_t> mask;  // per pedigree, 0 analysed
+        // A marker model's allele groups and genotype factors (empty for the others).
+        std::vector<int32_t> markerTable;
+        std::vector<int32_t> markerList;
     };
     // The fitted model of the panel's optimiser; null when the panel holds none or one that
     // no finished run of this session left (a model described without a run).
     FittedModel* Fitted();
     const FittedModel* Fitted() const { return const_cast<CModelSession*>(this)->Fitted(); }
+    // What a description of the model reads besides the optimiser: the fitted model's
+    // settings, rows, covariate statistics and mask after a run, else the live ones given.
+    struct DescribedModel {
+        ModelSettings* settings = nullptr;
+        ParamRow* rows = nullptr;
+        ::CovariateStats* covariates = nullptr;
+        int32_t* mask = nullptr;
+        int32_t pedigrees = 0;
+    };
+    DescribedModel ModelToDescribe(ModelSettings& liveSettings, ParamRow* liveRows, CWorkArrays* liveWork);
 
     // ---- What the window does for the session (a dialog overrides them)
     // Makes the panel's window; the default selects the panel's rows.
@@ -183,6 +196,9 @@ protected:
     virtual bool KeepsFittedModel() const { return false; }
     virtual void KeepFittedSelection(FittedModel& fitted) const { (void)fitted; }
     void KeepFittedModel();
+    // The selection of a trait-selection model into the record: names, covariate
+    // statistics and pedigree mask.
+    static void KeepTraitSelection(const CTraitSelection& trait, const CWorkArrays* work, FittedModel& fitted);
 
     // An Add Trait run that does not happen leaves its column empty: the next Run is plain.
     void AbandonRun();

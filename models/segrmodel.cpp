@@ -541,41 +541,24 @@ void CSegrModel::OnOutputColumnWritten(const COptim* optim, int32_t runType) {
 
 void CSegrModel::StoreSelection() { m_trait.StoreIn(Staging()); }
 
-void CSegrModel::KeepFittedSelection(FittedModel& f) const {
-    f.traitName = m_trait.m_strTrait;
-    f.covariateName = m_trait.m_strCovariate;
-    if (const CWorkArrays* work = m_trait.m_pWork.get()) {
-        f.covariateStats = work->m_covariateStats;
-        f.mask = work->luk;
-    }
-}
+void CSegrModel::KeepFittedSelection(FittedModel& f) const { KeepTraitSelection(m_trait, m_trait.m_pWork.get(), f); }
 
 std::unique_ptr<ModelDescription> CSegrModel::BuildModelDescription(const std::string& name,
                                                                     CComputeModel* serial) {
     if (m_pPanel == nullptr) return nullptr;
     // After a run the variant is the model that run fitted, whatever the window shows now;
     // before one it is the panel's model with its start values.
-    FittedModel* fitted = Fitted();
-    ParamRow* rows = fitted != nullptr ? fitted->rows.data() : m_pPanel->m_rows.data();
-    ModelSettings* settings = fitted != nullptr ? &fitted->settings : &m_pPanel->m_settings;
+    const DescribedModel m = ModelToDescribe(m_pPanel->m_settings, m_pPanel->m_rows.data(), m_trait.m_pWork.get());
     // The serial model records the parameters in the panel's rows, after a run as before one.
-    if (serial != nullptr) SetSerialSlots(*serial, SegrSerialSlots(rows));
+    if (serial != nullptr) SetSerialSlots(*serial, SegrSerialSlots(m.rows));
     bool fromRun = true;
     if (!m_pPanel->m_pOptim) {
         fromRun = false;
         m_pPanel->m_pOptim = std::make_shared<COptim>();
-        FillDefaultOptim(*m_pPanel->m_pOptim, rows, settings->Segr().transmission);
+        FillDefaultOptim(*m_pPanel->m_pOptim, m.rows, m.settings->Segr().transmission);
     }
-    CWorkArrays* work = m_trait.m_pWork.get();
-    int32_t pedigrees = static_cast<int32_t>(Doc().sampleList.size());
-    ::CovariateStats* covariates = work != nullptr ? &work->m_covariateStats : nullptr;
-    int32_t* mask = work != nullptr ? work->luk.data() : nullptr;
-    if (fitted != nullptr) {
-        covariates = &fitted->covariateStats;
-        mask = fitted->mask.empty() ? nullptr : fitted->mask.data();
-        pedigrees = std::min(pedigrees, static_cast<int32_t>(fitted->mask.size()));
-    }
-    return DescribeSegrModel(name, *m_pPanel->m_pOptim, fromRun, settings, covariates, rows, mask, pedigrees);
+    return DescribeSegrModel(name, *m_pPanel->m_pOptim, fromRun, m.settings, m.covariates, m.rows, m.mask,
+                             m.pedigrees);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -828,6 +828,9 @@ void CVarCompModel::OnOptimDone(int wParam, int32_t status) {
     if (wParam != 0) {
         // The worker ran nothing: Save describes the model as without a run.
         m_pPanel->DeleteOptim();
+    } else if (ours) {
+        // The optimiser stays for Save, stopped or not: so does the model it fitted.
+        KeepFittedModel();
     }
     if (m_pPanel->m_channel) std::atomic_ref<int32_t>(m_pPanel->m_channel->status).store(0);
     m_pPanel->m_nRunType = m_settings.Code() == kCodeQuasiVC ? kRunQuasiVC : kRunVarComp;
@@ -835,6 +838,8 @@ void CVarCompModel::OnOptimDone(int wParam, int32_t status) {
 }
 
 void CVarCompModel::StoreSelection() { m_trait.StoreIn(Staging()); }
+
+void CVarCompModel::KeepFittedSelection(FittedModel& f) const { KeepTraitSelection(m_trait, m_trait.m_pWork.get(), f); }
 
 // ---------------------------------------------------------------------------------------
 // Description and reload
@@ -844,10 +849,13 @@ std::unique_ptr<ModelDescription> CVarCompModel::BuildModelDescription(const std
     if (m_pPanel == nullptr) return nullptr;
     // The serial model records the 60-slot parameters in the panel's rows, after a run as
     // before one.
+    // After a run the variant is the model that run fitted (its rows, selection and mask),
+    // whatever the window shows now: Run and Save stay enabled, the options stay live.
+    const DescribedModel m = ModelToDescribe(m_settings, m_pPanel->m_rows.data(), m_trait.m_pWork.get());
     if (serial != nullptr) {
         std::vector<int32_t> serialSlots;
         for (int c = 0; c < kSlots60 && 50 + c < kParamRows; ++c)
-            if (m_pPanel->m_rows[static_cast<size_t>(50 + c)].position >= 0) serialSlots.push_back(c);
+            if (m.rows[static_cast<size_t>(50 + c)].position >= 0) serialSlots.push_back(c);
         SetSerialSlots(*serial, serialSlots);
     }
     bool fromRun = true;
@@ -878,10 +886,7 @@ std::unique_ptr<ModelDescription> CVarCompModel::BuildModelDescription(const std
         m_pPanel->m_pOptim = o;
     }
     COptim& o = *m_pPanel->m_pOptim;
-    CWorkArrays* work = m_trait.m_pWork.get();
-    int32_t* mask = work != nullptr && !work->luk.empty() ? work->luk.data() : nullptr;
-    auto d = DescribeSegrModel(name, o, fromRun, &o.m_settings, work != nullptr ? &work->m_covariateStats : nullptr,
-                               m_pPanel->m_rows.data(), mask, static_cast<int32_t>(Doc().sampleList.size()));
+    auto d = DescribeSegrModel(name, o, fromRun, &o.m_settings, m.covariates, m.rows, m.mask, m.pedigrees);
     // The components are the 60-slot set; their errors come with the error runs only.
     d->nParams60 = kSlots60;
     const bool withErrors = fromRun && (o.m_nRunType == kRunVarCompErr || o.m_nRunType == kRunVCBivarError ||

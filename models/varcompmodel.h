@@ -164,6 +164,8 @@ protected:
         return true;
     }
     void StoreSelection() override;
+    bool KeepsFittedModel() const override { return true; }
+    void KeepFittedSelection(FittedModel& fitted) const override;
     void OnRunProgress(double lnL, int32_t iteration) override;
 
     void FillTraitLists();

@@ -78,6 +78,9 @@ public:
 
 protected:
     void OnRunProgress(double lnL, int32_t iteration) override;
+    // The window's Save takes the three variants its staged run prepared as each stage
+    // ended (the run's own); a pane keeps no record of its own stage beside them.
+    bool KeepsFittedModel() const override { return false; }
 };
 
 // The controls the trait panes hide (their window lays out what stays).

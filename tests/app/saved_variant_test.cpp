@@ -12,12 +12,10 @@
 #include <set>
 
 #include "archive/formatnumber.h"
-#include "framework/ui/modalrunner.h"
 #include "optim/optim.h"
 #include "results/archtables.h"
 #include "results/savetable.h"
 #include "results/tablegrid.h"
-#include "results/ui/savetabledlg.h"
 #include "segr_panel_fixture.h"
 
 namespace {
@@ -25,32 +23,7 @@ namespace {
 using namespace orv_apptest;
 namespace ids = orv::segr_ids;
 
-class SavedVariantIsOneRun : public SegrPanelTest {
-protected:
-    void TearDown() override {
-        orv::ClearModalRunners();
-        SegrPanelTest::TearDown();
-    }
-    // Save in Table as the user plays it: the dialog shown, its Save pressed once to propose
-    // a table and once more to keep the variant there.
-    void PlaySaveDialog() {
-        orv::SetModalRunner<orv::CSaveTableDlg>([this](orv::CSaveTableDlg& box) {
-            ++m_saveDialogs;
-            box.Create(Frame(), true);
-            auto* save = box.findChild<QPushButton*>(QString::number(orv::savetable_ids::kSave));
-            if (save == nullptr) return orv::IDCANCEL;
-            QTest::mouseClick(save, Qt::LeftButton);
-            if (box.isVisible()) QTest::mouseClick(save, Qt::LeftButton);
-            return box.Logic().m_bClosed ? orv::IDOK : orv::IDCANCEL;
-        });
-    }
-    static std::string Trim(const std::string& s) {
-        const size_t a = s.find_first_not_of(' ');
-        const size_t b = s.find_last_not_of(' ');
-        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-    }
-    int m_saveDialogs = 0;
-};
+class SavedVariantIsOneRun : public SegrPanelTest {};
 
 TEST_F(SavedVariantIsOneRun, ReRunFromTheTableShowsTheModelAndLikelihoodOfTheSavedRun) {
     const std::string path = m_dir.filePath("example.smp").toStdString();

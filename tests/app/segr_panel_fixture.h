@@ -12,6 +12,8 @@
 #include <QWindow>
 #include <string>
 
+#include "framework/ui/modalrunner.h"
+#include "results/ui/savetabledlg.h"
 #include "segr_fixture.h"
 
 namespace orv_apptest {
@@ -27,7 +29,28 @@ protected:
     }
     void TearDown() override {
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        orv::ClearModalRunners();
         SegrTest::TearDown();
+    }
+
+    // Save in Table as the user plays it: the dialog shown, its Save pressed once to propose
+    // a table and once more to keep the variant there. m_saveDialogs counts the dialogs.
+    void PlaySaveDialog() {
+        orv::SetModalRunner<orv::CSaveTableDlg>([this](orv::CSaveTableDlg& box) {
+            ++m_saveDialogs;
+            box.Create(Frame(), true);
+            auto* save = box.findChild<QPushButton*>(QString::number(orv::savetable_ids::kSave));
+            if (save == nullptr) return orv::IDCANCEL;
+            QTest::mouseClick(save, Qt::LeftButton);
+            if (box.isVisible()) QTest::mouseClick(save, Qt::LeftButton);
+            return box.Logic().m_bClosed ? orv::IDOK : orv::IDCANCEL;
+        });
+    }
+    int m_saveDialogs = 0;
+    static std::string Trim(const std::string& s) {
+        const size_t a = s.find_first_not_of(' ');
+        const size_t b = s.find_last_not_of(' ');
+        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
     }
 
     // A click where a widget shows, delivered to its top-level window (Qt hands it to the
