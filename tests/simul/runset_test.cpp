@@ -253,7 +253,9 @@ TEST_F(RunSet, CancelInTheSecondValueReleasesTheToken) {
     // A new set may start at once.
     host.messages.clear();
     run.optimiser = nullptr;
-    ASSERT_EQ(set.Start(Panel(1), Settings(2, 0.5, 0.6, 0.1)), CRunSet::kStarted);
+    // (Sib correlations the example's pedigrees can carry: 0.5 and above leave some of them
+    // without a residual correlation matrix, and the trait model is then refused.)
+    ASSERT_EQ(set.Start(Panel(1), Settings(2, 0.0, 0.1, 0.1)), CRunSet::kStarted);
     Drive(set, run);
     EXPECT_EQ(host.messages, std::vector<std::string>{kMsgSimulationFinished});
 }
