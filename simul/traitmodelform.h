@@ -12,14 +12,27 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 #include "framework/core/dataexchange.h"
 #include "framework/core/dialogcontrols.h"
+#include "framework/core/msgbox.h"
 #include "simul/traitmodel.h"
 
 namespace orv {
 
 inline constexpr const char* kMsgOnlyTwoGenes = "Only 2 Trait Genes are available";
+
+// The check a dialog's caller gives for the fields read at OK: a non-empty text refuses them
+// and is shown. True when the settings may be taken.
+template <class Settings>
+bool AcceptedByCaller(const std::function<std::string(const Settings&)>& refusal, const Settings& s) {
+    if (!refusal) return true;
+    const std::string text = refusal(s);
+    if (text.empty()) return true;
+    MessageBox(text, std::string(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
 
 // Control ids shared by the two dialogs.
 enum TraitModelControl : int {

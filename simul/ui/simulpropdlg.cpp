@@ -97,15 +97,7 @@ bool CSimulPropDlg::OnInitDialog() {
 }
 
 void CSimulPropDlg::OnOK() {
-    if (!m_form.OnOK()) return;
-    if (m_refusal) {
-        const std::string refusal = m_refusal(m_settings);
-        if (!refusal.empty()) {
-            MessageBox(refusal, std::string(), MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
-    }
-    EndDialog(IDOK);
+    if (m_form.OnOK() && AcceptedByCaller(m_refusal, m_settings)) EndDialog(IDOK);
 }
 
 }  // namespace orv

@@ -21,7 +21,7 @@
 #include "optim/optim.h"
 #include "optim/paramdraw.h"
 #include "optim/staging.h"
-#include "segr_fixture.h"
+#include "segr_panel_fixture.h"
 
 namespace {
 
@@ -38,14 +38,10 @@ constexpr int kVariance1 = 12; // sigma 1 squared
 constexpr int kVariance3 = 14; // sigma 3 squared, the last of its triple
 constexpr const char* kNotANumber = "Please enter a number.";
 
-class PanelFixture : public SegrTest {
+class PanelFixture : public SegrPanelTest {
 protected:
     void SetUp() override {
-        SegrTest::SetUp();
-        Frame()->resize(1280, 960);
-        Frame()->show();
-        Frame()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+        SegrPanelTest::SetUp();
         doc = OpenExample();
         ASSERT_NE(doc, nullptr);
         window = Launch(*ViewOf(doc), doc);
@@ -56,11 +52,6 @@ protected:
         Pump();
         ASSERT_EQ(panel->window(), Frame());
     }
-    void TearDown() override {
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        SegrTest::TearDown();
-    }
-
     CPoint ValuePoint(int row) const {
         const CRect r = panel->CellRect(panel->m_rows[row].position, 1);
         return CPoint{r.left + r.Width() / 2, r.top + r.Height() / 2};
