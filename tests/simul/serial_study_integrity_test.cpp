@@ -75,10 +75,8 @@ protected:
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir = templ;
         // The bundled example is read from a copy of our own.
-        const fs::path example = dir / "example.smp";
-        fs::copy_file(orv_test::SourcePath("examples/example.smp"), example);
         CVesku1Doc smp;
-        ASSERT_TRUE(smp.OnOpenDocument(example.string()));
+        ASSERT_TRUE(smp.OnOpenDocument(orv_test::ExampleCopy("example.smp")));
         doc.AdoptSample(smp);
         doc.SetPathName((dir / "study.sim").string());
     }
