@@ -426,6 +426,15 @@ void CBivarRunModel::OnRunEnd(RunChannel* channel, int wParam) {
     // The panels hold the run's last values: they are the model Save keeps.
     StoreParameters();
     if (m_pOptim) m_pOptim->SetParameters(m_runSettings);
+    m_fitted.reset();
+    const BivarPaneSet p = Panes();
+    if (Status() == 0 && wParam == 0 && m_pOptim && p.Complete()) {
+        FittedRun& f = m_fitted.emplace();
+        f.model.optim = m_pOptim;
+        f.model.settings = m_runSettings;
+        CModelSession::KeepTraitSelection(p.first->m_trait, p.first->m_trait.m_pWork.get(), f.model);
+        f.staged = Staging().params;
+    }
     m_bRunning = 0;
     g_bMaximizing.store(0);
     Doc().m_bMaximizing.store(0);
@@ -440,8 +449,18 @@ void CBivarRunModel::OnSave() {
         MessageBox(kMsgSameTrait, kCaption, MB_OK);
         return;
     }
-    if (PrepareOptimiser()) RunSaveTable();
+    // After a run the variant is that run, whatever the panes show now; before one it is
+    // the panes' model with its start values.
+    if (Fitted() != nullptr || PrepareOptimiser()) RunSaveTable();
     ReleaseOptimiser();
+    m_fitted.reset();
+}
+
+const CBivarRunModel::FittedRun* CBivarRunModel::Fitted() const {
+    if (!m_fitted || !m_pOptim) return nullptr;
+    // The weak reference outlives its optimiser: a later one at the same address is not it.
+    const std::shared_ptr<const COptim> run = m_fitted->model.optim.lock();
+    return run != nullptr && run.get() == m_pOptim.get() ? &*m_fitted : nullptr;
 }
 
 void CBivarRunModel::OnPedigreeList() {
@@ -461,6 +480,20 @@ std::unique_ptr<ModelDescription> CBivarRunModel::BuildModelDescription(const st
     BivarPaneSet p = Panes();
     if (!p.Complete() || !m_pOptim) return nullptr;
     CWorkArrays* work = p.first->m_trait.m_pWork.get();
+    const FittedRun* fitted = serial == nullptr ? Fitted() : nullptr;
+    ::CovariateStats* covariates = work != nullptr ? &work->m_covariateStats : nullptr;
+    int32_t* mask = work != nullptr ? work->luk.data() : nullptr;
+    int32_t pedigrees = static_cast<int32_t>(Doc().sampleList.size());
+    ModelSettings* settings = &m_runSettings;
+    ParamDef* staged = Staging().params.data();
+    if (fitted != nullptr) {
+        FittedRun& f = *m_fitted;
+        covariates = &f.model.covariateStats;
+        mask = f.model.mask.empty() ? nullptr : f.model.mask.data();
+        pedigrees = std::min(pedigrees, static_cast<int32_t>(f.model.mask.size()));
+        settings = &f.model.settings;
+        staged = f.staged.data();
+    }
     COptim& o = *m_pOptim;
     if (serial != nullptr) {
         std::vector<int32_t> serialSlots;
@@ -471,23 +504,23 @@ std::unique_ptr<ModelDescription> CBivarRunModel::BuildModelDescription(const st
         p.first->m_settings.Bivar().secondSource = m_nStartModel2;
         m_runSettings.Bivar().secondSource = m_nStartModel2;
     }
-    auto d = DescribeSegrModel(name, o, true, &m_runSettings, work != nullptr ? &work->m_covariateStats : nullptr,
-                               nullptr, work != nullptr ? work->luk.data() : nullptr,
-                               static_cast<int32_t>(Doc().sampleList.size()));
+    auto d = DescribeSegrModel(name, o, true, settings, covariates, nullptr, mask, pedigrees);
     d->nStdErrors = 0;
     d->stdErrors = nullptr;
     d->nParams60 = kSlots60;
-    d->staged = Staging().params.data();
+    d->staged = staged;
     d->fromRun = o.m_lnL <= -1e-10 ? 1 : 0;
     return d;
 }
 
 std::string CBivarSaveOwner::TraitName() const {
+    if (const CBivarRunModel::FittedRun* f = m_run.Fitted()) return f->model.traitName;
     const BivarPaneSet p = m_run.m_panes ? m_run.m_panes() : BivarPaneSet{};
     return p.first != nullptr ? p.first->m_trait.m_strTrait : m_run.m_strFirst;
 }
 
 std::string CBivarSaveOwner::CovariateText() const {
+    if (const CBivarRunModel::FittedRun* f = m_run.Fitted()) return f->model.covariateName;
     const BivarPaneSet p = m_run.m_panes ? m_run.m_panes() : BivarPaneSet{};
     return p.first != nullptr ? p.first->m_trait.m_strCovariate : std::string("none");
 }

@@ -271,6 +271,17 @@ public:
     const ModelSettings& PreparedSettings() const { return m_runSettings; }
     COptim* Optimiser() const { return m_pOptim.get(); }
     void ReleaseOptimiser();
+    // What a plain run fitted, kept from its normal end to Save while the pane keeps that
+    // run's optimiser: the run's settings, its first trait's selection (names, covariate
+    // statistics, the joint mask) and the joint parameter set as the run ended. The panes'
+    // options and rows stay live, but Save stores this record, so a variant's options,
+    // rows and estimates all belong to the one run it stores.
+    struct FittedRun {
+        CModelSession::FittedModel model;  // its rows stay unused: the joint set is in staged
+        std::array<ParamDef, kParamRows> staged{};
+    };
+    // The record of the pane's optimiser; null before a run, after Save or a failed run.
+    const FittedRun* Fitted() const;
 
     // ---- What the window does (the defaults do nothing)
     virtual void RepaintPanels() {}
@@ -297,6 +308,7 @@ private:
     std::shared_ptr<COptim> m_pOptim;
     std::shared_ptr<RunChannel> m_channel;
     ModelSettings m_runSettings;  // the settings the optimiser was made with
+    std::optional<FittedRun> m_fitted;
     int32_t m_bRunning = 0;
 };
 

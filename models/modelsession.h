@@ -131,6 +131,9 @@ public:
         int32_t pedigrees = 0;
     };
     DescribedModel ModelToDescribe(ModelSettings& liveSettings, ParamRow* liveRows, CWorkArrays* liveWork);
+    // The selection of a trait-selection model into the record: names, covariate
+    // statistics and pedigree mask.
+    static void KeepTraitSelection(const CTraitSelection& trait, const CWorkArrays* work, FittedModel& fitted);
 
     // ---- What the window does for the session (a dialog overrides them)
     // Makes the panel's window; the default selects the panel's rows.
@@ -196,9 +199,6 @@ protected:
     virtual bool KeepsFittedModel() const { return false; }
     virtual void KeepFittedSelection(FittedModel& fitted) const { (void)fitted; }
     void KeepFittedModel();
-    // The selection of a trait-selection model into the record: names, covariate
-    // statistics and pedigree mask.
-    static void KeepTraitSelection(const CTraitSelection& trait, const CWorkArrays* work, FittedModel& fitted);
 
     // An Add Trait run that does not happen leaves its column empty: the next Run is plain.
     void AbandonRun();
