@@ -23,7 +23,7 @@
 #include "models/ui/modelwindow.h"
 #include "models/ui/multitraitvcdlgs.h"
 #include "optim/ui/paramtabledlg.h"
-#include "segr_fixture.h"
+#include "segr_panel_fixture.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -39,19 +39,11 @@ using orv::CRect;
 // transmission disequilibrium test are not constrained by hand).
 enum class Constraint { Menu, Fix, None };
 
-class ParamPanelMouse : public SegrTest {
+class ParamPanelMouse : public SegrPanelTest {
 protected:
-    void SetUp() override {
-        SegrTest::SetUp();
-        Frame()->resize(1280, 960);
-        Frame()->show();
-        Frame()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
-    }
     void TearDown() override {
         QToolTip::hideText();
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        SegrTest::TearDown();
+        SegrPanelTest::TearDown();
     }
 
     // The window that the command opens, sent as the menu sends it to the sample view (the

@@ -2,7 +2,6 @@
 // D1M1 the user groups the marker's alleles anew (Factorize Marker) while Run waits for
 // Save, then presses Save (its button, then Save in Table's). The variant keeps the allele
 // groups, genotype factors and marker of the run, not the grouping now shown.
-#include <QFile>
 #include <utility>
 
 #include "models/markerfactor.h"
@@ -21,9 +20,7 @@ namespace ids = orv::segr_ids;
 class SavedVariantIsOneRunMarker : public SegrPanelTest {};
 
 TEST_F(SavedVariantIsOneRunMarker, TheVariantKeepsTheRunsMarkerGroups) {
-    const std::string path = m_dir.filePath("example.smp").toStdString();
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(ExamplePath()), QString::fromStdString(path)));
-    auto* doc = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
+    auto* doc = OpenExample();  // a copy of its own
     ASSERT_NE(doc, nullptr);
     ViewOf(doc)->OnCmdMsg(orv::res::ID_MARKER_SEGREGATION, orv::CN_COMMAND, nullptr, nullptr);
     Pump();

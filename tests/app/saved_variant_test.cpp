@@ -5,7 +5,6 @@
 // log-likelihood; re-run from its table (the table window's command), the model window
 // shows the options, constraints and start values that the table shows, and maximised
 // again from there the model gives the table's log-likelihood back.
-#include <QFile>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -26,9 +25,7 @@ namespace ids = orv::segr_ids;
 class SavedVariantIsOneRun : public SegrPanelTest {};
 
 TEST_F(SavedVariantIsOneRun, ReRunFromTheTableShowsTheModelAndLikelihoodOfTheSavedRun) {
-    const std::string path = m_dir.filePath("example.smp").toStdString();
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(ExamplePath()), QString::fromStdString(path)));
-    auto* doc = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
+    auto* doc = OpenExample();  // a copy of its own
     ASSERT_NE(doc, nullptr);
     orv::CChildButton* w = Launch(*ViewOf(doc), doc);
     ASSERT_NE(w, nullptr);

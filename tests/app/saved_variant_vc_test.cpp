@@ -5,7 +5,6 @@
 // run's options, rows, estimates, selection and log-likelihood; re-run from its table (the
 // table window's command), the window shows the run's options and rows with the table's
 // values, and maximised again from there the model gives the table's log-likelihood back.
-#include <QFile>
 #include <cmath>
 #include <set>
 
@@ -63,9 +62,7 @@ protected:
 
 TEST_P(SavedVariantIsOneRunVC, ReRunFromTheTableShowsTheModelAndLikelihoodOfTheSavedRun) {
     const VcWindow c = GetParam();
-    const std::string path = m_dir.filePath("example.smp").toStdString();
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(ExamplePath()), QString::fromStdString(path)));
-    auto* doc = dynamic_cast<orv::CVesku1Doc*>(m_app->OpenDocumentFile(path));
+    auto* doc = OpenExample();  // a copy of its own
     ASSERT_NE(doc, nullptr);
     ViewOf(doc)->OnCmdMsg(c.command, orv::CN_COMMAND, nullptr, nullptr);
     Pump();
