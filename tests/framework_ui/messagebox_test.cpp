@@ -102,7 +102,7 @@ TEST(MessageBoxFitsTheScreen, AShortTextShowsWholeWithoutAScrollBar) {
     ASSERT_TRUE(look.seen);
     EXPECT_FALSE(look.scrollBarShown);
     EXPECT_LT(look.window.height(), look.screen.height() / 2);
-    EXPECT_EQ(look.text, "Delete the trait <Height>, are you sure ?");
+    EXPECT_EQ(look.text.toStdString(), "Delete the trait <Height>, are you sure ?");
     EXPECT_EQ(answer, orv::IDCANCEL);
 }
 
@@ -122,14 +122,14 @@ TEST(MessageBoxFitsTheScreen, UnprintableBytesAreShownEscaped) {
         {"\x81\x8d", "\\x81\\x8D"},                      // bytes the code page leaves undefined
         {"abc\xe2\x80\xae" "fdp.exe", "abc\\u202Efdp.exe"},  // a direction override
     };
-    for (const Case& c : cases) EXPECT_EQ(orv::MessageBoxDisplayText(c.bytes), c.shown) << c.shown.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(orv::MessageBoxDisplayText(c.bytes).toStdString(), c.shown.toStdString());
 
     // And so in the box shown.
     int answer = 0;
     const Look look = ShowAndLook(std::string("Codes not found: str. 1|PK\x03\x04\x01|\x7f\x00;", 33), orv::MB_OK,
                                   QDialogButtonBox::Ok, "messagebox_bytes.png", &answer);
     ASSERT_TRUE(look.seen);
-    EXPECT_EQ(look.text, "Codes not found: str. 1|PK\\x03\\x04\\x01|\\x7F\\x00;");
+    EXPECT_EQ(look.text.toStdString(), "Codes not found: str. 1|PK\\x03\\x04\\x01|\\x7F\\x00;");
 }
 
 }  // namespace
