@@ -122,6 +122,15 @@ TEST_F(OpenRefusesNonRegularFiles, ThroughFileOpenAndTheImports) {
         EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CDocument::kMsgFailedToOpen});
         EXPECT_EQ(Windows(), 1u);
     }
+    // A recent file that became a pipe: the same message, and it leaves the list.
+    m_boxes->Clear();
+    m_app->AddToRecentFileList(pipe);
+    ASSERT_EQ((*m_app->GetRecentFileList())[0], pipe);
+    EXPECT_LT(Timed([&] { Frame()->OnCommand(r::ID_FILE_MRU_FILE1); }), 1000);
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CDocument::kMsgFailedToOpen});
+    EXPECT_EQ(Windows(), 1u);
+    EXPECT_TRUE(m_app->GetRecentFileList()->GetSize() == 0 || (*m_app->GetRecentFileList())[0] != pipe);
+
     // The program goes on: a sample opens.
     m_boxes->Clear();
     const std::string example = orv_test::ExampleCopy("example.smp");
