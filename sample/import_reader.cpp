@@ -1,7 +1,6 @@
 #include "sample/import_reader.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 #include "framework/core/msgbox.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <utility>
 #include <vector>
 
