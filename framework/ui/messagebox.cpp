@@ -1,10 +1,12 @@
 #include "framework/ui/messagebox.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -148,6 +150,14 @@ QAbstractButton* CMessageBoxDialog::Button(int id) const {
     for (const Choice& c : m_buttons)
         if (c.id == id) return c.button;
     return nullptr;
+}
+
+void CMessageBoxDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) && !m_text->textCursor().hasSelection()) {
+        QGuiApplication::clipboard()->setText(text());
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CMessageBoxDialog::reject() {

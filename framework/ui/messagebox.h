@@ -39,6 +39,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Ctrl+C copies the whole text (the selected part when there is one), as the platform's
+    // boxes did.
+    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
 private:

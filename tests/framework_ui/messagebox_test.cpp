@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextEdit>
 
 #include "framework/core/msgbox.h"
@@ -104,6 +107,20 @@ TEST(MessageBoxFitsTheScreen, AShortTextShowsWholeWithoutAScrollBar) {
     EXPECT_LT(look.window.height(), look.screen.height() / 2);
     EXPECT_EQ(look.text.toStdString(), "Delete the trait <Height>, are you sure ?");
     EXPECT_EQ(answer, orv::IDCANCEL);
+}
+
+TEST(MessageBoxFitsTheScreen, CtrlCCopiesTheText) {
+    orv_test::EnsureQtApp();
+    orv::InstallQtServices();
+    QGuiApplication::clipboard()->clear();
+    orv_test::ModalSteps steps({{"", [](QWidget* box) {
+                                     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+                                     QTest::keyClick(box, Qt::Key_Return);
+                                 }}});
+    EXPECT_EQ(orv::MessageBox("Empty trait\r\nof the sample", "Marker errors", orv::MB_OK), orv::IDOK);
+    orv::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(steps.Done(), 1u);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Empty trait\nof the sample");
 }
 
 TEST(MessageBoxFitsTheScreen, UnprintableBytesAreShownEscaped) {
