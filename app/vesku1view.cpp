@@ -287,15 +287,24 @@ void CVesku1View::OnInitialUpdate() {
     if (doc == nullptr) return;
     const int traits = static_cast<int>(doc->traitList.size());
     doc->m_nDisplayedColumns = traits;
-    if (traits >= 1) {
+    // A sample with members but no trait names its fixed columns too, as its update did
+    // before it was saved (not with the letters of an empty sheet).
+    const bool named = traits >= 1 || doc->m_nIndividuals > 0;
+    if (named) {
         SetScrollRange(SB_HORZ, 0, traits + kFixedColumns);
         m_nHScrollRange = traits + kFixedColumns;
+    }
+    if (traits >= 1) {
         m_bPedigreeColumnWidened = false;
         WidenPedigreeColumn();
+    }
+    if (named) {
         for (int i = 0; i < kFixedColumns; ++i) {
             m_strColTitle[i] = kFixedTitles[i];
             SetHeaderItem(i, m_strColTitle[i], m_nColWidth[i]);
         }
+    }
+    if (traits >= 1) {
         EnsureHeaderItems(traits + kFixedColumns + 1);
         for (int k = 0; k < traits && k + kFixedColumns < kMaxGridColumns - 1; ++k) {
             m_strColTitle[k + kFixedColumns] = doc->traitList[k]->m_strName;

@@ -156,7 +156,9 @@ void CVesku1View::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
     // Column widths from the titles, in bold.
     const LogFont old = pDC->SelectFont(PrintFont(u.rowH, FW_BOLD));
     m_nPrintColumnWidth.assign(static_cast<size_t>(3 + traits), 0);
-    m_nPrintColumnWidth[0] = pDC->GetTextExtent(Format(" %i", N)).cx;
+    // The numbers' column is at least as wide as its title and a blank, or " No." would run
+    // into the next title whenever the numbers are shorter than it.
+    m_nPrintColumnWidth[0] = std::max(pDC->GetTextExtent(Format(" %i", N)).cx, pDC->GetTextExtent(" No. ").cx);
     m_nPrintColumnWidth[1] = pDC->GetTextExtent(" " + PedigreeColumnTitle()).cx;
     m_nPrintColumnWidth[2] = pDC->GetTextExtent(" Ind ").cx;
     for (int k = 0; k < traits; ++k)

@@ -13,6 +13,7 @@
 
 #include "archive/workbook.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/regularfile.h"
 #include "framework/core/tempdir.h"
 
 namespace orv {
@@ -429,6 +430,8 @@ CWorkbookReader::~CWorkbookReader() = default;
 bool CWorkbookReader::Open(const std::string& path) {
     m = std::make_unique<Impl>();
     char magic[4] = {0, 0, 0, 0};
+    // Only a regular file is read: a named pipe would wait for a writer for ever.
+    if (!IsRegularFile(path)) return false;
     {
         std::ifstream in(path, std::ios::binary);
         if (!in || !in.read(magic, 4)) return false;

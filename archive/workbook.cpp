@@ -17,6 +17,7 @@
 #include "archive/opentextfiles.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/regularfile.h"
 #include "framework/core/symbolfont.h"
 #include "framework/core/tempdir.h"
 #include "framework/core/text.h"
@@ -511,10 +512,9 @@ CWorksheet& CWorkbook::AddSheet() {
 }
 
 CWorksheet* CWorkbook::OpenText(const std::string& path, CWorksheet* before) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return nullptr;
+    // Only a regular file is read: a named pipe would wait for a writer for ever.
+    std::string bytes;
+    if (ReadRegularFile(path, bytes) != 0) return nullptr;
     auto sheet = std::make_unique<CWorksheet>();
     if (!ParseTabText(bytes, *sheet)) return nullptr;
     // A text opened by itself is named after its file, without the extension.

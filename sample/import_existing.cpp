@@ -2,6 +2,8 @@
 // by their pedigree and individual codes or by a key trait, and become new trait columns;
 // or they carry marker genotypes one per row. Everything is made apart from the document,
 // which takes it over in one step (sample/trait_addition.h).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -33,12 +35,10 @@ std::string WithTxtExtension(const std::string& path) {
     return path.substr(0, dot) + ".txt";
 }
 
+// Looked at, not opened: opening a named pipe would wait for a writer.
 bool FileExists(const std::string& path) {
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fclose(f);
-        return true;
-    }
-    return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace

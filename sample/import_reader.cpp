@@ -1,10 +1,10 @@
 #include "sample/import_reader.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 #include "framework/core/msgbox.h"
+#include "framework/core/regularfile.h"
 #include "sample/import_fields.h"
 #include "sample/vesku1doc.h"
 
@@ -29,12 +29,9 @@ std::string UpperExtension(const std::string& path) {
     return ext;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+// Only a regular file is read: a named pipe would hold the import (and the program) until
+// something wrote to it.
+bool ReadWholeFile(const std::string& path, std::string& bytes) { return ReadRegularFile(path, bytes) == 0; }
 
 // A line is kept when something other than white space is left of it.
 bool IsBlankLine(const std::string& line) {

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
+#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/regularfile.h"
 #include "sample/import_fields.h"
 #include "sample/import_traits.h"
 #include "sample/mystraction.h"
@@ -40,11 +41,13 @@ bool IsImportedTrait(const TraitChar& trait) {
 }
 
 TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Only a regular file is read: a named pipe would wait for a writer for ever.
+    std::string bytes;
+    if (ReadRegularFile(path, bytes) != 0) {
         MessageBox("Can't open file " + path + " !", std::string(), MB_OK);
         return TraitImportResult::kCannotOpen;
     }
+    std::istringstream in(bytes);
     // The file's records, in a buffer of this import's own: every line that is not blank.
     std::vector<std::string> lines;
     size_t mostTabs = 0;
@@ -56,7 +59,6 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
         mostTabs = std::max(mostTabs, static_cast<size_t>(std::count(line.begin(), line.end(), '\t')));
         lines.push_back(std::move(line));
     }
-    in.close();
     if (mostTabs == 0) {
         MessageBox("The file " + path + " is not tab delimited text!", std::string(), MB_OK);
         return TraitImportResult::kNotTabDelimited;

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "framework/core/msgbox.h"
+#include "framework/core/regularfile.h"
 
 namespace orv {
 
@@ -53,14 +54,13 @@ std::string FileErrorMessage(int err, bool saving, const std::string& path) {
 // Reads a whole regular file. Returns 0 or the errno of the failure (EFBIG for a file
 // larger than kMaxFileSize, EISDIR for anything that is not a regular file).
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits: a named pipe given as a document would block the program for ever.
+    int fd = OpenRegularFileForReading(path);
     if (fd < 0) return errno;
     struct stat st {};
     int err = 0;
     if (::fstat(fd, &st) != 0) {
         err = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        err = EISDIR;
     } else if (static_cast<unsigned long long>(st.st_size) > CDocument::kMaxFileSize) {
         err = EFBIG;
     } else {

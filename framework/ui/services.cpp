@@ -1,7 +1,6 @@
 #include "framework/ui/services.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -9,6 +8,7 @@
 #include <clocale>
 
 #include "framework/core/text.h"
+#include "framework/ui/messagebox.h"
 
 namespace orv {
 
@@ -42,45 +42,9 @@ namespace {
 QPointer<QWidget> g_boxParent;
 
 int ShowOnUiThread(const std::string& text, const std::string& caption, unsigned flags) {
-    QMessageBox box(g_boxParent.data());
-    box.setWindowTitle(ToQt(caption.empty() ? std::string(kAppTitle) : caption));
-    box.setText(ToQt(text));
-    switch (flags & MB_ICONMASK) {
-        case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-        default: break;
-    }
-    struct B { QMessageBox::StandardButton qt; int id; };
-    std::vector<B> buttons;
-    switch (flags & MB_TYPEMASK) {
-        case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        case MB_ABORTRETRYIGNORE:
-            buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
-            break;
-        case MB_YESNOCANCEL:
-            buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-            break;
-        case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-        case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        default: buttons = {{QMessageBox::Ok, IDOK}}; break;
-    }
-    QMessageBox::StandardButtons set;
-    for (const B& b : buttons) set |= b.qt;
-    box.setStandardButtons(set);
-    size_t def = (flags & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
-    box.setDefaultButton(buttons[def].qt);
-    // Escape answers Cancel where there is one, as the platform's boxes did.
-    for (const B& b : buttons)
-        if (b.id == IDCANCEL) box.setEscapeButton(b.qt);
-    int pressed = box.exec();
-    for (const B& b : buttons)
-        if (b.qt == pressed) return b.id;
-    // Closed without a button: Cancel when offered, else the only/first button.
-    for (const B& b : buttons)
-        if (b.id == IDCANCEL) return IDCANCEL;
-    return buttons.size() == 1 ? buttons[0].id : DefaultAnswer(flags);
+    CMessageBoxDialog box(text, caption.empty() ? std::string(kAppTitle) : caption, flags, g_boxParent.data());
+    box.exec();
+    return box.Answer();
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ void SendToObject(QObject* target, std::function<void()> call);
 QString ToQt(const std::string& bytes);
 std::string FromQt(const QString& s);
 
-// The message box shown with QMessageBox: buttons and icon from the flags, the caption
-// as given (the application's title when empty). From a worker thread the box is shown
-// on the UI thread by a blocking queued call and its answer returned to the worker.
+// The program's message box (framework/ui/messagebox.h): buttons and icon from the flags,
+// the caption as given (the application's title when empty). From a worker thread the box
+// is shown on the UI thread by a blocking queued call and its answer returned to the worker.
 int ShowQtMessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
 // Window that owns the boxes (the main frame); null: no parent.

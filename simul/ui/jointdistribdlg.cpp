@@ -6,9 +6,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <algorithm>
-#include <fstream>
 
 #include "framework/core/msgbox.h"
+#include "framework/core/regularfile.h"
 #include "framework/ui/filedialogs.h"
 #include "framework/ui/help.h"
 #include "framework/ui/modalrunner.h"
@@ -48,7 +48,8 @@ CSimulDoc* OpenSimulation(const std::string& path) {
 CSimulDoc* OpenHidden(const std::string& path) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr) return nullptr;
-    if (!std::ifstream(path, std::ios::binary).good()) return nullptr;
+    // Only a regular file is opened: a named pipe would wait for a writer for ever.
+    if (!IsRegularFile(path)) return nullptr;
     CDocument* already = nullptr;
     CDocTemplate* tmpl = app->GetDocManager().MatchTemplate(path, &already);
     if (tmpl == nullptr) return nullptr;

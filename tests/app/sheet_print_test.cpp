@@ -68,28 +68,55 @@ TEST_F(AppSheetPrint, TrioPageLayout) {
     ASSERT_NE(view, nullptr);
     const ScriptedPrintJob& job = Preview(view);
     ASSERT_EQ(job.pages.size(), 1u);
-    // Bold text 118 high is 59 per character: " 6" is 118 wide, " Pedigree" 531 (wider than
-    // 3 cells of 177), " Ind " 295. Columns start at 3 x 118 = 354.
+    // Bold text 118 high is 59 per character: " No. " is 295 wide (wider than " 6"),
+    // " Pedigree" 531 (wider than 3 cells of 177), " Ind " 295. Columns start at 3 x 118 = 354.
     const Strings texts = OpsNamed(job.pages[0], {"TextOut"});
-    for (const std::string t : {"TextOut(354,0,\"1 \")", "TextOut(354,118,\" No.\")", "TextOut(472,118,\" Pedigree\")",
-                                "TextOut(1003,118,\" Ind\")",
+    for (const std::string t : {"TextOut(354,0,\"1 \")", "TextOut(354,118,\" No.\")", "TextOut(649,118,\" Pedigree\")",
+                                "TextOut(1180,118,\" Ind\")",
                                 // trio 1 in rows at 236, 354, 472: its code on the third row
-                                "TextOut(354,236,\" 1\")", "TextOut(354,472,\" 3\")", "TextOut(1003,354,\" 2\")",
-                                "TextOut(472,472,\" T1\")", "TextOut(472,826,\" T2\")"})
+                                "TextOut(354,236,\" 1\")", "TextOut(354,472,\" 3\")", "TextOut(1180,354,\" 2\")",
+                                "TextOut(649,472,\" T1\")", "TextOut(649,826,\" T2\")"})
         EXPECT_EQ(Count(texts, t), 1) << t;
     // Trio 1's picture from its first row (cell 177, G = 177, symbol 61): father at
-    // (472 + 88, 236 + 88).
-    EXPECT_EQ(Count(OpsNamed(job.pages[0], {"Rectangle"}), "Rectangle(499,263,621,385)"), 1);
+    // (649 + 88, 236 + 88).
+    EXPECT_EQ(Count(OpsNamed(job.pages[0], {"Rectangle"}), "Rectangle(676,263,798,385)"), 1);
     // Grid: under the titles, under each trio; verticals to the last trio's bottom (944).
     const Strings lines = OpsNamed(job.pages[0], {"MoveTo", "LineTo"});
-    for (const std::string l : {"MoveTo(354,118)", "LineTo(1298,118)", "MoveTo(354,236)", "MoveTo(354,590)",
-                                "MoveTo(354,944)", "LineTo(354,944)", "MoveTo(1298,118)", "LineTo(1298,944)"})
+    for (const std::string l : {"MoveTo(354,118)", "LineTo(1475,118)", "MoveTo(354,236)", "MoveTo(354,590)",
+                                "MoveTo(354,944)", "LineTo(354,944)", "MoveTo(1475,118)", "LineTo(1475,944)"})
         EXPECT_GE(Count(lines, l), 1) << l;
+}
+
+TEST_F(AppSheetPrint, ColumnTitlesDoNotRunTogether) {
+    // Every title starts with a blank; each must end before the next one begins, whatever
+    // the width of the numbers under it: one digit (6 members), two, and four (1002).
+    for (int trios : {2, 20, 334}) {
+        SCOPED_TRACE(trios);
+        CVesku1View* view = OpenBuilt([&](CVesku1Doc& d) {
+            Trios(d, trios, 0);
+            orv::smptest::AddTrait<int32_t>(d, 1, TraitChar::kInteger, "H", std::vector<int32_t>(3 * trios, 5),
+                                            kMissingInt);
+        });
+        ASSERT_NE(view, nullptr);
+        const ScriptedPrintJob& job = Preview(view);
+        ASSERT_FALSE(job.pages.empty());
+        std::vector<std::pair<int, std::string>> titles;  // x and text of the titles' row
+        for (const orv::DcOp& op : job.pages[0])
+            if (op.name == "TextOut" && op.args.size() >= 2 && op.args[1] == 118) titles.emplace_back(op.args[0], op.text);
+        ASSERT_EQ(titles.size(), 4u);
+        EXPECT_EQ(titles[0].second, " No.");
+        EXPECT_EQ(titles[1].second, " Pedigree");
+        EXPECT_EQ(titles[2].second, " Ind");
+        EXPECT_EQ(titles[3].second, " H");
+        for (size_t i = 0; i + 1 < titles.size(); ++i)
+            EXPECT_GE(titles[i + 1].first, titles[i].first + 59 * static_cast<int>(titles[i].second.size()))
+                << titles[i].second << " runs into" << titles[i + 1].second;
+    }
 }
 
 TEST_F(AppSheetPrint, PageNumbersAcross) {
     // Three traits with 25-letter names: 27 characters of 59 = 1593 each; the first page
-    // takes the three fixed columns (177 + 531 + 295) and two traits, the next one the third.
+    // takes the three fixed columns (295 + 531 + 295) and two traits, the next one the third.
     for (int trios : {10, 20}) {
         SCOPED_TRACE(trios);
         CVesku1View* view = OpenBuilt([&](CVesku1Doc& d) {

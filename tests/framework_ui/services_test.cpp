@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "framework/core/recentfiles.h"
+#include "framework/ui/messagebox.h"
 #include "framework/ui/services.h"
 #include "framework/ui/winapp.h"
 #include "tests/common/qt_app.h"
@@ -76,18 +76,18 @@ TEST(FwProfile, RecentFilesThroughTheApplication) {
 struct BoxAnswerer {
     std::string seenText, seenTitle;
     bool onUiThread = false;
-    void Arm(QMessageBox::StandardButton press) {
+    void Arm(int press) {
         auto* timer = new QTimer;
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [this, timer, press] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<orv::CMessageBoxDialog*>(QApplication::activeModalWidget());
             if (box == nullptr) return;
             seenText = box->text().toStdString();
             seenTitle = box->windowTitle().toStdString();
             onUiThread = QThread::currentThread() == qApp->thread();
             timer->stop();
             timer->deleteLater();
-            box->button(press)->click();
+            box->Button(press)->click();
         });
         timer->start();
     }
@@ -97,7 +97,7 @@ TEST(FwWorkerMessageBox, AnsweredOnTheUiThread) {
     orv_test::EnsureQtApp();
     orv::InstallQtServices();
     BoxAnswerer answerer;
-    answerer.Arm(QMessageBox::No);
+    answerer.Arm(orv::IDNO);
     std::atomic<int> answer{0};
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -117,7 +117,7 @@ TEST(FwWorkerMessageBox, EmptyCaptionAndUiThreadCall) {
     orv_test::EnsureQtApp();
     orv::InstallQtServices();
     BoxAnswerer answerer;
-    answerer.Arm(QMessageBox::Cancel);
+    answerer.Arm(orv::IDCANCEL);
     int answer = orv::MessageBox("Save changes to Untitled?", "", orv::MB_YESNOCANCEL);
     EXPECT_EQ(answer, orv::IDCANCEL);
     EXPECT_EQ(answerer.seenTitle, "vesku1");
