@@ -139,9 +139,13 @@ TEST(ImportExisting, ValuesPerStoreAndSavedSampleHoldsThem) {
     MessageBoxRecorder boxes;
     EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
     EXPECT_EQ(TraitNames(doc), (std::vector<std::string>{"ID", "Count", "Level", "Colour"}));
-    const std::vector<std::string> count = {"", "", "1", "0", "", "0", "-12", "", "", "", "", "", ""};
-    const std::vector<std::string> level = {"", "", "  2.5000", "  0.0000", "", "  0.0000", "-100.0000",
-                                            "", "", "", "", "", ""};
+    // Texts that are no number are missing, and named; an empty field is missing too.
+    const std::vector<std::string> count = {"", "", "1", "", "", "", "-12", "", "", "", "", "", ""};
+    const std::vector<std::string> level = {"", "", "  2.5000", "", "", "", "-100.0000", "", "", "", "", "", ""};
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "These fields of number columns are not numbers and are stored as missing (2):\r\n"
+                                 "Column <Count>, string 3, individual A|2: \"abc\"\r\n"
+                                 "Column <Level>, string 3, individual A|2: \"xyz\""});
     const std::vector<std::string> colour = {"", "", "red", "", "blue", "", "red", "", "", "", "", "", ""};
     EXPECT_EQ(Values(doc, "Count"), count);
     EXPECT_EQ(Values(doc, "Level"), level);
