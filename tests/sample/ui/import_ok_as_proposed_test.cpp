@@ -166,4 +166,32 @@ TEST_F(ImportPanelOkAsProposed, ADbaseFileImportsWhole) {
     ExpectSampleIs(*doc, rows, {"HEIGHT", "CHOL", "SMOKING", "D1M1"});
 }
 
+TEST_F(ImportPanelOkAsProposed, SettingsThatCannotGiveASampleKeepThePanelWithAMessage) {
+    orv::CVesku1View* view = StartEmpty();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    std::string text;
+    const std::vector<Row> rows = ExampleRows(&text);
+    QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteFixture("headerless.txt", text));
+    ASSERT_NE(panel, nullptr);
+    // The pedigree column left out: no sample can be made.
+    auto* skip = Control<QCheckBox>(panel, CImportColumnsDlg::IDC_SKIP);
+    ASSERT_NE(skip, nullptr);
+    skip->click();
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Column for <Pedigree> is not assigned !"});
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_NE(doc->m_pImport, nullptr);
+    EXPECT_TRUE(doc->indList.empty());
+    // Taken back in, the same OK imports the file.
+    m_boxes->Clear();
+    skip->click();
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    ExpectSampleIs(*doc, rows, {"Trait 1", "Trait 2", "Trait 3", "Trait 4"});
+}
+
 }  // namespace
