@@ -244,7 +244,7 @@ TEST_F(ImportRefusesDuplicateMembers, TwiceInOnePedigreeStopsWithThePanelOpen) {
     EXPECT_EQ(m_boxes->Texts(),
               std::vector<std::string>{"Pedigree <P01>, individual <4> is given twice, string numbers 3 and 5 !"});
     // The panel stays for a correction, the sample is still empty.
-    EXPECT_FALSE(panel.isNull());
+    ASSERT_FALSE(panel.isNull());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_NE(doc->m_pImport, nullptr);
     EXPECT_TRUE(doc->indList.empty());
