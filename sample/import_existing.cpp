@@ -219,7 +219,8 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
             if (at < 0 || parser.GetField(line, markerColumn) != t.m_strName) continue;
             const std::string genotype = TrimImportField(parser.GetField(line, genotypeColumn));
             if (genotype != t.m_strMissing && !IsWellFormedGenotype(genotype))
-                out.notGenotypes.push_back({t.m_strName, r - first, keyRows[static_cast<size_t>(at)], genotype, false});
+                out.notGenotypes.push_back(
+                    {t.m_strName, r - first, keyRows[static_cast<size_t>(at)], genotype, false});
         }
     }
     out.nextTraitKey = key;

@@ -240,7 +240,8 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
         // The rows whose texts are no genotype name the fields the user has to mend.
         eachRow([&](int32_t k, const std::string& line, int32_t target) {
             const std::string f = field(line, t);
-            if (f != t->m_strMissing && !IsWellFormedGenotype(f)) out.notGenotypes.push_back({t->m_strName, k, target, f, false});
+            if (f != t->m_strMissing && !IsWellFormedGenotype(f))
+                out.notGenotypes.push_back({t->m_strName, k, target, f, false});
         });
     }
     return std::string();
