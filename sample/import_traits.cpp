@@ -16,7 +16,6 @@ namespace orv {
 
 namespace {
 
-
 void SplitGenotype(const std::string& name, std::string& a, std::string& b) {
     const size_t p = name.find('/');
     a = TrimImportField(name.substr(0, p));
