@@ -89,6 +89,17 @@ protected:
         return Panel(view);
     }
 
+    // The proposal: the six pedigree roles, then four traits typed from their values (real,
+    // real, text, marker).
+    static void ExpectProposal(const orv::CImportSession& s) {
+        EXPECT_EQ(s.roles, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 6, 6, 6}));
+        EXPECT_EQ(s.types[6], 2);
+        EXPECT_EQ(s.types[7], 2);
+        EXPECT_EQ(s.types[8], 3);
+        EXPECT_EQ(s.types[9], 4);
+        EXPECT_EQ(s.skip, std::vector<int32_t>(10, 0));
+    }
+
     // Every member and every value of the sample is the source row's.
     static void ExpectSampleIs(const orv::CVesku1Doc& doc, const std::vector<Row>& rows,
                                const std::vector<std::string>& traitNames) {
@@ -133,13 +144,7 @@ TEST_F(ImportPanelOkAsProposed, AHeaderlessTextImportsWhole) {
     ASSERT_EQ(rows.size(), 324u);
     QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteFixture("headerless.txt", text));
     ASSERT_NE(panel, nullptr);
-    // The proposal: the six pedigree roles, then four traits typed from their values.
-    const orv::CImportSession& s = view->m_import;
-    EXPECT_EQ(s.roles, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 6, 6, 6}));
-    EXPECT_EQ(s.types[6], 2);
-    EXPECT_EQ(s.types[7], 2);
-    EXPECT_EQ(s.types[8], 3);
-    EXPECT_EQ(s.types[9], 4);
+    ExpectProposal(view->m_import);
     Click(panel, orv::IDOK);
     PumpDeletes();
     EXPECT_TRUE(m_boxes->Texts().empty());
@@ -159,6 +164,7 @@ TEST_F(ImportPanelOkAsProposed, ADbaseFileImportsWhole) {
                             {4, 3, 3, 3, 2, 2, 6, 5, 8, 4}));
     QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, path);
     ASSERT_NE(panel, nullptr);
+    ExpectProposal(view->m_import);
     Click(panel, orv::IDOK);
     PumpDeletes();
     EXPECT_TRUE(m_boxes->Texts().empty());
