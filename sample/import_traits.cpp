@@ -251,7 +251,8 @@ namespace {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The listed lines, then the count of the rest.
-std::string ListFields(const std::vector<CNotedField>& fields, const std::function<std::string(const CNotedField&)>& line) {
+std::string ListFields(const std::vector<CNotedField>& fields,
+                       const std::function<std::string(const CNotedField&)>& line) {
     std::string out;
     const size_t listed = std::min(fields.size(), static_cast<size_t>(kListedFieldNotes));
     for (size_t i = 0; i < listed; ++i) out += "\r\n" + line(fields[i]);
@@ -300,6 +301,12 @@ std::string NotMarkerMessage(const std::vector<CNotedField>& fields) {
                "alleles joined by \"/\":" + ListFields(own, Where);
     }
     return out;
+}
+
+std::string TextTraitMessage(const std::string& trait, const std::vector<CNotedField>& texts) {
+    if (texts.empty()) return std::string();
+    return "Trait <" + trait + "> is imported as a text trait: these values are not numbers (" +
+           std::to_string(texts.size()) + "):" + ListFields(texts, Where);
 }
 
 std::string NoNumberMessage(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {

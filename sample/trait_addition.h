@@ -69,6 +69,8 @@ struct CNotedField {
 };
 std::string NoNumberMessage(const std::vector<CNotedField>& fields);
 std::string NotMarkerMessage(const std::vector<CNotedField>& fields);
+// A column of numbers that texts made a text trait: the texts, named ("" none).
+std::string TextTraitMessage(const std::string& trait, const std::vector<CNotedField>& texts);
 // Both messages of an addition, one after the other ("" when there is nothing to name).
 std::string FieldNotices(const CTraitAddition& addition, int32_t firstLine, const CVesku1Doc& doc);
 

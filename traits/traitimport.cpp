@@ -172,16 +172,8 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
     }
     doc.SetModifiedFlag(true);
     doc.UpdateAllViews(nullptr);
-    std::string notice = NoNumberMessage(noNumbers) + NotMarkerMessage(notGenotypes);
-    if (!texts.empty()) {
-        notice = "Trait <" + name + "> is imported as a text trait: these values are not numbers (" +
-                 std::to_string(texts.size()) + "):";
-        const size_t listed = std::min(texts.size(), static_cast<size_t>(kListedFieldNotes));
-        for (size_t i = 0; i < listed; ++i)
-            notice += "\r\nstring " + std::to_string(texts[i].line) + ", individual " + texts[i].member + ": \"" +
-                      texts[i].text + "\"";
-        if (texts.size() > listed) notice += "\r\n... and " + std::to_string(texts.size() - listed) + " more.";
-    }
+    const std::string notice =
+        NoNumberMessage(noNumbers) + NotMarkerMessage(notGenotypes) + TextTraitMessage(name, texts);
     if (!notice.empty()) MessageBox(notice, std::string(), MB_OK | MB_ICONEXCLAMATION);
     return TraitImportResult::kAdded;
 }
