@@ -132,6 +132,12 @@ void EndImport(CVesku1Doc& doc, CImportSession& s) {
     doc.m_pImport = nullptr;
 }
 
+// Fields that did not enter their columns as the file has them are named once the import
+// is done, so that the file can be mended.
+void ShowNotice(const std::string& notice) {
+    if (!notice.empty()) MessageBox(notice, CImportAssignment::kCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
 // The key table of a key-trait import goes with it.
 void EndKeyTable(CImportSession& s) {
     s.keyNames.clear();
@@ -260,12 +266,14 @@ int32_t CImportAssignment::Run(CVesku1Doc& doc, CImportSession& s) {
         const bool markerImport = s.keyMode > 0 && column[kMarkerId] >= 0;
         const bool reports = markerImport || addition.HasCodedTraits();
         const std::vector<TraitChar*> imported = addition.reportOrder;
+        const std::string notice = FieldNotices(addition, s.FirstDataLine(), doc);
         AdoptTraits(doc, addition);
         if (s.keyMode > 0) EndKeyTable(s);
         EndImport(doc, s);
         if (reports) doc.WriteErrorReports(imported, keyTrait, options);
         doc.SetModifiedFlag(true);
         doc.UpdateAllViews(nullptr);
+        ShowNotice(notice);
         return 0;
     }
 
@@ -290,6 +298,7 @@ int32_t CImportAssignment::Run(CVesku1Doc& doc, CImportSession& s) {
     if (coded) doc.WriteErrorReports(imported, nullptr, options);
     doc.SetModifiedFlag(true);
     doc.UpdateAllViews(nullptr);
+    ShowNotice(built.notice);
     return 0;
 }
 

@@ -54,6 +54,9 @@ public:
     // - marker positions: the distances are checked and handed to the marker set;
     // - a P-value list: the P-values are checked and evaluated against the joint
     //   distribution, whose dialog then shows the report.
+    // Fields of number columns that are no number are stored as missing, and they and the
+    // genotype texts that kept a marker column from being a marker are named in one message
+    // once the import has ended.
     // 0 when the import ended; 1 after a message, with the document and the session as they
     // were; -1, with nothing done after the checks, for a key-trait import into a sample
     // without individuals.

@@ -205,11 +205,23 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
     }
     if (overflow != nullptr) std::fclose(overflow);
 
-    for (const auto& t : out.traits) {
-        if (CompleteGenotypeNames(t.get()))
-            BuildMarkerLocus(t.get());
-        else
-            t->SetType(TraitChar::kText);
+    for (size_t i = 0; i < out.traits.size(); ++i) {
+        TraitChar& t = *out.traits[i];
+        if (CompleteGenotypeNames(&t)) {
+            BuildMarkerLocus(&t);
+            continue;
+        }
+        t.SetType(TraitChar::kText);
+        // The rows of this marker whose genotypes are no allele pair are named to the user.
+        for (int32_t r = first; r < LineCount(); ++r) {
+            const std::string& line = lines[static_cast<size_t>(r)];
+            const int32_t at = FindSortedName(parser.GetField(line, keyColumn), keys, keyNames.data());
+            if (at < 0 || parser.GetField(line, markerColumn) != t.m_strName) continue;
+            const std::string genotype = TrimImportField(parser.GetField(line, genotypeColumn));
+            if (genotype != t.m_strMissing && !IsWellFormedGenotype(genotype))
+                out.notGenotypes.push_back(
+                    {t.m_strName, r - first, keyRows[static_cast<size_t>(at)], genotype, false});
+        }
     }
     out.nextTraitKey = key;
 }

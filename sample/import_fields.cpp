@@ -1,6 +1,7 @@
 #include "sample/import_fields.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace orv {
@@ -82,6 +83,40 @@ double ReadImportReal(std::string_view text) {
     const size_t n = NumberPrefix(text, i);
     if (n == 0) return 0.0;
     return ConvertPrefix(text.substr(i, n));
+}
+
+}  // namespace orv
+
+namespace orv {
+
+namespace {
+
+// The whole field as a double, or false when it is no number.
+bool WholeNumber(std::string_view field, double& value) {
+    const std::string trimmed = TrimImportField(field);
+    const size_t n = NumberPrefix(trimmed, 0);
+    if (n == 0 || n != trimmed.size()) return false;
+    value = ConvertPrefix(trimmed);
+    return true;
+}
+
+}  // namespace
+
+FieldNumber ReadIntegerField(std::string_view field, int32_t& value) {
+    double d = 0.0;
+    if (!WholeNumber(field, d)) return FieldNumber::kNoNumber;
+    if (!(std::fabs(d) < 2147483648.0)) return FieldNumber::kOutOfRange;
+    value = static_cast<int32_t>(std::trunc(d));
+    return FieldNumber::kNumber;
+}
+
+FieldNumber ReadRealField(std::string_view field, float& value) {
+    double d = 0.0;
+    if (!WholeNumber(field, d)) return FieldNumber::kNoNumber;
+    const float f = static_cast<float>(d);
+    if (!std::isfinite(f)) return FieldNumber::kOutOfRange;
+    value = f;
+    return FieldNumber::kNumber;
 }
 
 }  // namespace orv

@@ -18,4 +18,14 @@ int32_t ReadImportInt(std::string_view text);
 // Optional leading white space, sign, digits, decimal point and exponent; no number reads 0.
 double ReadImportReal(std::string_view text);
 
+// A field of an integer or real trait column, trimmed, read whole: a sign, digits, a decimal
+// point and an exponent, and nothing else. A text that is no number, or a number beyond what
+// the column holds, must not enter the column as a value (both are stored as missing and
+// named to the user).
+enum class FieldNumber { kNumber, kNoNumber, kOutOfRange };
+// The integer part of the number (1.5 reads 1, 1e3 reads 1000); out of range beyond 32 bits.
+FieldNumber ReadIntegerField(std::string_view field, int32_t& value);
+// The number in single precision; out of range where single precision has no finite value.
+FieldNumber ReadRealField(std::string_view field, float& value);
+
 }  // namespace orv

@@ -86,6 +86,7 @@ public:
         std::unique_ptr<CVesku1Doc> sample;
         std::string error;
         std::string caption;
+        std::string notice;  // fields that did not enter their columns as read ("" none)
     };
     // The rows from the first row on become the individuals and pedigrees (pedigree-code
     // import: roles Pedigree to Proband), the work arrays are built with the pedigree mask
@@ -108,9 +109,11 @@ public:
     static std::string BuildPedigrees(CVesku1Doc& sample);
     // Gives every trait from the first one without a column a column of its store and fills
     // it from rows: row k for individual relation[k] (-1 none), or for individual k when
-    // relation is null. Marker columns are completed to genotypes.
-    static void FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
-                                 const int32_t* relation, CVesku1Doc& sample);
+    // relation is null. Marker columns are completed to genotypes. Returns the messages that
+    // name the fields stored as missing for being no number and the texts that kept a marker
+    // column from being a marker ("" none); rows[0] is line firstLine (0-based) of the file.
+    static std::string FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
+                                        const int32_t* relation, CVesku1Doc& sample, int32_t firstLine = 0);
 
     // ---- Import into a sample that has individuals (import_existing.cpp)
     // Index of the first data row among the lines (0-based), and the data rows.

@@ -3,6 +3,7 @@
 #include "sample/import_traits.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,6 @@
 namespace orv {
 
 namespace {
-
-// The first '/' must stand between two characters.
-bool IsWellFormedGenotype(const std::string& name) {
-    const size_t p = name.find('/');
-    return p != std::string::npos && p != 0 && p + 1 < name.size();
-}
 
 void SplitGenotype(const std::string& name, std::string& a, std::string& b) {
     const size_t p = name.find('/');
@@ -44,6 +39,11 @@ std::unique_ptr<T[]> MissingColumn(int32_t length, T missing) {
 }
 
 }  // namespace
+
+bool IsWellFormedGenotype(const std::string& name) {
+    const size_t p = name.find('/');
+    return p != std::string::npos && p != 0 && p + 1 < name.size();
+}
 
 bool CompleteGenotypeNames(TraitChar* trait) {
     if (trait == nullptr || !trait->Phenotypes) return true;
@@ -177,25 +177,46 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
         for (int32_t k = 0; k < rowCount; ++k) {
             const int32_t target = relation ? relation[k] : k;
             if (target < 0 || target >= bound) continue;
-            store(rows[static_cast<size_t>(k)], target);
+            store(k, rows[static_cast<size_t>(k)], target);
         }
     };
     auto field = [&](const std::string& line, const TraitChar* t) {
         return TrimImportField(parser.GetField(line, t->m_nGridColumn));
     };
-    eachRow([&](const std::string& line, int32_t target) {
+    // A field that is no number is stored as missing and noted, never read as a value; an
+    // empty field is a missing value like the column's missing-value text.
+    auto note = [&](const TraitChar* t, int32_t k, int32_t target, const std::string& f, FieldNumber read) {
+        out.noNumbers.push_back({t->m_strName, k, target, f, read == FieldNumber::kOutOfRange});
+    };
+    eachRow([&](int32_t k, const std::string& line, int32_t target) {
         for (size_t i = 0; i < ints.size(); ++i) {
             const std::string f = field(line, ints[i]);
-            intData[i][target] = f == ints[i]->m_strMissing ? kMissingInt : ReadImportInt(f);
+            int32_t value = kMissingInt;
+            if (f != ints[i]->m_strMissing && !f.empty()) {
+                const FieldNumber read = ReadIntegerField(f, value);
+                if (read != FieldNumber::kNumber) {
+                    value = kMissingInt;
+                    note(ints[i], k, target, f, read);
+                }
+            }
+            intData[i][target] = value;
         }
     });
-    eachRow([&](const std::string& line, int32_t target) {
+    eachRow([&](int32_t k, const std::string& line, int32_t target) {
         for (size_t i = 0; i < reals.size(); ++i) {
             const std::string f = field(line, reals[i]);
-            realData[i][target] = f == reals[i]->m_strMissing ? kMissingFloat : static_cast<float>(ReadImportReal(f));
+            float value = kMissingFloat;
+            if (f != reals[i]->m_strMissing && !f.empty()) {
+                const FieldNumber read = ReadRealField(f, value);
+                if (read != FieldNumber::kNumber) {
+                    value = kMissingFloat;
+                    note(reals[i], k, target, f, read);
+                }
+            }
+            realData[i][target] = value;
         }
     });
-    eachRow([&](const std::string& line, int32_t target) {
+    eachRow([&](int32_t, const std::string& line, int32_t target) {
         for (size_t i = 0; i < texts.size(); ++i) {
             TraitChar* t = texts[i];
             const std::string f = field(line, t);
@@ -210,12 +231,90 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
 
     for (TraitChar* t : texts) {
         if (t->m_nType != TraitChar::kMarker) continue;
-        if (CompleteGenotypeNames(t))
+        if (CompleteGenotypeNames(t)) {
             BuildMarkerLocus(t);
-        else
-            t->SetType(TraitChar::kText);
+            continue;
+        }
+        t->SetType(TraitChar::kText);
+        // The rows whose texts are no genotype name the fields the user has to mend.
+        eachRow([&](int32_t k, const std::string& line, int32_t target) {
+            const std::string f = field(line, t);
+            if (f != t->m_strMissing && !IsWellFormedGenotype(f))
+                out.notGenotypes.push_back({t->m_strName, k, target, f, false});
+        });
     }
     return std::string();
+}
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The listed lines, then the count of the rest.
+std::string ListFields(const std::vector<CNotedField>& fields,
+                       const std::function<std::string(const CNotedField&)>& line) {
+    std::string out;
+    const size_t listed = std::min(fields.size(), static_cast<size_t>(kListedFieldNotes));
+    for (size_t i = 0; i < listed; ++i) out += "\r\n" + line(fields[i]);
+    if (fields.size() > listed) out += "\r\n... and " + std::to_string(fields.size() - listed) + " more.";
+    return out;
+}
+
+std::string Where(const CNotedField& f) {
+    return "string " + std::to_string(f.line) + ", individual " + f.member + ": " + Quoted(f.text);
+}
+
+std::vector<CNotedField> Located(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {
+    std::vector<CNotedField> out;
+    for (const CImportFieldNote& n : notes) {
+        CNotedField f{n.column, firstLine + n.row + 1, std::string(), n.text, n.outOfRange};
+        if (n.target >= 0 && static_cast<size_t>(n.target) < doc.indList.size())
+            f.member = doc.indList[static_cast<size_t>(n.target)]->GetPedigreeCode() + "|" +
+                       doc.indList[static_cast<size_t>(n.target)]->GetIndividualCode();
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string NoNumberMessage(const std::vector<CNotedField>& fields) {
+    if (fields.empty()) return std::string();
+    return "These fields of number columns are not numbers and are stored as missing (" +
+           std::to_string(fields.size()) + "):" + ListFields(fields, [](const CNotedField& f) {
+               return "Column <" + f.column + ">, " + Where(f) + (f.outOfRange ? " is out of range" : "");
+           });
+}
+
+std::string NotMarkerMessage(const std::vector<CNotedField>& fields) {
+    std::string out;
+    // One paragraph per column, in the order the columns were noted.
+    std::vector<std::string> columns;
+    for (const CNotedField& f : fields)
+        if (std::find(columns.begin(), columns.end(), f.column) == columns.end()) columns.push_back(f.column);
+    for (const std::string& column : columns) {
+        std::vector<CNotedField> own;
+        for (const CNotedField& f : fields)
+            if (f.column == column) own.push_back(f);
+        if (!out.empty()) out += "\r\n\r\n";
+        out += "Column <" + column + "> is imported as a text trait, not as a marker: these genotypes are not two "
+               "alleles joined by \"/\":" + ListFields(own, Where);
+    }
+    return out;
+}
+
+std::string TextTraitMessage(const std::string& trait, const std::vector<CNotedField>& texts) {
+    if (texts.empty()) return std::string();
+    return "Trait <" + trait + "> is imported as a text trait: these values are not numbers (" +
+           std::to_string(texts.size()) + "):" + ListFields(texts, Where);
+}
+
+std::string NoNumberMessage(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {
+    return NoNumberMessage(Located(notes, firstLine, doc));
+}
+
+std::string NotMarkerMessage(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {
+    return NotMarkerMessage(Located(notes, firstLine, doc));
 }
 
 bool CTraitAddition::HasCodedTraits() const { return !textColumns.empty(); }
@@ -236,14 +335,14 @@ void AdoptTraits(CVesku1Doc& doc, CTraitAddition& a) {
     doc.m_nDisplayedColumns = static_cast<int32_t>(doc.traitList.size());
 }
 
-void CImportSession::FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
-                                      const int32_t* relation, CVesku1Doc& sample) {
+std::string CImportSession::FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
+                                             const int32_t* relation, CVesku1Doc& sample, int32_t firstLine) {
     auto& traitList = sample.traitList;
     auto firstNew = std::find_if(traitList.begin(), traitList.end(),
                                  [](const std::unique_ptr<TraitChar>& t) { return t->m_nSlot == -1; });
     std::vector<TraitChar*> traits;
     for (auto it = firstNew; it != traitList.end(); ++it) traits.push_back(it->get());
-    if (traits.empty()) return;
+    if (traits.empty()) return std::string();
     CTraitAddition addition;
     addition.nextTraitKey = sample.m_nNextTraitKey;
     const int32_t individuals = sample.m_nIndividuals;
@@ -251,9 +350,17 @@ void CImportSession::FillTraitColumns(const MyStrAction& parser, const std::vect
                         sample.ptextmas, addition)
              .empty()) {
         for (TraitChar* t : traits) t->m_nSlot = -1;
-        return;
+        return std::string();
     }
     AdoptTraits(sample, addition);
+    return FieldNotices(addition, firstLine, sample);
+}
+
+std::string FieldNotices(const CTraitAddition& addition, int32_t firstLine, const CVesku1Doc& doc) {
+    const std::string numbers = NoNumberMessage(addition.noNumbers, firstLine, doc);
+    const std::string markers = NotMarkerMessage(addition.notGenotypes, firstLine, doc);
+    if (numbers.empty() || markers.empty()) return numbers + markers;
+    return numbers + "\r\n\r\n" + markers;
 }
 
 }  // namespace orv

@@ -1,12 +1,16 @@
 // Marker columns of an import: the genotype texts read from a table are completed to
 // allele pairs and given a locus with its genotype tables.
 #pragma once
+#include <string>
 
 namespace orv {
 
 class CCharCodeList;
 class CLociList;
 class TraitChar;
+
+// A genotype name: its first "/" stands between two characters.
+bool IsWellFormedGenotype(const std::string& name);
 
 // True when every genotype name of the trait holds a "/" that is neither its first nor
 // its last character, after completing the short forms of a two-allele marker (A, B and

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sample/import_fields.h"
@@ -31,6 +32,9 @@ std::string CImportSession::ReadIndividuals(const MyStrAction& parser, std::vect
     const int32_t rowCount = static_cast<int32_t>(rows.size());
 
     std::string previous;
+    // Row of each member code of the open pedigree: a code given twice would make two
+    // members of one name, and a child naming it as parent would be linked to either.
+    std::unordered_map<std::string, int32_t> memberRows;
     int32_t pedigrees = 0;
     int32_t counter = 1;
     bool codeSeen = false;
@@ -68,6 +72,13 @@ std::string CImportSession::ReadIndividuals(const MyStrAction& parser, std::vect
             ++pedigrees;
             counter = 1;
             previous = pedigree;
+            memberRows.clear();
+        }
+        if (!pedigree.empty()) {
+            const auto [at, added] = memberRows.emplace(individual, rowNumber);
+            if (!added)
+                return "Pedigree <" + pedigree + ">, individual <" + individual + "> is given twice, string numbers " +
+                       std::to_string(at->second) + " and " + std::to_string(rowNumber) + " !";
         }
         const int32_t proband = ReadImportInt(Field(parser, line, probandColumn));
         indList.push_back(

@@ -16,6 +16,17 @@ namespace orv {
 class CVesku1Doc;
 class TraitChar;
 
+// A field that did not enter its column as the file has it: a text of an integer or real
+// column that is no number (or a number the column cannot hold), stored as missing; or a
+// genotype text that kept a marker column from being a marker.
+struct CImportFieldNote {
+    std::string column;      // the trait's name
+    int32_t row = 0;         // index among the rows handed to the fill
+    int32_t target = -1;     // the individual the row describes
+    std::string text;        // the field, trimmed
+    bool outOfRange = false; // a number beyond the column's range
+};
+
 struct CTraitAddition {
     std::vector<std::unique_ptr<TraitChar>> traits;  // new traits in list order (owned until adopted)
     std::vector<TraitChar*> reportOrder;             // integer, then real, then text-coded and marker traits
@@ -23,6 +34,8 @@ struct CTraitAddition {
     std::vector<std::pair<int32_t, std::unique_ptr<float[]>>> realColumns;
     std::vector<std::pair<int32_t, std::unique_ptr<int32_t[]>>> textColumns;
     int32_t nextTraitKey = 1;
+    std::vector<CImportFieldNote> noNumbers;     // stored as missing
+    std::vector<CImportFieldNote> notGenotypes;  // kept their column from being a marker
 
     // Whether a text-coded or marker trait is among the new ones.
     bool HasCodedTraits() const;
@@ -38,6 +51,28 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
                            int32_t individuals, int32_t length, const std::vector<TraitChar*>& traits,
                            const IntColumnStore& pmas, const RealColumnStore& pxmas, const IntColumnStore& ptextmas,
                            CTraitAddition& out);
+
+// The messages that name such fields: "" when there are none. A row's line is its index plus
+// firstLine + 1 (the 1-based line among the file's non-blank lines); the member is named by
+// the pedigree and individual codes of doc's individual at the note's target. Past a number
+// of lines the rest is only counted.
+inline constexpr int32_t kListedFieldNotes = 20;
+std::string NoNumberMessage(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc);
+std::string NotMarkerMessage(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc);
+// The same texts with the line and member of each note given by the caller.
+struct CNotedField {
+    std::string column;
+    int32_t line = 0;
+    std::string member;
+    std::string text;
+    bool outOfRange = false;
+};
+std::string NoNumberMessage(const std::vector<CNotedField>& fields);
+std::string NotMarkerMessage(const std::vector<CNotedField>& fields);
+// A column of numbers that texts made a text trait: the texts, named ("" none).
+std::string TextTraitMessage(const std::string& trait, const std::vector<CNotedField>& texts);
+// Both messages of an addition, one after the other ("" when there is nothing to name).
+std::string FieldNotices(const CTraitAddition& addition, int32_t firstLine, const CVesku1Doc& doc);
 
 // Puts the planned columns into doc's stores, raises its column counts, appends the owned
 // traits to its trait list and takes the next trait key.

@@ -13,6 +13,7 @@
 #include "sample/import_fields.h"
 #include "sample/import_traits.h"
 #include "sample/mystraction.h"
+#include "sample/trait_addition.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -75,6 +76,7 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
                      static_cast<int32_t>(i));
 
     std::vector<Record> records(lines.size());
+    std::vector<int32_t> kinds(lines.size(), 0);  // of each record's value
     int32_t kind = MyStrAction::kEmpty, unidentified = 0;
     std::string notFound = "Codes not found:";
     for (size_t r = 0; r < lines.size(); ++r) {
@@ -82,7 +84,8 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
         rec.pedigree = parser.GetField(lines[r], 0);
         rec.individual = parser.GetField(lines[r], 1);
         rec.value = TrimImportField(parser.GetField(lines[r], 2));
-        kind = std::max(kind, static_cast<int32_t>(parser.GetFieldKind(lines[r], 2)));
+        kinds[r] = static_cast<int32_t>(parser.GetFieldKind(lines[r], 2));
+        kind = std::max(kind, kinds[r]);
         const auto found = rows.find({rec.pedigree, rec.individual});
         if (found != rows.end() && found->second < doc.m_nIndividuals) {
             rec.row = found->second;
@@ -103,21 +106,39 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
     const std::string name = "Tr" + std::to_string(doc.m_nNextTraitKey);
     const std::string description = kImportedDescription + path;
     auto each = [&](auto&& store) {
-        for (const Record& rec : records)
-            if (rec.row >= 0 && !rec.value.empty()) store(rec);
+        for (size_t r = 0; r < records.size(); ++r)
+            if (records[r].row >= 0 && !records[r].value.empty()) store(records[r], r);
+    };
+    // Values that did not enter the trait as the file has them, named once it is added.
+    std::vector<CNotedField> noNumbers, notGenotypes, texts;
+    auto noted = [&](const Record& rec, size_t r, bool outOfRange) {
+        return CNotedField{name, static_cast<int32_t>(r + 1), rec.pedigree + "|" + rec.individual, rec.value, outOfRange};
     };
     if (kind == MyStrAction::kInteger) {
         const int32_t slot = doc.AddIntTrait(name, kOriginSource, description, path);
         if (slot < 0) return TraitImportResult::kStoreFull;
         int32_t* column = doc.pmas[static_cast<size_t>(slot)].get();
-        each([&](const Record& rec) { column[rec.row] = ReadImportInt(rec.value); });
+        each([&](const Record& rec, size_t r) {
+            int32_t value = kMissingInt;
+            const FieldNumber read = ReadIntegerField(rec.value, value);
+            if (read != FieldNumber::kNumber) {
+                value = kMissingInt;
+                noNumbers.push_back(noted(rec, r, read == FieldNumber::kOutOfRange));
+            }
+            column[rec.row] = value;
+        });
     } else if (kind == MyStrAction::kReal) {
         const int32_t slot = doc.AddRealTrait(name, kOriginSource, description, path);
         if (slot < 0) return TraitImportResult::kStoreFull;
         float* column = doc.pxmas[static_cast<size_t>(slot)].get();
-        each([&](const Record& rec) {
-            const float v = static_cast<float>(ReadImportReal(rec.value));
-            column[rec.row] = std::isfinite(v) ? v : kMissingFloat;
+        each([&](const Record& rec, size_t r) {
+            float value = kMissingFloat;
+            const FieldNumber read = ReadRealField(rec.value, value);
+            if (read != FieldNumber::kNumber) {
+                value = kMissingFloat;
+                noNumbers.push_back(noted(rec, r, read == FieldNumber::kOutOfRange));
+            }
+            column[rec.row] = value;
         });
     } else {
         // The text-code store is checked before anything is made.
@@ -128,7 +149,7 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
         if (kind == MyStrAction::kAllelePair) trait.SetType(TraitChar::kMarker);
         int32_t* column = doc.ptextmas[static_cast<size_t>(slot)].get();
         CCharCodeList& phenotypes = *trait.Phenotypes;
-        each([&](const Record& rec) {
+        each([&](const Record& rec, size_t) {
             int32_t code = phenotypes.GetCode(rec.value);
             if (code == 0) code = phenotypes.AddMember(rec.value);
             column[rec.row] = code;
@@ -136,14 +157,26 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
         if (trait.m_nType == TraitChar::kMarker) {
             const bool genotypes = std::all_of(phenotypes.m_codes.begin(), phenotypes.m_codes.end(),
                                                [](const auto& code) { return IsGenotypeName(code->m_strName); });
-            if (genotypes)
+            if (genotypes) {
                 BuildMarkerLocus(&trait);
-            else
+            } else {
                 trait.SetType(TraitChar::kText);
+                each([&](const Record& rec, size_t r) {
+                    if (!IsGenotypeName(rec.value)) notGenotypes.push_back(noted(rec, r, false));
+                });
+            }
+        } else if (std::any_of(kinds.begin(), kinds.end(),
+                               [](int32_t k) { return k == MyStrAction::kInteger || k == MyStrAction::kReal; })) {
+            // A column of numbers with texts among them: the texts made it a text trait.
+            for (size_t r = 0; r < records.size(); ++r)
+                if (kinds[r] >= MyStrAction::kText) texts.push_back(noted(records[r], r, false));
         }
     }
     doc.SetModifiedFlag(true);
     doc.UpdateAllViews(nullptr);
+    const std::string notice =
+        NoNumberMessage(noNumbers) + NotMarkerMessage(notGenotypes) + TextTraitMessage(name, texts);
+    if (!notice.empty()) MessageBox(notice, std::string(), MB_OK | MB_ICONEXCLAMATION);
     return TraitImportResult::kAdded;
 }
 

@@ -1,8 +1,10 @@
 // Edit/Add Trait/From Text File without the file dialog: one trait added to a sample from a
 // tab-delimited text file of pedigree code, individual code and value per line. The values
 // are matched to the individuals by the two codes (exact, case-sensitive); the trait is
-// integer, real, text-coded or a marker after its values. Messages join the user's texts
-// by concatenation and never use them as a format.
+// integer, real, text-coded or a marker after its values. A value of a number trait that is
+// no number (or out of range) is stored as missing, and the texts that made a column of
+// numbers a text trait, or a marker a text trait, are named once the trait is added.
+// Messages join the user's texts by concatenation and never use them as a format.
 #pragma once
 #include <string>
 

@@ -139,9 +139,13 @@ TEST(ImportExisting, ValuesPerStoreAndSavedSampleHoldsThem) {
     MessageBoxRecorder boxes;
     EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
     EXPECT_EQ(TraitNames(doc), (std::vector<std::string>{"ID", "Count", "Level", "Colour"}));
-    const std::vector<std::string> count = {"", "", "1", "0", "", "0", "-12", "", "", "", "", "", ""};
-    const std::vector<std::string> level = {"", "", "  2.5000", "  0.0000", "", "  0.0000", "-100.0000",
-                                            "", "", "", "", "", ""};
+    // Texts that are no number are missing, and named; an empty field is missing too.
+    const std::vector<std::string> count = {"", "", "1", "", "", "", "-12", "", "", "", "", "", ""};
+    const std::vector<std::string> level = {"", "", "  2.5000", "", "", "", "-100.0000", "", "", "", "", "", ""};
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "These fields of number columns are not numbers and are stored as missing (2):\r\n"
+                                 "Column <Count>, string 3, individual A|2: \"abc\"\r\n"
+                                 "Column <Level>, string 3, individual A|2: \"xyz\""});
     const std::vector<std::string> colour = {"", "", "red", "", "blue", "", "red", "", "", "", "", "", ""};
     EXPECT_EQ(Values(doc, "Count"), count);
     EXPECT_EQ(Values(doc, "Level"), level);
@@ -162,6 +166,33 @@ TEST(ImportExisting, ValuesPerStoreAndSavedSampleHoldsThem) {
     EXPECT_EQ(Values(loaded, "Count"), count);
     EXPECT_EQ(Values(loaded, "Level"), level);
     EXPECT_EQ(Values(loaded, "Colour"), colour);
+}
+
+TEST(ImportExisting, PastTwentyFieldsThatAreNoNumberTheRestIsCounted) {
+    CVesku1Doc doc;
+    MakeKeyedFamilies(doc);
+    // Two integer columns of "n/a" for all 13 individuals: 26 fields, 20 listed.
+    std::string text = "Ped\tInd\tA\tB\n";
+    for (const auto& ind : doc.indList)
+        text += ind->GetPedigreeCode() + "\t" + ind->GetIndividualCode() + "\tn/a\tn/a\n";
+    auto s = StartImport(doc, text);
+    s->types[2] = s->types[3] = TraitChar::kInteger;
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    const std::string message = boxes.Texts()[0];
+    EXPECT_EQ(message.rfind("These fields of number columns are not numbers and are stored as missing (26):\r\n"
+                            "Column <A>, string 2, individual |S1: \"n/a\"\r\n",
+                            0),
+              0u)
+        << message;
+    size_t lines = 0;
+    for (size_t at = message.find("\r\nColumn <"); at != std::string::npos; at = message.find("\r\nColumn <", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 20u);
+    EXPECT_NE(message.find("\r\nColumn <B>, string 11, individual A|8: \"n/a\"\r\n... and 6 more."), std::string::npos)
+        << message;
+    EXPECT_EQ(Values(doc, "A"), std::vector<std::string>(13, ""));
 }
 
 TEST(ImportExisting, AFullStoreChangesNothing) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sample/import_fields.h"
 #include "sample/mystraction.h"
 
 namespace {
@@ -161,6 +162,53 @@ TEST(ImportLineParser, ExcessFieldsAreIgnoredNotOverflowed) {
     for (int i = 0; i < 200; ++i) full += (i ? "\t" : "") + std::string("v");
     EXPECT_EQ(p.CountFields(full), 200);
     EXPECT_FALSE(p.HasExcessFields());
+}
+
+// A field of a number column is read whole: a number, no number, or a number the column
+// cannot hold. Values worked out by hand.
+TEST(ImportLineParser, NumberFieldsAreReadWhole) {
+    using enum orv::FieldNumber;
+    const struct {
+        const char* field;
+        orv::FieldNumber asInteger;
+        int32_t integer;
+        orv::FieldNumber asReal;
+        float real;
+    } cases[] = {
+        {"12", kNumber, 12, kNumber, 12.0f},
+        {" +7 ", kNumber, 7, kNumber, 7.0f},
+        {"1.5", kNumber, 1, kNumber, 1.5f},
+        {"-1.5", kNumber, -1, kNumber, -1.5f},
+        {".5", kNumber, 0, kNumber, 0.5f},
+        {"1e3", kNumber, 1000, kNumber, 1000.0f},
+        {"-2.5E-1", kNumber, 0, kNumber, -0.25f},
+        {"2147483647", kNumber, 2147483647, kNumber, 2147483647.0f},
+        {"2147483648", kOutOfRange, 0, kNumber, 2147483648.0f},
+        {"1e39", kOutOfRange, 0, kOutOfRange, 0.0f},
+        {"1e400", kOutOfRange, 0, kOutOfRange, 0.0f},
+        {"-1e400", kOutOfRange, 0, kOutOfRange, 0.0f},
+        {"1e-400", kNumber, 0, kNumber, 0.0f},
+        {"abc", kNoNumber, 0, kNoNumber, 0.0f},
+        {"12abc", kNoNumber, 0, kNoNumber, 0.0f},
+        {"1,5", kNoNumber, 0, kNoNumber, 0.0f},
+        {"-", kNoNumber, 0, kNoNumber, 0.0f},
+        {".", kNoNumber, 0, kNoNumber, 0.0f},
+        {"1e", kNoNumber, 0, kNoNumber, 0.0f},
+        {"1-2", kNoNumber, 0, kNoNumber, 0.0f},
+        {"1 2", kNoNumber, 0, kNoNumber, 0.0f},
+        {"inf", kNoNumber, 0, kNoNumber, 0.0f},
+        {"nan", kNoNumber, 0, kNoNumber, 0.0f},
+        {"0x10", kNoNumber, 0, kNoNumber, 0.0f},
+        {"", kNoNumber, 0, kNoNumber, 0.0f},
+    };
+    for (const auto& c : cases) {
+        int32_t i = -99;
+        float r = -99.0f;
+        EXPECT_EQ(orv::ReadIntegerField(c.field, i), c.asInteger) << c.field;
+        EXPECT_EQ(orv::ReadRealField(c.field, r), c.asReal) << c.field;
+        if (c.asInteger == kNumber) EXPECT_EQ(i, c.integer) << c.field;
+        if (c.asReal == kNumber) EXPECT_EQ(r, c.real) << c.field;
+    }
 }
 
 }  // namespace

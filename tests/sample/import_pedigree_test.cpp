@@ -98,7 +98,11 @@ TEST(PedigreeBuild, SingleIndividualsThenPedigreesWithTraitColumns) {
     im->session.types[7] = TraitChar::kReal;
     im->session.missing[6] = " - ";  // trimmed when the trait is made
     ASSERT_EQ(a.Run(im->doc, im->session), 0);
-    EXPECT_TRUE(boxes.Texts().empty());
+    // The texts that are no number are named once the sample is made.
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "These fields of number columns are not numbers and are stored as missing (2):\r\n"
+                                 "Column <Count>, string 4, individual A|1: \"abc\"\r\n"
+                                 "Column <Level>, string 3, individual |S2: \"x\""});
     const CVesku1Doc& doc = im->doc;
 
     ExpectIndividuals(doc, {{0, 1, 0, 0, 2, 1}, {0, 2, 0, 0, 1, 0},  // single individuals
@@ -126,8 +130,8 @@ TEST(PedigreeBuild, SingleIndividualsThenPedigreesWithTraitColumns) {
     EXPECT_EQ(doc.m_pImport, nullptr);
     EXPECT_TRUE(im->session.lines.empty());
 
-    // Trait columns: integer "1.5" reads 1 and letters 0; an empty field without a
-    // missing-value text of its own reads 0; the missing-value text gives the missing value.
+    // Trait columns: integer "1.5" reads 1; letters, an empty field and the missing-value
+    // text give the missing value.
     const TraitChar& count = Trait(doc, "Count");
     const TraitChar& level = Trait(doc, "Level");
     const TraitChar& colour = Trait(doc, "Colour");
@@ -137,10 +141,10 @@ TEST(PedigreeBuild, SingleIndividualsThenPedigreesWithTraitColumns) {
     EXPECT_EQ(count.m_strMissing, "-");
     EXPECT_EQ(count.m_nGridColumn, 6);
     const int32_t* c = doc.pmas[count.m_nSlot].get();
-    const std::vector<int32_t> counts = {5, 1, 0, kMissingInt, 7, 0, 8};
+    const std::vector<int32_t> counts = {5, 1, kMissingInt, kMissingInt, 7, kMissingInt, 8};
     for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(c[i], counts[i]) << i;
     const float* l = doc.pxmas[level.m_nSlot].get();
-    const std::vector<float> levels = {15.0f, 0.0f, 2.25f, kMissingFloat, -0.5f, 3.0f};
+    const std::vector<float> levels = {15.0f, kMissingFloat, 2.25f, kMissingFloat, -0.5f, 3.0f};
     for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(l[i], levels[i]) << i;
     const int32_t* t = doc.ptextmas[colour.m_nSlot].get();
     const std::vector<int32_t> codes = {1, 2, 1, 0, 3, 2};  // red, blue, green in order of appearance

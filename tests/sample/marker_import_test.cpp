@@ -66,6 +66,30 @@ TEST(MarkerImport, RowsOfOneMarkerPerRow) {
     EXPECT_EQ(doc.m_pImport, nullptr);
 }
 
+TEST(MarkerImport, AMarkerThatStaysTextNamesItsGenotypeTexts) {
+    CVesku1Doc doc;
+    MakeKeyedFamilies(doc);
+    // Line 3 holds "3/", line 5 "7": the marker D1 stays a text trait; D2 is a marker.
+    auto s = MarkerImport(doc,
+                          "id3\tD1\t1/2\n"
+                          "id4\tD1\t3/\n"
+                          "id5\tD2\t1/1\n"
+                          "id6\tD1\t7\n"
+                          "id7\tD1\t2/2\n"
+                          "id8\tD1\t1/1\n");
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+    ASSERT_EQ(doc.traitList.size(), 3u);
+    EXPECT_EQ(doc.traitList[1]->m_nType, TraitChar::kText);
+    EXPECT_EQ(doc.traitList[2]->m_nType, TraitChar::kMarker);
+    // id4 and id6 are A/2 and A/4 of the families.
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "Column <D1> is imported as a text trait, not as a marker: these genotypes are not "
+                                 "two alleles joined by \"/\":\r\n"
+                                 "string 3, individual A|2: \"3/\"\r\n"
+                                 "string 5, individual A|4: \"7\""});
+}
+
 // The sample holds 292 traits: the first new marker is the 293rd, the second asks.
 void FillTo292(CVesku1Doc& doc) {
     while (doc.traitList.size() < 292) doc.traitList.push_back(std::make_unique<TraitChar>(doc.m_nNextTraitKey++));

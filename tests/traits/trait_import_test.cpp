@@ -72,9 +72,13 @@ TEST_F(TraitFromTextFile, ARealValueMakesARealTrait) {
 
 TEST_F(TraitFromTextFile, AHeaderLineIsAnUnmatchedTextRecord) {
     ASSERT_EQ(Import("ped\tid\tvalue\nF1\t1\t5\nF2\t2\t6\n"), TraitImportResult::kAdded);
-    ASSERT_EQ(boxes.Texts().size(), 1u);
+    ASSERT_EQ(boxes.Texts().size(), 2u);
     EXPECT_EQ(boxes.Texts()[0], "Number of unidentified strings 1.\r\nCodes not found: str. 1|ped|id;");
     EXPECT_EQ(boxes.Boxes()[0].caption, kAppTitle);
+    // Numbers with a text among them: the text that made the trait text-coded is named.
+    EXPECT_EQ(boxes.Texts()[1], "Trait <" + Added().m_strName +
+                                    "> is imported as a text trait: these values are not numbers (1):\r\n"
+                                    "string 1, individual ped|id: \"value\"");
     // "value" is text: the trait is text-coded, the numbers its codes' names.
     const TraitChar& t = Added();
     EXPECT_EQ(t.m_nType, TraitChar::kText);

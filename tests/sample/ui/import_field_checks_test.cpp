@@ -1,0 +1,324 @@
+// What an import does with fields it cannot take as the file has them, through the real
+// panel and the real Edit/Add Trait/From Text File: a field of a number column that is no
+// number is stored as missing and named (never read as 0); a member code given twice in one
+// pedigree stops the import with the panel left open; a marker column that cannot be a
+// marker stays a text trait and the message names the genotype texts that kept it so.
+#include <QPointer>
+
+#include "framework/core/missing.h"
+#include "import_ui_fixture.h"
+#include "res/resource.h"
+#include "sample/import_session.h"
+
+namespace {
+
+using namespace orv_importui;
+using orv::CImportColumnsDlg;
+using orv::TraitChar;
+
+void Choose(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+// The program with an empty sample, and a table shown in the import panel through
+// Sample/Import.
+class FieldCheckApp : public ImportApp {
+protected:
+    CImportColumnsDlg* ImportThroughMenu(orv::CVesku1View* view, const std::string& name, const std::string& text) {
+        m_files->Answer(WriteFixture(name, text));
+        orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
+        Frame()->OnCommand(orv::res::ID_SAMPLE_IMPORT);
+        Pump();
+        EXPECT_EQ(steps.Done(), 1u);
+        return Panel(view);
+    }
+    // Column (1-based) becomes a trait of type entry `type` (0 integer, 1 real) and missing text.
+    static void SetColumn(CImportColumnsDlg* panel, int column, int type, const std::string& missing) {
+        panel->Spin(CImportColumnsDlg::IDC_COLUMN)->setValue(column);
+        Choose(panel->TypeList(), type);
+        Control<QLineEdit>(panel, CImportColumnsDlg::IDC_MISSING)->setText(QString::fromStdString(missing));
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// A field that is no number
+
+struct NumberCase {
+    const char* field;
+    bool named;       // the message names it
+    bool outOfRange;  // named as out of range
+};
+// "" is a missing value as the Parts have empty fields; "NA" is the columns' missing text.
+const NumberCase kNumberCases[] = {
+    {"abc", true, false}, {"1,5", true, false}, {"12abc", true, false}, {"", false, false},
+    {"NA", false, false}, {"-", true, false},   {"1e400", true, true},
+};
+
+using ImportNamesWhatIsNoNumber = FieldCheckApp;
+
+TEST_F(ImportNamesWhatIsNoNumber, ANewSampleStoresMissingAndNamesEachField) {
+    orv::CVesku1View* view = StartEmpty();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    // One pedigree: two founders, then a child per case, and a last child with good numbers.
+    // The header is line 1; the case of child k is on line 3 + k.
+    std::string text = "Ped\tId\tFa\tMo\tSex\tPb\tCount\tSize\n";
+    text += "P1\t1\t\t\t1\t0\t5\t1.25\n";
+    text += "P1\t2\t\t\t2\t0\t6\t2.5\n";
+    int id = 3;
+    for (const NumberCase& c : kNumberCases) {
+        text += "P1\t" + std::to_string(id++) + "\t1\t2\t1\t0\t" + c.field + "\t" + c.field + "\n";
+    }
+    text += "P1\t" + std::to_string(id) + "\t1\t2\t2\t0\t-12\t-0.5e1\n";
+    CImportColumnsDlg* panel = ImportThroughMenu(view, "numbers.txt", text);
+    ASSERT_NE(panel, nullptr);
+    panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
+    panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
+    SetColumn(panel, 7, 0, "NA");
+    SetColumn(panel, 8, 1, "NA");
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    ASSERT_EQ(doc->m_pImport, nullptr);
+    ASSERT_EQ(doc->indList.size(), 10u);
+    ASSERT_EQ(doc->traitList.size(), 2u);
+    const TraitChar& count = *doc->traitList[0];
+    const TraitChar& size = *doc->traitList[1];
+    ASSERT_EQ(count.m_nType, TraitChar::kInteger);
+    ASSERT_EQ(size.m_nType, TraitChar::kReal);
+    const int32_t* ints = doc->pmas[static_cast<size_t>(count.m_nSlot)].get();
+    const float* reals = doc->pxmas[static_cast<size_t>(size.m_nSlot)].get();
+    EXPECT_EQ(ints[0], 5);
+    EXPECT_EQ(reals[1], 2.5f);
+    for (size_t k = 0; k < std::size(kNumberCases); ++k) {
+        EXPECT_EQ(ints[2 + k], orv::kMissingInt) << kNumberCases[k].field;
+        EXPECT_EQ(reals[2 + k], orv::kMissingFloat) << kNumberCases[k].field;
+    }
+    EXPECT_EQ(ints[9], -12);
+    EXPECT_EQ(reals[9], -5.0f);
+
+    // One message after the import, naming column, line, member and text of each field.
+    std::string expected;
+    int named = 0;
+    for (const char* column : {"Count", "Size"}) {
+        for (size_t k = 0; k < std::size(kNumberCases); ++k) {
+            const NumberCase& c = kNumberCases[k];
+            if (!c.named) continue;
+            ++named;
+            expected += std::string("\r\nColumn <") + column + ">, string " + std::to_string(4 + k) + ", individual P1|" +
+                        std::to_string(3 + k) + ": \"" + c.field + "\"" + (c.outOfRange ? " is out of range" : "");
+        }
+    }
+    expected = "These fields of number columns are not numbers and are stored as missing (" + std::to_string(named) +
+               "):" + expected;
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_EQ(m_boxes->Texts()[0], expected);
+    EXPECT_EQ(m_boxes->Boxes()[0].caption, "ORV");
+}
+
+TEST_F(ImportNamesWhatIsNoNumber, AddTraitFromTextFile) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")), nullptr);
+    Pump();
+    orv::CVesku1View* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    // A file of numbers of one kind (integers or reals) with one odd field for P01 3 on line 2.
+    // A field that is a text turns the column into a text trait, as the values decide the
+    // trait's kind, and that text is its own code; a field of the column's kind that is no
+    // number is stored as missing; both are named.
+    struct Case {
+        const char* field;
+        const char* others[2];  // values of P01 1 and P01 2
+        int type;               // the trait's type
+        const char* message;    // "" none
+    };
+    const Case cases[] = {
+        {"abc", {"5", "6"}, TraitChar::kText,
+         "Trait <$> is imported as a text trait: these values are not numbers (1):\r\nstring 2, individual P01|3: \"abc\""},
+        {"1,5", {"5", "6"}, TraitChar::kText,
+         "Trait <$> is imported as a text trait: these values are not numbers (1):\r\nstring 2, individual P01|3: \"1,5\""},
+        {"12abc", {"1.5", "6"}, TraitChar::kText,
+         "Trait <$> is imported as a text trait: these values are not numbers (1):\r\nstring 2, individual P01|3: \"12abc\""},
+        {"", {"5", "6"}, TraitChar::kInteger, ""},
+        {"", {"5.5", "6"}, TraitChar::kReal, ""},
+        {"-", {"5", "6"}, TraitChar::kInteger,
+         "These fields of number columns are not numbers and are stored as missing (1):\r\nColumn <$>, string 2, "
+         "individual P01|3: \"-\""},
+        {"-", {"5.5", "6"}, TraitChar::kReal,
+         "These fields of number columns are not numbers and are stored as missing (1):\r\nColumn <$>, string 2, "
+         "individual P01|3: \"-\""},
+        {"1e400", {"5", "6"}, TraitChar::kReal,
+         "These fields of number columns are not numbers and are stored as missing (1):\r\nColumn <$>, string 2, "
+         "individual P01|3: \"1e400\" is out of range"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " among " + c.others[0]);
+        m_boxes->Clear();
+        const std::string path = m_dir.filePath(QString("values%1.txt").arg(n++)).toStdString();
+        std::ofstream(path) << "P01\t1\t" << c.others[0] << "\nP01\t3\t" << c.field << "\nP01\t2\t" << c.others[1]
+                            << "\n";
+        const std::string name = "Tr" + std::to_string(doc->m_nNextTraitKey);
+        m_files->Answer(path);
+        const size_t traits = doc->traitList.size();
+        Frame()->OnCommand(orv::res::ID_ADD_TRAIT_FROM_TEXT);
+        Pump();
+        ASSERT_EQ(doc->traitList.size(), traits + 1);
+        const TraitChar& t = *doc->traitList.back();
+        EXPECT_EQ(t.m_nType, c.type);
+        const size_t slot = static_cast<size_t>(t.m_nSlot);
+        // P01 3 is the example's third individual.
+        ASSERT_EQ(doc->indList[2]->GetIndividualCode(), "3");
+        if (c.type == TraitChar::kInteger) {
+            EXPECT_EQ(doc->pmas[slot][2], orv::kMissingInt);
+            EXPECT_EQ(doc->pmas[slot][0], 5);
+        } else if (c.type == TraitChar::kReal) {
+            EXPECT_EQ(doc->pxmas[slot][2], orv::kMissingFloat);
+            EXPECT_EQ(doc->pxmas[slot][1], 6.0f);
+        } else {
+            EXPECT_EQ(t.Phenotypes->GetName(doc->ptextmas[slot][2]), c.field);
+        }
+        std::string message = c.message;
+        if (const size_t at = message.find('$'); at != std::string::npos) message.replace(at, 1, name);
+        if (message.empty()) {
+            EXPECT_TRUE(m_boxes->Texts().empty());
+        } else {
+            ASSERT_EQ(m_boxes->Texts().size(), 1u);
+            EXPECT_EQ(m_boxes->Texts()[0], message);
+        }
+    }
+}
+
+TEST_F(ImportNamesWhatIsNoNumber, AddTraitFromTableIntoTheExample) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")), nullptr);
+    Pump();
+    orv::CVesku1View* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    const size_t traits = doc->traitList.size();
+    m_files->Answer(WriteFixture("weights.txt", "Pedigree\tIndivid\tWeight\nP01\t1\t81.5\nP01\t3\tabc\nP01\t2\t-\n"));
+    orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
+    Frame()->OnCommand(orv::res::ID_ADD_TRAIT_FROM_TABLE);
+    Pump();
+    CImportColumnsDlg* panel = Panel(view);
+    ASSERT_NE(panel, nullptr);
+    panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
+    panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
+    SetColumn(panel, 3, 1, "");
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    ASSERT_EQ(doc->m_pImport, nullptr);
+    ASSERT_EQ(doc->traitList.size(), traits + 1);
+    const float* weight = doc->pxmas[static_cast<size_t>(doc->traitList.back()->m_nSlot)].get();
+    EXPECT_EQ(weight[0], 81.5f);
+    EXPECT_EQ(weight[1], orv::kMissingFloat);
+    EXPECT_EQ(weight[2], orv::kMissingFloat);
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_EQ(m_boxes->Texts()[0],
+              "These fields of number columns are not numbers and are stored as missing (2):\r\n"
+              "Column <Weight>, string 3, individual P01|3: \"abc\"\r\n"
+              "Column <Weight>, string 4, individual P01|2: \"-\"");
+}
+
+// ---------------------------------------------------------------------------------------
+// A member code given twice
+
+using ImportRefusesDuplicateMembers = FieldCheckApp;
+
+TEST_F(ImportRefusesDuplicateMembers, TwiceInOnePedigreeStopsWithThePanelOpen) {
+    orv::CVesku1View* view = StartEmpty();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    const std::string text =
+        "P01\t1\t\t\t1\t0\n"
+        "P01\t2\t\t\t2\t0\n"
+        "P01\t4\t1\t2\t1\t0\n"
+        "P01\t5\t1\t2\t2\t0\n"
+        "P01\t4\t1\t2\t2\t0\n";
+    QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, "twice.txt", text);
+    ASSERT_NE(panel, nullptr);
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    EXPECT_EQ(m_boxes->Texts(),
+              std::vector<std::string>{"Pedigree <P01>, individual <4> is given twice, string numbers 3 and 5 !"});
+    // The panel stays for a correction, the sample is still empty.
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_NE(doc->m_pImport, nullptr);
+    EXPECT_TRUE(doc->indList.empty());
+    // Leaving the last row out mends it.
+    view->m_import.lines.pop_back();
+    view->m_import.lines.back() = view->m_import.lines[3];
+    m_boxes->Clear();
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    EXPECT_EQ(doc->indList.size(), 4u);
+}
+
+TEST_F(ImportRefusesDuplicateMembers, TheSameCodeInTwoPedigreesIsAccepted) {
+    orv::CVesku1View* view = StartEmpty();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    const std::string text =
+        "P01\t1\t\t\t1\t0\n"
+        "P01\t2\t\t\t2\t0\n"
+        "P01\t4\t1\t2\t1\t0\n"
+        "P02\t1\t\t\t1\t0\n"
+        "P02\t2\t\t\t2\t0\n"
+        "P02\t4\t1\t2\t1\t0\n"
+        // The same code coming back after another pedigree begins a pedigree of its own.
+        "P01\t1\t\t\t1\t0\n"
+        "P01\t2\t\t\t2\t0\n"
+        "P01\t4\t1\t2\t1\t0\n";
+    CImportColumnsDlg* panel = ImportThroughMenu(view, "apart.txt", text);
+    ASSERT_NE(panel, nullptr);
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    EXPECT_EQ(doc->m_pImport, nullptr);
+    EXPECT_EQ(doc->indList.size(), 9u);
+    EXPECT_EQ(doc->sampleList.size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------
+// A marker column that cannot be a marker
+
+using ImportNamesWhatIsNoGenotype = FieldCheckApp;
+
+TEST_F(ImportNamesWhatIsNoGenotype, TheColumnStaysTextAndTheMessageNamesTheTexts) {
+    orv::CVesku1View* view = StartEmpty();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    // The bundled table with one genotype cut short: P05 2 on line 42 reads "3/".
+    std::string text = ReadFile(orv_test::ExampleCopy("example.txt"));
+    size_t at = 0;
+    for (int line = 1; line < 42; ++line) at = text.find('\n', at) + 1;
+    const size_t end = text.find('\n', at);
+    std::string row = text.substr(at, end - at);
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    const std::string ped = row.substr(0, row.find('\t'));
+    const std::string ind = row.substr(ped.size() + 1, row.find('\t', ped.size() + 1) - ped.size() - 1);
+    const size_t lastTab = row.rfind('\t');
+    text.replace(at + lastTab + 1, row.size() - lastTab - 1, "3/");
+    CImportColumnsDlg* panel = ImportThroughMenu(view, "cut.txt", text);
+    ASSERT_NE(panel, nullptr);
+    panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
+    panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    ASSERT_EQ(doc->m_pImport, nullptr);
+    ASSERT_EQ(doc->m_nIndividuals, 324);
+    const TraitChar& marker = *doc->traitList.back();
+    EXPECT_EQ(marker.m_strName, "D1M1");
+    EXPECT_EQ(marker.m_nType, TraitChar::kText);
+    EXPECT_EQ(marker.Phenotypes->GetName(doc->ptextmas[static_cast<size_t>(marker.m_nSlot)][40]), "3/");
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_EQ(m_boxes->Texts()[0], "Column <D1M1> is imported as a text trait, not as a marker: these genotypes are "
+                                   "not two alleles joined by \"/\":\r\nstring 42, individual " +
+                                       ped + "|" + ind + ": \"3/\"");
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// Sample/New, Sample/Import, and OK on the column panel without touching anything: the panel's
+// proposal is imported whole. The source tables are read again here, field by field, without
+// the import's parser, and every member and value of the new sample is checked against them.
+#include <QPointer>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "framework/core/missing.h"
+#include "import_ui_fixture.h"
+#include "res/resource.h"
+#include "sample/import_session.h"
+
+namespace {
+
+using namespace orv_importui;
+using orv::CImportColumnsDlg;
+
+using Row = std::vector<std::string>;
+
+// The bundled table without its header line, each line cut at its tabs.
+std::vector<Row> ExampleRows(std::string* text) {
+    std::istringstream in(ReadFile(orv_test::ExampleCopy("example.txt")));
+    std::vector<Row> rows;
+    std::string line;
+    std::getline(in, line);  // the header goes
+    text->clear();
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        *text += line + "\n";
+        Row row;
+        size_t start = 0;
+        for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            row.push_back(line.substr(start, tab - start));
+        row.push_back(line.substr(start));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A dBASE III file of the rows: fields of the given widths, values left-aligned.
+std::string DbfOf(const std::vector<Row>& rows, const std::vector<std::string>& names,
+                  const std::vector<uint8_t>& widths) {
+    uint16_t recordLength = 1;
+    for (uint8_t w : widths) recordLength = static_cast<uint16_t>(recordLength + w);
+    const uint16_t headerLength = static_cast<uint16_t>(32 + 32 * names.size() + 1);
+    std::string b(32, '\0');
+    b[0] = 0x03;
+    const uint32_t n = static_cast<uint32_t>(rows.size());
+    for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    b[8] = static_cast<char>(headerLength & 0xFF), b[9] = static_cast<char>(headerLength >> 8);
+    b[10] = static_cast<char>(recordLength & 0xFF), b[11] = static_cast<char>(recordLength >> 8);
+    for (size_t f = 0; f < names.size(); ++f) {
+        std::string d(32, '\0');
+        d.replace(0, names[f].size(), names[f]);
+        d[11] = 'C';
+        d[16] = static_cast<char>(widths[f]);
+        b += d;
+    }
+    b += '\x0D';
+    for (const Row& row : rows) {
+        b += ' ';
+        for (size_t f = 0; f < widths.size(); ++f) {
+            std::string v = row[f];
+            v.resize(widths[f], ' ');
+            b += v;
+        }
+    }
+    b += '\x1A';
+    return b;
+}
+
+// A field of a real column: empty is missing.
+float Real(const std::string& field) {
+    return field.empty() ? orv::kMissingFloat : std::strtof(field.c_str(), nullptr);
+}
+
+class ImportPanelOkAsProposed : public ImportApp {
+protected:
+    // Sample/Import on the empty sample of a new program, the file chosen, the options
+    // confirmed: the panel as it proposes the columns.
+    CImportColumnsDlg* ImportThroughMenu(orv::CVesku1View* view, const std::string& path) {
+        m_files->Answer(path);
+        orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
+        Frame()->OnCommand(orv::res::ID_SAMPLE_IMPORT);
+        Pump();
+        EXPECT_EQ(steps.Done(), 1u);
+        return Panel(view);
+    }
+
+    // The proposal: the six pedigree roles, then four traits typed from their values (real,
+    // real, text, marker).
+    static void ExpectProposal(const orv::CImportSession& s) {
+        EXPECT_EQ(s.roles, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 6, 6, 6}));
+        EXPECT_EQ(s.types[6], 2);
+        EXPECT_EQ(s.types[7], 2);
+        EXPECT_EQ(s.types[8], 3);
+        EXPECT_EQ(s.types[9], 4);
+        EXPECT_EQ(s.skip, std::vector<int32_t>(10, 0));
+    }
+
+    // Every member and every value of the sample is the source row's.
+    static void ExpectSampleIs(const orv::CVesku1Doc& doc, const std::vector<Row>& rows,
+                               const std::vector<std::string>& traitNames) {
+        ASSERT_EQ(doc.indList.size(), rows.size());
+        ASSERT_EQ(doc.m_nIndividuals, static_cast<int32_t>(rows.size()));
+        ASSERT_EQ(doc.traitList.size(), 4u);
+        const orv::TraitChar& height = *doc.traitList[0];
+        const orv::TraitChar& cholesterol = *doc.traitList[1];
+        const orv::TraitChar& smoking = *doc.traitList[2];
+        const orv::TraitChar& marker = *doc.traitList[3];
+        EXPECT_EQ(height.m_strName, traitNames[0]);
+        EXPECT_EQ(marker.m_strName, traitNames[3]);
+        EXPECT_EQ(height.m_nType, orv::TraitChar::kReal);
+        EXPECT_EQ(cholesterol.m_nType, orv::TraitChar::kReal);
+        EXPECT_EQ(smoking.m_nType, orv::TraitChar::kText);
+        EXPECT_EQ(marker.m_nType, orv::TraitChar::kMarker);
+        std::set<std::string> pedigrees;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            const orv::CObInd& ind = *doc.indList[i];
+            pedigrees.insert(r[0]);
+            EXPECT_EQ(ind.GetPedigreeCode(), r[0]) << i;
+            EXPECT_EQ(ind.GetIndividualCode(), r[1]) << i;
+            EXPECT_EQ(ind.GetFatherCode(), r[2]) << i;
+            EXPECT_EQ(ind.GetMotherCode(), r[3]) << i;
+            EXPECT_EQ(ind.GetSex(), std::atoi(r[4].c_str())) << i;
+            EXPECT_EQ(doc.pxmas[height.m_nSlot][i], Real(r[6])) << i;
+            EXPECT_EQ(doc.pxmas[cholesterol.m_nSlot][i], Real(r[7])) << i;
+            EXPECT_EQ(smoking.Phenotypes->GetName(doc.ptextmas[smoking.m_nSlot][i]), r[8]) << i;
+            EXPECT_EQ(marker.Phenotypes->GetName(doc.ptextmas[marker.m_nSlot][i]), r[9]) << i;
+        }
+        EXPECT_EQ(doc.sampleList.size(), pedigrees.size());
+    }
+};
+
+TEST_F(ImportPanelOkAsProposed, AHeaderlessTextImportsWhole) {
+    orv::CVesku1View* view = StartEmpty();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    std::string text;
+    const std::vector<Row> rows = ExampleRows(&text);
+    ASSERT_EQ(rows.size(), 324u);
+    QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteFixture("headerless.txt", text));
+    ASSERT_NE(panel, nullptr);
+    ExpectProposal(view->m_import);
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    EXPECT_EQ(doc->m_pImport, nullptr);
+    EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+    ExpectSampleIs(*doc, rows, {"Trait 1", "Trait 2", "Trait 3", "Trait 4"});
+}
+
+TEST_F(ImportPanelOkAsProposed, ADbaseFileImportsWhole) {
+    orv::CVesku1View* view = StartEmpty();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    std::string text;
+    const std::vector<Row> rows = ExampleRows(&text);
+    const std::string path = WriteFixture(
+        "family.dbf", DbfOf(rows, {"PED", "IND", "FA", "MO", "SEX", "PROB", "HEIGHT", "CHOL", "SMOKING", "D1M1"},
+                            {4, 3, 3, 3, 2, 2, 6, 5, 8, 4}));
+    QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, path);
+    ASSERT_NE(panel, nullptr);
+    ExpectProposal(view->m_import);
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    EXPECT_EQ(doc->m_pImport, nullptr);
+    ExpectSampleIs(*doc, rows, {"HEIGHT", "CHOL", "SMOKING", "D1M1"});
+}
+
+TEST_F(ImportPanelOkAsProposed, SettingsThatCannotGiveASampleKeepThePanelWithAMessage) {
+    orv::CVesku1View* view = StartEmpty();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    std::string text;
+    const std::vector<Row> rows = ExampleRows(&text);
+    QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteFixture("headerless.txt", text));
+    ASSERT_NE(panel, nullptr);
+    // The pedigree column left out: no sample can be made.
+    auto* skip = Control<QCheckBox>(panel, CImportColumnsDlg::IDC_SKIP);
+    ASSERT_NE(skip, nullptr);
+    skip->click();
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Column for <Pedigree> is not assigned !"});
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_NE(doc->m_pImport, nullptr);
+    EXPECT_TRUE(doc->indList.empty());
+    // Taken back in, the same OK imports the file.
+    m_boxes->Clear();
+    skip->click();
+    Click(panel, orv::IDOK);
+    PumpDeletes();
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    ExpectSampleIs(*doc, rows, {"Trait 1", "Trait 2", "Trait 3", "Trait 4"});
+}
+
+}  // namespace
