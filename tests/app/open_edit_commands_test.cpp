@@ -17,7 +17,10 @@
 
 #include "app/launchers.h"
 #include "linkage_fixture.h"
+#include "models/ui/bivarframe.h"
+#include "models/ui/bivarpanes.h"
 #include "models/ui/marsegchild.h"
+#include "models/ui/vcbivarpanedlgs.h"
 #include "models/ui/modelhostwindow.h"
 #include "models/ui/varcompmodeldlg.h"
 #include "optim/optim.h"
@@ -306,6 +309,63 @@ TEST_F(OpenEditEndsBeforeCommands, TextThatIsNotANumberStopsEveryCommand) {
     EXPECT_FALSE(p->Edit()->isVisible());
     EXPECT_EQ(orv::g_ParamClipboard.valid, 1);
     EXPECT_EQ(orv::g_ParamClipboard.values[static_cast<size_t>(m.row)], 7.5);
+}
+
+// The bivariate variance-component window runs from its model pane while the value being
+// typed lies in the trait pane's panel: Run pressed there (its click()) ends that edit too,
+// refusing "abc" with the message and starting nothing, and taking a number, which closes
+// the editor before the run.
+TEST_F(OpenEditEndsBeforeCommands, RunInTheModelPaneEndsTheEditOfTheTraitPane) {
+    auto* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    ViewOf(doc)->OnCmdMsg(orv::res::ID_VC_BIVARIATE, orv::CN_COMMAND, nullptr, nullptr);
+    Pump();
+    auto* w = doc->childWindows.empty() ? nullptr : dynamic_cast<orv::VCBivarFrame*>(doc->childWindows.back());
+    ASSERT_NE(w, nullptr);
+    w->showMaximized();
+    Pump();
+    auto* trait = dynamic_cast<orv::CVCBivarTraitDlg*>(orv::g_BivarPanes.pVCPanes[0]);
+    auto* model = dynamic_cast<orv::CVCBivarModelDlg*>(orv::g_BivarPanes.pVCPanes[1]);
+    ASSERT_NE(trait, nullptr);
+    ASSERT_NE(model, nullptr);
+    trait->Choose(orv::vc_ids::kTrait, trait->FindExact(orv::vc_ids::kTrait, "Height"));
+    model->Choose(orv::vc_ids::kTrait, model->FindExact(orv::vc_ids::kTrait, "Cholesterol"));
+    ModelWindow m;
+    m.window = w;
+    m.dlg = trait;
+    m.panel = trait->Panel();
+    ASSERT_NE(m.panel, nullptr);
+    int row = -1;  // the first free row of the trait pane that a click reaches
+    for (int r = 50; r < orv::kParamRows && row < 0; ++r) {
+        const orv::ParamRow& p = m.panel->m_rows[static_cast<size_t>(r)];
+        if (p.position < 0 || p.held != 0) continue;
+        const QPoint at = m.panel->mapTo(m.panel->window(), ValuePoint(*m.panel, r));
+        if (m.panel->window()->childAt(at) == m.panel) row = r;
+    }
+    ASSERT_GE(row, 0);
+    const double before = m.panel->m_rows[static_cast<size_t>(row)].value;
+    auto* run = model->findChild<QPushButton*>(QString::number(ids::kRun));
+    ASSERT_NE(run, nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(OpenCell(m, row));
+    TypeKeys("abc");
+    m_boxes->Clear();
+    run->click();
+    Pump();
+    EXPECT_EQ(m_boxes->Texts(), Strings{kNotANumber});
+    EXPECT_FALSE(model->IsRunning());
+    EXPECT_TRUE(m.panel->Edit()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), m.panel->Edit());
+    EXPECT_EQ(m.panel->m_rows[static_cast<size_t>(row)].value, before);
+
+    TypeKeys("25");
+    m_boxes->Clear();
+    run->click();
+    EXPECT_FALSE(m.panel->Edit()->isVisible());
+    EXPECT_EQ(m.panel->m_rows[static_cast<size_t>(row)].value, 25.0);
+    EXPECT_TRUE(model->IsRunning());
+    ASSERT_TRUE(orv_test::PumpUntil([this] { return !m_boxes->Texts().empty(); }, 120000));
+    EXPECT_EQ(CountBox(kNotANumber), 0);
 }
 
 }  // namespace
