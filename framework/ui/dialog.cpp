@@ -298,11 +298,19 @@ QComboBox* CDialog::AddCombo(int id, const CRect& r, bool editable, QComboBox* c
     AddControl(id, c, r);
     auto* start = new ComboChoiceStart(c);
     connect(c, &QComboBox::activated, this, [this, id, c, start] {
-        if (!CommandMayRun(id, CBN_SELCHANGE)) {
-            // The choice does not count: the combo shows what it showed before.
+        // While an open edit ends the combo shows its choice from before: a refused text
+        // leaves it there, and the choice does not count.
+        const int chosen = c->currentIndex();
+        const int before = start->Index();
+        const bool known = before >= 0 && before < c->count() && before != chosen;
+        if (known) {
             const QSignalBlocker block(c);
-            if (start->Index() >= 0 && start->Index() < c->count()) c->setCurrentIndex(start->Index());
-            return;
+            c->setCurrentIndex(before);
+        }
+        if (!CommandMayRun(id, CBN_SELCHANGE)) return;
+        if (known) {
+            const QSignalBlocker block(c);
+            c->setCurrentIndex(chosen);
         }
         SendCommand(id, CBN_SELCHANGE);
     });
