@@ -6,7 +6,8 @@
 // after it the cell shows the run's estimate, no editor is open, a click elsewhere leaves
 // the estimate alone and the next run starts from it. A text that is not a number is refused
 // with the message by every kind of command (a button, an option's combo, a menu command,
-// the window's close) and the command does not run.
+// the window's close) and the command does not run. In the bivariate variance-component
+// window the Run of the model pane ends the edit open in the trait pane's panel.
 #include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
@@ -20,9 +21,9 @@
 #include "models/ui/bivarframe.h"
 #include "models/ui/bivarpanes.h"
 #include "models/ui/marsegchild.h"
-#include "models/ui/vcbivarpanedlgs.h"
 #include "models/ui/modelhostwindow.h"
 #include "models/ui/varcompmodeldlg.h"
+#include "models/ui/vcbivarpanedlgs.h"
 #include "optim/optim.h"
 #include "optim/staging.h"
 #include "segr_panel_fixture.h"
