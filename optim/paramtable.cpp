@@ -775,6 +775,16 @@ bool CParamTable::FinishEdit(const std::string& text) {
     return false;
 }
 
+bool CParamTable::CloseEdit() {
+    if (!CommitEdit()) return false;
+    if (m_nActivePos >= 0) {
+        HideEdit();
+        EndEdit();
+        Repaint();
+    }
+    return true;
+}
+
 void CParamTable::SetEditValue(double value) {
     const int r = RowAt(m_nActivePos);
     if (r < 0) return;
@@ -803,8 +813,9 @@ int32_t CParamTable::Status() const {
 
 bool CParamTable::PrepareRun(std::optional<RunInputs> inputs) {
     // A number still being typed belongs to the run: it starts from what the user typed, or
-    // not at all while the text is not a number.
-    if (!CommitEdit()) return false;
+    // not at all while the text is not a number. The editor closes with it: the run's values
+    // show in the cell, and its text cannot come back over them.
+    if (!CloseEdit()) return false;
     if (LibraryBusy()) {
         MessageBox(kMsgMaximizationRunning, kProgramCaption, MB_OK);
         return false;
@@ -886,6 +897,10 @@ void CParamTable::ApplyProgress(const std::vector<double>& values, const std::ve
 
 void CParamTable::OnRunEnd(RunChannel* channel, int wParam) {
     if (channel != m_channel.get() || m_bRunning == 0) return;
+    // Every cell shows what the run left in its row: an editor opened meanwhile closes, its
+    // text unused (the run has written over whatever it typed).
+    HideEdit();
+    EndEdit();
     // What every end handler does first: the rows as the run left them go to the view, and
     // the optimiser's parameter set is loaded from them again for saving.
     Repaint();

@@ -135,6 +135,12 @@ public:
     bool FinishEdit(const std::string& text);
     // FinishEdit on the open edit's text; true when no edit is open.
     virtual bool CommitEdit() { return true; }
+    // The end of an open edit before a command of the window (Run, Save, an option, a menu
+    // command, the window's close): the text is taken as a click elsewhere takes it and the
+    // editor closes, so that the cell shows its row's number again and no text left in an
+    // editor can later overwrite what a run found. False, with the editor left open for a
+    // correction, when the text is refused; true when no edit is open.
+    bool CloseEdit();
     // Number of a cell: column 1 value, 2 step, 3 upper, 4 lower.
     static double& CellNumber(ParamRow& row, int column);
     static double CellValue(const ParamRow& row, int column) { return CellNumber(const_cast<ParamRow&>(row), column); }

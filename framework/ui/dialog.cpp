@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "framework/core/msgbox.h"
+#include "framework/ui/mdichild.h"
 #include "framework/ui/services.h"
 #include "framework/ui/winapp.h"
 
@@ -43,7 +44,48 @@ auto OnUiThread(const QObject* owner, F f) -> decltype(f()) {
     }
 }
 
+// Notes a combo's selection when the user starts to change it (a press, a key, the wheel),
+// so that a choice whose command may not run can be taken back.
+class ComboChoiceStart : public QObject {
+public:
+    explicit ComboChoiceStart(QComboBox* combo) : QObject(combo), m_combo(combo) { combo->installEventFilter(this); }
+    int Index() const { return m_nIndex; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (watched == m_combo && (t == QEvent::MouseButtonPress || t == QEvent::KeyPress || t == QEvent::Wheel))
+            m_nIndex = m_combo->currentIndex();
+        return false;
+    }
+
+private:
+    QComboBox* m_combo;
+    int m_nIndex = -1;
+};
+
+// The commands that end the open edits of their window: a click or a choice; not OK and
+// Cancel (Enter and Escape inside an embedded dialog) nor the notifications of edits.
+bool EndsOpenEdits(int id, int notification) {
+    if (id == IDOK || id == IDCANCEL) return false;
+    return notification == BN_CLICKED || notification == CBN_SELCHANGE || notification == LBN_DBLCLK;
+}
+
 }  // namespace
+
+bool EndOpenEdits(QWidget* within) {
+    QWidget* scope = within;
+    for (QWidget* w = within; w != nullptr; w = w->parentWidget()) {
+        scope = w;
+        if (qobject_cast<CMDIChildWnd*>(w) != nullptr || w->isWindow()) break;
+    }
+    if (scope == nullptr) return true;
+    QList<CDialog*> dialogs = scope->findChildren<CDialog*>();
+    if (auto* d = qobject_cast<CDialog*>(scope)) dialogs.prepend(d);
+    for (CDialog* d : dialogs)
+        if (!d->EndOpenEdit()) return false;
+    return true;
+}
 
 BEGIN_COMMAND_MAP(CDialog, CCmdTarget)
     ON_COMMAND(IDOK, OnOK)
@@ -147,7 +189,13 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+bool CDialog::CommandMayRun(int id, int notification) {
+    return !EndsOpenEdits(id, notification) || EndOpenEdits(this);
+}
+
 bool CDialog::SendCommand(int id, int notification) {
+    // Taken, but not run: an edit of the window refused its text.
+    if (!CommandMayRun(id, notification)) return true;
     return OnCmdMsg(static_cast<uint32_t>(id), notification, nullptr, nullptr);
 }
 
@@ -207,7 +255,17 @@ namespace {
 template <class Button>
 Button* AddClickable(CDialog* dialog, int id, Button* b, const CRect& r) {
     dialog->AddControl(id, b, r);
-    QObject::connect(b, &QAbstractButton::clicked, dialog, [dialog, id] { dialog->SendCommand(id, BN_CLICKED); });
+    QObject::connect(b, &QAbstractButton::clicked, dialog, [dialog, id, b] {
+        if (!dialog->CommandMayRun(id, BN_CLICKED)) {
+            // The click does not count: a check box shows its state from before.
+            if (b->isCheckable() && !b->autoExclusive()) {
+                const QSignalBlocker block(b);
+                b->setChecked(!b->isChecked());
+            }
+            return;
+        }
+        dialog->SendCommand(id, BN_CLICKED);
+    });
     return b;
 }
 
@@ -238,7 +296,24 @@ QComboBox* CDialog::AddCombo(int id, const CRect& r, bool editable, QComboBox* c
     auto* c = control != nullptr ? control : new QComboBox;
     c->setEditable(editable);
     AddControl(id, c, r);
-    connect(c, &QComboBox::activated, this, [this, id] { SendCommand(id, CBN_SELCHANGE); });
+    auto* start = new ComboChoiceStart(c);
+    connect(c, &QComboBox::activated, this, [this, id, c, start] {
+        // While an open edit ends the combo shows its choice from before: a refused text
+        // leaves it there, and the choice does not count.
+        const int chosen = c->currentIndex();
+        const int before = start->Index();
+        const bool known = before >= 0 && before < c->count() && before != chosen;
+        if (known) {
+            const QSignalBlocker block(c);
+            c->setCurrentIndex(before);
+        }
+        if (!CommandMayRun(id, CBN_SELCHANGE)) return;
+        if (known) {
+            const QSignalBlocker block(c);
+            c->setCurrentIndex(chosen);
+        }
+        SendCommand(id, CBN_SELCHANGE);
+    });
     return c;
 }
 

@@ -32,6 +32,13 @@ namespace orv {
 
 inline constexpr int IDC_STATIC = -1;
 
+// Before a command runs in a window, every edit that a dialog of the window keeps open ends
+// as a click elsewhere ends it. Commands reach a window without moving the focus (a button's
+// click(), a key, a menu), so the end cannot wait for the editor to lose the focus. The window
+// of within: its MDI child frame, else its top-level window. False when a dialog refused its
+// text: the command is not to run.
+bool EndOpenEdits(QWidget* within);
+
 class CDialog : public QDialog, public CCmdTarget, public IDialogControls {
     Q_OBJECT
     DECLARE_COMMAND_MAP()
@@ -114,8 +121,17 @@ public:
     bool IsReadOnly(int id) const override;
 
     // A command or notification from control id (what a click sends); false when the
-    // map has no handler for it.
+    // map has no handler for it. A command (a click, a choice; not OK, Cancel or an edit's
+    // notification) first ends the open edits of its window (EndOpenEdits); when one is
+    // refused the command does not run.
     bool SendCommand(int id, int notification = BN_CLICKED);
+    // Whether the command may run: true, or the open edits of the window ended.
+    bool CommandMayRun(int id, int notification);
+
+    // What ending the open edits of a window asks of each of its dialogs: one that keeps an
+    // editor open over its content (the parameter panel) ends it as a click elsewhere does.
+    // False: its text was refused (the dialog has said so and keeps the editor open).
+    virtual bool EndOpenEdit() { return true; }
 
     virtual void OnOK();
     virtual void OnCancel();

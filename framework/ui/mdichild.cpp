@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <algorithm>
 
+#include "framework/ui/dialog.h"
 #include "framework/ui/mdiframe.h"
 #include "framework/ui/multidoctemplate.h"
 #include "framework/ui/services.h"
@@ -162,7 +163,9 @@ void CMDIChildWnd::DestroyWindow() {
 
 void CMDIChildWnd::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (!m_bDestroying) OnClose();
+    // Closing is a command of the window: an open edit ends first, and a refused text keeps
+    // the window open.
+    if (!m_bDestroying && EndOpenEdits(this)) OnClose();
 }
 
 void CMDIChildWnd::keyPressEvent(QKeyEvent* event) {
@@ -171,6 +174,11 @@ void CMDIChildWnd::keyPressEvent(QKeyEvent* event) {
 }
 
 CCmdTarget* CMDIChildWnd::GetActiveViewCmdTarget() const { return m_pActiveView; }
+
+bool CMDIChildWnd::OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* info) {
+    if (code == CN_COMMAND && ui == nullptr && info == nullptr && !m_bDestroying && !EndOpenEdits(this)) return true;
+    return CFrameCmdRoute::OnCmdMsg(id, code, ui, info);
+}
 
 void CMDIChildWnd::PlaceIfProvisional() {
     if (!m_bProvisionalPlace || m_pMainFrame == nullptr || !m_pMainFrame->isVisible()) return;

@@ -52,6 +52,9 @@ public:
     bool IsDestroying() const { return m_bDestroying; }
 
     CCmdTarget* GetActiveViewCmdTarget() const override;
+    // A command that reaches the frame (a menu, a key) first ends the open edits of its
+    // window (EndOpenEdits); when one is refused the command is taken and does not run.
+    bool OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* info) override;
 
     void OnNextPane();
     void OnPrevPane();

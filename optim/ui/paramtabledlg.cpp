@@ -120,7 +120,8 @@ void CParamTableDlg::BuildDialog() {
     m_header->setMinimumSectionSize(1);
     m_header->setStretchLastSection(false);
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int section) {
-        if (section == 2) OnStepHeader();
+        // The header is a click elsewhere: a step being typed is taken before the reset.
+        if (section == 2 && CloseEdit()) OnStepHeader();
     });
     connect(m_header, &QHeaderView::sectionResized, this, &CParamTableDlg::OnHeaderResized);
     m_scroll = new QScrollBar(Qt::Vertical, this);
@@ -306,6 +307,12 @@ bool CParamTableDlg::CommitEdit() {
     m_edit->setFocus(Qt::OtherFocusReason);
     m_edit->selectAll();
     return false;
+}
+
+bool CParamTableDlg::EndOpenEdit() {
+    if (!IsRunning()) return CloseEdit();
+    if (m_nActivePos >= 0) HideEdit();
+    return true;
 }
 
 void CParamTableDlg::OpenMenu(int row, std::vector<ParamLabel> items) {

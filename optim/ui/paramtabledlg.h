@@ -69,6 +69,10 @@ public:
     void Repaint() override;
     void HideEdit() override;
     bool CommitEdit() override;
+    // CDialog: a command of the window ends the open edit as a click elsewhere does. While
+    // the panel's own run goes on its rows are the run's: an editor opened meanwhile just
+    // closes, so that nothing typed there can hold up Cancel.
+    bool EndOpenEdit() override;
 
     // Mouse input in client coordinates (what a click does; the tests call it directly).
     void ClickAt(CPoint p);
