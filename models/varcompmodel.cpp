@@ -831,10 +831,33 @@ void CVarCompModel::OnOptimDone(int wParam, int32_t status) {
     } else if (ours) {
         // The optimiser stays for Save, stopped or not: so does the model it fitted.
         KeepFittedModel();
+        KeepRowsHeldByStep();
     }
     if (m_pPanel->m_channel) std::atomic_ref<int32_t>(m_pPanel->m_channel->status).store(0);
     m_pPanel->m_nRunType = m_settings.Code() == kCodeQuasiVC ? kRunQuasiVC : kRunVarComp;
     C().Enable(kCancel, true);
+}
+
+void CVarCompModel::KeepRowsHeldByStep() {
+    FittedModel* f = Fitted();
+    const int32_t code = m_settings.Code();
+    if (f == nullptr || (code != kCodeVarComp && code != kCodeQuasiVC)) return;
+    COptim& o = *m_pPanel->m_pOptim;
+    // A free row whose step was too small to move it (a step of 0, or one the checks gave a
+    // component the sample cannot identify) was held at its value: the variant says so, as
+    // a fixed row, so that its table marks it and a re-run from there holds it again.
+    for (int s = 0; s < kSlots60 && 50 + s < kParamRows; ++s) {
+        ParamRow& row = f->rows[static_cast<size_t>(50 + s)];
+        if (row.position < 0 || row.estimate == 0 || !m_pPanel->HeldByStepAtRunStart(50 + s, o.m_tolerance)) continue;
+        row.estimate = 0;
+        row.link = -2;
+        row.constraintCode = -2;
+        const size_t slot = static_cast<size_t>(s);
+        o.m_estimate[slot] = 0;
+        o.m_estimateCopy[slot] = 0;
+        o.m_links[slot] = -2;
+        o.m_marks[slot] = '*';
+    }
 }
 
 void CVarCompModel::StoreSelection() { m_trait.StoreIn(Staging()); }
