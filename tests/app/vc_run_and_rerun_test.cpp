@@ -19,6 +19,7 @@
 
 #include "archive/formatnumber.h"
 #include "models/ui/bivarframe.h"
+#include "models/ui/bivarpanedlgs.h"
 #include "models/ui/marsegchild.h"
 #include "models/ui/varcompmodeldlg.h"
 #include "models/ui/vcbivarpanedlgs.h"
@@ -191,6 +192,62 @@ TEST_F(SaveAfterCancelKeepsTheRun, TheSecondSaveStoresTheRunWithItsLikelihood) {
     ASSERT_NE(re, d);
     ASSERT_TRUE(RunToEnd(re));
     EXPECT_NEAR(LnL(re), runLnL, 1e-3);
+}
+
+// The segregation window's panel and the bivariate segregation window's run pane save the
+// same way.
+TEST_F(SaveAfterCancelKeepsTheRun, InTheSegregationWindows) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CChildButton* w = Launch(*ViewOf(doc), doc);
+    ASSERT_NE(w, nullptr);
+    orv::CSegrModelDlg* segr = w->Dialog();
+    m_boxes->Clear();
+    ClickButton(segr, orv::segr_ids::kRun);
+    ASSERT_TRUE(WaitForEnd());
+    Pump();
+    ASSERT_NE(segr->Panel()->m_pOptim, nullptr);
+    const float segrLnL = static_cast<float>(segr->Panel()->m_pOptim->m_lnL);
+    CancelSaveDialog();
+    ClickButton(segr, orv::segr_ids::kSave);
+    Pump();
+    EXPECT_EQ(orv::TableCount(*doc), 0u);
+    PlaySaveDialog();
+    ClickButton(segr, orv::segr_ids::kSave);
+    Pump();
+    ASSERT_EQ(orv::TableCount(*doc), 1u);
+    ASSERT_EQ(orv::TableAt(*doc, 0)->m_variants.size(), 1u);
+    EXPECT_EQ(orv::TableAt(*doc, 0)->m_variants[0]->GetLogLikelihood(), segrLnL);
+    EXPECT_FALSE(ButtonEnabled(segr, orv::segr_ids::kSave));
+    EXPECT_TRUE(ButtonEnabled(segr, orv::segr_ids::kRun));
+
+    // The bivariate window's run pane, Height with Cholesterol.
+    ViewOf(doc)->OnCmdMsg(orv::res::ID_BIVARIATE, orv::CN_COMMAND, nullptr, nullptr);
+    Pump();
+    auto* first = dynamic_cast<orv::CBivarTraitDlg*>(orv::g_BivarPanes.pSegrPanes[0]);
+    auto* second = dynamic_cast<orv::CBivarTraitDlg*>(orv::g_BivarPanes.pSegrPanes[1]);
+    auto* runPane = dynamic_cast<orv::CBivarRunDlg*>(orv::g_BivarPanes.pSegrPanes[3]);
+    ASSERT_TRUE(first != nullptr && second != nullptr && runPane != nullptr);
+    first->Choose(orv::segr_ids::kTrait, first->FindExact(orv::segr_ids::kTrait, "Height"));
+    second->Choose(orv::segr_ids::kTrait, second->FindExact(orv::segr_ids::kTrait, "Cholesterol"));
+    Pump();
+    auto button = [runPane](int id) { return runPane->findChild<QPushButton*>(QString::number(id)); };
+    m_boxes->Clear();
+    QTest::mouseClick(button(orv::segr_ids::kRun), Qt::LeftButton);
+    ASSERT_TRUE(WaitForEnd());
+    Pump();
+    ASSERT_NE(runPane->Optimiser(), nullptr);
+    const float bivarLnL = static_cast<float>(runPane->Optimiser()->m_lnL);
+    CancelSaveDialog();
+    QTest::mouseClick(button(orv::segr_ids::kSave), Qt::LeftButton);
+    Pump();
+    EXPECT_EQ(orv::TableCount(*doc), 1u);
+    PlaySaveDialog();
+    QTest::mouseClick(button(orv::segr_ids::kSave), Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(orv::TableCount(*doc), 2u);
+    ASSERT_EQ(orv::TableAt(*doc, 1)->m_variants.size(), 1u);
+    EXPECT_EQ(orv::TableAt(*doc, 1)->m_variants[0]->GetLogLikelihood(), bivarLnL);
 }
 
 // ---------------------------------------------------------------------------------------
