@@ -1044,12 +1044,23 @@ bool CVarCompModel::OnAddAdjustedTrait() {
     char key[32];
     std::snprintf(key, sizeof key, "%i", Doc().m_nNextTraitKey);
     const std::string name = "Adjustment" + std::string(key);
+    // The parameter text empties the steps of the rows it lists, so that this run only
+    // evaluates the model at the rows' values. The rows show those empty steps afterwards,
+    // but the next Run maximises again from the steps they had.
+    std::array<double, kParamRows> steps{};
+    for (int r = 0; r < kParamRows; ++r) steps[static_cast<size_t>(r)] = m_pPanel->m_rows[r].step;
+    auto restoreSteps = [&] {
+        for (int r = 0; r < kParamRows; ++r) m_pPanel->m_rows[r].step = steps[static_cast<size_t>(r)];
+    };
     const std::string parameters = m_pPanel->FormatParameters();
     const std::string description = "Trait Adjusted using Variance Component Model\r\nTrait " + m_trait.m_strTrait +
                                     "\r\nCovariate " + m_trait.m_strCovariate;
     const std::string origin = description + "\r\n" + parameters + "\r\n";
     const int32_t slot = Doc().AddRealTrait(name, 7, description, origin);
-    if (slot < 0) return false;  // every real column in use: nothing runs
+    if (slot < 0) {  // every real column in use: nothing runs
+        restoreSteps();
+        return false;
+    }
     int32_t traitKey = 0;
     for (const auto& t : Doc().traitList)
         if (t->m_nType == TraitChar::kReal && t->m_nSlot == slot) traitKey = t->m_nNumber;
@@ -1060,6 +1071,9 @@ bool CVarCompModel::OnAddAdjustedTrait() {
     if (!m_pPanel->IsRunning()) {
         m_nAdjustedTrait = 0;
         m_adjusted.clear();
+        restoreSteps();
+    } else {
+        m_pPanel->RestartNextRunFrom(steps);
     }
     return true;
 }

@@ -919,10 +919,17 @@ void CParamTable::RestartConvergedSteps() {
     // takes every row as converged and stops after one iteration wherever it starts. A
     // step that still reads as the last run left it was not the user's choice; the row
     // starts again from the step that run started from (its default, or what was typed).
+    // A fixed row keeps whatever step it has (the checks before a run may have fixed it at
+    // zero with a zero step).
     for (int r : m_shown) {
         ParamRow& p = m_rows[r];
+        if (p.link == -2) continue;
         if (p.step == m_runEndSteps[r] && p.step != m_runStart[r].step) p.step = m_runStart[r].step;
     }
+}
+
+void CParamTable::RestartNextRunFrom(const std::array<double, kParamRows>& steps) {
+    for (int r = 0; r < kParamRows; ++r) m_runStart[r].step = steps[static_cast<size_t>(r)];
 }
 
 bool CParamTable::HeldByStepAtRunStart(int row, double tolerance) const {

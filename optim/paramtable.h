@@ -160,6 +160,9 @@ public:
     // Whether the optimiser is one a run of this panel made (not one that only described
     // the rows).
     bool HoldsRun() const { return m_pOptim != nullptr && m_runOptim.lock() == m_pOptim; }
+    // A run started with steps it set itself (one that only evaluates the rows): at the
+    // next Run, rows whose step still reads as this run leaves it start from these.
+    void RestartNextRunFrom(const std::array<double, kParamRows>& steps);
     // Whether the last run held a row through its start step (too small for the maximiser
     // to move it at the given tolerance), whatever its estimate flag said.
     bool HeldByStepAtRunStart(int row, double tolerance) const;

@@ -303,48 +303,81 @@ TEST_F(VariantReRunsAsSaved, AComponentHeldThroughItsStepStaysHeld) {
 
 // ---------------------------------------------------------------------------------------
 
-struct Change {
-    const char* name;
-    int row;
-    const char* value;
-    const char* step;  // null: the step is not typed
-    bool additive;     // the additive variance stays free
+class SecondRunReachesTheMaximum : public VcRunTest {
+protected:
+    // Height with Cholesterol as its one multiple covariate.
+    static void AddCholesterol(orv::CVarCompModelDlg* d) {
+        d->Choose(ids::kCovariateMode, 1);
+        d->SetCurSel(ids::kCovariate, d->FindExact(ids::kCovariate, "Cholesterol"));
+        QTest::mouseClick(Button(d, ids::kAddCovariate), Qt::LeftButton);
+        Pump();
+    }
 };
 
-class SecondRunReachesTheMaximum : public VcRunTest, public ::testing::WithParamInterface<Change> {};
+TEST_F(SecondRunReachesTheMaximum, AfterAChangeOfValuesAsAFreshWindowFromTheSameValues) {
+    struct Change {
+        const char* name;
+        int row;
+        const char* value;
+        const char* step;  // null: the step is not typed
+        bool additive;     // the additive variance stays free
+    };
+    for (const Change& c : {Change{"additive variance held at 0", kAdditive, "0", "0", false},
+                            Change{"mean moved", kMean, "165", nullptr, true}}) {
+        SCOPED_TRACE(c.name);
+        orv::CVesku1Doc* doc = OpenExample();
+        ASSERT_NE(doc, nullptr);
 
-TEST_P(SecondRunReachesTheMaximum, AsAFreshWindowFromTheSameValues) {
-    const Change c = GetParam();
+        // Run, change, run again.
+        orv::CVarCompModelDlg* d = OpenHeight(doc);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(RunToEnd(d));
+        EXPECT_NEAR(LnL(d), IndependentMaximum(*doc, true), 1e-3);
+        TypeCell(d->Panel(), c.row, 1, c.value);
+        if (c.step != nullptr) TypeCell(d->Panel(), c.row, 2, c.step);
+        ASSERT_TRUE(RunToEnd(d));
+        const double second = LnL(d);
+
+        // A fresh window from the same values.
+        orv::CVarCompModelDlg* fresh = OpenHeight(doc);
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_NE(fresh, d);
+        TypeCell(fresh->Panel(), c.row, 1, c.value);
+        if (c.step != nullptr) TypeCell(fresh->Panel(), c.row, 2, c.step);
+        ASSERT_TRUE(RunToEnd(fresh));
+
+        EXPECT_NEAR(second, LnL(fresh), 1e-3);
+        EXPECT_NEAR(second, IndependentMaximum(*doc, c.additive), 1e-3);
+    }
+}
+
+// Add Trait/Adjusted evaluates the model at the rows' values with every step 0 (and the
+// rows show step 0 afterwards); the next Run maximises again.
+TEST_F(SecondRunReachesTheMaximum, AfterAddTraitAdjusted) {
     orv::CVesku1Doc* doc = OpenExample();
     ASSERT_NE(doc, nullptr);
-
-    // Run, change, run again.
     orv::CVarCompModelDlg* d = OpenHeight(doc);
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(RunToEnd(d));
-    EXPECT_NEAR(LnL(d), IndependentMaximum(*doc, true), 1e-3);
-    TypeCell(d->Panel(), c.row, 1, c.value);
-    if (c.step != nullptr) TypeCell(d->Panel(), c.row, 2, c.step);
+    AddCholesterol(d);
+    ASSERT_EQ(d->Model().m_settings.Vc().covariates, 1);
+    m_boxes->Clear();
+    dynamic_cast<orv::CMarSegChild*>(doc->childWindows.back())
+        ->OnCmdMsg(orv::res::ID_ADD_TRAIT_ADJUSTED, orv::CN_COMMAND, nullptr, nullptr);
+    ASSERT_TRUE(orv_test::PumpUntil([d] { return !d->Panel()->IsRunning(); }, 120000));
+    Pump();
+    ASSERT_EQ(CountBox(orv::CVarCompModel::kMsgFinished), 1);
+    const double evaluated = LnL(d);
+    for (int r : d->Panel()->m_shown) EXPECT_EQ(d->Panel()->m_rows[static_cast<size_t>(r)].step, 0.0) << r;
     ASSERT_TRUE(RunToEnd(d));
     const double second = LnL(d);
 
-    // A fresh window from the same values.
     orv::CVarCompModelDlg* fresh = OpenHeight(doc);
     ASSERT_NE(fresh, nullptr);
-    ASSERT_NE(fresh, d);
-    TypeCell(fresh->Panel(), c.row, 1, c.value);
-    if (c.step != nullptr) TypeCell(fresh->Panel(), c.row, 2, c.step);
+    AddCholesterol(fresh);
     ASSERT_TRUE(RunToEnd(fresh));
-
     EXPECT_NEAR(second, LnL(fresh), 1e-3);
-    EXPECT_NEAR(second, IndependentMaximum(*doc, c.additive), 1e-3);
+    EXPECT_GT(second, evaluated + 1.0);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Changes, SecondRunReachesTheMaximum,
-    ::testing::Values(Change{"AdditiveHeldAtZero", kAdditive, "0", "0", false},
-                      Change{"MeanStartsElsewhere", kMean, "165", nullptr, true}),
-    [](const ::testing::TestParamInfo<Change>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------------------
 
