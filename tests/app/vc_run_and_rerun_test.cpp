@@ -281,12 +281,14 @@ TEST_F(VariantReRunsAsSaved, AComponentHeldThroughItsStepStaysHeld) {
     orv::CChildTable* tw = OpenTable(doc);
     ASSERT_NE(tw, nullptr);
     ASSERT_EQ(tw->Grid().columns.size(), 1u);
-    std::string mark = "(none)";
-    for (const orv::GridCell& c : tw->Grid().columns[0].cells)
-        if (c.row == kAdditive - 50) mark = c.mark;
-    EXPECT_EQ(mark, " (F) ");
-    for (const orv::GridCell& c : tw->Grid().columns[0].cells)
-        if (c.row == kResidual - 50) EXPECT_EQ(c.mark, "");  // an estimated row has none
+    auto markOf = [tw](int row) {
+        std::string mark = "(none)";
+        for (const orv::GridCell& c : tw->Grid().columns[0].cells)
+            if (c.row == row - 50) mark = c.mark;
+        return mark;
+    };
+    EXPECT_EQ(markOf(kAdditive), " (F) ");
+    EXPECT_EQ(markOf(kResidual), "");  // an estimated row has none
 
     // Re-run from the table: the same row held, the same log-likelihood.
     orv::CVarCompModelDlg* re = ReRunFromTable(doc);
