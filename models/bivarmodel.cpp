@@ -451,7 +451,11 @@ void CBivarRunModel::OnSave() {
     }
     // After a run the variant is that run, whatever the panes show now; before one it is
     // the panes' model with its start values.
-    if (Fitted() != nullptr || PrepareOptimiser()) RunSaveTable();
+    const bool fitted = Fitted() != nullptr;
+    const bool saved = (fitted || PrepareOptimiser()) && RunSaveTable();
+    // A cancelled Save in Table keeps the run for the next Save; an optimiser prepared
+    // only to describe the panes goes either way.
+    if (fitted && !saved) return;
     ReleaseOptimiser();
     m_fitted.reset();
 }

@@ -220,9 +220,14 @@ void CModelSession::OnSave() {
     m_staging.stored2 = 0;
     if (m_pPanel == nullptr) return;
     // The panel runs the owner's Save in Table, which asks BuildModelDescription for the
-    // variant it names; the run's optimiser goes with it, and so does what it fitted.
-    m_pPanel->SaveVariant();
+    // variant it names; the run's optimiser goes with it, and so does what it fitted. A
+    // cancelled Save in Table keeps both for the next Save.
+    const bool runBehind = m_pPanel->HoldsRun();
+    if (!m_pPanel->SaveVariant()) return;
     m_fitted.reset();
+    // The run is stored: until the next run there is nothing more to save, and a Save
+    // would store the rows without a log-likelihood.
+    if (runBehind) C().Enable(m_ids.save, false);
 }
 
 CModelSession::FittedModel* CModelSession::Fitted() {

@@ -831,10 +831,33 @@ void CVarCompModel::OnOptimDone(int wParam, int32_t status) {
     } else if (ours) {
         // The optimiser stays for Save, stopped or not: so does the model it fitted.
         KeepFittedModel();
+        KeepRowsHeldByStep();
     }
     if (m_pPanel->m_channel) std::atomic_ref<int32_t>(m_pPanel->m_channel->status).store(0);
     m_pPanel->m_nRunType = m_settings.Code() == kCodeQuasiVC ? kRunQuasiVC : kRunVarComp;
     C().Enable(kCancel, true);
+}
+
+void CVarCompModel::KeepRowsHeldByStep() {
+    FittedModel* f = Fitted();
+    const int32_t code = m_settings.Code();
+    if (f == nullptr || (code != kCodeVarComp && code != kCodeQuasiVC)) return;
+    COptim& o = *m_pPanel->m_pOptim;
+    // A free row whose step was too small to move it (a step of 0, or one the checks gave a
+    // component the sample cannot identify) was held at its value: the variant says so, as
+    // a fixed row, so that its table marks it and a re-run from there holds it again.
+    for (int s = 0; s < kSlots60 && 50 + s < kParamRows; ++s) {
+        ParamRow& row = f->rows[static_cast<size_t>(50 + s)];
+        if (row.position < 0 || row.estimate == 0 || !m_pPanel->HeldByStepAtRunStart(50 + s, o.m_tolerance)) continue;
+        row.estimate = 0;
+        row.link = -2;
+        row.constraintCode = -2;
+        const size_t slot = static_cast<size_t>(s);
+        o.m_estimate[slot] = 0;
+        o.m_estimateCopy[slot] = 0;
+        o.m_links[slot] = -2;
+        o.m_marks[slot] = '*';
+    }
 }
 
 void CVarCompModel::StoreSelection() { m_trait.StoreIn(Staging()); }
@@ -1021,12 +1044,23 @@ bool CVarCompModel::OnAddAdjustedTrait() {
     char key[32];
     std::snprintf(key, sizeof key, "%i", Doc().m_nNextTraitKey);
     const std::string name = "Adjustment" + std::string(key);
+    // The parameter text empties the steps of the rows it lists, so that this run only
+    // evaluates the model at the rows' values. The rows show those empty steps afterwards,
+    // but the next Run maximises again from the steps they had.
+    std::array<double, kParamRows> steps{};
+    for (int r = 0; r < kParamRows; ++r) steps[static_cast<size_t>(r)] = m_pPanel->m_rows[r].step;
+    auto restoreSteps = [&] {
+        for (int r = 0; r < kParamRows; ++r) m_pPanel->m_rows[r].step = steps[static_cast<size_t>(r)];
+    };
     const std::string parameters = m_pPanel->FormatParameters();
     const std::string description = "Trait Adjusted using Variance Component Model\r\nTrait " + m_trait.m_strTrait +
                                     "\r\nCovariate " + m_trait.m_strCovariate;
     const std::string origin = description + "\r\n" + parameters + "\r\n";
     const int32_t slot = Doc().AddRealTrait(name, 7, description, origin);
-    if (slot < 0) return false;  // every real column in use: nothing runs
+    if (slot < 0) {  // every real column in use: nothing runs
+        restoreSteps();
+        return false;
+    }
     int32_t traitKey = 0;
     for (const auto& t : Doc().traitList)
         if (t->m_nType == TraitChar::kReal && t->m_nSlot == slot) traitKey = t->m_nNumber;
@@ -1037,6 +1071,9 @@ bool CVarCompModel::OnAddAdjustedTrait() {
     if (!m_pPanel->IsRunning()) {
         m_nAdjustedTrait = 0;
         m_adjusted.clear();
+        restoreSteps();
+    } else {
+        m_pPanel->RestartNextRunFrom(steps);
     }
     return true;
 }

@@ -178,6 +178,8 @@ protected:
     void ApplyCovariateList();
     // Fixes a row of the panel at zero for the run.
     void FixAtZero(int row);
+    // The rows the run held through their steps become fixed rows of the fitted model.
+    void KeepRowsHeldByStep();
     int32_t m_nLastRepaint = -1000;
 };
 

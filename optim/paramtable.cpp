@@ -257,10 +257,14 @@ const std::string& CParamTable::FormatParameters() {
     return m_strText;
 }
 
-void CParamTable::SaveVariant() {
-    if (m_saveHook) m_saveHook();
+bool CParamTable::SaveVariant() {
+    const bool saved = m_saveHook && m_saveHook();
     if (m_nOwnerKind == 0 && m_onRunState) m_onRunState(false);
-    DeleteOptim();
+    // A cancelled Save in Table keeps the run: a later Save still stores it, with its
+    // log-likelihood, instead of a model built from the rows. An optimiser that only
+    // described the rows goes either way.
+    if (saved || !HoldsRun()) DeleteOptim();
+    return saved;
 }
 
 // ---------------------------------------------------------------------------
@@ -820,6 +824,11 @@ bool CParamTable::PrepareRun(std::optional<RunInputs> inputs) {
         MessageBox(kMsgMaximizationRunning, kProgramCaption, MB_OK);
         return false;
     }
+    RestartConvergedSteps();
+    for (int r = 0; r < kParamRows; ++r) {
+        m_runStart[r].value = m_rows[r].value;
+        m_runStart[r].step = m_rows[r].step;
+    }
     StoreParameters();
     auto optim = std::make_shared<COptim>();
     if (m_pStaging == nullptr || !optim->InitFromView(m_pStaging)) {
@@ -842,6 +851,7 @@ bool CParamTable::PrepareRun(std::optional<RunInputs> inputs) {
     channel->Attach(this);
     m_channel = channel;
     m_pOptim = optim;
+    m_runOptim = optim;
     g_pCurrentOptim.store(optim.get());
     m_bRunning = 1;
     g_bMaximizing.store(1);
@@ -873,10 +883,13 @@ void CParamTable::ApplyProgress(const std::vector<double>& values, const std::ve
     m_lnL = lnL;
     m_nIteration = iteration;
     const int32_t code = Code();
+    // A variance-component row the run holds keeps the step it showed: the standard-error
+    // runs report their errors in the steps' place, with -1 for every held slot.
+    const bool keepHeldSteps = IsVarianceComponentCode(code);
     auto put = [&](int row, size_t index) {
         ParamRow& p = m_rows[row];
         if (index < values.size()) p.value = values[index];
-        if (index < steps.size()) p.step = steps[index];
+        if (index < steps.size() && !(keepHeldSteps && p.estimate == 0)) p.step = steps[index];
     };
     for (int r : m_shown) {
         if (code == 9 || code == 14 || code == 15 || code == 18) {
@@ -901,6 +914,8 @@ void CParamTable::OnRunEnd(RunChannel* channel, int wParam) {
     // text unused (the run has written over whatever it typed).
     HideEdit();
     EndEdit();
+    for (int r = 0; r < kParamRows; ++r) m_runEndSteps[r] = m_rows[r].step;
+    m_bRunStepsKept = true;
     // What every end handler does first: the rows as the run left them go to the view, and
     // the optimiser's parameter set is loaded from them again for saving.
     Repaint();
@@ -911,6 +926,33 @@ void CParamTable::OnRunEnd(RunChannel* channel, int wParam) {
     if (m_pStaging != nullptr && m_pStaging->doc != nullptr) m_pStaging->doc->m_bMaximizing.store(0);
     if (m_onRunState) m_onRunState(false);
     if (m_onRunEnd) m_onRunEnd(wParam, Status());
+}
+
+void CParamTable::RestartConvergedSteps() {
+    if (!m_bRunStepsKept) return;
+    // A run leaves its steps shrunk to the tolerance: started from them, the maximiser
+    // takes every row as converged and stops after one iteration wherever it starts. A
+    // step that still reads as the last run left it was not the user's choice; the row
+    // starts again from the step that run started from (its default, or what was typed).
+    // A fixed row keeps whatever step it has (the checks before a run may have fixed it at
+    // zero with a zero step).
+    for (int r : m_shown) {
+        ParamRow& p = m_rows[r];
+        if (p.link == -2) continue;
+        if (p.step == m_runEndSteps[r] && p.step != m_runStart[r].step) p.step = m_runStart[r].step;
+    }
+}
+
+void CParamTable::RestartNextRunFrom(const std::array<double, kParamRows>& steps) {
+    for (int r = 0; r < kParamRows; ++r) m_runStart[r].step = steps[static_cast<size_t>(r)];
+}
+
+bool CParamTable::HeldByStepAtRunStart(int row, double tolerance) const {
+    if (row < 0 || row >= kParamRows) return false;
+    // The maximiser retires a row whose step is at most the tolerance times its value, or
+    // 1e-9, before it moves it: such a row is held at its start value.
+    const double step = std::fabs(m_runStart[row].step);
+    return step <= 1e-9 || step <= std::fabs(tolerance * m_runStart[row].value);
 }
 
 void CParamTable::DeleteOptim() {

@@ -68,8 +68,9 @@ public:
     // "Parameters:" and one line per shown row; every listed row's step becomes 0.
     const std::string& FormatParameters();
     // Saves the model as a variant through the save hook (its owner's Save in Table), then
-    // re-enables Run and deletes the optimiser whatever the outcome.
-    void SaveVariant();
+    // re-enables Run; the optimiser goes once the variant is stored, and stays for a later
+    // Save when nothing was stored (Save in Table cancelled). True when stored.
+    bool SaveVariant();
 
     // ---- Row selection
     // The initialisation of the panel's rows (what its creation does before any rebuild).
@@ -162,6 +163,15 @@ public:
     void OnRunEnd(RunChannel* channel, int wParam) override;
     // Deletes the optimiser (clearing g_pCurrentOptim when it is the same one).
     void DeleteOptim();
+    // Whether the optimiser is one a run of this panel made (not one that only described
+    // the rows).
+    bool HoldsRun() const { return m_pOptim != nullptr && m_runOptim.lock() == m_pOptim; }
+    // A run started with steps it set itself (one that only evaluates the rows): at the
+    // next Run, rows whose step still reads as this run leaves it start from these.
+    void RestartNextRunFrom(const std::array<double, kParamRows>& steps);
+    // Whether the last run held a row through its start step (too small for the maximiser
+    // to move it at the given tolerance), whatever its estimate flag said.
+    bool HeldByStepAtRunStart(int row, double tolerance) const;
 
     // ---- What the owner dialog and the window fill in
     virtual void Repaint() {}
@@ -183,6 +193,7 @@ public:
     double m_lnL = 0.0;
     int32_t m_nIteration = 0;
     std::shared_ptr<COptim> m_pOptim;
+    std::weak_ptr<COptim> m_runOptim;  // the optimiser of the last run started here
     std::shared_ptr<RunChannel> m_channel;
     CRect m_rcHeader;
     int m_nHeaderHeight = kHeaderHeight;
@@ -204,6 +215,16 @@ public:
     std::array<std::string, kColumns> HeaderTexts(bool resized) const;
 
 private:
+    // The start of a run: rows whose step is still the one the last run left start from
+    // the step that run started from.
+    void RestartConvergedSteps();
+    struct RunStart {
+        double value = 0.0;
+        double step = 0.0;
+    };
+    std::array<RunStart, kParamRows> m_runStart{};  // each row's value and step as the last run started
+    std::array<double, kParamRows> m_runEndSteps{};  // and the steps it left
+    bool m_bRunStepsKept = false;
     void SelectRows(bool atCreation);
     void SetMarks();
     void ApplyConstraint(int row, int kind, int target);

@@ -527,6 +527,7 @@ TEST(AdjustedTrait, RefusalsLeaveNothingOrAMissingColumn) {
     d.model.OnAddCovariate();
     d.Choose(kCovariate, "One");
     d.model.OnAddCovariate();
+    const auto rowsBefore = d.panel.m_rows;
     EXPECT_TRUE(d.model.OnAddAdjustedTrait());
     // One leaves Len a single measured value.
     EXPECT_EQ(d.boxes.Texts(), (Strings{"Insufficient measured individuals for trait Len!"}));
@@ -540,8 +541,9 @@ TEST(AdjustedTrait, RefusalsLeaveNothingOrAMissingColumn) {
     for (int32_t i = 0; i < d.doc.m_nIndividuals; ++i) EXPECT_EQ(d.doc.pxmas[t->m_nSlot][i], R);
     EXPECT_EQ(d.model.m_nAdjustedTrait, 0);
     EXPECT_TRUE(d.model.m_adjusted.empty());
-    // The listed rows' steps became 0.
-    for (int r : d.panel.m_shown) EXPECT_EQ(d.panel.m_rows[r].step == 0.0 || d.panel.m_rows[r].step == kHeldStep, true) << r;
+    // The parameter text emptied the listed rows' steps for a run that did not happen: they
+    // are back, or the next Run would stop where it starts.
+    for (int r : d.panel.m_shown) EXPECT_EQ(d.panel.m_rows[r].step, rowsBefore[r].step) << r;
 }
 
 TEST(QuasiVcModel, TraitKindsAndTheAffectionLevel) {

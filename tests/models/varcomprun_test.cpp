@@ -231,7 +231,8 @@ TEST(AdjustedTrait, TheRunFillsTheNewColumnAndNoLaterRun) {
     orvtest::QueueDispatcher ui;
     MessageBoxRecorder boxes;
     smptest::MakeFamilies(doc);
-    smptest::AddTrait<float>(doc, 1, TraitChar::kReal, "Len", {R, R, 8, 12, 9, 11, 10, R, 7, 13, 10, R, R}, R);
+    // No two spouses measured: the checks fix the spouse variance at zero.
+    smptest::AddTrait<float>(doc, 1, TraitChar::kReal, "Len", {R, R, R, R, 9, 11, R, R, 7, 13, R, R, 12}, R);
     smptest::AddTrait<int32_t>(doc, 2, TraitChar::kInteger, "Age", {30, 31, 70, 68, 41, 40, 44, 39, 12, 10, 45, 44, 15},
                                M);
     doc.m_nNextTraitKey = 12;
@@ -262,12 +263,19 @@ TEST(AdjustedTrait, TheRunFillsTheNewColumnAndNoLaterRun) {
     for (int32_t i = 0; i < doc.m_nIndividuals; ++i) EXPECT_EQ(doc.pxmas[t->m_nSlot][i], 100.0f + i) << i;
     // The listed rows started the run from step 0.
     EXPECT_EQ(fake.Reg().steps[0], 0.0);
-    // A plain run afterwards writes into no column.
+    // The rows show the empty steps afterwards.
+    for (int r : panel.m_shown) EXPECT_EQ(panel.m_rows[r].step, 0.0) << r;
+    // A plain run afterwards writes into no column, and maximises from the steps the rows
+    // had; the components that the checks fixed at zero (no measured spouse pair) stay held.
     for (int32_t i = 0; i < doc.m_nIndividuals; ++i) doc.pxmas[t->m_nSlot][i] = 1.0f;
     model.OnRun();
     ASSERT_TRUE(ui.PumpUntil([&] { return !panel.IsRunning(); }));
     EXPECT_EQ(runs.load(), 2);
     for (int32_t i = 0; i < doc.m_nIndividuals; ++i) EXPECT_EQ(doc.pxmas[t->m_nSlot][i], 1.0f) << i;
+    EXPECT_EQ(fake.Reg().steps[0], model.m_rows[50].defStep);
+    EXPECT_GT(fake.Reg().steps[0], 0.0);
+    ASSERT_EQ(panel.m_rows[54].link, -2);
+    EXPECT_EQ(fake.Reg().steps[4], 0.0);
     ui.PumpUntil([] { return g_bOptimBusy.load() == 0; });
     ui.RunPending();
     SetUiDispatcher(nullptr);

@@ -411,7 +411,7 @@ TEST(ParamTableConstraints, FormatParametersListsShownRowsAndZeroesTheirSteps) {
     EXPECT_EQ(panel[1].step, 0.1);  // not shown: untouched
 }
 
-TEST(ParamTableConstraints, SaveVariantRunsTheHookThenEndsLikeItsCancel) {
+TEST(ParamTableConstraints, SaveVariantRunsTheHookAndKeepsARunThatWasNotSaved) {
     MessageBoxRecorder boxes;
     Panel panel(Settings(0, {}));
     std::vector<bool> states;
@@ -432,10 +432,23 @@ TEST(ParamTableConstraints, SaveVariantRunsTheHookThenEndsLikeItsCancel) {
         return ++saved > 0;
     };
     panel.p.m_pOptim = std::make_shared<COptim>();
-    panel.p.SaveVariant();
+    EXPECT_TRUE(panel.p.SaveVariant());
     EXPECT_EQ(saved, 1);
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(panel.p.m_pOptim, nullptr);
+
+    // Save in Table cancelled: a run's optimiser stays for the next Save; one that only
+    // described the rows goes.
+    panel.p.m_saveHook = [] { return false; };
+    auto run = std::make_shared<COptim>();
+    panel.p.m_pOptim = run;
+    panel.p.m_runOptim = run;
+    EXPECT_FALSE(panel.p.SaveVariant());
+    EXPECT_EQ(panel.p.m_pOptim, run);
+    panel.p.m_pOptim = std::make_shared<COptim>();
+    EXPECT_FALSE(panel.p.SaveVariant());
+    EXPECT_EQ(panel.p.m_pOptim, nullptr);
+    EXPECT_EQ(states, (std::vector<bool>{false, false, false, false}));
 }
 
 }  // namespace
