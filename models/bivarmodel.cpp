@@ -137,8 +137,17 @@ SerialAddResult CBivarRunModel::AddToSerial(SerialAddWindow window, int32_t kind
     if (!CanAddToSerialAnalysis(&m_doc) || IsRunning()) return SerialAddResult::NotAvailable;
     BivarPaneSet p = Panes();
     if (!p.Complete()) return SerialAddResult::NotAvailable;
-    // The model is described from an optimiser with the panes' current parameters.
+    // The model is described from an optimiser with the panes' current parameters (one left
+    // by an earlier refused Add would hold the rows as they were then).
+    ReleaseOptimiser();
     if (!PrepareOptimiser()) return SerialAddResult::Refused;
+    // Every replicate would run it with the correlation pinned at 0 and store that as a fit:
+    // refused here as the window's Run refuses it.
+    if (auto refusal = PiModelRefusal(p)) {
+        MessageBox(*refusal, kCaption, MB_OK);
+        ReleaseOptimiser();
+        return SerialAddResult::Refused;
+    }
     if (C().HasControl(kModelName)) m_strModelName = C().GetControlText(kModelName);
     SerialAddRequest request;
     request.window = window;
@@ -336,6 +345,16 @@ std::optional<std::string> CBivarRunModel::CheckRun(const BivarPaneSet& p) {
     return BivariateAscertainmentRefusal(ld.ascertainment, ld.genotypes);
 }
 
+std::optional<std::string> CBivarRunModel::PiModelRefusal(const BivarPaneSet& p) const {
+    if (!m_pOptim || p.twoLocus == nullptr) return std::nullopt;
+    // The correlation of a member's two values is slot 30 of the run.
+    const COptim& o = *m_pOptim;
+    const ConstSegrWords ld = std::as_const(p.twoLocus->m_settings).Segr();
+    const bool free = o.m_estimate[30] != 0 || std::fabs(o.m_values60[30]) > 1e-15;
+    return PiModelCorrelationRefusal(ld.ascertainment, ld.genotypes, free, o.m_inputs.trait, o.m_inputs.probands,
+                                     o.m_ins, o.m_luk);
+}
+
 void CBivarRunModel::OnRun() {
     if (LibraryBusy()) {
         MessageBox(kMsgMaximizationRunning, kCaption, MB_OK);
@@ -349,17 +368,10 @@ void CBivarRunModel::OnRun() {
     }
     ReleaseOptimiser();
     if (!PrepareOptimiser()) return;
-    {
-        // The correlation of a member's two values is slot 30 of the run.
-        const COptim& o = *m_pOptim;
-        const ConstSegrWords ld = std::as_const(p.twoLocus->m_settings).Segr();
-        const bool free = o.m_estimate[30] != 0 || std::fabs(o.m_values60[30]) > 1e-15;
-        if (auto refusal = PiModelCorrelationRefusal(ld.ascertainment, ld.genotypes, free, o.m_inputs.trait,
-                                                     o.m_inputs.probands, o.m_ins, o.m_luk)) {
-            MessageBox(*refusal, kCaption, MB_OK);
-            ReleaseOptimiser();
-            return;
-        }
+    if (auto refusal = PiModelRefusal(p)) {
+        MessageBox(*refusal, kCaption, MB_OK);
+        ReleaseOptimiser();
+        return;
     }
     auto channel = std::make_shared<RunChannel>();
     channel->reportSlots = kSlots60;

@@ -301,6 +301,9 @@ private:
     BivarPaneSet Panes() const { return m_panes ? m_panes() : BivarPaneSet{}; }
     bool TakePanes(BivarPaneSet& p);
     std::optional<std::string> CheckRun(const BivarPaneSet& p);
+    // Pi - Model's refusal of a free correlation of a member's two values (slot 30), read off
+    // the prepared optimiser: what a run would leave pinned at 0, a serial model too.
+    std::optional<std::string> PiModelRefusal(const BivarPaneSet& p) const;
 
     CVesku1Doc& m_doc;
     CModelStaging& m_staging;

@@ -245,6 +245,10 @@ void CSerialRun::Join() {
     host.ProcessPending();  // the end handler the worker queued
 }
 
+namespace {
+constexpr int kBadIterationsEnd = 3;  // the end after 2000 failed iterations
+}
+
 void CSerialRun::OnSimulationDone(int reason) {
     if (m_thread.joinable() && m_workerDone.load()) m_thread.join();
     ReleaseMarkerInputs(this);
@@ -258,9 +262,9 @@ void CSerialRun::OnSimulationDone(int reason) {
     doc.runningMark.store(0);
     g_bSimulRunning.store(0);
     m_active = false;
-    // A stopped run leaves the iterations it did not make in "Iterations added", so that Run
-    // goes on with them.
-    const int32_t notRun = reason == kStopped ? iterationsLeft.load() : 0;
+    // A run stopped by the user or by 2000 failed iterations in a row leaves the iterations
+    // it did not make in "Iterations added", so that Run goes on with them.
+    const int32_t notRun = reason == kStopped || reason == kBadIterationsEnd ? iterationsLeft.load() : 0;
     iterationsLeft = 0;
     modelIndex = 0;
     ShowCounters(0, notRun);
@@ -286,10 +290,6 @@ void CSerialRun::MessageOnce(const std::string& text) {
 
 void CSerialRun::MarkModified() {
     host.Send([this] { doc.SetModifiedFlag(true); });
-}
-
-namespace {
-constexpr int kBadIterationsEnd = 3;  // the end after 2000 failed iterations
 }
 
 int32_t CSerialRun::Execute() {
