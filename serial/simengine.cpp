@@ -742,7 +742,8 @@ int32_t CSimEngine::DrawRandomMissing(double p, int foundersOnly) {
         if (i >= readable) continue;
         if (foundersOnly != 0 && m_sample.founderNumbers[i] <= 0) continue;
         // The draw is made in any case, so the stream stays that of every other fraction; a
-        // fraction of 1 marks everyone although the draw reaches 1 at the generator's maximum.
+        // fraction of 1 marks everyone, also where the draw is exactly 1 (the generator's
+        // maximum, which "< 1" would leave unmarked).
         const double u = SimRandom::Uniform();
         if (u < p || p >= 1.0) {
             MissTraitMask[i] = 1;
