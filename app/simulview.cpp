@@ -141,6 +141,7 @@ void CSimulView::ShowSampleHeader(bool show) {
 void CSimulView::OnSerialRun() {
     if (!serialRun) return;
     displayMode = kSimShowRunPanel;
+    CloseCellEditor();
     ShowSampleHeader(false);
     ShowParamHeader(false);
     ShowRunPanel(true);
@@ -347,6 +348,8 @@ void CSimulView::OnUpdate(CViewBase* sender, intptr_t hint, CObject* hintObject)
     // 6. The parameter header's items follow the widths.
     if (displayMode == kSimShowIterations) FitLHColumn();
     SyncParamHeaderItems();
+    // An editor left from the sample display would store into a sample nobody sees.
+    if (displayMode != kSimShowSample) CloseCellEditor();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -430,6 +433,18 @@ void CSimulView::OnHeaderNotify(const HeaderNotify& n, bool fromParamHeader) {
 
 void CSimulView::OnLButtonDblClk(unsigned flags, CPoint point) {
     if (displayMode == kSimShowSample) CVesku1View::OnLButtonDblClk(flags, point);
+}
+
+void CSimulView::OnLButtonDown(unsigned flags, CPoint point) {
+    if (displayMode == kSimShowSample) {
+        CVesku1View::OnLButtonDown(flags, point);
+        return;
+    }
+    CloseCellEditor();
+}
+
+void CSimulView::OnRButtonDown(unsigned flags, CPoint point) {
+    if (displayMode == kSimShowSample) CVesku1View::OnRButtonDown(flags, point);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -575,6 +590,7 @@ void CSimulView::OnCorrelations() {
     CSimulDoc* doc = GetSimulDoc();
     if (doc == nullptr) return;
     displayMode = kSimShowCorrelations;
+    CloseCellEditor();
     ShowRunPanel(false);
     ShowParamHeader(true);
     ShowSampleHeader(false);

@@ -38,6 +38,12 @@ public:
     void OnDraw(CDC* pDC) override;
     void OnVScroll(unsigned code, int pos) override;
     void OnLButtonDblClk(unsigned flags, CPoint point) override;
+    // Clicks reach the sample's cells only while the view shows the sample (display mode 0):
+    // in the other displays the rows under the mouse are iterations or correlations, and a
+    // click there must neither open the cell editor on a hidden sample value nor offer the
+    // column menu of a hidden trait.
+    void OnLButtonDown(unsigned flags, CPoint point) override;
+    void OnRButtonDown(unsigned flags, CPoint point) override;
     // A notification of the sample header (fromParamHeader false) or the parameter header.
     void OnHeaderNotify(const HeaderNotify& n, bool fromParamHeader);
 

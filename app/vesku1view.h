@@ -365,9 +365,10 @@ protected:
     // field's text offered as its column's missing-value mark.
     virtual void OnImportColumnChosen(int column, bool reload);
     virtual void OnImportMissingValue(int column, const std::string& text);
+    // Hides the cell editor without storing what it holds.
+    void CloseCellEditor();
 
 private:
-    void CloseCellEditor();
     void OpenCellEditor(int column, int32_t row);
     int m_nWheelDelta = 0;
     bool m_bImportShown = false;  // the last update showed an import's raw columns

@@ -1,14 +1,18 @@
 #include "archive/workbook.h"
 
+#include <unzip.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <tuple>
@@ -689,6 +693,99 @@ lxw_error WriteCell(lxw_worksheet* ws, CFormats& formats, int32_t r, int32_t c, 
     return worksheet_write_rich_string(ws, row, col, list.data(), format);
 }
 
+// The text the workbook writer gives a number cell: 16 significant digits, which is not
+// always the shortest text that reads back as the number (88.97061 becomes
+// 88.97060999999999, read back as another number).
+std::string WriterNumberText(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.16G", value);
+    return buf;
+}
+
+// The number cells of one sheet whose written text must be replaced: reference -> text.
+using NumberTexts = std::map<std::string, std::string>;
+
+// Replaces the value of every listed number cell (a cell without a type attribute) in a
+// worksheet's XML. Other cells are left as they are.
+std::string ReplaceNumberTexts(const std::string& xml, const NumberTexts& texts) {
+    std::string out;
+    out.reserve(xml.size() + 16 * texts.size());
+    size_t at = 0;
+    for (;;) {
+        const size_t c = xml.find("<c r=\"", at);
+        if (c == std::string::npos) break;
+        const size_t refStart = c + 6;
+        const size_t refEnd = xml.find('"', refStart);
+        const size_t tagEnd = refEnd == std::string::npos ? std::string::npos : xml.find('>', refEnd);
+        if (tagEnd == std::string::npos) break;
+        const std::string tag = xml.substr(c, tagEnd - c);
+        const auto it = texts.find(xml.substr(refStart, refEnd - refStart));
+        const bool number = tag.back() != '/' && tag.find(" t=\"") == std::string::npos &&
+                            xml.compare(tagEnd + 1, 3, "<v>") == 0;
+        const size_t valueStart = tagEnd + 4;
+        const size_t valueEnd = number ? xml.find("</v>", valueStart) : std::string::npos;
+        if (it == texts.end() || valueEnd == std::string::npos) {
+            out.append(xml, at, tagEnd + 1 - at);
+            at = tagEnd + 1;
+            continue;
+        }
+        out.append(xml, at, valueStart - at);
+        out += it->second;
+        at = valueEnd;
+    }
+    out.append(xml, at, std::string::npos);
+    return out;
+}
+
+// Rewrites the written file with the sheets' number texts replaced (sheet s is the entry
+// xl/worksheets/sheet<s>.xml); every other entry is copied as it is, in its order.
+bool RewriteNumberTexts(const std::string& path, const std::map<std::string, NumberTexts>& sheets) {
+    unzFile in = unzOpen64(path.c_str());
+    if (in == nullptr) return false;
+    const std::string temp = path + ".part";
+    zipFile out = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
+    bool ok = out != nullptr;
+    for (int r = ok ? unzGoToFirstFile(in) : UNZ_END_OF_LIST_OF_FILE; ok && r == UNZ_OK; r = unzGoToNextFile(in)) {
+        unz_file_info64 info{};
+        char name[512];
+        ok = unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
+             unzOpenCurrentFile(in) == UNZ_OK;
+        if (!ok) break;
+        std::string bytes;
+        char buf[65536];
+        for (int got; (got = unzReadCurrentFile(in, buf, sizeof buf)) != 0;) {
+            if (got < 0) {
+                ok = false;
+                break;
+            }
+            bytes.append(buf, static_cast<size_t>(got));
+        }
+        ok = unzCloseCurrentFile(in) == UNZ_OK && ok;
+        if (!ok) break;
+        const auto sheet = sheets.find(name);
+        if (sheet != sheets.end()) bytes = ReplaceNumberTexts(bytes, sheet->second);
+        zip_fileinfo zi{};
+        zi.tmz_date.tm_sec = info.tmu_date.tm_sec;
+        zi.tmz_date.tm_min = info.tmu_date.tm_min;
+        zi.tmz_date.tm_hour = info.tmu_date.tm_hour;
+        zi.tmz_date.tm_mday = info.tmu_date.tm_mday;
+        zi.tmz_date.tm_mon = info.tmu_date.tm_mon;
+        zi.tmz_date.tm_year = info.tmu_date.tm_year;
+        zi.dosDate = info.dosDate;
+        zi.internal_fa = info.internal_fa;
+        zi.external_fa = info.external_fa;
+        ok = zipOpenNewFileInZip64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                                   bytes.size() >= 0xFFFFFFFFu ? 1 : 0) == ZIP_OK &&
+             zipWriteInFileInZip(out, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
+             zipCloseFileInZip(out) == ZIP_OK;
+    }
+    unzClose(in);
+    if (out != nullptr && zipClose(out, nullptr) != ZIP_OK) ok = false;
+    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
+    return ok;
+}
+
 }  // namespace
 
 bool CWorkbook::Save(const std::string& path, std::string* error) const {
@@ -729,6 +826,18 @@ bool CWorkbook::Save(const std::string& path, std::string* error) const {
     const lxw_error closed = workbook_close(wb);
     if (status != LXW_NO_ERROR) return fail(lxw_strerror(status));
     if (closed != LXW_NO_ERROR) return fail(lxw_strerror(closed));
+    // Each number is stored as the shortest text that reads back as it (what the cell
+    // shows), where the writer's own text would read back as another number.
+    std::map<std::string, NumberTexts> replaced;
+    for (size_t s = 0; s < m_sheets.size(); ++s)
+        for (const auto& [at, cell] : m_sheets[s]->m_cells) {
+            if (cell.kind != CCell::kNumber || !std::isfinite(cell.number)) continue;
+            std::string shortest = ShortestNumberText(cell.number);
+            if (shortest != WriterNumberText(cell.number))
+                replaced["xl/worksheets/sheet" + std::to_string(s + 1) + ".xml"][CellName(at.first, at.second)] =
+                    std::move(shortest);
+        }
+    if (!replaced.empty() && !RewriteNumberTexts(path, replaced)) return fail("cannot write " + path);
     return true;
 }
 

@@ -36,25 +36,6 @@ std::optional<std::string> BivariateAscertainmentRefusal(int32_t ascertainment, 
     return "The ascertainment correction " + name + " is not available for this bivariate model !";
 }
 
-std::optional<std::string> PiModelCorrelationRefusal(int32_t ascertainment, int32_t genotypes, bool correlationFree,
-                                                     std::span<const float> trait, std::span<const int32_t> probands,
-                                                     std::span<const int32_t> pedigreeStarts,
-                                                     std::span<const int32_t> mask) {
-    // Ascertainment 2 is Pi - Model (kAscertainmentNames), genotypes 2 the two-locus distribution.
-    if (ascertainment != 2 || genotypes == 2 || !correlationFree || pedigreeStarts.empty()) return std::nullopt;
-    const int32_t P = pedigreeStarts[0];
-    if (P < 0 || pedigreeStarts.size() < static_cast<size_t>(P) + 2) return std::nullopt;
-    const size_t N = static_cast<size_t>(std::max(pedigreeStarts[static_cast<size_t>(P) + 1], 0));
-    for (int32_t k = 0; k < P; ++k) {
-        if (static_cast<size_t>(k) < mask.size() && mask[static_cast<size_t>(k)] == 1) continue;
-        const auto first = static_cast<size_t>(std::max(pedigreeStarts[static_cast<size_t>(k) + 1], 0));
-        const auto end = static_cast<size_t>(std::max(pedigreeStarts[static_cast<size_t>(k) + 2], 0));
-        for (size_t i = first; i < end && i < N && i < trait.size() && N + i < probands.size(); ++i)
-            if (probands[N + i] == 1 && !(trait[i] < kMissingFloat)) return std::string(kMsgPiModelCorrelation);
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> CheckTraitPair(std::span<const float> x, std::span<const float> y, const std::string& name1,
                                           const std::string& name2, const TraitPairTexts& texts) {
     double sx = 0, sxx = 0, sy = 0, syy = 0, sxy = 0;
@@ -137,8 +118,17 @@ SerialAddResult CBivarRunModel::AddToSerial(SerialAddWindow window, int32_t kind
     if (!CanAddToSerialAnalysis(&m_doc) || IsRunning()) return SerialAddResult::NotAvailable;
     BivarPaneSet p = Panes();
     if (!p.Complete()) return SerialAddResult::NotAvailable;
-    // The model is described from an optimiser with the panes' current parameters.
+    // The model is described from an optimiser with the panes' current parameters (one left
+    // by an earlier refused Add would hold the rows as they were then).
+    ReleaseOptimiser();
     if (!PrepareOptimiser()) return SerialAddResult::Refused;
+    // Every replicate would run it with the correlation pinned at 0 and store that as a fit:
+    // refused here as the window's Run refuses it.
+    if (auto refusal = PiModelRefusal(p)) {
+        MessageBox(*refusal, kCaption, MB_OK);
+        ReleaseOptimiser();
+        return SerialAddResult::Refused;
+    }
     if (C().HasControl(kModelName)) m_strModelName = C().GetControlText(kModelName);
     SerialAddRequest request;
     request.window = window;
@@ -336,6 +326,16 @@ std::optional<std::string> CBivarRunModel::CheckRun(const BivarPaneSet& p) {
     return BivariateAscertainmentRefusal(ld.ascertainment, ld.genotypes);
 }
 
+std::optional<std::string> CBivarRunModel::PiModelRefusal(const BivarPaneSet& p) const {
+    if (!m_pOptim || p.twoLocus == nullptr) return std::nullopt;
+    // The correlation of a member's two values is slot 30 of the run.
+    const COptim& o = *m_pOptim;
+    const ConstSegrWords ld = std::as_const(p.twoLocus->m_settings).Segr();
+    const bool free = o.m_estimate[30] != 0 || std::fabs(o.m_values60[30]) > 1e-15;
+    return PiModelCorrelationRefusal(ld.ascertainment, ld.genotypes, free, o.m_inputs.trait, o.m_inputs.probands,
+                                     o.m_ins, o.m_luk);
+}
+
 void CBivarRunModel::OnRun() {
     if (LibraryBusy()) {
         MessageBox(kMsgMaximizationRunning, kCaption, MB_OK);
@@ -349,17 +349,10 @@ void CBivarRunModel::OnRun() {
     }
     ReleaseOptimiser();
     if (!PrepareOptimiser()) return;
-    {
-        // The correlation of a member's two values is slot 30 of the run.
-        const COptim& o = *m_pOptim;
-        const ConstSegrWords ld = std::as_const(p.twoLocus->m_settings).Segr();
-        const bool free = o.m_estimate[30] != 0 || std::fabs(o.m_values60[30]) > 1e-15;
-        if (auto refusal = PiModelCorrelationRefusal(ld.ascertainment, ld.genotypes, free, o.m_inputs.trait,
-                                                     o.m_inputs.probands, o.m_ins, o.m_luk)) {
-            MessageBox(*refusal, kCaption, MB_OK);
-            ReleaseOptimiser();
-            return;
-        }
+    if (auto refusal = PiModelRefusal(p)) {
+        MessageBox(*refusal, kCaption, MB_OK);
+        ReleaseOptimiser();
+        return;
     }
     auto channel = std::make_shared<RunChannel>();
     channel->reportSlots = kSlots60;

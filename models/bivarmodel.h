@@ -20,6 +20,7 @@
 #include "framework/core/dialogcontrols.h"
 #include "models/segrmodel.h"
 #include "models/serialadd.h"
+#include "optim/pimodel.h"
 #include "optim/runprotocol.h"
 #include "optim/staging.h"
 #include "sample/workarrays.h"
@@ -80,22 +81,8 @@ inline constexpr std::array<int, 39> kTwoLocusPaneHidden = {
 // distribution Pi - Model, AMF_Int and AMF_Net. Nothing when it runs.
 std::optional<std::string> BivariateAscertainmentRefusal(int32_t ascertainment, int32_t genotypes);
 
-// Under Pi - Model a member with proband code 1 and no first value enters the bivariate
-// likelihood with the probability that its genotype leaves it unascertained, integrated over
-// its first value alone; that holds only while the correlation of a member's two values is
-// 0, and the library refuses every other value. With such a member in a pedigree of the run
-// (trait: the first trait, N values; probands: N sex codes, then N proband codes;
-// pedigreeStarts: P, then the first row of each pedigree and the end; mask: 1 = left out),
-// a correlation that is estimated or held away from 0 would leave the run pinned at 0 or
-// failing at its start: the refusal says so before the run. Nothing otherwise, and nothing
-// under the two-locus distribution (refused as a whole above).
-inline constexpr const char* kMsgPiModelCorrelation =
-    "Under Pi - Model the correlation of the two traits must be fixed at 0 when a member with proband "
-    "code 1 has no value of the first trait !";
-std::optional<std::string> PiModelCorrelationRefusal(int32_t ascertainment, int32_t genotypes, bool correlationFree,
-                                                     std::span<const float> trait, std::span<const int32_t> probands,
-                                                     std::span<const int32_t> pedigreeStarts,
-                                                     std::span<const int32_t> mask);
+// Under Pi - Model a free correlation of a member's two values is refused when a member with
+// proband code 1 has no first value (optim/pimodel.h).
 
 // The checks of two traits (or cross-sections) measured together: over the individuals
 // whose two values are both measured, at least two of them, a variance in each (the first
@@ -301,6 +288,9 @@ private:
     BivarPaneSet Panes() const { return m_panes ? m_panes() : BivarPaneSet{}; }
     bool TakePanes(BivarPaneSet& p);
     std::optional<std::string> CheckRun(const BivarPaneSet& p);
+    // Pi - Model's refusal of a free correlation of a member's two values (slot 30), read off
+    // the prepared optimiser: what a run would leave pinned at 0, a serial model too.
+    std::optional<std::string> PiModelRefusal(const BivarPaneSet& p) const;
 
     CVesku1Doc& m_doc;
     CModelStaging& m_staging;

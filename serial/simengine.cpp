@@ -741,7 +741,11 @@ int32_t CSimEngine::DrawRandomMissing(double p, int foundersOnly) {
         MissTraitMask[i] = 0;
         if (i >= readable) continue;
         if (foundersOnly != 0 && m_sample.founderNumbers[i] <= 0) continue;
-        if (SimRandom::Uniform() < p) {
+        // The draw is made in any case, so the stream stays that of every other fraction; a
+        // fraction of 1 marks everyone, also where the draw is exactly 1 (the generator's
+        // maximum, which "< 1" would leave unmarked).
+        const double u = SimRandom::Uniform();
+        if (u < p || p >= 1.0) {
             MissTraitMask[i] = 1;
             ++count;
         }

@@ -110,6 +110,24 @@ int CRunSet::NextValue() {
     if (m_next >= m_values.size()) return CSerialRun::kFinished;
     m_current = m_values[m_next++];
 
+    // The value's model is checked before anything of the document changes: a value the set
+    // cannot run stops it with the document as the last value left it (its analysis, its
+    // file and a whole sample), or as it was before the set. A value that cannot be applied
+    // would run under another value's model: the set stops.
+    TraitModelSettings model;
+    if (!FillTraitModelSettings(m_doc, model) || !ApplyRunSetValue(model, m_settings.param, m_current)) {
+        m_run.host.Message(kMsgModelNotSimulated);
+        return CSerialRun::kSequenceEndsSilently;
+    }
+    // Correlations some pedigree cannot carry would leave that pedigree without trait values
+    // and the sample half simulated: refused as the trait-model dialog refuses them, naming
+    // the values and the pedigree.
+    const std::string refusal = ResidualCorrelationRefusal(m_doc, CorrelationsOf(m_doc, model));
+    if (!refusal.empty()) {
+        m_run.host.Message(refusal);
+        return CSerialRun::kSequenceEndsSilently;
+    }
+
     // The analysis starts afresh under the value's model. Clearing drops the statistics-only
     // mode and its level, which the panel chose for every value of the set.
     ClearIterations(m_doc);
@@ -117,12 +135,6 @@ int CRunSet::NextValue() {
         auto lock = LockRecords(m_doc);
         m_doc.statisticsOnly = m_panel.saveStatsOnly;
         if (m_doc.statisticsOnly != 0) m_doc.seance.level = static_cast<double>(m_panel.pValueThreshold);
-    }
-    // A value that cannot be applied would run under another value's model: the set stops.
-    TraitModelSettings model;
-    if (!FillTraitModelSettings(m_doc, model) || !ApplyRunSetValue(model, m_settings.param, m_current)) {
-        m_run.host.Message(kMsgModelNotSimulated);
-        return CSerialRun::kSequenceEndsSilently;
     }
     TraitModelRun how;
     how.runSet = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "archive/opentextfiles.h"
@@ -61,13 +62,13 @@ int32_t CharCount(const std::string& stored) {
 }
 
 // A cell's text as one field of the exchange file: tabs and line breaks would move every
-// cell after it, so they become blanks; a text starting with a double quote is quoted (its
-// quotes doubled), so the sheet reads it back as it is.
-std::string Field(const std::string& text) {
+// cell after it, so they become blanks; a text starting with a double quote, or any text when
+// quote is set, is quoted (its quotes doubled), so the sheet reads it back as it is.
+std::string Field(const std::string& text, bool quote = false) {
     std::string out = text;
     for (char& ch : out)
         if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-    if (!out.empty() && out.front() == '"') {
+    if (!out.empty() && (quote || out.front() == '"')) {
         std::string quoted = "\"";
         for (char ch : out) {
             quoted += ch;
@@ -92,10 +93,13 @@ void Estimate(std::string& out, double value) {
         out += '\t';
 }
 
-// A header cell " " + the label as the window reads it (name, superscript, subscript), with
-// its runs.
+// A header cell: the label as the window reads it (name, superscript, subscript), with its
+// runs from the first character. A label the sheet would read as a number is quoted, so it
+// stays a header's text.
 void LabelHeader(std::string& out, const ParamLabel& label, int32_t column, SerialExportLayout& layout) {
-    out += Field(" " + LabelCellText(label.text, label.subscript, label.superscript));
+    const std::string text = LabelCellText(label.text, label.subscript, label.superscript);
+    const bool numberLike = !text.empty() && std::strchr("0123456789+-. ", text.front()) != nullptr;
+    out += Field(text, numberLike);
     out += '\t';
     SerialHeaderCell h;
     h.column = column;
@@ -353,7 +357,7 @@ void FormatSerialSheet(CWorksheet& sheet, const SerialExportLayout& layout) {
     for (const SerialHeaderCell& h : layout.headers) {
         CRange cell = sheet.Cell(3, h.column);
         cell.SetBold(true);
-        if (h.runs) ApplyLabelRuns(cell, 2, h.greek, h.nameLength, h.subscriptLength, h.superscriptLength);
+        if (h.runs) ApplyLabelRuns(cell, 1, h.greek, h.nameLength, h.subscriptLength, h.superscriptLength);
     }
     for (const SerialGroup& g : layout.groups) {
         CRange span = sheet.Block(2, g.firstColumn, 2, g.lastColumn);

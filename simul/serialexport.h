@@ -57,7 +57,7 @@ struct SerialExportSource {
     std::function<int32_t(const CComputeModel& model)> resultsPerIteration;
 };
 
-// A header cell of row 3 with its character runs: the name from character 2 (in the symbol
+// A header cell of row 3 with its character runs: the name from character 1 (in the symbol
 // font when greek), then the subscript, then the superscript, each by its length.
 struct SerialHeaderCell {
     int32_t column = 0;  // 1-based

@@ -14,6 +14,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/core/profile.h"
 #include "optim/optim.h"
+#include "optim/pimodel.h"
 #include "optim/runprotocol.h"
 #include "sample/kernel_inputs.h"
 #include "serial/lhratio.h"
@@ -206,6 +207,17 @@ CSerialRun::StartResult CSerialRun::PrepareStart(const SerialRunPanel& panel) {
             return kRefused;
         }
     }
+    // A bivariate model under Pi - Model whose correlation of a member's two values is free
+    // while a member with proband code 1 has no first value: every replicate would keep that
+    // correlation at 0 and be stored as a fit. Refused as its window refuses it, on the
+    // pedigrees a replicate's run would use.
+    for (const auto& m : doc.computeModels) {
+        if (m->kind != kSerialBivariate) continue;
+        if (auto refusal = PiModelRefusal(*m)) {
+            host.Message(*refusal);
+            return kRefused;
+        }
+    }
     iterationsLeft = panel.itersAdded;
     modelIndex = 0;
     engine.corrTables = {&doc.pedigreeMode, &doc.nPositions, &doc.corrSums, &doc.relationCodes};
@@ -214,6 +226,39 @@ CSerialRun::StartResult CSerialRun::PrepareStart(const SerialRunPanel& panel) {
     if (doc.statisticsOnly != 0) doc.seance.level = static_cast<double>(panel.pValueThreshold);
     ShowCounters(0);
     return kStarted;
+}
+
+std::optional<std::string> CSerialRun::PiModelRefusal(const CComputeModel& model) {
+    const ModelSettings settings = model.variant.Settings();
+    if (settings.Code() != kCodeBivariate) return std::nullopt;
+    // The correlation of a member's two values is slot 30 of the run: the second trait's row
+    // r + 50 whose first-trait row r has slot 0, as the optimiser places the rows.
+    const auto& rows = model.variant.m_rows;
+    bool free = false;
+    for (size_t r = 0; r <= 48; ++r) {
+        const ParamDef& d = rows[r + 50];
+        if (d.position <= -1 || rows[r].slot != 0) continue;
+        free = d.estimate != 0 || std::fabs(d.value) > 1e-15;
+    }
+    const ConstSegrWords words = settings.Segr();
+    if (!free || words.ascertainment != 2) return std::nullopt;
+    CWorkArrays* work = doc.Work_Array.get();
+    const int32_t key = doc.FindTraitKey(model.traitName);
+    const TraitChar* trait = key < 0 ? nullptr : doc.GetTrait(key);
+    if (work == nullptr || trait == nullptr) return std::nullopt;
+    // The first trait, the probands and the pedigrees left out, as a replicate's run loads them.
+    work->LoadTrait(doc, trait->m_nSlot, trait->m_nType == TraitChar::kInteger ? TraitChar::kInteger : TraitChar::kReal,
+                    0);
+    const auto n = static_cast<size_t>(std::max(doc.m_nIndividuals, 0));
+    if (work->iProbStat.size() < 2 * n) work->LoadProbStat(doc);
+    work->ExcludeUninformative(doc, kMissingFloat, -1);
+    work->InitPedigreeMask(doc);
+    std::vector<int32_t> mask = work->luk;
+    if (doc.pedigreeMode != CSimulDoc::kFixedStructure)
+        for (int32_t p : model.variant.m_excluded)
+            if (p >= 0 && static_cast<size_t>(p) < mask.size()) mask[static_cast<size_t>(p)] = 1;
+    return PiModelCorrelationRefusal(words.ascertainment, words.genotypes, true, work->dat, work->iProbStat, work->ins,
+                                     mask);
 }
 
 void CSerialRun::StartHeld() {
@@ -245,6 +290,10 @@ void CSerialRun::Join() {
     host.ProcessPending();  // the end handler the worker queued
 }
 
+namespace {
+constexpr int kBadIterationsEnd = 3;  // the end after 2000 failed iterations
+}
+
 void CSerialRun::OnSimulationDone(int reason) {
     if (m_thread.joinable() && m_workerDone.load()) m_thread.join();
     ReleaseMarkerInputs(this);
@@ -258,9 +307,9 @@ void CSerialRun::OnSimulationDone(int reason) {
     doc.runningMark.store(0);
     g_bSimulRunning.store(0);
     m_active = false;
-    // A stopped run leaves the iterations it did not make in "Iterations added", so that Run
-    // goes on with them.
-    const int32_t notRun = reason == kStopped ? iterationsLeft.load() : 0;
+    // A run stopped by the user or by 2000 failed iterations in a row leaves the iterations
+    // it did not make in "Iterations added", so that Run goes on with them.
+    const int32_t notRun = reason == kStopped || reason == kBadIterationsEnd ? iterationsLeft.load() : 0;
     iterationsLeft = 0;
     modelIndex = 0;
     ShowCounters(0, notRun);
@@ -286,10 +335,6 @@ void CSerialRun::MessageOnce(const std::string& text) {
 
 void CSerialRun::MarkModified() {
     host.Send([this] { doc.SetModifiedFlag(true); });
-}
-
-namespace {
-constexpr int kBadIterationsEnd = 3;  // the end after 2000 failed iterations
 }
 
 int32_t CSerialRun::Execute() {

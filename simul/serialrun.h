@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,6 +195,10 @@ public:
     // Starts the worker for iterationsLeft while the caller holds the token and the running
     // mark (a sequence of runs, below); cancelWord is left as it is.
     void StartHeld();
+    // Pi - Model's refusal of a bivariate model whose correlation of a member's two values is
+    // free (optim/pimodel.h), on the document's sample; loads the model's first trait into
+    // the document's work arrays as a replicate's run does.
+    std::optional<std::string> PiModelRefusal(const CComputeModel& model);
     // Serial/Cancel.
     void Cancel() { cancelWord.store(1); }
     // Waits for the worker, running the host's queued calls meanwhile, and handles the end.

@@ -9,10 +9,17 @@
 #include <stdlib.h>
 
 #include "framework/core/missing.h"
+#include "app/simulview.h"
+#include "framework/core/archive.h"
 #include "models/bivarmodel.h"
 #include "models/ui/bivarframe.h"
 #include "models/ui/bivarpanedlgs.h"
+#include "res/resource.h"
 #include "sample/traitchar.h"
+#include "serial/records.h"
+#include "simul/serialrun.h"
+#include "simul/simuldoc.h"
+#include "simul/ui/simulrundlg.h"
 #include "segr_fixture.h"
 
 namespace {
@@ -68,6 +75,22 @@ protected:
     void Close(QWidget* w) {
         w->close();
         Pump();
+    }
+    // A study (.sim) made from the example's sample, opened in its window.
+    orv::CSimulDoc* OpenStudyOfExample() {
+        QFile sample(QString::fromStdString(ExamplePath()));
+        if (!sample.open(QIODevice::ReadOnly)) return nullptr;
+        const QByteArray bytes = sample.readAll();
+        const std::string path = m_dir.filePath("study.sim").toStdString();
+        {
+            orv::CSimulDoc study;
+            orv::CArchive ar(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+            study.CVesku1Doc::Serialize(ar);
+            if (!study.OnSaveDocument(path)) return nullptr;
+        }
+        auto* doc = dynamic_cast<orv::CSimulDoc*>(m_app->OpenDocumentFile(path));
+        Pump();
+        return doc;
     }
     std::filesystem::path dir;
 };
@@ -129,6 +152,103 @@ TEST_F(BivarPiModelRefusal, BivariateWindowRefusesAFreeCorrelationBeforeTheRun) 
     RunPane()->SendCommand(orv::segr_ids::kCancel);
     ASSERT_TRUE(orv_test::PumpUntil([] { return !RunPane()->IsRunning(); }, 60000));
     Close(w);
+}
+
+// Serial/Add analysis of the same model to a study: every replicate would run with the
+// correlation pinned at 0 and store that as a fit, so Add refuses it with the window's
+// message and adds nothing (the window stays for a change); held at 0 it is added.
+TEST_F(BivarPiModelRefusal, SerialAddRefusesAFreeCorrelation) {
+    orv::CSimulDoc* doc = OpenStudyOfExample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(UnmeasuredProbands(*doc).empty());
+    orv::CBivarFrame* w = LaunchPiModel(doc);
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(RunPane()->IsShown(orv::bivar_ids::kRun));  // a study's window adds, it does not run
+    orv::ParamRow& r = LDPane()->Panel()->m_rows[16];
+    struct Case {
+        const char* what;
+        int32_t estimate;
+        double value;
+        bool refused;
+    } cases[] = {
+        {"estimated from 0", 1, 0.0, true},
+        {"held at 0.3", 0, 0.3, true},
+        {"held at 0", 0, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.estimate = c.estimate;
+        r.value = c.value;
+        m_boxes->Clear();
+        w->OnCmdMsg(orv::res::ID_SERIAL_ADD_ANALYSIS, orv::CN_COMMAND, nullptr, nullptr);
+        Pump();
+        if (c.refused) {
+            EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::kMsgPiModelCorrelation});
+            EXPECT_TRUE(doc->computeModels.empty());
+            ASSERT_FALSE(doc->childWindows.empty());
+            EXPECT_EQ(doc->childWindows.back(), w);  // the window stays open
+            continue;
+        }
+        EXPECT_TRUE(m_boxes->Texts().empty());
+        ASSERT_EQ(doc->computeModels.size(), 1u);
+        EXPECT_EQ(doc->computeModels[0]->kind, 5);
+    }
+    doc->SetModifiedFlag(false);
+}
+
+// A study that already holds such a model (a file made before Serial/Add refused it):
+// Serial/Run refuses it before the run starts, with the same message, and runs nothing;
+// with the correlation held at 0 the run starts.
+TEST_F(BivarPiModelRefusal, SerialRunRefusesAStoredFreeCorrelation) {
+    orv::CSimulDoc* doc = OpenStudyOfExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CBivarFrame* w = LaunchPiModel(doc);
+    ASSERT_NE(w, nullptr);
+    orv::ParamRow& r = LDPane()->Panel()->m_rows[16];
+    r.estimate = 0;
+    r.value = 0.0;
+    w->OnCmdMsg(orv::res::ID_SERIAL_ADD_ANALYSIS, orv::CN_COMMAND, nullptr, nullptr);
+    Pump();
+    ASSERT_EQ(doc->computeModels.size(), 1u);
+    // The stored correlation of a member's two values: the second trait's row of the first
+    // trait's allele-frequency row (row 0, slot 0), which the run places in slot 30; held at
+    // 0 as added.
+    orv::ParamDef* correlation = &doc->computeModels[0]->variant.m_rows[50];
+    ASSERT_GE(correlation->position, 0);
+    ASSERT_EQ(doc->computeModels[0]->variant.m_rows[0].slot, 0);
+    ASSERT_EQ(correlation->estimate, 0);
+    ASSERT_EQ(correlation->value, 0.0);
+    auto* view = dynamic_cast<orv::CSimulView*>(doc->m_pView);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->runPanel, nullptr);
+
+    struct Case {
+        const char* what;
+        int32_t estimate;
+        double value;
+        bool refused;
+    } cases[] = {{"estimated", 1, 0.0, true}, {"held at 0.2", 0, 0.2, true}, {"held at 0", 0, 0.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        correlation->estimate = c.estimate;
+        correlation->value = c.value;
+        view->runPanel->SetControlText(orv::CSimulRunDlg::IDC_ITERS_ADDED, "1");
+        m_boxes->Clear();
+        view->OnCmdMsg(orv::res::ID_SERIAL_RUN, orv::CN_COMMAND, nullptr, nullptr);
+        if (c.refused) {
+            Pump();
+            EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::kMsgPiModelCorrelation});
+            EXPECT_EQ(orv::g_bSimulRunning.load(), 0);
+            EXPECT_EQ(doc->runningMark.load(), 0);
+            EXPECT_EQ(doc->seance.nIterations, 0);
+            continue;
+        }
+        EXPECT_EQ(orv::g_bSimulRunning.load(), 1);
+        EXPECT_TRUE(m_boxes->Texts().empty());
+        view->OnCmdMsg(orv::res::ID_SERIAL_CANCEL, orv::CN_COMMAND, nullptr, nullptr);
+        ASSERT_TRUE(orv_test::PumpUntil([] { return orv::g_bSimulRunning.load() == 0; }, 120000));
+    }
+    doc->SetModifiedFlag(false);
 }
 
 }  // namespace

@@ -56,6 +56,37 @@ TEST(Workbook, ColumnNamesAndCellReferencesPastZ) {
     for (const Case& k : cases) EXPECT_EQ(x.Text(1, std::string(k.name) + "3"), k.name) << k.name;
 }
 
+// A number is stored as the shortest decimal that reads back as it, the value the cell
+// shows, and still as a number. The writer's own 16 digits gave 88.97060999999999 for
+// 88.97061 and 0.9123790000000001 for 0.912379 (each read back as another double). The
+// values reach the cells as the exports put them there: as texts the sheet reads as
+// numbers, over two sheets, beside a text and a styled cell that stay as they were.
+TEST(Workbook, NumbersAreStoredAsTheShortestDecimalThatReadsBack) {
+    const char* values[] = {"88.97061", "0.912379", "-1163.839", "0.1", "47.65759", "-0.3",
+                            "6.955775", "1234567.891", "2.5", "0.000123", "100"};
+    auto book = CWorkbook::New();
+    CWorksheet& first = *book->ActiveSheet();
+    CWorksheet& second = book->AddSheet();
+    first.Cell(1, 1).SetText("Parameter");
+    for (size_t i = 0; i < std::size(values); ++i) {
+        first.Cell(static_cast<int32_t>(i) + 2, 2).SetText(values[i]);
+        second.Cell(3, static_cast<int32_t>(i) + 1).SetText(values[i]);
+    }
+    first.Cell(2, 2).SetBold(true);
+    XlsxParts x(Saved(*book, "numbers.xlsx"));
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.Text(1, "A1"), "Parameter");
+    EXPECT_NE(x.Font(1, "B2").find("<b/>"), std::string::npos);
+    for (size_t i = 0; i < std::size(values); ++i) {
+        for (const auto& [sheet, ref] : {std::pair{1, CellName(static_cast<int32_t>(i) + 2, 2)},
+                                         std::pair{2, CellName(3, static_cast<int32_t>(i) + 1)}}) {
+            const std::string cell = XlsxParts::Cell(x.Sheet(sheet), ref);
+            EXPECT_EQ(XlsxParts::Attr(cell, "t"), "") << ref;  // a number
+            EXPECT_EQ(XlsxParts::Value(cell), values[i]) << sheet << " " << ref;
+        }
+    }
+}
+
 TEST(Workbook, EveryFeatureOfTheModelReadsBack) {
     auto book = CWorkbook::New();
     CWorksheet& sheet = *book->ActiveSheet();

@@ -468,6 +468,44 @@ TEST(SimEngineStatistics, RandomMissingPatterns) {
     EXPECT_PRED3(Within, founders / (N / 2), 0.5, BinomialSe(0.5, N / 2));
 }
 
+// A fraction of 1 marks every member and 0 none, also when the stream reaches the
+// generator's maximum (32767, a draw of exactly 1) within the sample: the seed is chosen,
+// with an own copy of the generator, so that it does for 4,000 members (a draw compared with
+// "< 1" then left one member unmarked).
+TEST(SimEngineStatistics, FractionOneMarksEveryMemberAndZeroNone) {
+    SimSample x(kit::NuclearFamily(2), 1000);  // N = 4000, 2000 founders
+    CSimEngine& e = x.eng;
+    simtest::PlainModel(e);
+    ASSERT_EQ(x.s.N, 4000);
+    uint32_t seed = 1;
+    auto reachesMaximum = [](uint32_t s, int draws) {
+        Lcg g(s);
+        for (int k = 0; k < draws; ++k)
+            if (g.Next() == 32767) return true;
+        return false;
+    };
+    while (!reachesMaximum(seed, x.s.N)) ++seed;
+    std::vector<int32_t> mask(static_cast<size_t>(x.s.N), 0);
+    e.MissTraitMask = mask;
+    int32_t founders = 0;
+    for (int i = 0; i < x.s.N; ++i) founders += x.s.mmm[i] > 0 ? 1 : 0;
+    ASSERT_EQ(founders, 2000);
+    struct Case {
+        double fraction;
+        int foundersOnly;
+        int32_t marked, markedNonFounders;
+    } cases[] = {{1.0, 0, 4000, 2000}, {1.0, 1, 2000, 0}, {0.0, 0, 0, 0}, {0.0, 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "fraction " << c.fraction << " founders only " << c.foundersOnly);
+        orv::CrtSrand(seed);
+        EXPECT_EQ(e.DrawRandomMissing(c.fraction, c.foundersOnly), c.marked);
+        EXPECT_EQ(std::accumulate(mask.begin(), mask.end(), 0), c.marked);
+        int32_t markedNonFounders = 0;
+        for (int i = 0; i < x.s.N; ++i) markedNonFounders += mask[static_cast<size_t>(i)] == 1 && x.s.mmm[i] <= 0 ? 1 : 0;
+        EXPECT_EQ(markedNonFounders, c.markedNonFounders);
+    }
+}
+
 TEST(SimEngineStatistics, TenFoundersGiveFrequenciesInTwentieths) {
     SimSample x(kit::NuclearFamily(1), 5);
     CSimEngine& e = x.eng;

@@ -83,7 +83,7 @@ TEST(ExportSerial, OneModelTextBytesAndItsSheet) {
     EXPECT_EQ(ExchangeText(),
               "Simulation Results\t\n"
               "\tModel A\t\t\t\n"
-              "No.\tLH\t m1\t s21\t\n"
+              "No.\tLH\tm1\ts21\t\n"
               "1\t-100.500000\t0.250000\t\t\n"
               "2\t-98.000000\t1.000000\t2.500000\t\n");
 
@@ -100,13 +100,24 @@ TEST(ExportSerial, OneModelTextBytesAndItsSheet) {
     EXPECT_EQ(x.Text(1, "B3"), "LH");
     EXPECT_TRUE(x.Bold(1, "B3"));
     // Greek header runs: mu and sigma as letters, their indexes as sub- and superscripts.
-    EXPECT_EQ(x.Text(1, "C3"), " \xCE\xBC" "1");
-    EXPECT_EQ(x.Text(1, "D3"), " \xCF\x83" "21");  // the superscript close to the symbol
+    EXPECT_EQ(x.Text(1, "C3"), "\xCE\xBC" "1");
+    EXPECT_EQ(x.Text(1, "D3"), "\xCF\x83" "21");  // the superscript close to the symbol
     const std::string c3 = x.SharedString(std::atoi(XlsxParts::Value(XlsxParts::Cell(x.Sheet(1), "C3")).c_str()));
     EXPECT_NE(c3.find("<vertAlign val=\"subscript\"/>"), std::string::npos) << c3;
     EXPECT_NE(c3.find("<b/>"), std::string::npos) << c3;
     const std::string d3 = x.SharedString(std::atoi(XlsxParts::Value(XlsxParts::Cell(x.Sheet(1), "D3")).c_str()));
     EXPECT_NE(d3.find("<vertAlign val=\"superscript\"/>"), std::string::npos) << d3;
+    // The header starts with the label itself (no blank before it), and the runs fall on
+    // its index characters: the text of the run that carries a script mark.
+    auto runText = [](const std::string& si, const char* script) {
+        const size_t mark = si.find(std::string("<vertAlign val=\"") + script + "\"/>");
+        if (mark == std::string::npos) return std::string();
+        const size_t t = si.find('>', si.find("<t", mark)) + 1;
+        return si.substr(t, si.find("</t>", t) - t);
+    };
+    EXPECT_EQ(runText(c3, "subscript"), "1") << c3;
+    EXPECT_EQ(runText(d3, "superscript"), "2") << d3;
+    EXPECT_EQ(runText(d3, "subscript"), "1") << d3;
     // Data: numbers, bold from A4; the missing estimate empty.
     EXPECT_EQ(x.Text(1, "A4"), "1");
     EXPECT_EQ(XlsxParts::Attr(XlsxParts::Cell(x.Sheet(1), "B4"), "t"), "");  // a number
@@ -152,7 +163,7 @@ TEST(ExportSerial, AnaloguesMissingStatisticsAndIterationsWithoutAResult) {
     EXPECT_EQ(ExchangeText(),
               "Simulation Results\t\n"
               "\tA\t\t\tB\t\n"
-              "No.\t LHSA\t m1 SA\t s21 SA\tLH\t\n"
+              "No.\tLHSA\tm1 SA\ts21 SA\tLH\t\n"
               "1\t99999999.000000\t1.250000\t99999999.000000\t-90.000000\t\n"
               "2\t\t\t\t\t\n");
     ASSERT_EQ(opener.calls.size(), 1u);
@@ -165,8 +176,8 @@ TEST(ExportSerial, AnaloguesMissingStatisticsAndIterationsWithoutAResult) {
     EXPECT_EQ(x.Sheet(1).find("E2:"), std::string::npos);
     EXPECT_NE(x.Border(1, "E2").find("<left style=\"thin\">"), std::string::npos);
     // The analogue of LH: "LH" with the subscript "SA".
-    EXPECT_EQ(x.Text(1, "B3"), " LHSA");
-    EXPECT_EQ(x.Text(1, "C3"), " \xCE\xBC" "1 SA");
+    EXPECT_EQ(x.Text(1, "B3"), "LHSA");
+    EXPECT_EQ(x.Text(1, "C3"), "\xCE\xBC" "1 SA");
     // The missing analogue statistic stands in the text; in the sheet it is an empty cell.
     EXPECT_EQ(XlsxParts::Value(XlsxParts::Cell(x.Sheet(1), "B4")), "");
     // The second iteration's row: its number only, bordered to E5.
@@ -241,7 +252,7 @@ TEST(ExportSerial, TwentyOneModelsAndSixResultsOfOneModelInAnIteration) {
     EXPECT_EQ(x.Text(1, "AP2"), "M21");
     EXPECT_NE(x.Sheet(1).find("<mergeCell ref=\"AP2:AQ2\"/>"), std::string::npos);
     EXPECT_NE(x.Sheet(1).find("<mergeCell ref=\"Z2:AA2\"/>"), std::string::npos);
-    EXPECT_EQ(x.Text(1, "AQ3"), " \xCE\xBC" "1");
+    EXPECT_EQ(x.Text(1, "AQ3"), "\xCE\xBC" "1");
     EXPECT_EQ(x.Text(1, "AQ4"), "21.5");
     EXPECT_NE(x.Border(1, "AQ4").find("<right style=\"thin\">"), std::string::npos);
     EXPECT_EQ(XlsxParts::Cell(x.Sheet(1), "AR3"), "");
@@ -264,7 +275,7 @@ TEST(ExportSerial, LayoutKeepsEveryCellInItsColumn) {
     EXPECT_EQ(layout.text,
               "Simulation Results\t\n"
               "\t\"\"\"Tab here\"\t\n"
-              "No.\t m1\t\n"
+              "No.\tm1\t\n"
               "1\t0.000000\t\n2\t1.000000\t\n3\t2.000000\t\n");
     EXPECT_EQ(layout.lastRow, 6);
     EXPECT_EQ(layout.lastColumn, 2);
@@ -343,7 +354,7 @@ TEST(ExportSerial, MarkerSetWithAFilterAndAFourResultModelsExtraLines) {
     EXPECT_EQ(layout.text,
               "Serial Analysis Results\t\t\t\tFilter\tx>0\n"
               "\t\t\t\t\tH\t\t\tS\t\tP\t\n"
-              "No.\tTrait\tMarker\tAllele\tFreq.\tLH\t v6\t a1\tLH\t v5\tLH\t\n"
+              "No.\tTrait\tMarker\tAllele\tFreq.\tLH\tv6\ta1\tLH\tv5\tLH\t\n"
               "1\tT1\tM1\tG\t0.250000\t\t\t0.500000\t-5.000000\t1.500000\t-7.000000\t\n"
               "\tT1\tM1 & M2\tA1\t0.500000\t-10.000000\t0.100000\t\t\t\t\t\n"
               "\tT1\tM1 & M2\tA2\t0.500000\t-11.000000\t0.200000\t\t\t\t\t\n"

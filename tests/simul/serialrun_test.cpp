@@ -150,6 +150,23 @@ TEST_F(SerialRunLoop, TwoThousandFailuresEndSavedWithOneMessage) {
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+// After "2000 bad iterations !" the panel keeps the iterations the run did not make, as a
+// stop does: of 5 asked for, 2 stored before every fit failed, so 3 are left to add.
+TEST_F(SerialRunLoop, TwoThousandFailuresLeaveTheIterationsNotMade) {
+    AddSegregationModel(doc, "Segr");
+    ScriptedRun run(doc, host);
+    run.optimiser = [&run](COptim& o) {
+        o.m_lnL = -100.0;
+        return run.optimiserCalls <= 2 ? 0 : 2;
+    };
+    EXPECT_EQ(RunHere(run, 5), 1);
+    EXPECT_EQ(doc.seance.nIterations, 2);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kMsgBadIterations});
+    ASSERT_FALSE(host.counters.empty());
+    EXPECT_EQ(host.counters.back().itersAdded, 3);
+    EXPECT_EQ(host.counters.back().itersTotal, 2);
+}
+
 TEST_F(SerialRunLoop, StatisticsOnlyKeepsNoIteration) {
     CComputeModel& m = AddSegregationModel(doc, "Segr");
     AddSegregationModel(doc, "Limited");

@@ -85,8 +85,8 @@ TEST_F(ExportSerialWindow, MarkedColumnsThenTheCorrelationMatrix) {
         EXPECT_EQ(x.SheetNames()[0], "study.sim");
         EXPECT_EQ(x.Text(1, "B2"), "A");
         EXPECT_EQ(x.Text(1, "B3"), "LH");
-        EXPECT_EQ(x.Text(1, "C3"), " \xCE\xBC" "2");
-        EXPECT_EQ(x.Text(1, "D3"), " LHSA");
+        EXPECT_EQ(x.Text(1, "C3"), "\xCE\xBC" "2");
+        EXPECT_EQ(x.Text(1, "D3"), "LHSA");
         // Iteration 1: LH -100, second value 2, LH analogue -99.
         EXPECT_EQ(x.Text(1, "B4"), "-100");
         EXPECT_EQ(x.Text(1, "C4"), "2");
