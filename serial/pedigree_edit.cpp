@@ -61,6 +61,10 @@ void CanvasRightDown(CPedigreeCanvas& canvas, int col, int gen, bool shift) {
 
 void CanvasRightDoubleClick(CPedigreeCanvas& canvas) { canvas.ComputeCellSize(1); }
 
+void NumberCanvasMembers(CPedigreeCanvas& canvas) {
+    for (int i = 0; i < canvas.memberCount; ++i) canvas.members[i].name = std::to_string(i + 1);
+}
+
 int AppendCanvasPedigrees(const CPedigreeCanvas& canvas, int added, int repeat,
                           std::vector<std::unique_ptr<CObInd>>& out) {
     if (repeat < 1) return 0;

@@ -27,6 +27,11 @@ void CanvasRightDown(CPedigreeCanvas& canvas, int col, int gen, bool shift);
 // Right double click: "Adopt Size", the cells take the client area again.
 void CanvasRightDoubleClick(CPedigreeCanvas& canvas);
 
+// Labels every member with its member number (index + 1): the individual code "Add" gives
+// it. The editor numbers the drawing again after every edit, so a deletion, which closes the
+// indices up, shows the numbers the members now have.
+void NumberCanvasMembers(CPedigreeCanvas& canvas);
+
 // "Add": repeat copies of the drawn pedigree appended to out as pedigrees added + 1 ...
 // added + repeat (pedigree code "%i" of the number), members "1" ... "n" in canvas order
 // with the parents' codes and numbers ("0" and 0 for a founder), the members' sexes and
