@@ -102,12 +102,12 @@ std::string CurveEquationText(const CurveFormulaData& c, NumberText fn) {
 std::string CurveStatisticsText(const CurveFormulaData& c, NumberText fn) {
     const double n = c.nPoints > 0 ? std::sqrt(static_cast<double>(c.nPoints)) : 0.0;
     const double r2 = c.R * c.R;
-    // With no points there is no error to show: the texts stay empty rather than infinite.
-    const auto err = [&](double v) { return n > 0 ? fn(v / n) : std::string(); };
+    // With no points there is no error to show: the cells stay empty rather than infinite.
+    const auto err = [&](double v) { return n > 0 ? ErrorCells(v / n, fn) : ErrorCells(kMissingDouble, fn); };
     std::string s = "\r\nN=\t" + std::to_string(c.nPoints) + "\tLH=\t" + fn(c.lh) + "\tLH0=\t" +
-                    fn(static_cast<double>(c.lh0)) + "\r\nR=\t" + fn(c.R) + "\t" + kPlusMinus + "\t" + err(1 - r2);
-    s += "\r\nR_square=\t" + fn(r2) + "\t" + kPlusMinus + "\t" + err(2 * c.R * (1 - r2));
-    s += "\r\nSigm_square=\t" + fn(c.sigma2) + "\t" + kPlusMinus + "\t" + fn(c.sigma2Err);
+                    fn(static_cast<double>(c.lh0)) + "\r\nR=\t" + fn(c.R) + "\t" + err(1 - r2);
+    s += "\r\nR_square=\t" + fn(r2) + "\t" + err(2 * c.R * (1 - r2));
+    s += "\r\nSigm_square=\t" + fn(c.sigma2) + "\t" + ErrorCells(c.sigma2Err, fn);
     return s;
 }
 

@@ -184,7 +184,9 @@ TEST_F(HelpContexts, F1InTheTraitModelDialogsOpensTheirOwnPages) {
         onList = Asked([&] { PressF1(d.GetDlgItem(orv::IDC_TM_MARKER_LIST)); });
         return int(orv::IDCANCEL);
     });
-    doc->m_pView->OnCmdMsg(orv::res::ID_TRAIT_MODEL, orv::CN_COMMAND, nullptr, nullptr);
+    auto* view = dynamic_cast<orv::CVesku1View*>(doc->m_pView);
+    ASSERT_NE(view, nullptr);
+    view->OnCmdMsg(orv::res::ID_TRAIT_MODEL, orv::CN_COMMAND, nullptr, nullptr);
     ASSERT_TRUE(shown);
     EXPECT_EQ(asked, orv::CSimulPropDlg::kHelpContext);
     EXPECT_EQ(onList, orv::CSimulPropDlg::kHelpContext);

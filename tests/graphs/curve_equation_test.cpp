@@ -109,9 +109,12 @@ TEST(CurveEquation, StatisticsBlock) {
     // LH0 is shown from its single-precision copy.
     c.lh0 = static_cast<float>(-1.1);
     EXPECT_NE(orv::CurveStatisticsText(c, G).find("LH0=\t-1.10000002384\r\n"), std::string::npos);
-    // No points: no error to divide out, the error fields stay empty.
+    // No points: no error to divide out, the sign and error cells stay empty; so do those
+    // of an error that is not a number.
     c.nPoints = 0;
-    EXPECT_NE(orv::CurveStatisticsText(c, G).find("R=\t0.5\t" + PM + "\t\r\n"), std::string::npos);
+    c.sigma2Err = std::nan("");
+    EXPECT_EQ(orv::CurveStatisticsText(c, G), "\r\nN=\t0\tLH=\t-10\tLH0=\t-1.10000002384\r\nR=\t0.5\t\t" +
+                                                   std::string("\r\nR_square=\t0.25\t\t\r\nSigm_square=\t2\t\t"));
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ TEST_F(PedigreeEditorBuilds, WhatTheBuilderRefusesIsRefusedWhileDrawing) {
             dlg.Create(nullptr, true);
             dlg.resize(700, 520);
             Pump();
+            // The first route's sample is open now: the dialog offers it; the user draws.
+            if (dlg.m_nMode == 0) {
+                dlg.CheckDlgButton(Dlg::IDC_CONSTRUCT, 1);
+                dlg.SendCommand(Dlg::IDC_CONSTRUCT);
+            }
             EXPECT_EQ(dlg.m_nMode, 1);
             if (route == 0) {
                 for (int k = 0; k < 40; ++k) DoubleClickFamily(dlg, 0);

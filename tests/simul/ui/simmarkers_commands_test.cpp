@@ -258,10 +258,8 @@ TEST_F(GenotypingErrors, Screenshot) {
     CVesku1View* view = OpenExample();
     ASSERT_NE(view, nullptr);
     bool shown = false;
-    SetModalRunner<CGenotypingErrorsDlg>([&](CGenotypingErrorsDlg& dlg) {
-        EXPECT_TRUE(dlg.Create(nullptr, true));
-        orv_apptest::Pump();
-        shown = true;
+    // The checks of the open dialog (a function of their own, where a failed check may end them).
+    const auto check = [&](CGenotypingErrorsDlg& dlg) {
         Fill(dlg, "12", {"0.01", "0.005", "0.02", "0.03", "0.004", "0.05"});
         EXPECT_EQ(dlg.windowTitle(), "Simulate Genotyping Errors");
         ExpectInside(&dlg);
@@ -316,7 +314,13 @@ TEST_F(GenotypingErrors, Screenshot) {
         EXPECT_GT(ok->y(), group->geometry().bottom());
         EXPECT_LT(ok->geometry().right(), cancel->x());
         SaveShot(&dlg, "genotyping_errors_dlg.png");
-        return int(IDCANCEL);
+    };
+    SetModalRunner<CGenotypingErrorsDlg>([&](CGenotypingErrorsDlg& dlg) -> int {
+        EXPECT_TRUE(dlg.Create(nullptr, true));
+        orv_apptest::Pump();
+        shown = true;
+        check(dlg);
+        return IDCANCEL;
     });
     Command(view, res::ID_GENOTYPING_ERRORS);
     EXPECT_TRUE(shown);
@@ -398,10 +402,7 @@ TEST_F(MarkerFilesDialog, Screenshot) {
     std::sort(reals.begin(), reals.end());
     ASSERT_GE(reals.size(), 2u);
     bool shown = false;
-    SetModalRunner<CMarkerSimulationDlg>([&](CMarkerSimulationDlg& dlg) {
-        EXPECT_TRUE(dlg.Create(nullptr, true));
-        orv_apptest::Pump();
-        shown = true;
+    const auto check = [&](CMarkerSimulationDlg& dlg) {
         EXPECT_EQ(dlg.windowTitle(), "Simulation for Markers");
         Item<QLineEdit>(&dlg, CMarkerSimulationDlg::IDC_MAF)->setText("0.25");
         Item<QLineEdit>(&dlg, CMarkerSimulationDlg::IDC_BLOCKS)->setText("4");
@@ -452,7 +453,13 @@ TEST_F(MarkerFilesDialog, Screenshot) {
         EXPECT_LT(ok->geometry().right(), cancel->x());
         EXPECT_EQ(cancel->geometry().right(), traits->geometry().right());
         SaveShot(&dlg, "marker_simulation_dlg.png");
-        return int(IDCANCEL);
+    };
+    SetModalRunner<CMarkerSimulationDlg>([&](CMarkerSimulationDlg& dlg) -> int {
+        EXPECT_TRUE(dlg.Create(nullptr, true));
+        orv_apptest::Pump();
+        shown = true;
+        check(dlg);
+        return IDCANCEL;
     });
     Command(view, res::ID_MARKERS_TO_FILES);
     EXPECT_TRUE(shown);
