@@ -136,7 +136,7 @@ bool CPedigreeCanvas::Refuse() {
 
 bool CPedigreeCanvas::AddOffspring(int family) {
     if (family < 0 || family >= familyCount) return false;
-    if (memberCount >= kMaxMembers || families[family].childCount >= kMaxSibs) return Refuse();
+    if (memberCount >= kMaxMembers) return Refuse();
     const CanvasFamily& fam = families[family];
     const int gen = fam.gen + 1;
     int col = fam.col;
@@ -160,7 +160,7 @@ bool CPedigreeCanvas::AddOffspring(int family) {
 
 bool CPedigreeCanvas::AddSpouse(int member) {
     if (member < 0 || member >= memberCount) return false;
-    if (memberCount > kMaxMembers - 2 || familyCount >= kMaxBuiltFamilies) return Refuse();
+    if (memberCount > kMaxMembers - 2 || familyCount >= kMaxFamilies) return Refuse();
     const int gen = members[member].gen;
     int family;
     if (members[member].sex == 2) {
@@ -184,7 +184,7 @@ bool CPedigreeCanvas::AddSpouse(int member) {
 
 bool CPedigreeCanvas::AddParents(int member) {
     if (member < 0 || member >= memberCount || members[member].childOf >= 0) return false;
-    if (memberCount > kMaxMembers - 2 || familyCount >= kMaxBuiltFamilies) return Refuse();
+    if (memberCount > kMaxMembers - 2 || familyCount > kMaxFamilies - 1) return Refuse();
     if (members[member].gen == 0) {
         for (int i = 0; i < memberCount; ++i) ++members[i].gen;
         for (int f = 0; f < familyCount; ++f) ++families[f].gen;

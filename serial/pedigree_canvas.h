@@ -25,10 +25,7 @@
 // deletion that would break it is refused with the rule's message. The freed cells are
 // closed up inside their own generation, then empty generations and columns go.
 #pragma once
-#include <algorithm>
 #include <string>
-
-#include "sample/pedigree_checker.h"
 
 namespace orv {
 
@@ -59,19 +56,13 @@ public:
     static constexpr int kRecords = 60;
     static constexpr int kMaxMembers = 40;
     static constexpr int kMaxFamilies = 30;
-    // What the pedigree builder takes: children of one nuclear family and nuclear families of
-    // one pedigree. A drawing beyond them could be added but never built into a sample (OK
-    // would lose it), so the editor refuses it while it is drawn.
-    static constexpr int kMaxSibs = CPedigreeChecker::kMaxChildren;
-    static constexpr int kMaxBuiltFamilies = std::min(kMaxFamilies, CPedigreeChecker::kMaxFamilies);
 
     CPedigreeCanvas();
 
     // "Erase all": father (member 0, column 0), mother (member 1, column 2), their son
     // (member 2, column 1, generation 1), the family node at column 1, generation 0.
     void ResetToNuclearFamily();
-    // Each refuses with "Too many members !" (caption "ORV") past the limits (members, and
-    // what the pedigree builder takes: a 16th child of a family, a 16th family) and then
+    // Each refuses with "Too many members !" (caption "ORV") past the limits and then
     // changes nothing; false when refused or when the argument is no member or family.
     bool AddOffspring(int family);
     bool AddSpouse(int member);

@@ -269,13 +269,13 @@ void CPedigreeStructDlg::OnChangeIndex() {
 
 void CPedigreeStructDlg::OnAddOffspring() {
     CPedigreeCanvas& c = Canvas();
-    if (c.selKind == 1 && c.selIndex >= 0) c.AddOffspring(c.selIndex);
+    if (c.selKind == 1 && c.selIndex >= 0) EditorAddOffspring(c, c.selIndex);
     Redraw();
 }
 
 void CPedigreeStructDlg::OnAddSpouse() {
     CPedigreeCanvas& c = Canvas();
-    if (c.selKind == 0 && c.selIndex >= 0) c.AddSpouse(c.selIndex);
+    if (c.selKind == 0 && c.selIndex >= 0) EditorAddSpouse(c, c.selIndex);
     Redraw();
 }
 
@@ -287,7 +287,7 @@ void CPedigreeStructDlg::OnChangeSex() {
 void CPedigreeStructDlg::OnAddParents() {
     CPedigreeCanvas& c = Canvas();
     if (c.selKind == 0 && c.selIndex >= 0 && c.selIndex < c.memberCount && c.members[c.selIndex].marriages > 0)
-        c.AddParents(c.selIndex);
+        EditorAddParents(c, c.selIndex);
     Redraw();
 }
 

@@ -81,12 +81,12 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-// Grows the canvas by spouses of the youngest member until it holds `members` members or
-// ten families, then by offspring of each family in turn (so no family nears the builder's
-// sibship limit and a family is still free to add).
+// Grows the canvas by spouses of the youngest member until it holds `members` members
+// (even counts by one offspring more).
 inline void GrowTo(CPedigreeCanvas& c, int members) {
-    while (c.memberCount + 2 <= members && c.familyCount < 10) ASSERT_TRUE(c.AddSpouse(c.memberCount - 1));
-    for (int f = 0; c.memberCount < members; f = (f + 1) % c.familyCount) ASSERT_TRUE(c.AddOffspring(f));
+    while (c.memberCount + 2 <= members && c.familyCount < CPedigreeCanvas::kMaxFamilies)
+        ASSERT_TRUE(c.AddSpouse(c.memberCount - 1));
+    while (c.memberCount < members) ASSERT_TRUE(c.AddOffspring(0));
 }
 
 

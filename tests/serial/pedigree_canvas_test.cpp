@@ -60,26 +60,11 @@ TEST(PedCanvasEdit, LimitsRefuseWithTheBoxAndChangeNothing) {
         {"spouse at 30 families", 5, 30, 1, false},
         {"parents at 39", 39, 0, 2, false},
         {"parents at 38", 38, 0, 2, true},
-        // What the pedigree builder takes: 15 children of a family, 15 families.
-        {"15th child", 16, -15, 0, true},
-        {"16th child", 17, -15, 0, false},
-        {"spouse at 14 families", 29, 14, 1, true},
-        {"spouse at 15 families", 31, 15, 1, false},
-        {"parents at 14 families", 29, 14, 2, true},
-        {"parents at 15 families", 31, 15, 2, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         CPedigreeCanvas c;
-        if (k.families < 0) {
-            // One family: its sibship grown to members - 2 children.
-            while (c.memberCount < k.members) ASSERT_TRUE(c.AddOffspring(0));
-        } else if (k.families > 0 && k.families < 30) {
-            // A chain of marriages, each with its son, to that many families.
-            while (c.familyCount < k.families) ASSERT_TRUE(c.AddSpouse(c.memberCount - 1));
-        } else {
-            ASSERT_NO_FATAL_FAILURE(GrowTo(c, k.members));
-        }
+        ASSERT_NO_FATAL_FAILURE(GrowTo(c, k.members));
         ASSERT_EQ(c.memberCount, k.members);
         if (k.families == 30) {
             // Thirty families need more members than the member limit lets in; stand-ins
