@@ -244,7 +244,7 @@ void CChildGraph::UpdateHeader() {
     const CRect r = plot.HeaderRect();
     m_header->setGeometry(r.left, r.top, std::max(r.Width(), 0), r.Height());
     for (int i = 0; i < kMaxCurveIntervals; ++i) m_header->SetItem(i, plot.ItemText(i), plot.itemWidth[i]);
-    const bool shown = (plot.type == 0 || plot.type == 9) && plot.mode != 2;
+    const bool shown = plot.HeaderShown();
     m_header->setVisible(shown);
     m_header->setEnabled(shown);
 }
@@ -334,6 +334,8 @@ void CChildGraph::OnEditCurve() {
     dlg.FillFrom(plot);
     if (RunModal(dlg) != IDOK) return;
     dlg.WriteTo(plot);
+    // The graph title is the window's title: the frame's caption and the Window menu follow.
+    setWindowTitle(QString::fromStdString(plot.title));
     const QSize area = m_canvas != nullptr ? m_canvas->size() : QSize();
     OnSize(area.width(), area.height());
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/core/missing.h"
+
 namespace orv {
 
 namespace {
@@ -19,9 +21,14 @@ std::string Label(const char* letter, const std::string& sub, bool colon) {
     return std::string(letter) + "[" + sub + (colon ? "]:\t" : "]=\t");
 }
 
-std::string ValueWithError(double v, double e, NumberText fn) {
-    return fn(v) + "\t" + kPlusMinus + "\t" + fn(e);
+// "±" and the error; an error that is not known (missing or not finite) leaves both cells
+// empty, so the columns stay where they are and no sign stands before nothing.
+std::string ErrorCells(double e, NumberText fn) {
+    if (!std::isfinite(e) || IsMissing(e)) return "\t";
+    return std::string(kPlusMinus) + "\t" + fn(e);
 }
+
+std::string ValueWithError(double v, double e, NumberText fn) { return fn(v) + "\t" + ErrorCells(e, fn); }
 
 // The rows a_i of the exponent, normal, logarithm and logistic curves: coefficient 1 + i.
 std::string CoefficientRows(const CurveFormulaData& c, int count, NumberText fn) {
@@ -42,15 +49,15 @@ std::string CurveEquationText(const CurveFormulaData& c, NumberText fn) {
             for (int i = 0; i <= nBreaks; ++i) {
                 s += fn(c.breaks[i]) + "\t";
                 const int slot = OptimisedSlot(c, i);
-                if (slot >= 0) s += std::string(kPlusMinus) + "\t" + fn(c.optBreakErr[slot]) + "\t";
+                if (slot >= 0) s += ErrorCells(c.optBreakErr[slot], fn) + "\t";
                 if (c.nOptBreaks > 0) s += ",\t";
             }
-            s += "\r\n" + Label("a", "00", true) + fn(c.coef[1]) + "\t" + kPlusMinus + "\t" + fn(c.coefErr[1]) + "\t";
+            s += "\r\n" + Label("a", "00", true) + ValueWithError(c.coef[1], c.coefErr[1], fn) + "\t";
             int at = 2;
             for (int k = 1; k <= nBreaks; ++k) {
                 s += "\r\n" + Label("a", std::to_string(k) + "k", true);
                 for (int j = 0; j < c.powers[k - 1] && at < kCurveCoefficients; ++j, ++at)
-                    s += fn(c.coef[at]) + "\t" + kPlusMinus + "\t" + fn(c.coefErr[at]) + "\t,\t";
+                    s += ValueWithError(c.coef[at], c.coefErr[at], fn) + "\t,\t";
             }
             break;
         }
@@ -82,7 +89,7 @@ std::string CurveEquationText(const CurveFormulaData& c, NumberText fn) {
             for (int i = 0; i <= std::min(nBreaks, 2); ++i) {
                 s += std::string(breakNames[i]) + " = " + fn(c.breaks[i]) + "\t";
                 if (c.nOptBreaks > 0 && c.optBreak[0] == i)
-                    s += std::string(kPlusMinus) + "\t" + fn(c.optBreakErr[0]) + "\t";
+                    s += ErrorCells(c.optBreakErr[0], fn) + "\t";
                 if (c.nOptBreaks > 0) s += "\r\n";
             }
             break;
@@ -95,12 +102,12 @@ std::string CurveEquationText(const CurveFormulaData& c, NumberText fn) {
 std::string CurveStatisticsText(const CurveFormulaData& c, NumberText fn) {
     const double n = c.nPoints > 0 ? std::sqrt(static_cast<double>(c.nPoints)) : 0.0;
     const double r2 = c.R * c.R;
-    // With no points there is no error to show: the texts stay empty rather than infinite.
-    const auto err = [&](double v) { return n > 0 ? fn(v / n) : std::string(); };
+    // With no points there is no error to show: the cells stay empty rather than infinite.
+    const auto err = [&](double v) { return n > 0 ? ErrorCells(v / n, fn) : ErrorCells(kMissingDouble, fn); };
     std::string s = "\r\nN=\t" + std::to_string(c.nPoints) + "\tLH=\t" + fn(c.lh) + "\tLH0=\t" +
-                    fn(static_cast<double>(c.lh0)) + "\r\nR=\t" + fn(c.R) + "\t" + kPlusMinus + "\t" + err(1 - r2);
-    s += "\r\nR_square=\t" + fn(r2) + "\t" + kPlusMinus + "\t" + err(2 * c.R * (1 - r2));
-    s += "\r\nSigm_square=\t" + fn(c.sigma2) + "\t" + kPlusMinus + "\t" + fn(c.sigma2Err);
+                    fn(static_cast<double>(c.lh0)) + "\r\nR=\t" + fn(c.R) + "\t" + err(1 - r2);
+    s += "\r\nR_square=\t" + fn(r2) + "\t" + err(2 * c.R * (1 - r2));
+    s += "\r\nSigm_square=\t" + fn(c.sigma2) + "\t" + ErrorCells(c.sigma2Err, fn);
     return s;
 }
 

@@ -1,6 +1,9 @@
 #include "graphs/formulalayout.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "framework/core/missing.h"
 
 #include "framework/core/text.h"
 
@@ -51,7 +54,9 @@ public:
     void Coefficient(double value) { Number("%.3e ", value); }
     void BreakPoint(double value) { Number("%.6f ", value); }
     // The plus-minus sign: a "-" lowered under the "+" of the signed error drawn at the same x.
+    // An error that is not known (missing or not finite) is left out with its sign.
     void PlusMinus(double error) {
+        if (!std::isfinite(error) || IsMissing(error)) return;
         Place(FormulaFont::Number, "-", x, ref - m_lastNumber.cy + 3);
         Number("%+.3e ", error);
     }

@@ -331,14 +331,19 @@ bool CGraphFit::FitLogistic() {
     const double offset = b0 - (b1 + b2) / 2;
     std::fill(std::begin(coef), std::end(coef), 0.0);
     std::fill(std::begin(coefErr), std::end(coefErr), 0.0);
+    // The errors of a, b and f come from those of the break points. Where the residual sum
+    // has no curvature at a break point (points without a trend) its error is not known, and
+    // neither are theirs: they stay missing rather than growing from the missing value.
+    const bool breakErrorsKnown = std::isfinite(e1) && std::isfinite(e2) && !IsMissing(e1) && !IsMissing(e2);
+    const auto known = [&](double e) { return breakErrorsKnown && std::isfinite(e) ? e : kMissingDouble; };
     coef[1] = 4 * offset / span;
-    coefErr[1] = (4 * std::fabs(offset) / std::fabs(span) + 2) * (e1 + e2) / span;
+    coefErr[1] = known((4 * std::fabs(offset) / std::fabs(span) + 2) * (e1 + e2) / span);
     coef[2] = 4 / span;
-    coefErr[2] = 4 * (e1 + e2) / (span * span);
+    coefErr[2] = known(4 * (e1 + e2) / (span * span));
     coef[3] = L;
     coefErr[3] = errL;
     coef[4] = span * S;
-    coefErr[4] = std::fabs(span) * errS + std::fabs(S) * (e1 + e2);
+    coefErr[4] = known(std::fabs(span) * errS + std::fabs(S) * (e1 + e2));
     nIntervals = 1;
     nCoef = 2;
     ResetIntervals();

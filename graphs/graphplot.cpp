@@ -380,8 +380,23 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
         }
     }
     dc.TextOut(plotLeft, plotTop - 40, title);
-    dc.SetTextAlign(TA_RIGHT | TA_TOP);
-    if (cx.fitShown) dc.TextOut(right, plotTop - 20, caption);
+    if (cx.fitShown) {
+        // The interval header covers the row above the plot where it is shown: the caption
+        // then goes up to the title's line, right-aligned, or after the title when both would
+        // not fit side by side.
+        int y = plotTop - 20;
+        dc.SetTextAlign(TA_RIGHT | TA_TOP);
+        int x = right;
+        if (HeaderShown()) {
+            y = plotTop - 40;
+            const int titleEnd = plotLeft + (title.empty() ? 0 : dc.GetTextExtent(title).cx + 10);
+            if (right - dc.GetTextExtent(caption).cx < titleEnd) {
+                dc.SetTextAlign(TA_LEFT | TA_TOP);
+                x = titleEnd;
+            }
+        }
+        dc.TextOut(x, y, caption);
+    }
 
     // Minor X ticks.
     if (xAxisOk) {
@@ -501,12 +516,21 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
         }
     }
     // Searched break points with their standard errors.
+    // Only a break point that still bounds an interval of the curve has its bar: a logistic
+    // keeps the searched points' marks after its intervals were reset to one, and they would
+    // stand at the end of the data. An error that is not known (missing, not finite) has no
+    // bar, and a bar wider than the axis stops at the plot's frame.
     if (nOptBreaks > 0 && cx.fitShown) {
         dc.SelectPen(redPen);
         for (int k = 0; k < std::min(nOptBreaks, 2); ++k) {
+            const double e = optBreakErr[k];
+            if (!std::isfinite(e) || IsMissing(e) || e < 0.0) continue;
+            if (optBreak[k] < 0 || optBreak[k] >= nIntervals) continue;
             const int b = std::clamp(optBreak[k], 0, kMaxCurveIntervals);
-            dc.MoveTo(ScreenPos(breaks[b] - optBreakErr[k], yMin).x, bottom);
-            dc.LineTo(ScreenPos(breaks[b] + optBreakErr[k], yMin).x, bottom);
+            const double from = std::max(breaks[b] - e, axXMin), to = std::min(breaks[b] + e, axXMax);
+            if (!(from <= to)) continue;
+            dc.MoveTo(std::clamp(ScreenPos(from, yMin).x, plotLeft, right), bottom);
+            dc.LineTo(std::clamp(ScreenPos(to, yMin).x, plotLeft, right), bottom);
         }
     }
     // Zero lines.

@@ -120,8 +120,10 @@ public:
     // Layout at creation (the intervals of a new or loaded curve) and on every resize.
     void LayoutCreate(int clientWidth, int clientHeight);
     void LayoutSize(int clientWidth, int clientHeight);
-    // Where the interval header lies.
+    // Where the interval header lies, and whether it is shown: for the polynomial and the
+    // growth curve, not in a subgroup graph.
     CRect HeaderRect() const;
+    bool HeaderShown() const { return (type == 0 || type == 9) && mode != 2; }
 
     // Series index of a group code (0 when unknown).
     int SeriesOf(int code) const;

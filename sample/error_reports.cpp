@@ -329,9 +329,14 @@ void CVesku1Doc::WriteErrorReports(const std::vector<TraitChar*>& traits, const 
                                 fix.Delete(f);
                                 ++deletions;
                             }
+                            // An untyped child has no genotype to delete: it counts for
+                            // nothing, so a family whose children are all untyped loses its
+                            // parents' genotypes, and the next pass does not meet the same
+                            // conflict unchanged.
                             for (const auto* list : {&homChildren, &otherChildren}) {
                                 if (deletions > 0) break;
                                 for (int32_t c : *list) {
+                                    if (codeAt(c) <= 0) continue;
                                     fix.Delete(c);
                                     ++deletions;
                                 }

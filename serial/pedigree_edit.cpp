@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/core/msgbox.h"
 #include "sample/obind.h"
 
 namespace orv {
@@ -19,7 +20,30 @@ void SelectAt(CPedigreeCanvas& canvas, int col, int gen) {
     }
 }
 
+bool RefuseAddition() {
+    MessageBox("Too many members !", kProgramCaption);
+    return false;
+}
+
 }  // namespace
+
+bool EditorAddOffspring(CPedigreeCanvas& canvas, int family) {
+    if (family >= 0 && family < canvas.familyCount && canvas.families[family].childCount >= kEditorMaxSibs)
+        return RefuseAddition();
+    return canvas.AddOffspring(family);
+}
+
+bool EditorAddSpouse(CPedigreeCanvas& canvas, int member) {
+    if (member >= 0 && member < canvas.memberCount && canvas.familyCount >= kEditorMaxFamilies) return RefuseAddition();
+    return canvas.AddSpouse(member);
+}
+
+bool EditorAddParents(CPedigreeCanvas& canvas, int member) {
+    if (member >= 0 && member < canvas.memberCount && canvas.members[member].childOf < 0 &&
+        canvas.familyCount >= kEditorMaxFamilies)
+        return RefuseAddition();
+    return canvas.AddParents(member);
+}
 
 void CanvasLeftDown(CPedigreeCanvas& canvas, int col, int gen) {
     canvas.noDrag = 0;
@@ -31,9 +55,9 @@ void CanvasLeftDoubleClick(CPedigreeCanvas& canvas, int col, int gen) {
     canvas.noDrag = 1;
     if (canvas.selIndex < 0) return;
     if (canvas.selKind == 1)
-        canvas.AddOffspring(canvas.selIndex);
+        EditorAddOffspring(canvas, canvas.selIndex);
     else
-        canvas.AddSpouse(canvas.selIndex);
+        EditorAddSpouse(canvas, canvas.selIndex);
 }
 
 bool CanvasLeftUp(CPedigreeCanvas& canvas, int col) {
@@ -52,7 +76,7 @@ void CanvasRightDown(CPedigreeCanvas& canvas, int col, int gen, bool shift) {
         canvas.DeleteSelected();
     } else if (canvas.selKind == 0) {
         if (canvas.members[canvas.selIndex].marriages > 0)
-            canvas.AddParents(canvas.selIndex);
+            EditorAddParents(canvas, canvas.selIndex);
         else
             canvas.OnChangeSex();
     }
@@ -60,6 +84,10 @@ void CanvasRightDown(CPedigreeCanvas& canvas, int col, int gen, bool shift) {
 }
 
 void CanvasRightDoubleClick(CPedigreeCanvas& canvas) { canvas.ComputeCellSize(1); }
+
+void NumberCanvasMembers(CPedigreeCanvas& canvas) {
+    for (int i = 0; i < canvas.memberCount; ++i) canvas.members[i].name = std::to_string(i + 1);
+}
 
 int AppendCanvasPedigrees(const CPedigreeCanvas& canvas, int added, int repeat,
                           std::vector<std::unique_ptr<CObInd>>& out) {

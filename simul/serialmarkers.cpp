@@ -10,6 +10,7 @@
 #include "framework/core/missing.h"
 #include "models/tdtbridges.h"
 #include "optim/optim.h"
+#include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
 #include "serial/analysismodels.h"
@@ -17,6 +18,7 @@
 #include "simul/simuldoc.h"
 #include "stats/kernel.h"
 #include "stats/markerstats.h"
+#include "traits/haplotypes.h"
 
 namespace orv {
 
@@ -93,6 +95,10 @@ int32_t CSerialRun::PrepareMarkerModel(CComputeModel& model) {
         storeFailedResult = true;
         return kModelDone;
     }
+    // A marker set's linkage model: the library reads the marker's number of alleles from
+    // the settings, which hold those of the marker the model was added on.
+    if (MarkerSetRun() && kind == kSerialLinkage && staging.settings.Code() != kCodeTwoMarkers && analysed->Loci)
+        staging.settings.Linkage().alleleCount = analysed->Loci->GetLocus(0)->m_alleles.m_nCount;
     if (families) {
         optim.m_inputs.genotypePairs = markerTables.Pairs();
         optim.m_inputs.kernel = KernelArrays{NuclearGlobNumber, NuclearInNcv, Spouses, Members, MembAsOffspring,
@@ -108,9 +114,46 @@ int32_t CSerialRun::PrepareMarkerModel(CComputeModel& model) {
     return kModelDone;
 }
 
+void CSerialRun::SetMarkerFrequencies(COptim& optim) const {
+    const ModelSettings& settings = staging.settings;
+    if (settings.Code() == kCodeTwoMarkers) return;
+    const TraitChar* marker = doc.GetTrait(settings.Segr().markerKey);
+    if (marker == nullptr || !marker->Loci || marker->Loci->m_codes.empty() || marker->m_nSlot < 0 ||
+        marker->m_nSlot >= kMaxTraitColumns)
+        return;
+    const int32_t* codes = doc.ptextmas[static_cast<size_t>(marker->m_nSlot)].get();
+    const int32_t A = marker->Loci->GetLocus(0)->m_alleles.m_nCount;
+    if (codes == nullptr || A < 1) return;
+    const std::vector<int32_t> pairs = PhenotypeAllelePairs(*marker);
+    std::vector<double> count(static_cast<size_t>(A), 0.0);
+    double total = 0.0;
+    for (int32_t i = 0; i < doc.m_nIndividuals; ++i) {
+        const int32_t p = codes[i];
+        if (p <= 0 || 2 * static_cast<size_t>(p) + 1 >= pairs.size()) continue;
+        for (int h = 0; h < 2; ++h) {
+            const int32_t a = pairs[2 * static_cast<size_t>(p) + h];
+            if (a < 1 || a > A) continue;
+            count[static_cast<size_t>(a - 1)] += 1.0;
+            total += 1.0;
+        }
+    }
+    constexpr int kFirstFrequency = 3, kFrequencies = 4;  // rows 53 to 56
+    for (int k = 0; k < kFrequencies; ++k) {
+        double f = 0.0;
+        if (k < A) f = total > 0.0 ? count[static_cast<size_t>(k)] / total : 1.0 / A;
+        optim.m_values60[static_cast<size_t>(kFirstFrequency + k)] = f;
+    }
+}
+
 int32_t CSerialRun::RunMarkerModel(CComputeModel& model, COptim& optim) {
     switch (model.kind) {
         case kSerialLinkage: {
+            // A marker set's marker changes with every case, and so do its alleles (a
+            // haplotype of two markers has two to four): the marker allele frequencies start
+            // from the current marker's, not from those of the marker the model was added on,
+            // which would give an allele it did not have the frequency 0 and make the case
+            // not computable.
+            if (MarkerSetRun()) SetMarkerFrequencies(optim);
             std::vector<int32_t>& pairs = optim.m_inputs.genotypePairs;
             const int32_t r = optim.RunLinkage(pairs.empty() ? nullptr : pairs.data(),
                                                static_cast<int32_t>(pairs.size() / 2), 0, nullptr);

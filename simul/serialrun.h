@@ -266,6 +266,10 @@ public:
     // The runs of the kinds that are not a plain optimiser run: 1 model-based linkage,
     // 2 marker segregation (run type 16), 3 the transmission tests, 12 interval linkage.
     virtual int32_t RunMarkerModel(CComputeModel& model, COptim& optim);
+    // A linkage model of a marker set: the optimiser's marker allele frequencies (its
+    // 60-slot values 3 to 6) become the current marker's, counted over its typed
+    // individuals; the slots of alleles the marker does not have hold 0.
+    void SetMarkerFrequencies(COptim& optim) const;
     virtual int32_t RunIntervalLinkage(CComputeModel& model);
     // What remains after a marker run (tables freed, derived values).
     virtual void FinishMarkerModel(CComputeModel& model);

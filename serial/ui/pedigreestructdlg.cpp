@@ -107,6 +107,10 @@ void CPedigreeStructDlg::BuildDialog() {
                            frameRect.bottom - frameRect.top - 4);
     ResetCells(Canvas());
     Canvas().SetClientSize(m_pCanvas->width(), m_pCanvas->height());
+    // An edit by the mouse: the members are numbered again as the buttons' edits are.
+    connect(m_pCanvas, &CPedigreeCanvasWidget::edited, this, [this] {
+        if (m_nMode != 0) NumberCanvasMembers(Canvas());
+    });
 
     const struct {
         int id;
@@ -190,7 +194,11 @@ void CPedigreeStructDlg::EnableForMode() {
     SetCheck(IDC_CONSTRUCT, construct ? 1 : 0);
 }
 
-void CPedigreeStructDlg::Redraw() { m_pCanvas->update(); }
+void CPedigreeStructDlg::Redraw() {
+    // A drawing shows the member numbers "Add" will give, whatever the edit did to them.
+    if (m_nMode != 0) NumberCanvasMembers(Canvas());
+    m_pCanvas->update();
+}
 
 void CPedigreeStructDlg::OnImportMode() {
     if (m_sources.empty()) return;
@@ -261,13 +269,13 @@ void CPedigreeStructDlg::OnChangeIndex() {
 
 void CPedigreeStructDlg::OnAddOffspring() {
     CPedigreeCanvas& c = Canvas();
-    if (c.selKind == 1 && c.selIndex >= 0) c.AddOffspring(c.selIndex);
+    if (c.selKind == 1 && c.selIndex >= 0) EditorAddOffspring(c, c.selIndex);
     Redraw();
 }
 
 void CPedigreeStructDlg::OnAddSpouse() {
     CPedigreeCanvas& c = Canvas();
-    if (c.selKind == 0 && c.selIndex >= 0) c.AddSpouse(c.selIndex);
+    if (c.selKind == 0 && c.selIndex >= 0) EditorAddSpouse(c, c.selIndex);
     Redraw();
 }
 
@@ -279,7 +287,7 @@ void CPedigreeStructDlg::OnChangeSex() {
 void CPedigreeStructDlg::OnAddParents() {
     CPedigreeCanvas& c = Canvas();
     if (c.selKind == 0 && c.selIndex >= 0 && c.selIndex < c.memberCount && c.members[c.selIndex].marriages > 0)
-        c.AddParents(c.selIndex);
+        EditorAddParents(c, c.selIndex);
     Redraw();
 }
 

@@ -1,8 +1,13 @@
 #include "simul/ui/additionaltraitdlg.h"
 
 #include "framework/core/msgbox.h"
+#include "framework/ui/help.h"
 
 namespace orv {
+
+namespace {
+[[maybe_unused]] const bool kHelpTopics = RegisterHelpTopic(CAdditionalTraitDlg::kHelpContext, "additional trait dialog");
+}  // namespace
 
 BEGIN_COMMAND_MAP(CAdditionalTraitDlg, CDialog)
     ON_LBN_SELCHANGE(IDC_TM_TRAIT_LIST, OnSelchangeTraitList)

@@ -15,6 +15,7 @@ class CAdditionalTraitDlg : public CDialog {
     DECLARE_COMMAND_MAP()
 public:
     static constexpr uint32_t IDD = 540;
+    static constexpr uint32_t kHelpContext = 0x20000 + IDD;
 
     explicit CAdditionalTraitDlg(QWidget* parent = nullptr);
 

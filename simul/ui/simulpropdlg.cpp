@@ -4,9 +4,14 @@
 #include <QSignalBlocker>
 
 #include "framework/core/msgbox.h"
+#include "framework/ui/help.h"
 #include "simul/genotypingerrors.h"
 
 namespace orv {
+
+namespace {
+[[maybe_unused]] const bool kHelpTopics = RegisterHelpTopic(CSimulPropDlg::kHelpContext, "simulation properties dialog");
+}  // namespace
 
 BEGIN_COMMAND_MAP(CSimulPropDlg, CDialog)
     ON_LBN_SELCHANGE(IDC_TM_MARKER_LIST, OnSelchangeMarkerList)

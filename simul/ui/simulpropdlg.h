@@ -17,6 +17,8 @@ class CSimulPropDlg : public CDialog {
     DECLARE_COMMAND_MAP()
 public:
     static constexpr uint32_t IDD = 420;
+    // F1 opens the dialog's own help page (the class library's context of a dialog).
+    static constexpr uint32_t kHelpContext = 0x20000 + IDD;
 
     explicit CSimulPropDlg(QWidget* parent = nullptr);
 

@@ -19,6 +19,8 @@
 #include "sample/import_reader.h"
 #include "sample/ui/importcolumnsdlg.h"
 #include "sample/ui/traitimportdlg.h"
+#include "simul/ui/additionaltraitdlg.h"
+#include "simul/ui/simulpropdlg.h"
 #include "tests/sample/smp_fixture.h"
 
 namespace {
@@ -163,6 +165,40 @@ TEST_F(HelpContexts, F1InEachWindowAsksForARegisteredContext) {
         EXPECT_EQ(QFileInfo(orv::HelpPagePath(context, false)).fileName(), QString::number(context) + ".html")
             << context;
     }
+}
+
+// Serial/Trait Model of the sample window opens "Simulation properties": F1 on its controls
+// opens the dialog's own page, not the contents; so does the second trait's dialog.
+TEST_F(HelpContexts, F1InTheTraitModelDialogsOpensTheirOwnPages) {
+    ASSERT_TRUE(Start());
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    Pump();
+    const QString contents = orv::HelpPagePath(0, true);
+    uint32_t asked = 0, onList = 0;
+    bool shown = false;
+    orv::SetModalRunner<orv::CSimulPropDlg>([&](orv::CSimulPropDlg& d) {
+        d.Create(nullptr, false);
+        shown = d.windowTitle() == "Simulation properties";
+        asked = Asked([&] { PressF1(d.GetDlgItem(orv::IDC_TM_PROBABILITY)); });
+        onList = Asked([&] { PressF1(d.GetDlgItem(orv::IDC_TM_MARKER_LIST)); });
+        return int(orv::IDCANCEL);
+    });
+    auto* view = dynamic_cast<orv::CVesku1View*>(doc->m_pView);
+    ASSERT_NE(view, nullptr);
+    view->OnCmdMsg(orv::res::ID_TRAIT_MODEL, orv::CN_COMMAND, nullptr, nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(asked, orv::CSimulPropDlg::kHelpContext);
+    EXPECT_EQ(onList, orv::CSimulPropDlg::kHelpContext);
+    const QString page = orv::HelpPagePath(asked, false);
+    EXPECT_NE(page, contents);
+    EXPECT_EQ(PageTitle(page), "Simulation properties");
+
+    orv::CAdditionalTraitDlg second;
+    second.Create(nullptr, false);
+    const uint32_t secondAsked = Asked([&] { PressF1(second.GetDlgItem(orv::IDC_TM_HERIT)); });
+    EXPECT_EQ(secondAsked, orv::CAdditionalTraitDlg::kHelpContext);
+    EXPECT_EQ(PageTitle(orv::HelpPagePath(secondAsked, false)), "Additional trait");
 }
 
 }  // namespace

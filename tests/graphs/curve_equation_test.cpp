@@ -3,9 +3,12 @@
 // texts show only what the rows add.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
+#include "framework/core/missing.h"
 #include "graphs/curveformula.h"
 
 namespace {
@@ -77,6 +80,25 @@ TEST(CurveEquation, TextOfEveryTypeByHand) {
     for (const Case& c : cases) EXPECT_EQ(orv::CurveEquationText(c.c, G), c.text) << c.what;
 }
 
+// An error that is not known (the missing value a break point's search gives where the
+// residual sum has no curvature, or one that is not finite) shows neither "±" nor a number:
+// its two cells stay empty, so the columns keep their places.
+TEST(CurveEquation, AnUnknownErrorShowsNoSign) {
+    CurveFormulaData logistic = Curve(3, 1, {1, 9});
+    logistic.coefErr[1] = orv::kMissingDouble;
+    logistic.coefErr[2] = std::numeric_limits<double>::infinity();
+    logistic.coefErr[4] = 2.5e8;
+    CurveFormulaData poly = Curve(0, 2, {0, 5, 10});
+    poly.powers[0] = 1, poly.powers[1] = 1;
+    poly.nOptBreaks = 1, poly.optBreak[0] = 1, poly.optBreakErr[0] = orv::kMissingDouble;
+    poly.coefErr[2] = std::nan("");
+    EXPECT_EQ(orv::CurveEquationText(logistic, G),
+              "L[0]=\t1\r\na[0]=\t1\t\t\r\na[1]=\t2\t\t\r\na[2]=\t3\t" + PM + "\t0.3\r\na[3]=\t4\t\t");
+    EXPECT_EQ(orv::CurveEquationText(poly, G),
+              "L[k]:\t0\t,\t5\t\t\t,\t10\t,\t\r\na[00]:\t1\t" + PM + "\t0.1\t\r\na[1k]:\t2\t\t\t,\t\r\na[2k]:\t3\t" +
+                  PM + "\t0.3\t,\t");
+}
+
 TEST(CurveEquation, StatisticsBlock) {
     CurveFormulaData c;
     c.nPoints = 4, c.lh = -10, c.lh0 = -12.5f, c.R = 0.5, c.sigma2 = 2, c.sigma2Err = 0.25;
@@ -87,9 +109,12 @@ TEST(CurveEquation, StatisticsBlock) {
     // LH0 is shown from its single-precision copy.
     c.lh0 = static_cast<float>(-1.1);
     EXPECT_NE(orv::CurveStatisticsText(c, G).find("LH0=\t-1.10000002384\r\n"), std::string::npos);
-    // No points: no error to divide out, the error fields stay empty.
+    // No points: no error to divide out, the sign and error cells stay empty; so do those
+    // of an error that is not a number.
     c.nPoints = 0;
-    EXPECT_NE(orv::CurveStatisticsText(c, G).find("R=\t0.5\t" + PM + "\t\r\n"), std::string::npos);
+    c.sigma2Err = std::nan("");
+    EXPECT_EQ(orv::CurveStatisticsText(c, G), "\r\nN=\t0\tLH=\t-10\tLH0=\t-1.10000002384\r\nR=\t0.5\t\t" +
+                                                   std::string("\r\nR_square=\t0.25\t\t\r\nSigm_square=\t2\t\t"));
 }
 
 }  // namespace

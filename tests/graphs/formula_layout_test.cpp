@@ -3,6 +3,9 @@
 // 12 x 30), so each position below is worked by hand from the placement rules.
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "framework/core/missing.h"
 #include "graphs/formulalayout.h"
 
 namespace orv {
@@ -175,6 +178,25 @@ TEST(CurveEquation, LogisticFractionBar) {
     EXPECT_EQ(Pieces(l, 3 + denominator.size(), 2), numerator);
     // L0 45 below the formula line.
     EXPECT_EQ(l.pieces[3 + denominator.size() + 2], (FormulaPiece{F::Main, "L", 10, 60}));
+}
+
+// The painted formula leaves an unknown error out with its sign: after L0, of the logistic's
+// four coefficient lines only the one with a known error carries the lowered "-" and a
+// signed number after its coefficient.
+TEST(CurveEquation, UnknownErrorsArePaintedWithoutTheirSign) {
+    CurveFormulaData c;
+    c.type = 3;
+    for (int k = 1; k <= 4; ++k) c.coef[k] = k;
+    c.coefErr[1] = kMissingDouble;
+    c.coefErr[2] = std::numeric_limits<double>::infinity();
+    c.coefErr[3] = 0.25;
+    c.coefErr[4] = 2.5e8;
+    const FormulaLayout l = LayoutCurveFormula(c, FixedMetrics(), Stub);
+    std::vector<std::string> numbers;
+    for (const FormulaPiece& p : l.pieces)
+        if (p.font == F::Number) numbers.push_back(p.text);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0.000000 ", "1.000e+000 ", "2.000e+000 ", "3.000e+000 ", "-",
+                                                 "+2.500e-001 ", "4.000e+000 ", "N=0  LH0=L"}));
 }
 
 }  // namespace

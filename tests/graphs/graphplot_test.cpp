@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -263,7 +264,9 @@ TEST(GraphRender, StatisticsLineOnlyWithACurveAndACaption) {
     // Recording text: 8 pixels a character at height 16; "R = 0.5000" is 80 wide.
     EXPECT_TRUE(Has(ops, "TextOut(60,385,\"R = 0.5000\")"));
     EXPECT_TRUE(Has(ops, "TextOut(150,385,\"LH = -12.5000\")"));
-    EXPECT_TRUE(Has(ops, "TextOut(460,30,\"C\")"));
+    // A polynomial shows its interval header above the plot: the caption stands on the
+    // title's line, clear of it.
+    EXPECT_TRUE(Has(ops, "TextOut(460,10,\"C\")"));
 
     plot.R0 = 0.25;
     CRecordingDC withR0;
@@ -367,6 +370,106 @@ TEST(GraphRender, BreakLinesOptimisedBreaksAndZeroLines) {
     // Zero lines: Y = 0 at 275, X = 0 at 160.
     EXPECT_TRUE(Has(ops, "LineTo(460,275)"));
     EXPECT_TRUE(Has(ops, "MoveTo(160,50)"));
+}
+
+// The caption stands clear of the interval header: with the header shown (polynomial and
+// growth curve, not in a subgroup graph) on the title's line, right-aligned, or after a title
+// too long to leave room; without it, right-aligned in the row above the plot.
+TEST(GraphRender, CaptionStandsClearOfTheIntervalHeader) {
+    const std::string poly = "Approximation: Polynomial on intervals (1)";  // 42 characters, 336 pixels
+    struct Case {
+        const char* what;
+        int type, mode;
+        std::string title;
+        int x, y;
+        unsigned align;
+    } cases[] = {
+        {"polynomial", 0, 0, "T", 460, 10, TA_RIGHT},
+        {"growth curve", 9, 0, "T", 460, 10, TA_RIGHT},
+        {"a long title", 0, 0, "Height against Cholesterol", 60 + 26 * 8 + 10, 10, TA_LEFT},
+        {"empirical: no header", 4, 0, "T", 460, 30, TA_RIGHT},
+        {"subgroup graph: no header", 0, 2, "T", 460, 30, TA_RIGHT},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CGraphPlot plot = Fixture();
+        plot.type = k.type;
+        plot.mode = k.mode;
+        plot.title = k.title;
+        plot.caption = poly;
+        plot.nIntervals = 1;
+        plot.LayoutSize(500, 400);
+        CRecordingDC dc;
+        plot.DrawPlot(dc, {});
+        const DcOp* shown = nullptr;
+        unsigned align = 0;
+        for (const DcOp& op : dc.Ops()) {
+            if (op.name == "SetTextAlign") align = static_cast<unsigned>(op.args[0]);
+            if (op.name == "TextOut" && op.text == poly) {
+                shown = &op;
+                break;
+            }
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->args[0], k.x);
+        EXPECT_EQ(shown->args[1], k.y);
+        EXPECT_EQ(align & (TA_LEFT | TA_RIGHT | TA_CENTER), k.align);
+        // Its whole box (16 pixels high, 8 a character) is off the header where the header shows.
+        const int width = static_cast<int>(poly.size()) * 8;
+        const int left = k.align == TA_RIGHT ? k.x - width : k.x;
+        const CRect header = plot.HeaderRect();
+        const bool overlaps = left < header.right && left + width > header.left && k.y < header.bottom &&
+                              k.y + 16 > header.top;
+        if (plot.HeaderShown()) EXPECT_FALSE(overlaps);
+        EXPECT_EQ(plot.HeaderShown(), k.type != 4 && k.mode != 2);
+    }
+}
+
+// The bars of searched break points: a known error gives its bar; one wider than the axis
+// stops at the frame; an unknown one, or a break point that no longer bounds an interval (a
+// logistic after its intervals were reset), gives none.
+TEST(GraphRender, BreakPointErrorBarsStayInsideThePlot) {
+    struct Case {
+        const char* what;
+        int nIntervals, optBreak;
+        double error;
+        int from, to;  // -1: no bar
+    } cases[] = {
+        {"known", 3, 2, 0.5, 210, 310},
+        {"wider than the axis", 3, 2, 1e5, 60, 460},
+        {"missing", 3, 2, kMissingDouble, -1, -1},
+        {"not finite", 3, 2, std::numeric_limits<double>::infinity(), -1, -1},
+        {"the interval is gone", 1, 2, 0.5, -1, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Columns c{{-1, 1, 3}, {-10, 10, 30}, {1, 1, 1}};
+        CGraphPlot plot;
+        plot.Gather(c.Get(0), 0);
+        AxesAtExtents(plot);
+        plot.LayoutCreate(500, 400);  // X(u) = 60 + 100 (u + 1); the plot's bottom at 350
+        plot.type = 3;
+        plot.nIntervals = k.nIntervals;
+        plot.breaks[0] = -1;
+        plot.breaks[1] = 0;
+        plot.breaks[2] = 1;
+        for (int i = 3; i <= kMaxCurveIntervals; ++i) plot.breaks[i] = 3;
+        plot.nOptBreaks = 1;
+        plot.optBreak[0] = k.optBreak;
+        plot.optBreakErr[0] = k.error;
+        CRecordingDC dc;
+        plot.DrawPlot(dc, {});
+        // A bar is a move and a line rightwards along the bottom edge (the Y axis's ticks
+        // there run leftwards).
+        std::vector<std::pair<int, int>> bars;
+        const std::vector<DcOp> ops(dc.Ops().begin(), dc.Ops().end());
+        for (size_t i = 0; i + 1 < ops.size(); ++i)
+            if (ops[i].name == "MoveTo" && ops[i + 1].name == "LineTo" && ops[i].args[1] == 350 &&
+                ops[i + 1].args[1] == 350 && ops[i + 1].args[0] > ops[i].args[0])
+                bars.push_back({ops[i].args[0], ops[i + 1].args[0]});
+        if (k.from < 0) EXPECT_TRUE(bars.empty());
+        else EXPECT_EQ(bars, (std::vector<std::pair<int, int>>{{k.from, k.to}}));
+    }
 }
 
 TEST(GraphRender, CurveFollowsThePolynomialAtEveryStep) {

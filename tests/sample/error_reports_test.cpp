@@ -169,11 +169,13 @@ TEST(ErrorReports, ConflictingIndividualsRepairDeletesTheChildAndTheOtherHomozyg
     EXPECT_TRUE(opener.calls.empty());
 }
 
-TEST(ErrorReports, RepairPassThatChangesNoCodeEnds) {
+TEST(ErrorReports, ConflictWhoseChildrenAreUntypedDeletesTheParents) {
     CVesku1Doc doc;
     smptest::MakeFamilies(doc);
     // 1 x 2 (1/1 x 1/2) cannot have a child 3 carrying allele 3, which 3 x 5 (5 of 3/3)
-    // needs for child 7 of 3/3; 3 and 4 are untyped, so deleting them changes nothing.
+    // needs for child 7 of 3/3; 3 and 4 are untyped, so deleting them would change nothing
+    // and leave the conflict: the parents' genotypes go instead, and the marker is then
+    // consistent.
     TraitChar& m = AddMarker(doc, "M", {"1/1", "1/2", "3/3"}, {0, 0, 1, 2, 0, 0, 3, 0, 3});
     const std::string folder = Folder();
     OpenerRecorder opener;
@@ -181,10 +183,16 @@ TEST(ErrorReports, RepairPassThatChangesNoCodeEnds) {
     o.errorLog = 1;
     o.markerErrors = 2;
     doc.WriteErrorReports({&m}, nullptr, o);
-    // One pass: it reaches the parents' family, deletes only the untyped children, and ends.
+    // The first pass reports the parents' family; the second finds nothing more.
     EXPECT_EQ(ReadFile(folder + "ex1.txt"),
               "M\nMendelian conflicts\t\t1\nRel\tPed\tInd\tGenotype\nFath\tA\t1\t1/1\nMoth\tA\t2\t1/2\n");
-    EXPECT_EQ(Codes(doc, m), (std::vector<int32_t>{0, 0, 1, 2, 0, 0, 3, 0, 3, 0, 0, 0, 0}));
+    EXPECT_EQ(Codes(doc, m), (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 3, 0, 3, 0, 0, 0, 0}));
+    // Checked again, the marker has no conflict left.
+    CImportReportOptions again;
+    again.errorLog = 1;
+    const std::string second = Folder();
+    doc.WriteErrorReports({&m}, nullptr, again);
+    EXPECT_EQ(ReadFile(second + "ex1.txt"), "M\n");
 }
 
 TEST(ErrorReports, OnlyMarkerReportsWithConflictsGoToTheSpreadsheet) {

@@ -332,6 +332,59 @@ TEST(PedCanvasEdit, MouseGrammar) {
     EXPECT_EQ((std::vector<int>{c.cellWidth, c.cellHeight}), (std::vector<int>{500 / (grid[0] + 1), 300 / (grid[1] + 1)}));
 }
 
+// The editor's additions stop where the pedigree builder would refuse the drawing: the 16th
+// child of a family, and a family beyond the 15th (by a spouse or by parents), are refused
+// with the canvas's box and change nothing; one short of each is drawn.
+TEST(PedCanvasEdit, EditorRefusesWhatTheBuilderRefuses) {
+    const struct {
+        const char* name;
+        int children;  // of family 0 before the call (-1: grown by marriages instead)
+        int families;  // grown to by a chain of marriages
+        int op;        // 0 offspring, 1 spouse, 2 parents
+        bool accepted;
+    } cases[] = {
+        {"15th child", 14, 1, 0, true},
+        {"16th child", 15, 1, 0, false},
+        {"spouse at 14 families", -1, 14, 1, true},
+        {"spouse at 15 families", -1, 15, 1, false},
+        {"parents at 14 families", -1, 14, 2, true},
+        {"parents at 15 families", -1, 15, 2, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CPedigreeCanvas c;
+        while (k.children > 0 && c.families[0].childCount < k.children) ASSERT_TRUE(c.AddOffspring(0));
+        while (c.familyCount < k.families) ASSERT_TRUE(c.AddSpouse(c.memberCount - 1));
+        ASSERT_EQ(c.familyCount, k.families);
+        const Snapshot before(c);
+        MessageBoxRecorder boxes;
+        bool done = false;
+        switch (k.op) {
+            case 0: done = EditorAddOffspring(c, 0); break;
+            case 1: done = EditorAddSpouse(c, 0); break;
+            default: done = EditorAddParents(c, 0); break;  // member 0 is a married founder
+        }
+        EXPECT_EQ(done, k.accepted);
+        if (k.accepted) {
+            EXPECT_EQ(c.memberCount, before.members + (k.op == 0 ? 1 : 2));
+            EXPECT_TRUE(boxes.Boxes().empty());
+            ExpectSound(c, k.name);
+        } else {
+            EXPECT_TRUE(Snapshot(c) == before);
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, "Too many members !");
+            EXPECT_EQ(boxes.Boxes()[0].caption, "ORV");
+        }
+    }
+    // The mouse takes the same way: a double click on a family of 15 children adds none.
+    CPedigreeCanvas c;
+    while (c.families[0].childCount < 15) ASSERT_TRUE(c.AddOffspring(0));
+    MessageBoxRecorder boxes;
+    CanvasLeftDoubleClick(c, c.families[0].col, c.families[0].gen);
+    EXPECT_EQ(c.families[0].childCount, 15);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Too many members !"});
+}
+
 TEST(PedCanvasEdit, AddWritesNumberedPedigrees) {
     // Start family with a daughter: father "1", mother "2", son "3", daughter "4".
     CPedigreeCanvas c;

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -401,6 +402,70 @@ TEST_F(MarkerSetCommandsEndToEnd, PerTraitModelsDeletedByEditDeleteAndTheDeleteK
     // Nothing left to build a linkage model on.
     EXPECT_FALSE(MenuEnabled(view, res::ID_LINKAGE_MODEL_BASED));
     EXPECT_FALSE(MenuEnabled(tree, res::ID_LINKAGE_MODEL_BASED));
+}
+
+// A linkage model on "Haplotype" run over the set with its map: every marker's case has a
+// fit but the last marker of each chromosome (rs110, rs210), whose haplotype has no partner
+// on its chromosome. The haplotypes of rs105 with rs106 and of rs205 with rs206 (13.5 cM
+// apart) have four alleles where the model was added on three; rs205's also holds a
+// recombinant family that the conflict repair has to clear.
+TEST_F(MarkerSetCommandsEndToEnd, HaplotypeLinkageFitsEveryMarkerButTheLastOfAChromosome) {
+    CVesku1Doc* sample = nullptr;
+    CMarkerSetDoc* set = OpenExampleMarkerSet(*m_app, &sample);
+    ASSERT_NE(set, nullptr);
+    auto* view = dynamic_cast<CMarkerSetView*>(set->m_pView);
+    CSimulTree* tree = TreeOf(view);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(ImportExampleMap(*set), 0);
+    const size_t markers = set->markerList.size();
+    ASSERT_EQ(markers, 20u);
+    QTemporaryDir dir;
+    const std::string setPath = dir.filePath("haplotype.set").toStdString();
+    CComputeModel* perTrait = AddPerTraitModel(set, view);
+    ASSERT_NE(perTrait, nullptr);
+    const size_t windows = set->childWindows.size();
+    ASSERT_TRUE(Menu(tree, res::ID_LINKAGE_MODEL_BASED));
+    auto* linkWindow = NewWindow<CLinkChild>(set, windows);
+    ASSERT_NE(linkWindow, nullptr);
+    CLinkageModelDlg* dlg = linkWindow->Dialog();
+    ASSERT_NE(dlg, nullptr);
+    const int haplotype = dlg->FindExact(link_ids::kMarker, "Haplotype");
+    ASSERT_GE(haplotype, 0);
+    dlg->Choose(link_ids::kMarker, haplotype);
+    AddToSet(linkWindow);
+    ASSERT_EQ(set->computeModels.size(), 1u);
+    const CComputeModel& link = *set->computeModels[0];
+    EXPECT_EQ(link.kind, kSerialLinkage);
+    // The per-trait case: the per-trait model's own values.
+    {
+        std::vector<double> values;
+        for (int32_t k = 0; k < perTrait->nMap; ++k)
+            values.push_back(perTrait->variant.m_values[static_cast<size_t>(perTrait->paramMap[k])]);
+        auto lock = LockRecords(*set);
+        auto it = std::make_unique<CIteration>();
+        auto r = std::make_unique<CResult>();
+        r->modelId = perTrait->modelId;
+        r->lnL = -40.0;
+        r->SetValues(values);
+        it->AddResult(std::move(r));
+        set->traitSeance.AddIteration(std::move(it));
+    }
+    ASSERT_TRUE(set->OnSaveDocument(setPath));
+    set->SetPathName(setPath);
+    m_boxes->Clear();
+    ASSERT_TRUE(Menu(view, res::ID_SERIAL_RUN));
+    ASSERT_TRUE(WaitForTheRun(*m_boxes));
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{kMsgSimulationFinished});
+    ASSERT_EQ(set->seance.nIterations, static_cast<int32_t>(markers));
+    std::vector<std::string> empty;
+    for (size_t i = 0; i < markers; ++i) {
+        const CResult* r = set->seance.iterations[i]->FindResult(link.modelId);
+        ASSERT_NE(r, nullptr) << i;
+        const bool fitted = r->lnL < 5000.0 && !r->values.empty() &&
+                            std::none_of(r->values.begin(), r->values.end(), [](double v) { return IsMissing(v); });
+        if (!fitted) empty.push_back(set->markerList[i]->m_strName);
+    }
+    EXPECT_EQ(empty, (std::vector<std::string>{"rs110", "rs210"}));
 }
 
 TEST_F(MarkerSetCommandsEndToEnd, ClearIterationsClosesTheLdGraphs) {

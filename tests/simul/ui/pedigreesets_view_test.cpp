@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "res/resource.h"
+#include "sample/workarrays.h"
 #include "serial/pedigreesets.h"
 #include "serial/ui/ascertsimdlg.h"
 #include "serial/ui/pedigreestructdlg.h"
@@ -199,6 +200,41 @@ TEST_F(PedigreeSetsView, NewDocumentTakesAnOpenSamplesIndividualsAndEditReplaces
     EXPECT_EQ(doc->traitMissingCount, 60);
     EXPECT_EQ(Measured(*doc, kSimTraitName), 60 - doc->traitMissingSet);
     EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+// Serial/Pedigrees/Edit: the editor drawn to a family of 15 children and clicked on for more
+// refuses each further child while drawing; OK then builds the set whole (no refusal of the
+// pedigree builder, no empty sample).
+TEST_F(PedigreeSetsView, EditRefusesA16thChildWhileDrawingAndBuildsTheDrawing) {
+    CSimulView* view = OpenSimulation(MakeExampleSimulation);
+    ASSERT_NE(view, nullptr);
+    CSimulDoc* doc = DocOf(view);
+    ASSERT_TRUE(Enabled(view, r::ID_PEDIGREES_EDIT));
+    int children = 0;
+    SetModalRunner<CPedigreeStructDlg>([&](CPedigreeStructDlg& dlg) -> int {
+        dlg.Create(nullptr, false);
+        dlg.CheckDlgButton(CPedigreeStructDlg::IDC_CONSTRUCT, 1);
+        dlg.SendCommand(CPedigreeStructDlg::IDC_CONSTRUCT);
+        for (int k = 0; k < 20; ++k) {
+            dlg.Canvas().SelectFamily(0);
+            dlg.SendCommand(CPedigreeStructDlg::IDC_ADD_OFFSPRING);
+        }
+        children = dlg.Canvas().families[0].childCount;
+        dlg.SetDlgItemText(CPedigreeStructDlg::IDC_INDEX, "3");
+        dlg.SendCommand(CPedigreeStructDlg::IDC_ADD);
+        dlg.SendCommand(IDOK);
+        return dlg.result();
+    });
+    m_boxes->Clear();
+    Run(view, r::ID_PEDIGREES_EDIT);
+    EXPECT_EQ(children, 15);
+    // The first of the 20 clicks made the 2nd child, the 14th the 15th: six were refused.
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>(6, "Too many members !"));
+    EXPECT_EQ(doc->pedigreeMode, CSimulDoc::kFixedStructure);
+    EXPECT_EQ(doc->m_nIndividuals, 3 * 17);
+    ASSERT_TRUE(doc->Work_Array);
+    EXPECT_EQ(doc->Work_Array->m_nError, 0);
+    EXPECT_EQ(doc->Work_Array->m_nPedigrees, 3);
 }
 
 }  // namespace

@@ -6,10 +6,15 @@
 // of both dialogs.
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "framework/core/crand.h"
 #include "framework/ui/filedialogs.h"
@@ -60,6 +65,15 @@ void Fill(CGenotypingErrorsDlg& dlg, const std::string& markers, const std::vect
     for (size_t k = 0; k < fractions.size(); ++k)
         Item<QLineEdit>(&dlg, CGenotypingErrorsDlg::IDC_FRACTION_FIRST + static_cast<int>(k))
             ->setText(QString::fromStdString(fractions[k]));
+}
+
+// Every visible control of the dialog lies inside it.
+void ExpectInside(QWidget* dlg) {
+    const QRect inside(0, 0, dlg->width(), dlg->height());
+    for (QWidget* w : dlg->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->parentWidget() != dlg) continue;
+        EXPECT_TRUE(inside.contains(w->geometry())) << w->objectName().toStdString();
+    }
 }
 
 TEST_F(GenotypingErrors, TheDialogRefusesBadValuesAndTheCommandToggles) {
@@ -236,11 +250,81 @@ TEST_F(GenotypingErrors, TheTraitModelsMarkerPassesReadWhatTheDialogStored) {
     EXPECT_GT(std::count(gen1.begin(), gen1.end(), 1), 0);
 }
 
+// The dialog as Serial/Markers/Genotyping errors shows it: its caption, the number field
+// with its spin, the matrix headed "FRACTION OF ERRORS" whose six fields stand in the
+// off-diagonal cells under their erroneous genotype and beside their true one (the diagonal
+// blank), every label holding its text, everything inside the dialog; then the picture.
 TEST_F(GenotypingErrors, Screenshot) {
-    CGenotypingErrorsDlg dlg;
-    ASSERT_TRUE(dlg.Create(nullptr, false));
-    Fill(dlg, "12", {"0.01", "0.005", "0.02", "0.02", "0.005", "0.01"});
-    SaveShot(&dlg, "genotyping_errors_dlg.png");
+    CVesku1View* view = OpenExample();
+    ASSERT_NE(view, nullptr);
+    bool shown = false;
+    // The checks of the open dialog (a function of their own, where a failed check may end them).
+    const auto check = [&](CGenotypingErrorsDlg& dlg) {
+        Fill(dlg, "12", {"0.01", "0.005", "0.02", "0.03", "0.004", "0.05"});
+        EXPECT_EQ(dlg.windowTitle(), "Simulate Genotyping Errors");
+        ExpectInside(&dlg);
+        // The labels, each holding its text.
+        std::multiset<std::string> texts;
+        for (QLabel* l : dlg.findChildren<QLabel*>()) {
+            texts.insert(l->text().toStdString());
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+        }
+        EXPECT_EQ(texts, (std::multiset<std::string>{"Number of markers", "ERRONEOUS", "TRUE", "GENOTYPE", "1 / 1",
+                                                     "1 / 1", "1 / 2", "1 / 2", "2 / 2", "2 / 2"}));
+        auto* group = dlg.findChild<QGroupBox*>();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->title(), "FRACTION OF ERRORS");
+        // The number with its spin to its right, on the label's row.
+        QWidget* number = dlg.GetDlgItem(CGenotypingErrorsDlg::IDC_MARKERS);
+        QWidget* spin = dlg.GetDlgItem(CGenotypingErrorsDlg::IDC_MARKERS_SPIN);
+        ASSERT_NE(number, nullptr);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_LE(number->geometry().right(), spin->x());
+        EXPECT_TRUE(spin->isVisible());
+        // Of each genotype's two labels the upper is the column head, the left one the row's.
+        std::map<std::string, QLabel*> column, row;
+        for (QLabel* l : dlg.findChildren<QLabel*>()) {
+            const std::string t = l->text().toStdString();
+            if (t.find(" / ") == std::string::npos) continue;
+            if (column[t] == nullptr || l->y() < column[t]->y()) column[t] = l;
+            if (row[t] == nullptr || l->x() < row[t]->x()) row[t] = l;
+        }
+        const char* const g[3] = {"1 / 1", "1 / 2", "2 / 2"};
+        // Field k: true genotype -> erroneous one, in the order the thresholds read them.
+        const struct { int truth, error; const char* value; } cells[6] = {
+            {0, 1, "0.01"}, {0, 2, "0.005"}, {1, 0, "0.02"}, {1, 2, "0.03"}, {2, 0, "0.004"}, {2, 1, "0.05"}};
+        auto cellOf = [&](int r, int c) {
+            return QPoint(column[g[c]]->geometry().center().x(), row[g[r]]->geometry().center().y());
+        };
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(k);
+            auto* edit = Item<QLineEdit>(&dlg, CGenotypingErrorsDlg::IDC_FRACTION_FIRST + k);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_TRUE(edit->isVisible());
+            EXPECT_EQ(edit->text().toStdString(), cells[k].value);
+            EXPECT_TRUE(edit->geometry().contains(cellOf(cells[k].truth, cells[k].error)));
+            EXPECT_TRUE(group->geometry().contains(edit->geometry()));
+        }
+        // The diagonal holds no field.
+        for (int d = 0; d < 3; ++d)
+            for (QLineEdit* e : dlg.findChildren<QLineEdit*>()) EXPECT_FALSE(e->geometry().contains(cellOf(d, d))) << d;
+        // OK and Cancel below the matrix, side by side.
+        QWidget* ok = dlg.GetDlgItem(IDOK);
+        QWidget* cancel = dlg.GetDlgItem(IDCANCEL);
+        EXPECT_GT(ok->y(), group->geometry().bottom());
+        EXPECT_LT(ok->geometry().right(), cancel->x());
+        SaveShot(&dlg, "genotyping_errors_dlg.png");
+    };
+    SetModalRunner<CGenotypingErrorsDlg>([&](CGenotypingErrorsDlg& dlg) -> int {
+        EXPECT_TRUE(dlg.Create(nullptr, true));
+        orv_apptest::Pump();
+        shown = true;
+        check(dlg);
+        return IDCANCEL;
+    });
+    Command(view, res::ID_GENOTYPING_ERRORS);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(orv::GenotypingErrors().on, 0);
 }
 
 TEST_F(MarkerFilesDialog, TheTraitsTheFileAskedForAndTheWriting) {
@@ -304,16 +388,82 @@ TEST_F(MarkerFilesDialog, TheTraitsTheFileAskedForAndTheWriting) {
     EXPECT_TRUE(Update(plain, res::ID_GENOTYPING_ERRORS).m_bEnabled);
 }
 
+// The dialog as Serial/Markers/To Files shows it: its caption, each field on its label's row
+// to the label's right, the labels holding their texts, the trait list with the sample's real
+// traits sorted and the first chosen, the progress bar across, OK and Cancel at the bottom
+// right, everything inside the dialog; then the picture.
 TEST_F(MarkerFilesDialog, Screenshot) {
     CVesku1View* view = OpenExample();
     ASSERT_NE(view, nullptr);
-    CMarkerSimulationDlg dlg(*view->GetDocument());
-    ASSERT_TRUE(dlg.Create(nullptr, false));
-    Item<QLineEdit>(&dlg, CMarkerSimulationDlg::IDC_MAF)->setText("0.25");
-    Item<QLineEdit>(&dlg, CMarkerSimulationDlg::IDC_BLOCKS)->setText("4");
-    dlg.Progress()->setRange(0, 4);
-    dlg.Progress()->setValue(1);
-    SaveShot(&dlg, "marker_simulation_dlg.png");
+    CVesku1Doc* doc = view->GetDocument();
+    std::vector<std::string> reals;
+    for (const auto& t : doc->traitList)
+        if (t->m_nType == TraitChar::kReal) reals.push_back(t->m_strName);
+    std::sort(reals.begin(), reals.end());
+    ASSERT_GE(reals.size(), 2u);
+    bool shown = false;
+    const auto check = [&](CMarkerSimulationDlg& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), "Simulation for Markers");
+        Item<QLineEdit>(&dlg, CMarkerSimulationDlg::IDC_MAF)->setText("0.25");
+        Item<QLineEdit>(&dlg, CMarkerSimulationDlg::IDC_BLOCKS)->setText("4");
+        dlg.Progress()->setRange(0, 4);
+        dlg.Progress()->setValue(1);
+        ExpectInside(&dlg);
+        std::map<std::string, QLabel*> labels;
+        for (QLabel* l : dlg.findChildren<QLabel*>()) labels[l->text().toStdString()] = l;
+        EXPECT_EQ(labels.size(), 3u);
+        const struct { const char* label; int field; const char* text; } rows[] = {
+            {"MAF", CMarkerSimulationDlg::IDC_MAF, "0.25"},
+            {"Number of markers", CMarkerSimulationDlg::IDC_BLOCKS, "4"},
+            {"Trait for non-missing", CMarkerSimulationDlg::IDC_TRAIT, nullptr}};
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.label);
+            QLabel* label = labels[r.label];
+            ASSERT_NE(label, nullptr);
+            QWidget* field = dlg.GetDlgItem(r.field);
+            ASSERT_NE(field, nullptr);
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+            EXPECT_LT(label->geometry().right(), field->x());
+            EXPECT_LE(std::abs(label->geometry().center().y() - field->geometry().center().y()), 3);
+            if (r.text != nullptr) EXPECT_EQ(qobject_cast<QLineEdit*>(field)->text().toStdString(), r.text);
+        }
+        // The spin beside the number of markers.
+        QWidget* blocks = dlg.GetDlgItem(CMarkerSimulationDlg::IDC_BLOCKS);
+        QWidget* spin = dlg.GetDlgItem(CMarkerSimulationDlg::IDC_BLOCKS_SPIN);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_LE(blocks->geometry().right(), spin->x());
+        // The trait list: the real traits by name, the first shown.
+        auto* traits = Item<QComboBox>(&dlg, CMarkerSimulationDlg::IDC_TRAIT);
+        ASSERT_NE(traits, nullptr);
+        std::vector<std::string> items;
+        for (int i = 0; i < traits->count(); ++i) items.push_back(traits->itemText(i).toStdString());
+        EXPECT_EQ(items, reals);
+        EXPECT_EQ(traits->currentText().toStdString(), reals.front());
+        EXPECT_GE(traits->width(), traits->fontMetrics().horizontalAdvance(traits->currentText()));
+        // The bar under the fields, as wide as the rows; OK and Cancel under it, at the right.
+        QProgressBar* bar = dlg.Progress();
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->value(), 1);
+        EXPECT_GT(bar->y(), traits->geometry().bottom());
+        EXPECT_EQ(bar->x(), labels["MAF"]->x());
+        EXPECT_EQ(bar->geometry().right(), traits->geometry().right());
+        QWidget* ok = dlg.GetDlgItem(IDOK);
+        QWidget* cancel = dlg.GetDlgItem(IDCANCEL);
+        EXPECT_GT(ok->y(), bar->geometry().bottom());
+        EXPECT_LT(ok->geometry().right(), cancel->x());
+        EXPECT_EQ(cancel->geometry().right(), traits->geometry().right());
+        SaveShot(&dlg, "marker_simulation_dlg.png");
+    };
+    SetModalRunner<CMarkerSimulationDlg>([&](CMarkerSimulationDlg& dlg) -> int {
+        EXPECT_TRUE(dlg.Create(nullptr, true));
+        orv_apptest::Pump();
+        shown = true;
+        check(dlg);
+        return IDCANCEL;
+    });
+    Command(view, res::ID_MARKERS_TO_FILES);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(m_boxes->Texts().empty());
 }
 
 }  // namespace
