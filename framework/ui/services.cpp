@@ -44,6 +44,9 @@ QPointer<QWidget> g_boxParent;
 int ShowOnUiThread(const std::string& text, const std::string& caption, unsigned flags) {
     QMessageBox box(g_boxParent.data());
     box.setWindowTitle(ToQt(caption.empty() ? std::string(kAppTitle) : caption));
+    // The system's messages are plain text: a name in angle brackets ("Table <Table 1>
+    // already exist !") must not be taken for a tag of rich text and vanish.
+    box.setTextFormat(Qt::PlainText);
     box.setText(ToQt(text));
     switch (flags & MB_ICONMASK) {
         case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;

@@ -4,6 +4,8 @@
 // on Height over Cholesterol to the model pane's end message, the window's close refused
 // while the staged run goes on, Save's three columns, and a screenshot of each window.
 #include <QDir>
+#include <QScrollBar>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,89 @@ TEST_F(VCBivarWindow, QuasiWindowLayoutAndHelp) {
     Shoot(w, "qvc_bivariate_window.png");
     Close(w);
     EXPECT_EQ(orv::g_bQVCBivarWindowOpen, 0);
+}
+
+// A smaller frame (about 1380 x 860, the window maximised in it): both panes are lower than
+// their rows, and each pane scrolls by its view's bars to every row it shows: the trait
+// pane's "Observed Individuals" row, the model pane's LH / Iterations / Time row (where the
+// run's likelihood is read).
+TEST_F(VCBivarWindow, EveryPaneRowIsReachableInASmallerFrame) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    Frame()->resize(1380, 860);
+    Frame()->show();
+    orv::VCBivarFrame* w = Launch(doc, false);
+    ASSERT_NE(w, nullptr);
+    w->showMaximized();
+    Pump();
+    orv::CVCBivarTraitDlg* trait = TraitPane(false);
+    orv::CVCBivarModelDlg* model = ModelPane(false);
+    ASSERT_NE(trait, nullptr);
+    ASSERT_NE(model, nullptr);
+    ChooseTrait(trait, "Height");
+    ChooseTrait(model, "Cholesterol");
+    Pump();
+    EXPECT_TRUE(w->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("vc_bivariate_smaller_frame.png")));
+    struct PaneCase {
+        int row;
+        orv::CVarCompModelDlg* dlg;
+        std::vector<int> mustReach;  // the rows the issue names
+    };
+    const PaneCase panes[] = {
+        {0, trait, {kMaskedIndividuals, kIncludedIndividuals}},
+        {1, model, {kLnLLabel, kLnL, kIterationLabel, kIteration, kTimeLabel, kTime}},
+    };
+    for (const PaneCase& p : panes) {
+        SCOPED_TRACE(p.row);
+        orv::CBivarView* view = w->PaneView(p.row);
+        ASSERT_NE(view, nullptr);
+        QWidget* port = view->viewport();
+        // The pane is lower than its rows: some row lies below the visible part at first.
+        bool below = false;
+        for (int id : p.mustReach) {
+            const QRect r(p.dlg->GetDlgItem(id)->mapTo(port, QPoint(0, 0)), p.dlg->GetDlgItem(id)->size());
+            below = below || !port->rect().contains(r);
+        }
+        EXPECT_TRUE(below) << "the frame is not small enough to show the fault";
+        // Every control the pane shows fits the visible part at one of the four corners of
+        // the scroll range, reached through the view's bars.
+        // (The trait pane's Time read-out, which its runs never write, lies below the content
+        // that pane scrolls against, as the pane's own layout has it.)
+        std::vector<QWidget*> controls;
+        for (QWidget* c : p.dlg->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!c->isHidden() && !c->objectName().isEmpty() && c->objectName() != QString::number(kPanelFrame) &&
+                c->width() <= port->width() && c->height() <= port->height() &&
+                !(p.row == 0 && (c == p.dlg->GetDlgItem(kTime) || c == p.dlg->GetDlgItem(kTimeLabel))))
+                controls.push_back(c);
+        for (int id : p.mustReach) {
+            QWidget* c = p.dlg->GetDlgItem(id);
+            ASSERT_NE(c, nullptr) << id;
+            EXPECT_FALSE(c->isHidden()) << id;
+            EXPECT_NE(std::find(controls.begin(), controls.end(), c), controls.end()) << id;
+        }
+        std::vector<bool> reached(controls.size(), false);
+        for (int corner = 0; corner < 4; ++corner) {
+            view->horizontalScrollBar()->triggerAction(corner & 1 ? QAbstractSlider::SliderToMaximum
+                                                                  : QAbstractSlider::SliderToMinimum);
+            view->verticalScrollBar()->triggerAction(corner & 2 ? QAbstractSlider::SliderToMaximum
+                                                                : QAbstractSlider::SliderToMinimum);
+            Pump();
+            for (size_t i = 0; i < controls.size(); ++i) {
+                const QRect r(controls[i]->mapTo(port, QPoint(0, 0)), controls[i]->size());
+                reached[i] = reached[i] || port->rect().contains(r);
+            }
+            if (corner == 2 && p.row == 1)
+                EXPECT_TRUE(w->grab().save(QDir(ORV_TEST_ARTIFACT_DIR).filePath("vc_bivariate_smaller_frame_scrolled.png")));
+        }
+        for (size_t i = 0; i < controls.size(); ++i)
+            EXPECT_TRUE(reached[i]) << "control " << controls[i]->objectName().toStdString() << " at "
+                                    << controls[i]->geometry().y();
+        // Back at the top, the pane shows its first row again.
+        view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        EXPECT_EQ(p.dlg->GetDlgItem(kTrait)->mapTo(port, QPoint(0, 0)), p.dlg->GetDlgItem(kTrait)->pos());
+    }
+    Close(w);
 }
 
 }  // namespace
