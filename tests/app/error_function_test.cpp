@@ -38,6 +38,8 @@ struct ErrorCase {
     bool hidesRun;      // the variance-component windows hide their Run button
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class ErrorFunctionOnEveryTable : public SegrPanelTest, public ::testing::WithParamInterface<ErrorCase> {
 protected:
     // The newest model window of the document, its dialog and its panel.
