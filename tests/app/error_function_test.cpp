@@ -5,6 +5,7 @@
 // Errors Corelation is offered for it.
 #include <QPushButton>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <string>
 
@@ -24,6 +25,9 @@
 #include "results/tablegrid.h"
 #include "results/ui/childtable.h"
 #include "segr_panel_fixture.h"
+#include "direct_sample.h"
+#include "kit/varcomp_kit.h"
+#include "sample/traitchar.h"
 
 namespace {
 
@@ -39,6 +43,29 @@ struct ErrorCase {
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+// The document's pedigrees for the kit's pair classifier, members by their position within
+// the pedigree, and the pedigrees the run leaves out excluded.
+kit::VcSample KitSample(const orv::CVesku1Doc& doc, const DirectSample& s) {
+    kit::VcSample vc;
+    for (int32_t k = 0; k < s.P; ++k) {
+        const int32_t first = s.ins[static_cast<size_t>(k) + 1], end = s.ins[static_cast<size_t>(k) + 2];
+        std::map<int32_t, int> position;
+        for (int32_t i = first; i < end; ++i) position[doc.indList[i]->GetMemberNumber()] = i - first + 1;
+        kit::Pedigree ped;
+        for (int32_t i = first; i < end; ++i) {
+            const orv::CObInd& ind = *doc.indList[i];
+            kit::Member m;
+            m.father = ind.GetFatherNumber() != 0 ? position[ind.GetFatherNumber()] : 0;
+            m.mother = ind.GetMotherNumber() != 0 ? position[ind.GetMotherNumber()] : 0;
+            m.sex = ind.GetSex();
+            ped.members.push_back(m);
+        }
+        ped.excluded = s.luk[static_cast<size_t>(k)] != 0;
+        vc.Add(std::move(ped));
+    }
+    return vc;
+}
 
 class ErrorFunctionOnEveryTable : public SegrPanelTest, public ::testing::WithParamInterface<ErrorCase> {
 protected:
@@ -194,6 +221,33 @@ TEST_F(ErrorFunctionOnEveryTable, VarianceComponentVariantShowsTheObservedInform
     }
     // The other components were not estimated: no error.
     EXPECT_LE(v.GetEstimate(5), 0.0);
+
+    // The same errors from the test's own density: the log-likelihood of Height under the mean
+    // and the additive and residual variances, from the kit's pair classifier and Cholesky
+    // density, and the inverse of its numerical Hessian at the variant's estimate.
+    const orv::TraitChar* height = doc->GetTrait(doc->FindTraitKey("Height"));
+    ASSERT_NE(height, nullptr);
+    const DirectSample sample = BuildSample(*doc, *height);
+    const kit::VcSample vc = KitSample(*doc, sample);
+    const kit::VcOracle oracle(vc);
+    const std::vector<float> traits(sample.dat.begin(), sample.dat.begin() + sample.N);
+    auto lnL = [&](const std::vector<double>& x) {
+        kit::VcModel m;
+        m.c[0] = x[1];
+        m.c[4] = x[2];
+        const auto L = oracle.LogLikelihood(m, traits, [&](int) { return x[0]; });
+        return L ? *L : -1e18;
+    };
+    const std::vector<double> estimate{v.m_rows[50].value, v.m_rows[53].value, v.m_rows[57].value};
+    EXPECT_NEAR(lnL(estimate), v.GetLogLikelihood(), 1e-2);
+    const std::vector<double> own = kit::HessianStandardErrors(lnL, estimate, 1e-2);
+    ASSERT_EQ(own.size(), 3u);
+    const int errorSlots[3] = {0, 3, 7};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(errorSlots[k]);
+        ASSERT_GT(own[k], 0.0);
+        EXPECT_NEAR(v.GetEstimate(errorSlots[k]), own[k], 0.01 * own[k]);
+    }
 
     orv::CChildTable* again = OpenTable(doc);
     ASSERT_NE(again, nullptr);
