@@ -82,8 +82,11 @@ void CBivarView::FitPane() {
         const CSize range = m_pDlg->ScrollRanges();
         SetScrollRange(SB_HORZ, 0, std::max(0, static_cast<int>(range.cx)));
         SetScrollRange(SB_VERT, 0, std::max(0, static_cast<int>(range.cy)));
+        // Bars and content at the origin together (a size that did not change leaves the
+        // dialog where it was scrolled).
         SetScrollPos(SB_HORZ, 0);
         SetScrollPos(SB_VERT, 0);
+        m_pDlg->ScrollTo(0, 0);
         horizontalScrollBar()->setPageStep(std::max(1, s.width()));
         verticalScrollBar()->setPageStep(std::max(1, s.height()));
         horizontalScrollBar()->setSingleStep(kLineX);
