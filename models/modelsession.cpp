@@ -180,6 +180,12 @@ void CModelSession::OnOptimDone(int wParam, int32_t status) {
     // The rows hold the run's last values now, not the user's.
     OnPanelFilled();
     if (status == 0) {
+        // A marker-segregation run estimates its standard errors after the maximisation;
+        // the read-out shows the maximisation's iterations, not the last code of that stage.
+        if (runType == kRunMarkerSegrErr && m_pPanel->m_channel) {
+            const int32_t iterations = m_pPanel->m_channel->MaximisationIterations();
+            if (iterations >= 0) C().SetControlText(m_ids.iteration, FormatCount4(iterations));
+        }
         MessageBox(kMsgFinished, kCaption, MB_OK);
         if (m_pPanel->m_nOwnerKind == m_nOwnerKind) {
             C().Enable(m_ids.save, true);

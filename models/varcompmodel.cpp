@@ -765,7 +765,10 @@ bool CVarCompModel::BuildRunInputs(RunInputs& in) {
     } else {
         m_adjusted.clear();
     }
-    if (m_pPanel != nullptr) m_pPanel->m_nRunType = m_settings.Code() == kCodeQuasiVC ? kRunQuasiVC : kRunVarComp;
+    // A run asked for with standard errors (Error Function of a results table) keeps its run
+    // type; any other starts the plain maximisation of the model.
+    if (m_pPanel != nullptr && m_pPanel->m_nRunType != kRunVarCompErr)
+        m_pPanel->m_nRunType = m_settings.Code() == kCodeQuasiVC ? kRunQuasiVC : kRunVarComp;
     m_tStart = static_cast<int32_t>(std::time(nullptr));
     m_nLastRepaint = -1000;
     C().SetControlText(kTime, FormatCount4(0));
@@ -775,7 +778,8 @@ bool CVarCompModel::BuildRunInputs(RunInputs& in) {
 void CVarCompModel::OnRunProgress(double lnL, int32_t iteration) {
     if (iteration != -1) {
         C().SetControlText(kLnL, FormatNumber(lnL));
-        C().SetControlText(kIteration, FormatCount4(iteration));
+        // The passes of the standard errors report negative codes, which count no iteration.
+        if (iteration >= 0) C().SetControlText(kIteration, FormatCount4(iteration));
     }
     const int32_t e = static_cast<int32_t>(std::time(nullptr)) - m_tStart;
     C().SetControlText(kTime, FormatCount4(e));

@@ -27,6 +27,13 @@ void RunChannel::Progress(void* user, double* values, double* steps, double lnL,
         if (steps != nullptr) ch->m_steps.assign(steps, steps + n);
         ch->m_lnL = lnL;
         ch->m_nIteration = iteration;
+        // Every report counts here, not only those the user-interface thread gets to see.
+        if (!ch->m_bMaximisationOver) {
+            if (iteration >= 0 && iteration >= ch->m_nMaximisationIterations)
+                ch->m_nMaximisationIterations = iteration;
+            else if (ch->m_nMaximisationIterations >= 0)
+                ch->m_bMaximisationOver = true;
+        }
         post = !ch->m_bUpdatePending;
         ch->m_bUpdatePending = true;
     }
@@ -34,6 +41,11 @@ void RunChannel::Progress(void* user, double* values, double* steps, double lnL,
         std::shared_ptr<RunChannel> self = ch->shared_from_this();
         GetUiDispatcher().Post([self] { self->DeliverUpdate(); });
     }
+}
+
+int32_t RunChannel::MaximisationIterations() {
+    std::lock_guard lock(m_mutex);
+    return m_nMaximisationIterations;
 }
 
 void RunChannel::Attach(IRunObserver* observer) {

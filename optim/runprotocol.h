@@ -68,6 +68,11 @@ public:
     // Worker side: posts the end of the run.
     void PostEnd(int wParam);
 
+    // The iterations of the run's maximisation: the last count it reported before the
+    // reports went back or turned negative (the standard errors that a run with errors
+    // estimates after its maximisation report codes of their own); -1 before any report.
+    int32_t MaximisationIterations();
+
 private:
     void DeliverUpdate();
     void DeliverEnd(int wParam);
@@ -78,6 +83,8 @@ private:
     std::vector<double> m_values, m_steps;
     double m_lnL = 0.0;
     int32_t m_nIteration = 0;
+    int32_t m_nMaximisationIterations = -1;
+    bool m_bMaximisationOver = false;
 };
 
 // The worker of the segregation family: waits for the start event, runs the optimiser when

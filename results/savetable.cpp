@@ -181,16 +181,21 @@ void CSaveTable::OnAddTable() {
 void CSaveTable::MakeNewTable() {
     m_bTableBoxReadOnly = true;
     const std::string name = Trimmed(m_strTableBox);
+    // A refused name leaves the mode on with the box open for another one (a double click
+    // on a listed table still ends the mode): a read-only box would leave nothing to do but
+    // repeat the refusal.
     if (name.empty()) {
         MessageBox(kMsgEmptyName, kCaption, MB_OK);
+        m_bTableBoxReadOnly = false;
         return;
     }
-    m_strLabel = kLabelSave;
     for (size_t pos = 0; pos < TableCount(m_doc); ++pos)
         if (const Arch_tables* t = TableAt(m_doc, pos); t != nullptr && t->GetName() == name) {
             MessageBox("Table <" + name + "> already exist !", kCaption, MB_OK);
+            m_bTableBoxReadOnly = false;
             return;
         }
+    m_strLabel = kLabelSave;
     m_bNewTable = false;
     auto table = std::make_unique<Arch_tables>();
     table->SetDocument(&m_doc);

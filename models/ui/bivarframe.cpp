@@ -1,6 +1,7 @@
 #include "models/ui/bivarframe.h"
 
 #include <QEvent>
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
 
@@ -28,7 +29,8 @@ namespace {
 
 CBivarView::CBivarView() {
     setObjectName("CBivarView");
-    // The pane dialog scrolls its own content, and the frame sets the rows' heights.
+    // The pane dialog scrolls its own content by the view's bars, which show while the pane
+    // is smaller than its content (FitPane); the frame sets the rows' heights.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
@@ -52,6 +54,7 @@ void CBivarView::CreatePaneDialog() {
     if (m_pDlg == nullptr) return;
     FitPane();
     m_pDlg->Widget()->show();
+    FitPane();
     viewport()->update();
 }
 
@@ -64,15 +67,72 @@ void CBivarView::DeletePaneDialog() {
 
 void CBivarView::FitPane() {
     if (m_pDlg == nullptr) return;
-    const QSize s = viewport()->size();
-    m_pDlg->Widget()->setGeometry(0, 0, s.width(), s.height());
+    // Showing or hiding a bar resizes the viewport, which comes back here: the outer call
+    // fits again with the new size until the bars agree with the pane's ranges.
+    if (m_bFitting) {
+        m_bRefit = true;
+        return;
+    }
+    m_bFitting = true;
+    for (int round = 0; round < 4; ++round) {
+        m_bRefit = false;
+        const QSize s = viewport()->size();
+        // The dialog lays itself out for the new size and scrolls back to its origin.
+        m_pDlg->Widget()->setGeometry(0, 0, s.width(), s.height());
+        const CSize range = m_pDlg->ScrollRanges();
+        SetScrollRange(SB_HORZ, 0, std::max(0, static_cast<int>(range.cx)));
+        SetScrollRange(SB_VERT, 0, std::max(0, static_cast<int>(range.cy)));
+        // Bars and content at the origin together (a size that did not change leaves the
+        // dialog where it was scrolled).
+        SetScrollPos(SB_HORZ, 0);
+        SetScrollPos(SB_VERT, 0);
+        m_pDlg->ScrollTo(0, 0);
+        horizontalScrollBar()->setPageStep(std::max(1, s.width()));
+        verticalScrollBar()->setPageStep(std::max(1, s.height()));
+        horizontalScrollBar()->setSingleStep(kLineX);
+        verticalScrollBar()->setSingleStep(kLineY);
+        setHorizontalScrollBarPolicy(range.cx > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(range.cy > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        if (!m_bRefit && viewport()->size() == s) break;
+    }
+    m_bFitting = false;
 }
 
 void CBivarView::OnSize(unsigned, int, int) { FitPane(); }
 
-// The pane scrolls its own content; the view has no scroll position of its own.
-void CBivarView::OnHScroll(unsigned, int) {}
-void CBivarView::OnVScroll(unsigned, int) {}
+// A pane made while its window was hidden learns its size when it shows (before this view's
+// show notice): its scroll ranges are known only from then on.
+void CBivarView::showEvent(QShowEvent* event) {
+    CView::showEvent(event);
+    FitPane();
+}
+
+// The pane's content follows the view's bars: a line is 20 pixels across and 26 down, a
+// page the visible part of the pane.
+void CBivarView::OnHScroll(unsigned code, int pos) { ScrollPane(SB_HORZ, code, pos); }
+void CBivarView::OnVScroll(unsigned code, int pos) { ScrollPane(SB_VERT, code, pos); }
+
+void CBivarView::ScrollPane(int bar, unsigned code, int pos) {
+    if (m_pDlg == nullptr) return;
+    int minPos = 0, maxPos = 0;
+    GetScrollRange(bar, &minPos, &maxPos);
+    const int line = bar == SB_VERT ? kLineY : kLineX;
+    const int page = std::max(line, bar == SB_VERT ? viewport()->height() : viewport()->width());
+    int cur = GetScrollPos(bar);
+    switch (code) {
+        case SB_LINEUP: cur -= line; break;
+        case SB_LINEDOWN: cur += line; break;
+        case SB_PAGEUP: cur -= page; break;
+        case SB_PAGEDOWN: cur += page; break;
+        case SB_TOP: cur = minPos; break;
+        case SB_BOTTOM: cur = maxPos; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: cur = pos; break;
+        default: return;
+    }
+    SetScrollPos(bar, std::clamp(cur, minPos, maxPos));
+    m_pDlg->ScrollTo(GetScrollPos(SB_HORZ), GetScrollPos(SB_VERT));
+}
 
 // ---------------------------------------------------------------------------------------
 // The frames

@@ -41,12 +41,18 @@ public:
 
 protected:
     void OnSize(unsigned type, int cx, int cy) override;
+    void showEvent(QShowEvent* event) override;
     void OnHScroll(unsigned code, int pos) override;
     void OnVScroll(unsigned code, int pos) override;
 
 private:
+    static constexpr int kLineX = 20;
+    static constexpr int kLineY = 26;
     void FitPane();
+    void ScrollPane(int bar, unsigned code, int pos);
     IBivarPane* m_pDlg = nullptr;  // owned (its widget is a child of the viewport)
+    bool m_bFitting = false;
+    bool m_bRefit = false;
 };
 
 // Shared by the two frames: the splitter, the panes' sizes, close and help.

@@ -180,9 +180,16 @@ bool CBivarRunDlg::OnInitDialog() {
 }
 
 void CBivarRunDlg::resizeEvent(QResizeEvent* e) {
+    ScrollTo(0, 0);
     CDialog::resizeEvent(e);
     m_scrollRange = CSize{PaneScrollRange(kDesignWidth, e->size().width()),
                           PaneScrollRange(kDesignHeight, e->size().height())};
+}
+
+void CBivarRunDlg::ScrollTo(int x, int y) {
+    if (x == m_scroll.x && y == m_scroll.y) return;
+    scroll(m_scroll.x - x, m_scroll.y - y);
+    m_scroll = CPoint{x, y};
 }
 
 void CBivarRunDlg::OnStartModel1Cmd() {

@@ -77,6 +77,7 @@ public:
     bool IsRunning() const override { return CBivarRunModel::IsRunning(); }
     void OnFrameCreated() override { RefreshTraits(); }
     CSize ScrollRanges() const override { return m_scrollRange; }
+    void ScrollTo(int x, int y) override;
 
     // CBivarRunModel
     void RepaintPanels() override;
@@ -99,6 +100,7 @@ private:
     void OnStartModel1Cmd();
     void OnStartModel2Cmd();
     CSize m_scrollRange;
+    CPoint m_scroll;
 };
 
 // The pane table's segregation panes as the run pane reads them.

@@ -127,6 +127,11 @@ void CSaveTableDlg::OnAddTable() {
     TakeBoxes();
     m_logic.OnAddTable();
     ShowState();
+    // A name to type (the proposed one, or one refused): the box takes the keys at once.
+    if (auto* box = qobject_cast<QLineEdit*>(GetDlgItem(ids::kTableBox)); box != nullptr && m_logic.NewTableMode()) {
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+    }
 }
 
 void CSaveTableDlg::OnListNotify(const ListNotify& n) {

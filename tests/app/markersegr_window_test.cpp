@@ -331,7 +331,12 @@ struct OwnRun {
     std::vector<double> values;
     double lnL = 0;
     int32_t result = -1;
+    int32_t iterations = -1;  // the iteration of the maximisation's last report
 };
+
+void RecordIteration(void* user, double*, double*, double, int32_t iteration, int32_t*) {
+    *static_cast<int32_t*>(user) = iteration;
+}
 
 // The library's MarkerSegr on the kit's arrays, from the start the run loads.
 OwnRun CallMarkerSegr(std::vector<kit::Pedigree> peds, const orv::COptim& start, const orv::ModelSettings& settings,
@@ -364,7 +369,8 @@ OwnRun CallMarkerSegr(std::vector<kit::Pedigree> peds, const orv::COptim& start,
     OwnRun r;
     int32_t status = 0;
     r.result = x.MarkerSegr(arrays.firstFamily.data(), arrays.pairs.data(), arrays.offspring.data(), arrays.alleles,
-                            s.P, s.N, 30, start.m_nIterations, start.m_nMode, nullptr, nullptr, &status, &r.lnL);
+                            s.P, s.N, 30, start.m_nIterations, start.m_nMode, &RecordIteration, &r.iterations,
+                            &status, &r.lnL);
     r.values.assign(values, values + 30);
     return r;
 }
@@ -456,8 +462,10 @@ TEST_F(MarkerSegrEndToEnd, CancelGivesOneErrorMessageAndFreesTheTables) {
 namespace {
 
 // The run with standard errors reports, after the maximisation's iterations, the passes of
-// the error estimation with negative codes (from -10000 on); the Iterations field keeps the
-// maximisation's count, never one of those codes.
+// the error estimation with negative codes (from -10000 on, and from 0 again in a second
+// cycle); whichever of the reports reach the window while it runs, the Iterations field
+// ends with the maximisation's count: that of the library's own maximisation of the model,
+// never one of those codes nor an iteration before the last.
 TEST_F(MarkerSegrEndToEnd, IterationsKeepTheMaximisationsCountThroughTheStandardErrors) {
     orv::CVesku1Doc* doc = OpenExample();
     ASSERT_NE(doc, nullptr);
@@ -465,6 +473,12 @@ TEST_F(MarkerSegrEndToEnd, IterationsKeepTheMaximisationsCountThroughTheStandard
     ASSERT_NE(dlg, nullptr);
     dlg->Choose(kTrait, dlg->FindExact(kTrait, "Height"));
     dlg->Choose(kMarker, dlg->FindExact(kMarker, "D1M1"));
+    const orv::TraitChar& height = *Trait(doc, "Height");
+    const orv::TraitChar& marker = *Trait(doc, "D1M1");
+    dlg->Panel()->StoreParameters();
+    orv::COptim start;
+    ASSERT_TRUE(start.InitFromView(&ViewOf(doc)->m_staging));
+    start.SetParameters(dlg->Panel()->m_settings);
     std::vector<int32_t> reported;
     const auto show = dlg->Panel()->m_onProgress;
     ASSERT_TRUE(show);
@@ -481,10 +495,12 @@ TEST_F(MarkerSegrEndToEnd, IterationsKeepTheMaximisationsCountThroughTheStandard
     ASSERT_NE(errors, reported.end()) << "no report of the error estimation";
     ASSERT_NE(errors, reported.begin()) << "no iteration of the maximisation";
     EXPECT_LT(reported.back(), 0);  // the last report is the error estimation's
-    int32_t count = -1;
-    for (int32_t i : reported)
-        if (i >= 0) count = i;
-    EXPECT_EQ(dlg->GetDlgItemText(kIteration), orv::FormatCount4(count));
+    const orv::COptim& run = *dlg->Panel()->m_pOptim;
+    const OwnRun own = CallMarkerSegr(KitPedigrees(*doc, height, marker, dlg->factorGroups), start,
+                                      dlg->Panel()->m_settings, run.m_inputs.covariateStats);
+    ASSERT_EQ(own.result, 0);
+    ASSERT_GT(own.iterations, 0);
+    EXPECT_EQ(dlg->GetDlgItemText(kIteration), orv::FormatCount4(own.iterations));
     EXPECT_FALSE(dlg->GetDlgItemText(kLnL).empty());
 }
 

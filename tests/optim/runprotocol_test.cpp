@@ -239,4 +239,35 @@ TEST_F(OptimRunProtocol, ProgressReachesTheRowsOnThisThreadBeforeTheEnd) {
     EXPECT_EQ(panel->m_pOptim->m_values[2], 3.5);
 }
 
+// The read-out of a run with standard errors keeps the maximisation's count: the reports of
+// the maximisation (0 up to its count), then those of the error estimation, negative in its
+// first cycle, and from 0 again when a better point restarts the maximiser and its second
+// cycle counts passes by 100. Every report counts, whichever reach the window.
+TEST_F(OptimRunProtocol, MaximisationIterationsEndWhereTheReportsGoBack) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> codes;
+        int32_t count;
+    };
+    std::vector<int32_t> restart;
+    for (int i = 0; i <= 23; ++i) restart.push_back(i);
+    for (int i : {-10000, -9999, -9998, -6699, -100, 0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 100, 9901}) restart.push_back(i);
+    const Case cases[] = {
+        {"no report", {}, -1},
+        {"a plain maximisation", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 11},
+        {"errors in the first cycle", {0, 1, 2, 3, 4, 5, -10000, -9999, -9900, -6700, -10000}, 5},
+        {"a restart after the errors", restart, 23},
+        {"the segregation errors' own codes", {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 100, 101, 3300, 9900, 10000}, 7},
+        {"reports without iterations", {-1, -1, -1}, -1},
+    };
+    double values[60] = {}, steps[60] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto channel = std::make_shared<RunChannel>();
+        for (int32_t code : c.codes) RunChannel::Progress(channel.get(), values, steps, -100.0, code, &channel->status);
+        EXPECT_EQ(channel->MaximisationIterations(), c.count);
+    }
+    ui.RunPending();
+}
+
 }  // namespace

@@ -148,13 +148,17 @@ TEST_F(SaveTable, AddNewTableAndItsMessages) {
     d.OnAddTable();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Enter the name of new table !!"});
     EXPECT_EQ(boxes.Boxes()[0].caption, "ORV");
+    // A refused name leaves the box open for another one.
     EXPECT_TRUE(d.NewTableMode());
-    EXPECT_TRUE(d.m_bTableBoxReadOnly);
+    EXPECT_FALSE(d.m_bTableBoxReadOnly);
+    EXPECT_EQ(d.m_strLabel, "Enter New Table Name");
     boxes.Clear();
     d.m_strTableBox = " Taken ";
     d.OnAddTable();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Table <Taken> already exist !"});
     EXPECT_TRUE(d.NewTableMode());
+    EXPECT_FALSE(d.m_bTableBoxReadOnly);
+    EXPECT_EQ(d.m_strLabel, "Enter New Table Name");
     EXPECT_EQ(TableCount(doc), 1u);
     boxes.Clear();
     d.m_strTableBox = " New one ";

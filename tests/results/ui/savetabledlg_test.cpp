@@ -3,6 +3,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -11,6 +14,7 @@
 
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
+#include "framework/ui/services.h"
 #include "framework/ui/tablelistctrl.h"
 #include "results/ui/savetabledlg.h"
 #include "tests/common/modal_steps.h"
@@ -157,6 +161,95 @@ TEST_F(SaveTableDlg, CancelKeepsTheTablesMadeAndSavesNothing) {
     ASSERT_EQ(TableCount(doc), 3u);
     EXPECT_TRUE(TableAt(doc, 2)->m_variants.empty());
     EXPECT_TRUE(owner.described.empty());
+}
+
+// Answers every real message box that opens with OK and keeps what its label showed.
+class RealBoxes {
+public:
+    struct Seen {
+        std::string text;
+        Qt::TextFormat format;
+    };
+    RealBoxes() : m_previous(SetMessageBoxHandler(&ShowQtMessageBox)) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || box == m_last) return;
+            m_last = box;
+            auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+            if (label != nullptr) seen.push_back({label->text().toStdString(), label->textFormat()});
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_timer.start();
+    }
+    ~RealBoxes() { SetMessageBoxHandler(m_previous); }
+    std::vector<Seen> seen;
+
+private:
+    MessageBoxHandler m_previous;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_last;  // boxes follow one another at one address
+};
+
+// A new table's name that a table of another model already has (a table the dialog does not
+// list, named with a space): the refusal shows its whole text in the real message box, and
+// the box stays open for another name; a second refused name likewise; a double click then
+// chooses an offered table, and Save keeps the variant there without a further message.
+TEST_F(SaveTableDlg, ARefusedTableNameShowsWholeAndTheUserChoosesAgain) {
+    auto other = std::make_unique<Arch_tables>();
+    other->SetDocument(&doc);
+    other->SetName("Table 1");
+    other->SetTraitName("Height");
+    other->SetCovariateText("Age");
+    other->m_nSecondKey = 4;
+    other->m_nType = 2;
+    AppendTable(doc, std::move(other));
+    RealBoxes real;
+    CSaveTableDlg dlg(doc, owner);
+    bool ran = false;
+    auto steps = orv_test::OnNextModal("142", [&](QWidget* w) {
+        ran = true;
+        auto* label = Control<QLabel>(w, ids::kLabel);
+        auto* box = Control<QLineEdit>(w, ids::kTableBox);
+        auto* list = Control<CTableListCtrl>(w, ids::kList);
+        auto* add = Control<QToolButton>(w, ids::kAddTable);
+        ASSERT_TRUE(label && box && list && add);
+        ASSERT_EQ(list->GetItemCount(), 2);  // "Table 1" is not offered
+        add->click();
+        ASSERT_FALSE(box->isReadOnly());
+        box->setText("Table 1");
+        add->click();
+        ASSERT_EQ(real.seen.size(), 1u);
+        // Still waiting for a name: the box takes keys, the mode stays.
+        EXPECT_FALSE(box->isReadOnly());
+        EXPECT_EQ(label->text().toStdString(), "Enter New Table Name");
+        EXPECT_EQ(TableCount(doc), 3u);
+        // Another name, typed over the refused one: one that the dialog lists.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, "Adults");
+        EXPECT_EQ(box->text().toStdString(), "Adults");
+        add->click();
+        ASSERT_EQ(real.seen.size(), 2u);
+        EXPECT_FALSE(box->isReadOnly());
+        // An offered table instead.
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           list->visualItemRect(list->topLevelItem(1)).center());
+        EXPECT_EQ(label->text().toStdString(), "Save in Table");
+        Control<QPushButton>(w, ids::kSave)->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(real.seen.size(), 2u);
+    EXPECT_EQ(real.seen[0].text, "Table <Table 1> already exist !");
+    EXPECT_EQ(real.seen[1].text, "Table <Adults> already exist !");
+    // The text would read as a tag of rich text; the box shows it as the plain text it is.
+    EXPECT_TRUE(Qt::mightBeRichText(QString::fromStdString(real.seen[0].text)));
+    for (const RealBoxes::Seen& b : real.seen) EXPECT_EQ(b.format, Qt::PlainText) << b.text;
+    ASSERT_EQ(TableCount(doc), 3u);
+    EXPECT_EQ(TableAt(doc, 1)->GetName(), "Children");
+    ASSERT_EQ(TableAt(doc, 1)->m_variants.size(), 3u);
+    EXPECT_TRUE(TableAt(doc, 2)->m_variants.empty());
 }
 
 }  // namespace
