@@ -52,6 +52,12 @@ public:
     bool IsDestroying() const { return m_bDestroying; }
 
     CCmdTarget* GetActiveViewCmdTarget() const override;
+    // The frame's main view: the one view of a plain frame, the document's own view of a
+    // frame that sets a pane beside it (a navigator). The commands that the active pane does
+    // not take go to it.
+    CView* GetMainView() const { return m_pMainView; }
+    void SetMainView(CView* view) { m_pMainView = view; }
+    CCmdTarget* GetMainViewCmdTarget() const override { return m_pMainView; }
 
     void OnNextPane();
     void OnPrevPane();
@@ -72,6 +78,7 @@ private:
     bool m_bProvisionalPlace = false;
     CMDIFrameWnd* m_pMainFrame = nullptr;
     CView* m_pActiveView = nullptr;
+    CView* m_pMainView = nullptr;
     bool m_bDestroying = false;
     uint32_t m_nHelpId = 0;  // resource id of the template (help context base)
 };
