@@ -47,6 +47,8 @@ bool CChildFrame1::OnCreateClient(CCreateContext* context) {
     auto* sheet = dynamic_cast<CView*>(m_wndSplitter->GetPane(0, sheetColumn));
     if (sheet == nullptr) return false;
     SetActiveView(sheet);
+    // The sheet answers for every command that the navigator does not take.
+    SetMainView(sheet);
     m_pDocument = dynamic_cast<CVesku1Doc*>(GetActiveDocument());
     if (m_pDocument != nullptr) m_pDocument->m_pFrame = this;
     return true;
@@ -54,21 +56,13 @@ bool CChildFrame1::OnCreateClient(CCreateContext* context) {
 
 void CChildFrame1::OnClose() {
     CVesku1Doc* doc = m_pDocument;
-    if (doc != nullptr) {
-        if (doc->m_bMaximizing.load() == 1) {
-            MessageBox(kMsgMaximizing, kProgramCaption, MB_OK);
-            return;
-        }
-        if (KeepsWindowOpen(*doc)) return;
-    }
+    if (doc != nullptr && KeepsWindowOpen(*doc)) return;
     CMDIChildWnd::OnClose();
 }
 
 bool KeepsWindowOpen(CVesku1Doc& doc) {
-    if (doc.m_bSerialRunning.load() == 1) {
-        MessageBox(CVesku1Doc::kMsgSerialRunning, kProgramCaption, MB_OK);
-        return true;
-    }
+    // A run on the document refuses first (the document says which).
+    if (!doc.CanClose()) return true;
     if (doc.m_pImport != nullptr) {
         // Closing during an import cancels the import and hides its panel; the window stays.
         CImportAssignment::Cancel(doc);

@@ -33,8 +33,8 @@ public:
 };
 
 // What a sample's window (the sample window, the Simulation window) refuses at its closing:
-// a serial run on its document (the message shown), or an import under way, which ends
-// instead (its panel hidden). True: the window stays.
+// a run working on its document (CVesku1Doc::CanClose, which shows the message), or an
+// import under way, which ends instead (its panel hidden). True: the window stays.
 bool KeepsWindowOpen(CVesku1Doc& doc);
 
 }  // namespace orv

@@ -255,11 +255,11 @@ void CMainFrame::OnClose() {
         MessageBox(kMsgMaximizing, kProgramCaption, MB_OK);
         return;
     }
-    // Every modified sample is asked about first; one Cancel keeps everything open and
-    // leaves the kernel's arrays to the windows that still use them.
+    // A document that a run works on refuses, then every modified sample is asked about;
+    // one refusal or Cancel keeps everything open and leaves the kernel's arrays to the
+    // windows that still use them.
     if (app != nullptr) {
-        for (CDocument* doc : app->GetDocManager().GetOpenDocuments())
-            if (!SaveModifiedDocument(doc)) return;
+        if (!QueryCloseAllDocuments()) return;
         for (CDocument* doc : app->GetDocManager().GetOpenDocuments()) doc->SetModifiedFlag(false);
     }
     ReleaseKernelArrays();

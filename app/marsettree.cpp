@@ -48,6 +48,10 @@ CMarkerSetDoc* CMarSetTree::MarkerSet() const { return dynamic_cast<CMarkerSetDo
 void CMarSetTree::OnUpdateMarkerSetTreeCommand(CCmdUI* pCmdUI) {
     CMarkerSetDoc* doc = MarkerSet();
     if (doc == nullptr || pCmdUI == nullptr) return;
+    // The set's commands that the tree passes on to the view read as the view shows them.
+    const auto& forwarded = MarkerSetTreeForwarded();
+    if (std::find(forwarded.begin(), forwarded.end(), pCmdUI->m_nID) != forwarded.end() && UpdateAsView(pCmdUI))
+        return;
     const std::optional<bool> rule = MarkerSetTreeRule(pCmdUI->m_nID, ReadMarkerSetFacts(*doc));
     if (!rule.has_value()) {
         OnUpdateTreeCommand(pCmdUI);

@@ -1,6 +1,7 @@
 // When the Simulation window's commands are enabled: plain functions of the document's
 // facts, by command id, for the view's update handlers and for the navigator tree's (which
-// answers while it has the focus). Commands that change or free what a serial run uses are
+// answers while it has the focus, for the commands it owns; a command it passes on to the
+// view reads as the view shows it). Commands that change or free what a serial run uses are
 // disabled while a run works on the document.
 #pragma once
 #include <cstddef>

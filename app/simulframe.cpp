@@ -47,18 +47,18 @@ bool CSimulFrame::OnCreateClient(CCreateContext* context) {
     if (tree != nullptr) tree->document = dynamic_cast<CSimulDoc*>(doc);
     if (doc != nullptr) doc->m_pFrame = this;
     document = doc;
-    if (auto* view = dynamic_cast<CView*>(splitter->GetPane(0, 1))) SetActiveView(view);
+    if (auto* view = dynamic_cast<CView*>(splitter->GetPane(0, 1))) {
+        SetActiveView(view);
+        // The view answers for every command that the tree does not take.
+        SetMainView(view);
+    }
     return true;
 }
 
 void CSimulFrame::OnClose() {
-    if (CVesku1Doc* doc = document) {
-        if (auto* sim = dynamic_cast<CSimulDoc*>(doc); sim != nullptr && sim->runningMark.load() == 1) {
-            MessageBox(kMsgSimulationRunning, std::string(), MB_OK);
-            return;
-        }
-        if (KeepsWindowOpen(*doc)) return;
-    }
+    // A run on the document ("Simulation in progress !", then the sample's refusals), or an
+    // import, which ends instead.
+    if (CVesku1Doc* doc = document; doc != nullptr && KeepsWindowOpen(*doc)) return;
     CMDIChildWnd::OnClose();
 }
 

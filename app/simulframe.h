@@ -5,10 +5,9 @@
 #pragma once
 #include "framework/ui/mdi.h"
 #include "sample/vesku1doc.h"
+#include "simul/simuldoc.h"
 
 namespace orv {
-
-class CSimulDoc;
 
 class CSimulFrame : public CMDIChildWnd, public CSampleChildWindow {
     Q_OBJECT
@@ -24,7 +23,7 @@ public:
     CSplitterWnd* splitter = nullptr;
     CVesku1Doc* document = nullptr;  // a CSimulDoc (or a marker-set document)
 
-    static constexpr const char* kMsgSimulationRunning = "Simulation in progress !";
+    static constexpr const char* kMsgSimulationRunning = CSimulDoc::kMsgSimulationRunning;
     // Help contexts: a simulation document without traits, during an import, otherwise.
     static constexpr uint32_t kHelpNoTraits = 16;
     static constexpr uint32_t kHelpImport = 42;

@@ -246,16 +246,22 @@ void CSimulTree::ForwardToView(uint32_t id) {
 
 void CSimulTree::OnUpdateTreeCommand(CCmdUI* ui) {
     if (document == nullptr || ui == nullptr) return;
+    if (SimTreeForwards(ui->m_nID) && UpdateAsView(ui)) return;
     const std::optional<bool> rule =
         SimTreeRule(ui->m_nID, ReadSimFacts(*document), SimRuleContext{g_bSimulRunning.load() != 0});
     if (rule.has_value()) ui->Enable(*rule);
-    // A forwarded command that the view ticks (FBAT, QTDT) is ticked here as there: the menu
-    // reads the same whichever pane has the focus.
-    if (CSimulView* view = View(); view != nullptr && SimTreeForwards(ui->m_nID)) {
-        CCmdUI there(ui->m_nID);
-        view->OnCmdMsg(ui->m_nID, CN_UPDATE_COMMAND_UI, &there, nullptr);
-        if (there.m_bCheckChanged) ui->SetCheck(there.m_nCheck);
-    }
+}
+
+bool CSimulTree::UpdateAsView(CCmdUI* ui) const {
+    CSimulView* view = View();
+    if (view == nullptr || ui == nullptr) return false;
+    // A command passed on to the view is the view's: enabled and ticked as the view shows it,
+    // so the menu reads the same whichever pane has the focus.
+    CCmdUI there(ui->m_nID);
+    there.DoUpdate(view, true);
+    ui->Enable(there.m_bEnabled);
+    if (there.m_bCheckChanged) ui->SetCheck(there.m_nCheck);
+    return true;
 }
 
 }  // namespace orv

@@ -37,6 +37,9 @@ public:
     // A command passed on to the view, and the tree's enable rule.
     void ForwardToView(uint32_t id);
     void OnUpdateTreeCommand(CCmdUI* pCmdUI);
+    // The state the view gives a command (enabled, ticked), for a command the tree passes on
+    // to it; false without a view.
+    bool UpdateAsView(CCmdUI* pCmdUI) const;
     // Whether a key press is the dedicated Delete key.
     static bool IsDeleteKey(const QKeyEvent* e);
 

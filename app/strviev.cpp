@@ -460,8 +460,18 @@ void CSTrViev::OnEditCopy() {
 
 void CSTrViev::OnUpdateTreeCommand(CCmdUI* ui) {
     if (m_pDoc == nullptr) return;
-    SampleCounts c = CountSample(*m_pDoc);
     CVesku1View* view = SampleView();
+    // Every command the tree has a rule for is the spreadsheet's too (the tree passes it on
+    // or launches it as the spreadsheet does): it reads as the spreadsheet shows it, so the
+    // menu is the same whichever pane has the focus.
+    if (view != nullptr && HasCommandHandler(view, ui->m_nID)) {
+        CCmdUI there(ui->m_nID);
+        there.DoUpdate(view, true);
+        ui->Enable(there.m_bEnabled);
+        if (there.m_bCheckChanged) ui->SetCheck(there.m_nCheck);
+        return;
+    }
+    SampleCounts c = CountSample(*m_pDoc);
     if (view != nullptr) {
         c.markedPedigree = view->m_nMarkedPedigree;
         c.showInternal = view->m_bShowInternal;

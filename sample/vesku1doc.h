@@ -122,6 +122,10 @@ public:
     // The base operation; the document stays modified when the load had to rebuild the
     // pedigree structure of the file (see Serialize).
     bool OnOpenDocument(const std::string& path) override;
+    // Refuses while a model of the document maximises ("Maximization is in progress !!") or
+    // a marker-set run or linkage-disequilibrium computation works on it ("Serial analysis is
+    // in progress !!"), caption "ORV": closing would take the sample from under the run.
+    bool CanClose() override;
 
     // ---- Sample statistics and relative pairs (vesku1doc_file.cpp)
     // Builds the relative-pair lists, the largest relationship distance and the statistics

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "framework/core/missing.h"
+#include "framework/core/msgbox.h"
 #include "sample/statistics.h"
 #include "sample/vesku1doc.h"
 
@@ -328,6 +329,18 @@ void CVesku1Doc::TakeLoadedFile(CVesku1Doc& fresh) {
     // A rebuilt structure differs from the file: a save writes the usable order.
     m_bStructureRebuiltOnLoad = fresh.m_bStructureRebuiltOnLoad;
     if (m_bStructureRebuiltOnLoad) SetModifiedFlag(true);
+}
+
+bool CVesku1Doc::CanClose() {
+    if (m_bMaximizing.load() == 1) {
+        MessageBox(kMsgMaximizing, kProgramCaption, MB_OK);
+        return false;
+    }
+    if (m_bSerialRunning.load() == 1) {
+        MessageBox(kMsgSerialRunning, kProgramCaption, MB_OK);
+        return false;
+    }
+    return true;
 }
 
 bool CVesku1Doc::OnOpenDocument(const std::string& path) {

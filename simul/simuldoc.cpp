@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "framework/core/msgbox.h"
 #include "framework/core/text.h"
 #include "serial/jointdistrib.h"
 #include "serial/serialclasses.h"
@@ -24,6 +25,14 @@ bool CSimulDoc::OnNewDocument() {
     if (!Work_Array && m_nIndividuals == 0) Work_Array = std::make_unique<CWorkArrays>();
     sourceSample = nullptr;
     return true;
+}
+
+bool CSimulDoc::CanClose() {
+    if (runningMark.load() == 1) {
+        MessageBox(kMsgSimulationRunning, std::string(), MB_OK);
+        return false;
+    }
+    return CVesku1Doc::CanClose();
 }
 
 CComputeModel* CSimulDoc::FindModel(int32_t modelId) const {

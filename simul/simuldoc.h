@@ -47,6 +47,10 @@ public:
     // The framework's own initialisation (not the sample document's); no source sample.
     bool OnNewDocument() override;
     void Serialize(CArchive& ar) override;
+    // Refuses with "Simulation in progress !" (the program's title as caption) while a serial
+    // run works on the document, then as a sample does.
+    bool CanClose() override;
+    static constexpr const char* kMsgSimulationRunning = "Simulation in progress !";
 
     // Whether the pedigree mode keeps the correlation sums and relation codes.
     bool KeepsStructureArrays() const { return pedigreeMode == kFixedStructure || pedigreeMode == kFixedEligible; }

@@ -51,8 +51,16 @@ bool CViewCmdRoute::OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* 
 bool CFrameCmdRoute::OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* info) {
     if (CCmdTarget* child = GetActiveChildCmdTarget(); child != nullptr && child != this)
         if (child->OnCmdMsg(id, code, ui, info)) return true;
-    if (CCmdTarget* view = GetActiveViewCmdTarget(); view != nullptr && view != this)
-        if (view->OnCmdMsg(id, code, ui, info)) return true;
+    CCmdTarget* view = GetActiveViewCmdTarget();
+    if (view != nullptr && view != this && view->OnCmdMsg(id, code, ui, info)) return true;
+    // The main view behind another active pane, for the commands that pane does not take
+    // (a command it handles is enabled by its own rules, or by being handled).
+    if (CCmdTarget* main = GetMainViewCmdTarget(); main != nullptr && main != view && main != this) {
+        CmdHandlerInfo probe;
+        const bool paneTakesIt =
+            view != nullptr && view != this && code == CN_UPDATE_COMMAND_UI && view->OnCmdMsg(id, CN_COMMAND, nullptr, &probe);
+        if (!paneTakesIt && main->OnCmdMsg(id, code, ui, info)) return true;
+    }
     if (CCmdTarget::OnCmdMsg(id, code, ui, info)) return true;
     CCmdTarget* app = GetAppCmdTarget();
     return app != nullptr && app != this && app->OnCmdMsg(id, code, ui, info);

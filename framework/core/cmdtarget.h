@@ -154,13 +154,19 @@ public:
     virtual CCmdTarget* GetDocumentCmdTarget() const = 0;
 };
 
-// Route of a frame: its active view (which passes on to its document), the frame
-// itself, then the application. An MDI main frame offers the command to its active
-// child frame before all of these.
+// Route of a frame: its active view (which passes on to its document), the frame's main
+// view when another pane (a navigator beside it) is the active one, the frame itself, then
+// the application. An MDI main frame offers the command to its active child frame before
+// all of these.
+//
+// The main view comes second so that a command reads and works the same whichever pane of
+// the window has the focus: a pane answers for the commands it has a handler or an update
+// rule of its own for, and every other command of the window is the main view's.
 class CFrameCmdRoute : public CCmdTarget {
 public:
     bool OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* info) override;
     virtual CCmdTarget* GetActiveViewCmdTarget() const { return nullptr; }
+    virtual CCmdTarget* GetMainViewCmdTarget() const { return nullptr; }      // frames of panes
     virtual CCmdTarget* GetActiveChildCmdTarget() const { return nullptr; }  // MDI main frame only
 };
 

@@ -92,6 +92,12 @@ public:
     // (Yes / No / Cancel). Yes saves (DoFileSave; false if that fails), No discards, Cancel
     // returns false. Returns true when it is all right to go on closing.
     virtual bool SaveModified();
+    // Whether the document may close now. A document that a computation is working on
+    // refuses: it says why (its own message box) and returns false, and nothing is closed or
+    // asked. Every route that closes a document or its last window (its Close command, a
+    // window's close, closing the main window) asks this before anything else, before the
+    // "Save changes" question. The base always agrees.
+    virtual bool CanClose() { return true; }
 
     // Messages of the class library's file handling (shown with the application's title).
     static constexpr const char* kMsgFailedToOpen = "Failed to open document.";

@@ -25,11 +25,13 @@ CMDIChildWnd::CMDIChildWnd() { setAttribute(Qt::WA_DeleteOnClose, false); }
 CMDIChildWnd::~CMDIChildWnd() {
     // The views go while the frame is whole, so that they can still find it.
     m_pActiveView = nullptr;
+    m_pMainView = nullptr;
     for (CView* v : GetViews()) delete v;
 }
 
 void CMDIChildWnd::ForgetView(CView* view) {
     if (m_pActiveView == view) m_pActiveView = nullptr;
+    if (m_pMainView == view) m_pMainView = nullptr;
 }
 
 bool CMDIChildWnd::LoadFrame(CMDIFrameWnd* mainFrame, CCreateContext* context) {
@@ -60,6 +62,7 @@ bool CMDIChildWnd::OnCreateClient(CCreateContext* context) {
     if (view == nullptr) return false;
     setWidget(view);
     SetActiveView(view);
+    SetMainView(view);
     return true;
 }
 
@@ -158,6 +161,7 @@ void CMDIChildWnd::DestroyWindow() {
     // Views go now, so that the document learns at once that it lost them.
     for (CView* v : GetViews()) delete v;
     m_pActiveView = nullptr;
+    m_pMainView = nullptr;
     deleteLater();
 }
 

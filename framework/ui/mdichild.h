@@ -55,6 +55,12 @@ public:
     // A command that reaches the frame (a menu, a key) first ends the open edits of its
     // window (EndOpenEdits); when one is refused the command is taken and does not run.
     bool OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* info) override;
+    // The frame's main view: the one view of a plain frame, the document's own view of a
+    // frame that sets a pane beside it (a navigator). The commands that the active pane does
+    // not take go to it.
+    CView* GetMainView() const { return m_pMainView; }
+    void SetMainView(CView* view) { m_pMainView = view; }
+    CCmdTarget* GetMainViewCmdTarget() const override { return m_pMainView; }
 
     void OnNextPane();
     void OnPrevPane();
@@ -75,6 +81,7 @@ private:
     bool m_bProvisionalPlace = false;
     CMDIFrameWnd* m_pMainFrame = nullptr;
     CView* m_pActiveView = nullptr;
+    CView* m_pMainView = nullptr;
     bool m_bDestroying = false;
     uint32_t m_nHelpId = 0;  // resource id of the template (help context base)
 };

@@ -475,9 +475,8 @@ void CMDIFrameWnd::SelectWindow() {
 void CMDIFrameWnd::OnClose() {
     CWinApp* app = AfxGetApp();
     if (app != nullptr) {
-        // Every modified document is asked about first; one Cancel keeps everything open.
-        for (CDocument* doc : app->GetDocManager().GetOpenDocuments())
-            if (!SaveModifiedDocument(doc)) return;
+        // A document that cannot close now, or one Cancel, keeps everything open.
+        if (!QueryCloseAllDocuments()) return;
         for (CDocument* doc : app->GetDocManager().GetOpenDocuments()) {
             // Already asked: close without asking again.
             doc->SetModifiedFlag(false);

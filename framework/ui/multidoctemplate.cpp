@@ -160,9 +160,28 @@ bool SaveModifiedDocument(CDocument* doc) {
 }
 
 bool CanCloseFrame(CDocument* doc, CMDIChildWnd* frame) {
+    if (doc == nullptr) return true;
+    // A document that a run works on keeps every one of its windows.
+    if (!doc->CanClose()) return false;
     for (CMDIChildWnd* f : FramesOfDocument(doc))
         if (f != frame) return true;  // another window still shows it
     return SaveModifiedDocument(doc);
+}
+
+bool QueryCloseDocument(CDocument* doc) {
+    if (doc == nullptr) return true;
+    return doc->CanClose() && SaveModifiedDocument(doc);
+}
+
+bool QueryCloseAllDocuments() {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) return true;
+    // No document is asked to save while another one refuses to close.
+    for (CDocument* doc : app->GetDocManager().GetOpenDocuments())
+        if (!doc->CanClose()) return false;
+    for (CDocument* doc : app->GetDocManager().GetOpenDocuments())
+        if (!SaveModifiedDocument(doc)) return false;
+    return true;
 }
 
 void CloseDocument(CDocument* doc) {

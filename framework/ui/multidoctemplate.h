@@ -49,8 +49,14 @@ bool DoFileSave(CDocument* doc);
 // "Save changes to %1?" before a document closes; an untitled document is saved through
 // the Save As dialog.
 bool SaveModifiedDocument(CDocument* doc);
-// May frame close? true when doc shows in another frame too, else SaveModifiedDocument.
+// May frame close? false when the document refuses to close now (CDocument::CanClose);
+// true when doc shows in another frame too; else SaveModifiedDocument.
 bool CanCloseFrame(CDocument* doc, CMDIChildWnd* frame);
+// May the document close (its Close command)? CDocument::CanClose, then SaveModifiedDocument.
+bool QueryCloseDocument(CDocument* doc);
+// May every open document close (the main window's close)? First every document's
+// CanClose, then the save question of each; false at the first refusal or Cancel.
+bool QueryCloseAllDocuments();
 void CloseDocument(CDocument* doc);
 
 }  // namespace orv

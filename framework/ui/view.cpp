@@ -42,7 +42,7 @@ public:
     void OnFileSave() { DoFileSave(m_doc); }
     void OnFileSaveAs() { DoSave(m_doc, std::string(), true); }
     void OnFileClose() {
-        if (SaveModifiedDocument(m_doc)) CloseDocument(m_doc);
+        if (QueryCloseDocument(m_doc)) CloseDocument(m_doc);
     }
 
 private:

@@ -1,7 +1,8 @@
 // The sample window's commands go to the pane that has the focus: with the navigator tree
 // focused, Print Preview and Edit/Copy give the pedigree-structure overview; with the sheet
 // focused, the spreadsheet and the marked pedigree. The commands are sent as the menu sends
-// them, through the main frame.
+// them, through the main frame. The commands the navigator does not take read the same
+// whichever pane has the focus.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QTreeWidget>
 
 #include "framework/ui/clipboard.h"
+#include "models/tdtbridges.h"
+#include "pane_command_states.h"
 #include "pictures_fixture.h"
 
 namespace {
@@ -88,6 +91,32 @@ TEST_F(AppTreeFocusCommands, PrintPreviewAndCopyFollowTheFocusedPane) {
         EXPECT_EQ(svg.contains(QByteArray::fromStdString(overview)), p.structure);
         EXPECT_EQ(svg.contains("Pedigree P"), !p.structure);
     }
+}
+
+// The Analysis/External switches (FBAT and QTDT ticked while they are on), the View and the
+// Serial commands read as the menu shows them: the same with the navigator focused as with
+// the sheet, both switches on and off.
+TEST_F(AppTreeFocusCommands, SerialViewAndExternalItemsReadTheSameInEitherPane) {
+    CVesku1View* view = OpenBuilt([](CVesku1Doc& d) { AddNuclear(d, "P", {1, 2}); });
+    ASSERT_NE(view, nullptr);
+    CSTrViev* tree = TreeOf(view);
+    ASSERT_NE(tree, nullptr);
+    const int32_t fbat = g_bFbatEnabled.load(), qtdt = g_bQtdtEnabled.load();
+    for (const int32_t on : {1, 0}) {
+        SCOPED_TRACE(on);
+        g_bFbatEnabled = on;
+        g_bQtdtEnabled = on;
+        const MenuItemStates sheet = ReadWithFocus(Frame(), view, {"Analysis", "View", "Serial"});
+        const MenuItemStates navigator = ReadWithFocus(Frame(), tree->Tree(), {"Analysis", "View", "Serial"});
+        EXPECT_EQ(Frame()->GetActiveView(), tree);
+        for (const uint32_t id : {res::ID_EXTERNAL_FBAT, res::ID_EXTERNAL_QTDT}) {
+            ASSERT_EQ(sheet.states.count(id), 1u) << id;
+            EXPECT_EQ(sheet.states.at(id), (ItemState{true, on == 1})) << id;
+        }
+        EXPECT_EQ(StateDifferences(sheet, navigator), "");
+    }
+    g_bFbatEnabled = fbat;
+    g_bQtdtEnabled = qtdt;
 }
 
 }  // namespace

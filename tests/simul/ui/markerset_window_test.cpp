@@ -38,6 +38,7 @@
 #include "simul/ui/statvaluedlg.h"
 #include "tests/simul/markerset_fixture.h"
 #include "tests/simul/ui/simwindow_fixture.h"
+#include "tests/app/pane_command_states.h"
 #include "tests/common/xlsx_parts.h"
 #include "traits/ui/zygositydlg.h"
 
@@ -893,6 +894,24 @@ TEST_F(MarSetTree, ExternalMenuIsTheSameWhicheverPaneHasTheFocus) {
     EXPECT_TRUE(read(view) == (State{true, false, true, false, true}));
     g_bFbatEnabled = fbat;
     g_bQtdtEnabled = qtdt;
+}
+
+// Every Serial and View command and the whole Analysis menu read the same whichever pane of
+// the set's window has the focus, before and after the first iteration.
+TEST_F(MarSetTree, SerialViewAndAnalysisItemsReadTheSameInEitherPane) {
+    const std::vector<QString> menus = {"Serial", "View", "Analysis"};
+    for (const bool iterations : {false, true}) {
+        SCOPED_TRACE(iterations);
+        CMarkerSetView* view = OpenSet(iterations);
+        ASSERT_NE(view, nullptr);
+        CMarSetTree* tree = MarTreeOf(view);
+        ASSERT_NE(tree, nullptr);
+        FrameOf(view)->MDIActivate();
+        const orv_apptest::MenuItemStates table = orv_apptest::ReadWithFocus(Frame(), view, menus);
+        const orv_apptest::MenuItemStates navigator = orv_apptest::ReadWithFocus(Frame(), tree->Tree(), menus);
+        EXPECT_EQ(Frame()->GetActiveView(), tree);
+        EXPECT_EQ(orv_apptest::StateDifferences(table, navigator), "");
+    }
 }
 
 // Serial/Markers/Import positions: the column chosen as "Chromosome" in the panel's role list

@@ -15,7 +15,9 @@
 #include "simul/ui/simulpropdlg.h"
 #include "simul/ui/simulrundlg.h"
 #include "serial/ui/pedigreestructdlg.h"
+#include "models/tdtbridges.h"
 #include "simwindow_fixture.h"
+#include "tests/app/pane_command_states.h"
 
 namespace {
 
@@ -472,6 +474,33 @@ TEST_F(SimWindowTest, Screenshot) {
     Run(view, r::ID_MODEL_PARAMETERS);
     orv_apptest::Pump();
     SaveShot(FrameOf(view), "simulation_window.png");
+}
+
+// Every Serial and View command, and Analysis/External, reads the same whichever pane of
+// the window has the focus: Serial/Export to Excel enabled once iterations exist (not only
+// while the table has the focus), FBAT and QTDT ticked as they are on. The menus are brought
+// up to date through the main frame, as before they show.
+TEST_F(SimWindowTest, SerialViewAndExternalItemsReadTheSameInEitherPane) {
+    CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 3); });
+    ASSERT_NE(view, nullptr);
+    CSimulTree* tree = TreeOf(view);
+    ASSERT_NE(tree, nullptr);
+    const int32_t fbat = g_bFbatEnabled.load(), qtdt = g_bQtdtEnabled.load();
+    const std::vector<QString> menus = {"Serial", "View", "Analysis"};
+    for (const int32_t on : {1, 0}) {
+        SCOPED_TRACE(on);
+        g_bFbatEnabled = on;
+        g_bQtdtEnabled = on;
+        const orv_apptest::MenuItemStates table = orv_apptest::ReadWithFocus(Frame(), view, menus);
+        EXPECT_EQ(Frame()->GetActiveView(), view);
+        const orv_apptest::MenuItemStates navigator = orv_apptest::ReadWithFocus(Frame(), tree->Tree(), menus);
+        EXPECT_EQ(Frame()->GetActiveView(), tree);
+        ASSERT_EQ(table.states.count(r::ID_SERIAL_EXPORT_EXCEL), 1u);
+        EXPECT_TRUE(table.states.at(r::ID_SERIAL_EXPORT_EXCEL).enabled);
+        EXPECT_EQ(orv_apptest::StateDifferences(table, navigator), "");
+    }
+    g_bFbatEnabled = fbat;
+    g_bQtdtEnabled = qtdt;
 }
 
 }  // namespace
