@@ -106,6 +106,77 @@ protected:
         return o != nullptr ? o->m_lnL : std::nan("");
     }
 
+    // ---- The segregation window: Run, then its end message.
+    Strings SegregationRun(orv::CSegrModelDlg* dlg, std::optional<CancelAt> cancel = std::nullopt) {
+        m_boxes->Clear();
+        orv::CParamTableDlg* panel = dlg->Panel();
+        bool cancelled = false;
+        auto shown = panel->m_onProgress;
+        if (cancel == CancelAt::FirstReport)
+            panel->m_onProgress = [&cancelled, shown, dlg](double lnL, int32_t iteration) {
+                shown(lnL, iteration);
+                if (cancelled) return;
+                cancelled = true;
+                dlg->SendCommand(orv::segr_ids::kCancel);
+            };
+        dlg->SendCommand(orv::segr_ids::kRun);
+        EXPECT_TRUE(panel->IsRunning());
+        if (cancel == CancelAt::Immediately) {
+            dlg->SendCommand(orv::segr_ids::kCancel);
+            cancelled = true;
+        }
+        EXPECT_TRUE(WaitForEnd(120000));
+        EXPECT_TRUE(orv_test::PumpUntil([&] { return !panel->IsRunning() && orv::g_bOptimBusy.load() == 0; }));
+        Pump();
+        panel->m_onProgress = shown;
+        EXPECT_EQ(cancelled, cancel.has_value());
+        return m_boxes->Texts();
+    }
+
+    // ---- The bivariate variance-component window
+    orv::VCBivarFrame* LaunchVCBivariate(orv::CVesku1Doc* doc) {
+        const size_t before = doc->childWindows.size();
+        ViewOf(doc)->OnCmdMsg(orv::res::ID_VC_BIVARIATE, orv::CN_COMMAND, nullptr, nullptr);
+        Pump();
+        if (doc->childWindows.size() == before) return nullptr;
+        auto* w = dynamic_cast<orv::VCBivarFrame*>(doc->childWindows.back());
+        if (w == nullptr || VCTrait() == nullptr || VCModel() == nullptr) return nullptr;
+        VCTrait()->Choose(orv::vc_ids::kTrait, VCTrait()->FindExact(orv::vc_ids::kTrait, "Height"));
+        VCModel()->Choose(orv::vc_ids::kTrait, VCModel()->FindExact(orv::vc_ids::kTrait, "Cholesterol"));
+        Pump();
+        return w;
+    }
+    static orv::CVCBivarTraitDlg* VCTrait() { return dynamic_cast<orv::CVCBivarTraitDlg*>(g_BivarPanes.pVCPanes[0]); }
+    static orv::CVCBivarModelDlg* VCModel() { return dynamic_cast<orv::CVCBivarModelDlg*>(g_BivarPanes.pVCPanes[1]); }
+    // Run in the bivariate variance-component window (its stages one after another), then
+    // the messages of its end. With a cancel point the Cancel button is pressed there: at
+    // the first progress report of the first stage.
+    Strings VCBivariateRun(std::optional<CancelAt> cancel = std::nullopt) {
+        m_boxes->Clear();
+        orv::CVCBivarModelDlg* model = VCModel();
+        orv::CParamTableDlg* panel = VCTrait()->Panel();
+        bool cancelled = false;
+        auto shown = panel->m_onProgress;
+        if (cancel == CancelAt::FirstReport)
+            panel->m_onProgress = [&cancelled, shown, model](double lnL, int32_t iteration) {
+                if (shown) shown(lnL, iteration);
+                if (cancelled) return;
+                cancelled = true;
+                model->SendCommand(orv::vc_ids::kCancel, orv::BN_CLICKED);
+            };
+        model->SendCommand(orv::vc_ids::kRun, orv::BN_CLICKED);
+        EXPECT_TRUE(model->IsRunning());
+        if (cancel == CancelAt::Immediately) {
+            model->SendCommand(orv::vc_ids::kCancel, orv::BN_CLICKED);
+            cancelled = true;
+        }
+        EXPECT_TRUE(orv_test::PumpUntil([&] { return !model->IsRunning() && orv::g_bOptimBusy.load() == 0; }, 120000));
+        Pump();
+        panel->m_onProgress = shown;
+        EXPECT_EQ(cancelled, cancel.has_value());
+        return m_boxes->Texts();
+    }
+
     void Close(QWidget* w) {
         w->close();
         Pump();
@@ -209,6 +280,68 @@ TEST_F(CancelThenRun, AFailedBivariateRunSaysSo) {
     PiModelStart();
     EXPECT_EQ(BivariateRun(), Strings{orv::CBivarRunModel::kMsgFinished});
     Close(w);
+}
+
+// The plain segregation window: a cancelled run ends with the window's error, and the next
+// run, in the same window or a new one, reaches its maximum; a new window's is the fresh one.
+TEST_F(CancelThenRun, SegregationWindow) {
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CChildButton* w = Launch(*ViewOf(doc), doc);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(SegregationRun(w->Dialog()), Strings{orv::CSegrModel::kMsgFinished});
+    const double fresh = w->Dialog()->Panel()->m_lnL;
+    ASSERT_GT(fresh, -1e15);
+    Close(w);
+    for (CancelAt at : {CancelAt::Immediately, CancelAt::FirstReport}) {
+        SCOPED_TRACE(at == CancelAt::Immediately ? "cancelled at once" : "cancelled at the first report");
+        w = Launch(*ViewOf(doc), doc);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(SegregationRun(w->Dialog(), at), Strings{orv::CSegrModel::kMsgFailed});
+        EXPECT_EQ(SegregationRun(w->Dialog()), Strings{orv::CSegrModel::kMsgFinished});
+        EXPECT_GE(w->Dialog()->Panel()->m_lnL, fresh - 1.0);
+        Close(w);
+        w = Launch(*ViewOf(doc), doc);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(SegregationRun(w->Dialog(), at), Strings{orv::CSegrModel::kMsgFailed});
+        Close(w);
+        w = Launch(*ViewOf(doc), doc);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(SegregationRun(w->Dialog()), Strings{orv::CSegrModel::kMsgFinished});
+        EXPECT_EQ(w->Dialog()->Panel()->m_lnL, fresh);
+        Close(w);
+    }
+}
+
+// The bivariate variance-component window: after a cancelled run the next run, in the same
+// window or a new one, goes through its stages to the end; a new window's is the fresh one.
+TEST_F(CancelThenRun, BivariateVarianceComponentWindow) {
+    const Strings finished{"Process of Optimisation is finished."};
+    orv::CVesku1Doc* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::VCBivarFrame* w = LaunchVCBivariate(doc);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(VCBivariateRun(), finished);
+    const std::string fresh = VCModel()->GetControlText(orv::vc_ids::kLnL);
+    ASSERT_FALSE(fresh.empty());
+    Close(w);
+    for (CancelAt at : {CancelAt::Immediately, CancelAt::FirstReport}) {
+        SCOPED_TRACE(at == CancelAt::Immediately ? "cancelled at once" : "cancelled at the first report");
+        w = LaunchVCBivariate(doc);
+        ASSERT_NE(w, nullptr);
+        EXPECT_NE(VCBivariateRun(at), finished);
+        EXPECT_EQ(VCBivariateRun(), finished);
+        Close(w);
+        w = LaunchVCBivariate(doc);
+        ASSERT_NE(w, nullptr);
+        EXPECT_NE(VCBivariateRun(at), finished);
+        Close(w);
+        w = LaunchVCBivariate(doc);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(VCBivariateRun(), finished);
+        EXPECT_EQ(VCModel()->GetControlText(orv::vc_ids::kLnL), fresh);
+        Close(w);
+    }
 }
 
 }  // namespace
