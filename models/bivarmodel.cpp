@@ -366,6 +366,7 @@ void CBivarRunModel::OnRun() {
     C().Enable(kRun, false);
     C().Enable(kCancel, true);
     m_bRunning = 1;
+    m_bStopAsked = false;
     g_bMaximizing.store(1);
     Doc().m_bMaximizing.store(1);
     g_pCurrentOptim.store(m_pOptim.get());
@@ -375,9 +376,13 @@ void CBivarRunModel::OnRun() {
 }
 
 void CBivarRunModel::OnStopRun() {
-    if (m_bRunning == 0 || !m_channel || Status() != 0) return;
+    if (m_bRunning == 0 || !m_channel) return;
+    // Only a run still going is asked to stop: a result the worker has just written (a
+    // failure) is not overwritten by the request.
+    int32_t going = 0;
+    if (!std::atomic_ref<int32_t>(m_channel->status).compare_exchange_strong(going, 1)) return;
+    m_bStopAsked = true;
     g_evOptimCancel.Set();
-    std::atomic_ref<int32_t>(m_channel->status).store(1);
 }
 
 void CBivarRunModel::ApplyProgress(const std::vector<double>& values, const std::vector<double>& steps, double lnL,
@@ -431,7 +436,18 @@ void CBivarRunModel::OnRunEnd(RunChannel* channel, int wParam) {
     m_bRunning = 0;
     g_bMaximizing.store(0);
     Doc().m_bMaximizing.store(0);
-    if (Status() == 0 && wParam == 0) MessageBox(kMsgFinished, kCaption, MB_OK);
+    const int32_t status = Status();
+    if (status == 0 && wParam == 0) {
+        MessageBox(kMsgFinished, kCaption, MB_OK);
+        return;
+    }
+    // A stop the user asked for ends quietly; any other end is a failure (the library
+    // could not compute the model at its start values, or the worker ran nothing), said as
+    // the other model windows say it. Its optimiser holds no fit, so Save afterwards
+    // describes the panes' model, not the failed run.
+    if (status == 1 && m_bStopAsked) return;
+    ReleaseOptimiser();
+    MessageBox(kMsgFailed, kCaption, MB_OK);
 }
 
 void CBivarRunModel::OnSave() {

@@ -208,6 +208,8 @@ public:
     static constexpr const char* kCaption = "ORV";
     static constexpr const char* kMsgSameTrait = "The same trait is selected in both trait windows !";
     static constexpr const char* kMsgFinished = "Process of Optimisation is finished";
+    // A run that ended without reaching its maximum, unless the user stopped it.
+    static constexpr const char* kMsgFailed = CModelSession::kMsgFailed;
 
     CBivarRunModel(CVesku1Doc& doc, CModelStaging& staging, IDialogControls& controls);
     ~CBivarRunModel() override;
@@ -300,6 +302,7 @@ private:
     ModelSettings m_runSettings;  // the settings the optimiser was made with
     std::optional<FittedRun> m_fitted;
     int32_t m_bRunning = 0;
+    bool m_bStopAsked = false;  // Cancel was pressed during the current run
 };
 
 // The run pane as Save in Table reads it (owner kind 5): the first pane's trait and

@@ -4,6 +4,9 @@
 // 0, Run refuses before any run starts (before, the run kept it at 0 and said "finished");
 // held at 0, or without such a member, the run starts. Runs go through the window's Run
 // button on a copy of the bundled example, whose probands include members without Height.
+// The runs start from Pi - Model's own values (the default ascertainment probability 0 has
+// no likelihood: such a run ends at once with its error), so a run that starts is a real
+// one: it is running when Run returns, and Cancel ends it quietly.
 #include <QFile>
 #include <filesystem>
 #include <stdlib.h>
@@ -62,7 +65,28 @@ protected:
         ChooseTrait(TraitPane(1), orv::segr_ids::kTrait, "Cholesterol");
         LDPane()->Choose(orv::segr_ids::kAscertainment, 2);
         Pump();
+        // The first trait's rows 16-18 (slots 12-14) under Pi - Model: the ascertainment
+        // probability, estimated from 0.5, and one threshold held at 170.
+        orv::CParamTable& p = *TraitPane(0)->Panel();
+        p.m_rows[16].value = 0.5;
+        p.m_rows[16].estimate = 1;
+        for (int row : {17, 18}) {
+            p.m_rows[row].value = 170.0;
+            p.m_rows[row].estimate = 0;
+        }
         return w;
+    }
+    // Run, then Cancel: the run is going when Run returns (its end reaches this thread only
+    // through the event queue), and a stopped run ends without a message.
+    void RunAndCancel() {
+        m_boxes->Clear();
+        RunPane()->SendCommand(orv::segr_ids::kRun);
+        EXPECT_TRUE(m_boxes->Texts().empty());
+        ASSERT_TRUE(RunPane()->IsRunning());
+        RunPane()->SendCommand(orv::segr_ids::kCancel);
+        ASSERT_TRUE(orv_test::PumpUntil([] { return !RunPane()->IsRunning(); }, 60000));
+        Pump();
+        EXPECT_TRUE(m_boxes->Texts().empty());
     }
     static orv::CBivarTraitDlg* TraitPane(int i) {
         return dynamic_cast<orv::CBivarTraitDlg*>(g_BivarPanes.pSegrPanes[static_cast<size_t>(i)]);
@@ -123,19 +147,16 @@ TEST_F(BivarPiModelRefusal, BivariateWindowRefusesAFreeCorrelationBeforeTheRun) 
         SCOPED_TRACE(c.what);
         r.estimate = c.estimate;
         r.value = c.value;
+        if (!c.refused) {
+            RunAndCancel();
+            continue;
+        }
         m_boxes->Clear();
         RunPane()->SendCommand(orv::segr_ids::kRun);
         Pump();
-        if (c.refused) {
-            EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::kMsgPiModelCorrelation});
-            EXPECT_FALSE(RunPane()->IsRunning());
-            EXPECT_EQ(orv::g_bMaximizing.load(), 0);
-            continue;
-        }
-        EXPECT_TRUE(m_boxes->Texts().empty());
-        ASSERT_TRUE(RunPane()->IsRunning());
-        RunPane()->SendCommand(orv::segr_ids::kCancel);
-        ASSERT_TRUE(orv_test::PumpUntil([] { return !RunPane()->IsRunning(); }, 60000));
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::kMsgPiModelCorrelation});
+        EXPECT_FALSE(RunPane()->IsRunning());
+        EXPECT_EQ(orv::g_bMaximizing.load(), 0);
     }
     // Those members make the refusal: as non-probands the estimated correlation runs.
     Close(w);
@@ -144,13 +165,7 @@ TEST_F(BivarPiModelRefusal, BivariateWindowRefusesAFreeCorrelationBeforeTheRun) 
     w = LaunchPiModel(doc);
     ASSERT_NE(w, nullptr);
     ASSERT_NE(LDPane()->Panel()->m_rows[16].estimate, 0);
-    m_boxes->Clear();
-    RunPane()->SendCommand(orv::segr_ids::kRun);
-    Pump();
-    EXPECT_TRUE(m_boxes->Texts().empty());
-    ASSERT_TRUE(RunPane()->IsRunning());
-    RunPane()->SendCommand(orv::segr_ids::kCancel);
-    ASSERT_TRUE(orv_test::PumpUntil([] { return !RunPane()->IsRunning(); }, 60000));
+    RunAndCancel();
     Close(w);
 }
 

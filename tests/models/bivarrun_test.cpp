@@ -464,13 +464,19 @@ TEST_F(BivarRunProtocol, ARunEndsWithItsMessageAndKeepsTheOptimiser) {
     EXPECT_EQ(w->run.saved->fromRun, 1);
 }
 
-TEST_F(BivarRunProtocol, CancelAndFailureEndSilently) {
+// A stop the user asked for ends quietly; a run that ends otherwise without its maximum (the
+// library's code 2, or its 1 without a Cancel: the run could not be made) says so, and keeps
+// no optimiser for Save.
+TEST_F(BivarRunProtocol, CancelEndsSilentlyAFailureSaysSo) {
     struct Case {
         const char* what;
         bool cancel;
         int32_t code;
+        std::vector<std::string> boxes;
     };
-    const Case cases[] = {{"cancel", true, 1}, {"library code 2", false, 2}};
+    const Case cases[] = {{"cancel", true, 1, {}},
+                          {"library code 2", false, 2, {CBivarRunModel::kMsgFailed}},
+                          {"library code 1 without a Cancel", false, 1, {CBivarRunModel::kMsgFailed}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::atomic<bool> inside{false};
@@ -491,7 +497,8 @@ TEST_F(BivarRunProtocol, CancelAndFailureEndSilently) {
             EXPECT_TRUE(w->runControls.IsEnabled(kCancel));
         }
         ASSERT_TRUE(WaitIdle());
-        EXPECT_TRUE(w->boxes.Texts().empty());
+        EXPECT_EQ(w->boxes.Texts(), c.boxes);
+        EXPECT_EQ(w->run.Optimiser() == nullptr, !c.cancel);
         EXPECT_TRUE(w->runControls.IsEnabled(kRun));
         EXPECT_EQ(g_bMaximizing.load(), 0);
     }
