@@ -213,7 +213,7 @@ TEST_F(VCBivarWindow, EveryPaneRowIsReachableInASmallerFrame) {
     struct PaneCase {
         int row;
         orv::CVarCompModelDlg* dlg;
-        std::vector<int> named;  // the rows the issue names
+        std::vector<int> named;  // the rows first cut off at this frame size
     };
     const PaneCase panes[] = {
         {0, trait, {kMaskedIndividuals, kIncludedIndividuals}},
