@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "archive/formatnumber.h"
 #include "framework/core/missing.h"
@@ -73,6 +74,11 @@ void CImportAssignment::SetNamesLine(CImportSession& s, int32_t m) {
         if (title.size() > kMaxTitleLength) title.resize(kMaxTitleLength);
         s.titles[static_cast<size_t>(c) + 1] = title;
     }
+}
+
+std::string CImportAssignment::NoKeyMatchedText(const std::string& column, const std::string& keyTrait) {
+    return "No line of the file names an individual of the sample: column <" + column +
+           "> holds no value of the key trait <" + keyTrait + ">. Nothing was imported.";
 }
 
 std::string CImportAssignment::TestName(int32_t test) { return "Test_" + std::to_string(test); }
@@ -236,6 +242,17 @@ int32_t CImportAssignment::Run(CVesku1Doc& doc, CImportSession& s) {
     }
 
     if (!doc.indList.empty()) {
+        if (s.keyMode > 0) {
+            // Rows whose key names nobody are passed over; when that is every row, the import
+            // would end with nothing (no marker, or traits without a value) and no word, so it
+            // stops here and the user can choose another key column.
+            const std::optional<std::vector<int32_t>> keyed = s.MatchImportKeys(doc, column[kKey], -1);
+            if (keyed && !keyed->empty() && std::none_of(keyed->begin(), keyed->end(), [](int32_t r) { return r >= 0; })) {
+                MessageBox(NoKeyMatchedText(s.Title(column[kKey]), s.keyTrait != nullptr ? s.keyTrait->m_strName : ""),
+                           kCaption, MB_OK | MB_ICONEXCLAMATION);
+                return 1;
+            }
+        }
         CTraitAddition addition;
         const CImportReportOptions reportOptions = CImportReportOptions::From(s);
         const std::vector<std::string> keyNames = s.keyNames;  // the reports read them after the import ends

@@ -65,6 +65,9 @@ public:
     // Cancel: the import lines go, the individual count is the list's, the import ends.
     static void Cancel(CVesku1Doc& doc);
 
+    // The refusal of a key-trait import none of whose rows names an individual: the key
+    // column's title and the key trait's name.
+    static std::string NoKeyMatchedText(const std::string& column, const std::string& keyTrait);
     // "Test_%i" of test t (1-based) of a P-value list.
     static std::string TestName(int32_t test);
     // Name of a role in the role list (mode 0, sample without traits).

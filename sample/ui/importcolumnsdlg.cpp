@@ -1,6 +1,8 @@
 #include "sample/ui/importcolumnsdlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHideEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,6 +230,22 @@ void CImportColumnsDlg::OfferMissingValue(int32_t column, const std::string& tex
 }
 
 void CImportColumnsDlg::HidePanel() { hide(); }
+
+void CImportColumnsDlg::hideEvent(QHideEvent* event) {
+    // The panel goes while it holds the focus, or while the main window, not active yet,
+    // keeps one of its fields as the one to focus. The focus goes to the pane that hosted it.
+    // Left to itself, the main window would give the focus to the first field of its first
+    // window - on activation even later - and bring that window's sample to the front,
+    // which after an import in a second window looks like an import of nothing.
+    QWidget* pane = parentWidget();
+    if (pane != nullptr && pane->isVisible() && !event->spontaneous()) {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* remembered = window()->focusWidget();
+        if (isAncestorOf(focus) || focus == this || isAncestorOf(remembered) || remembered == this)
+            pane->setFocus(Qt::OtherFocusReason);
+    }
+    CDialog::hideEvent(event);
+}
 
 void CImportColumnsDlg::OnColumnChanged() {
     if (m_bPushing) return;

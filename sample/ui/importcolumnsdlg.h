@@ -87,6 +87,7 @@ public:
 protected:
     void BuildDialog() override;
     bool OnInitDialog() override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     CImportSession* Session() const;

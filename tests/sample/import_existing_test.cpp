@@ -121,6 +121,40 @@ TEST(ImportExisting, KeyTraitRelatesRowsAndALaterRowForOneIndividualWins) {
     EXPECT_TRUE(s->keyNames.empty());
 }
 
+// A key column none of whose values names an individual would end the import with nothing
+// (no marker, or traits without a single value): it is refused with a message, the sample and
+// the import state stay, and a column with the keys then imports.
+TEST(ImportExisting, AKeyThatNamesNobodyIsRefusedAndTheImportStays) {
+    struct Case {
+        const char* text;
+        bool markers;
+    };
+    for (const Case& c : {Case{"Key\tScore\nnobody\t5\nid99\t6\n", false},
+                          Case{"Key\tMarker\tGenotype\nnobody\tD1\t1/2\nID3\tD1\t2/2\n", true}}) {
+        SCOPED_TRACE(c.text);
+        CVesku1Doc doc;
+        MakeKeyedFamilies(doc);
+        auto s = StartImport(doc, c.text, doc.traitList[0].get());
+        if (c.markers) s->roles = {CImportAssignment::kKey, CImportAssignment::kMarkerId, CImportAssignment::kGenotype};
+        ASSERT_EQ(doc.m_pImport, s.get());
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(CImportAssignment::Run(doc, *s), 1);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No line of the file names an individual of the sample: "
+                                                          "column <Key> holds no value of the key trait <ID>. "
+                                                          "Nothing was imported."});
+        EXPECT_EQ(TraitNames(doc), std::vector<std::string>{"ID"});
+        EXPECT_EQ(doc.m_pImport, s.get());
+        EXPECT_EQ(s->keyMode, 13);
+        // One known key is enough: the import goes through.
+        s->lines[1] = c.markers ? "id3\tD1\t1/2" : "id3\t5";
+        boxes.Clear();
+        EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+        EXPECT_TRUE(boxes.Texts().empty());
+        EXPECT_EQ(TraitNames(doc), (std::vector<std::string>{"ID", c.markers ? "D1" : "Score"}));
+        EXPECT_EQ(doc.m_pImport, nullptr);
+    }
+}
+
 TEST(ImportExisting, ValuesPerStoreAndSavedSampleHoldsThem) {
     CVesku1Doc doc;
     MakeKeyedFamilies(doc);

@@ -2,10 +2,12 @@
 // proposal is imported whole. The source tables are read again here, field by field, without
 // the import's parser, and every member and value of the new sample is checked against them.
 #include <QPointer>
+#include <QTest>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 
+#include "app/mainfrm.h"
 #include "framework/core/missing.h"
 #include "import_ui_fixture.h"
 #include "res/resource.h"
@@ -71,6 +73,12 @@ std::string DbfOf(const std::vector<Row>& rows, const std::vector<std::string>& 
     return b;
 }
 
+// The bundled table's rows as a dBASE file with named fields.
+std::string FamilyDbf(const std::vector<Row>& rows) {
+    return DbfOf(rows, {"PED", "IND", "FA", "MO", "SEX", "PROB", "HEIGHT", "CHOL", "SMOKING", "D1M1"},
+                 {4, 3, 3, 3, 2, 2, 6, 5, 8, 4});
+}
+
 // A field of a real column: empty is missing.
 float Real(const std::string& field) {
     return field.empty() ? orv::kMissingFloat : std::strtof(field.c_str(), nullptr);
@@ -133,6 +141,58 @@ protected:
         }
         EXPECT_EQ(doc.sampleList.size(), pedigrees.size());
     }
+
+    // Sample/New beside the start-up window, Sample/Import there, and OK pressed with the
+    // mouse: the main window remembers OK as its field to focus, and OK goes with the panel.
+    // The imported sample must stay the window in front once the main window is active: the
+    // start-up window's empty sample coming forward looked like an import of nothing.
+    void ImportInNewWindow(bool dbase) {
+        ASSERT_TRUE(Start());
+        Frame()->resize(1280, 900);
+        Frame()->show();
+        Frame()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+        orv::CVesku1View* first = ActiveView();
+        ASSERT_NE(first, nullptr);
+        Frame()->OnCommand(orv::res::ID_FILE_NEW);
+        Pump();
+        orv::CVesku1View* view = ActiveView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view, first);
+        orv::CMDIChildWnd* frame = Frame()->MDIGetActive();
+        ASSERT_EQ(frame, view->GetParentFrame());
+        orv::CVesku1Doc* doc = view->GetDocument();
+        std::string text;
+        const std::vector<Row> rows = ExampleRows(&text);
+        const std::string path =
+            dbase ? WriteFixture("family.dbf", FamilyDbf(rows)) : WriteFixture("headerless.txt", text);
+        QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, path);
+        ASSERT_NE(panel, nullptr);
+        ExpectProposal(view->m_import);
+        auto* ok = Control<QPushButton>(panel, orv::IDOK);
+        ASSERT_NE(ok, nullptr);
+        // The file dialog gone, the main window is not active yet when OK is pressed (no
+        // window manager gives it back at once); it becomes active afterwards.
+        ASSERT_FALSE(Frame()->isActiveWindow());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        PumpDeletes();
+        Frame()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+        Pump();
+        EXPECT_TRUE(m_boxes->Texts().empty());
+        EXPECT_EQ(doc->m_pImport, nullptr);
+        EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+        ExpectSampleIs(*doc, rows,
+                       dbase ? std::vector<std::string>{"HEIGHT", "CHOL", "SMOKING", "D1M1"}
+                             : std::vector<std::string>{"Trait 1", "Trait 2", "Trait 3", "Trait 4"});
+        // The window in front is the one that imported, and the focus stays in it.
+        EXPECT_EQ(Frame()->MDIGetActive(), frame);
+        EXPECT_EQ(ActiveView(), view);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(frame->isAncestorOf(focus)) << focus->metaObject()->className();
+        EXPECT_TRUE(first->GetDocument()->indList.empty());
+    }
 };
 
 TEST_F(ImportPanelOkAsProposed, AHeaderlessTextImportsWhole) {
@@ -159,9 +219,7 @@ TEST_F(ImportPanelOkAsProposed, ADbaseFileImportsWhole) {
     orv::CVesku1Doc* doc = view->GetDocument();
     std::string text;
     const std::vector<Row> rows = ExampleRows(&text);
-    const std::string path = WriteFixture(
-        "family.dbf", DbfOf(rows, {"PED", "IND", "FA", "MO", "SEX", "PROB", "HEIGHT", "CHOL", "SMOKING", "D1M1"},
-                            {4, 3, 3, 3, 2, 2, 6, 5, 8, 4}));
+    const std::string path = WriteFixture("family.dbf", FamilyDbf(rows));
     QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, path);
     ASSERT_NE(panel, nullptr);
     ExpectProposal(view->m_import);
@@ -198,6 +256,15 @@ TEST_F(ImportPanelOkAsProposed, SettingsThatCannotGiveASampleKeepThePanelWithAMe
     PumpDeletes();
     EXPECT_TRUE(m_boxes->Texts().empty());
     ExpectSampleIs(*doc, rows, {"Trait 1", "Trait 2", "Trait 3", "Trait 4"});
+}
+
+
+TEST_F(ImportPanelOkAsProposed, OkOfAnInactiveWindowKeepsTheImportedSampleInFront) {
+    ImportInNewWindow(false);
+}
+
+TEST_F(ImportPanelOkAsProposed, OkOfAnInactiveWindowKeepsAnImportedDbaseFileInFront) {
+    ImportInNewWindow(true);
 }
 
 }  // namespace
