@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "bivar_panes.h"
 #include "app/launchers.h"
+#include "bivar_panes.h"
 #include "linkage_fixture.h"
 #include "models/ui/bivarframe.h"
 #include "models/ui/bivarpanes.h"

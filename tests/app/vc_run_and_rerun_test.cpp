@@ -16,8 +16,8 @@
 #include <cmath>
 #include <string>
 
-#include "bivar_panes.h"
 #include "archive/formatnumber.h"
+#include "bivar_panes.h"
 #include "models/ui/bivarframe.h"
 #include "models/ui/bivarpanedlgs.h"
 #include "models/ui/marsegchild.h"

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "bivar_panes.h"
 #include "app/launchers.h"
+#include "bivar_panes.h"
 #include "direct_sample.h"
 #include "library/interface/vesku_dll.h"
 #include "models/ui/bivarframe.h"
