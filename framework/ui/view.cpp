@@ -264,25 +264,30 @@ void CView::OnScrollAction(int bar, int action) {
     OnScrollCode(bar, code, proposed);
 }
 
-void CView::DefaultScroll(int bar, unsigned code, int pos) {
+std::optional<int> CView::ScrollTarget(int bar, unsigned code, int pos, int line, int page) const {
     int minPos = 0, maxPos = 0;
     GetScrollRange(bar, &minPos, &maxPos);
     int cur = GetScrollPos(bar);
-    int page = std::max(1, (maxPos - minPos) / 10);
     switch (code) {
-        case SB_LINEUP: cur -= 1; break;
-        case SB_LINEDOWN: cur += 1; break;
+        case SB_LINEUP: cur -= line; break;
+        case SB_LINEDOWN: cur += line; break;
         case SB_PAGEUP: cur -= page; break;
         case SB_PAGEDOWN: cur += page; break;
         case SB_TOP: cur = minPos; break;
         case SB_BOTTOM: cur = maxPos; break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: cur = pos; break;
-        default: return;
+        default: return std::nullopt;
     }
-    cur = std::clamp(cur, minPos, maxPos);
-    if (cur != GetScrollPos(bar)) {
-        SetScrollPos(bar, cur);
+    return std::clamp(cur, minPos, maxPos);
+}
+
+void CView::DefaultScroll(int bar, unsigned code, int pos) {
+    int minPos = 0, maxPos = 0;
+    GetScrollRange(bar, &minPos, &maxPos);
+    const std::optional<int> cur = ScrollTarget(bar, code, pos, 1, std::max(1, (maxPos - minPos) / 10));
+    if (cur && *cur != GetScrollPos(bar)) {
+        SetScrollPos(bar, *cur);
         Invalidate();
     }
 }

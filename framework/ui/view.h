@@ -3,6 +3,7 @@
 #pragma once
 #include <QAbstractScrollArea>
 #include <functional>
+#include <optional>
 
 #include "framework/core/cmdtarget.h"
 #include "framework/core/dc.h"
@@ -100,6 +101,10 @@ protected:
     virtual void OnMouseMove(unsigned flags, CPoint point);
     // Virtual key codes are Qt's keys; returns whether the key was used.
     virtual bool OnKeyDown(int key, unsigned flags);
+    // Where a scroll bar's code (SB_LINEUP ... SB_THUMBPOSITION) moves the bar: a line and a
+    // page as the view steps them, the thumb to pos, held within the bar's range; nothing
+    // for a code that does not move it.
+    std::optional<int> ScrollTarget(int bar, unsigned code, int pos, int line, int page) const;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

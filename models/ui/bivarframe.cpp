@@ -114,23 +114,11 @@ void CBivarView::OnVScroll(unsigned code, int pos) { ScrollPane(SB_VERT, code, p
 
 void CBivarView::ScrollPane(int bar, unsigned code, int pos) {
     if (m_pDlg == nullptr) return;
-    int minPos = 0, maxPos = 0;
-    GetScrollRange(bar, &minPos, &maxPos);
     const int line = bar == SB_VERT ? kLineY : kLineX;
     const int page = std::max(line, bar == SB_VERT ? viewport()->height() : viewport()->width());
-    int cur = GetScrollPos(bar);
-    switch (code) {
-        case SB_LINEUP: cur -= line; break;
-        case SB_LINEDOWN: cur += line; break;
-        case SB_PAGEUP: cur -= page; break;
-        case SB_PAGEDOWN: cur += page; break;
-        case SB_TOP: cur = minPos; break;
-        case SB_BOTTOM: cur = maxPos; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: cur = pos; break;
-        default: return;
-    }
-    SetScrollPos(bar, std::clamp(cur, minPos, maxPos));
+    const std::optional<int> cur = ScrollTarget(bar, code, pos, line, page);
+    if (!cur) return;
+    SetScrollPos(bar, *cur);
     m_pDlg->ScrollTo(GetScrollPos(SB_HORZ), GetScrollPos(SB_VERT));
 }
 

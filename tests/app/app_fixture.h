@@ -17,6 +17,7 @@
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
+#include "framework/ui/modalrunner.h"
 #include "sample/vesku1doc.h"
 #include "tests/common/qt_app.h"
 
@@ -99,6 +100,19 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<orv::MessageBoxRecorder> m_boxes;
     std::unique_ptr<TestApp> m_app;
+};
+
+// The program started before each test; the dialogs' runners a test installed go with it.
+class StartedAppTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(Start());
+    }
+    void TearDown() override {
+        orv::ClearModalRunners();
+        AppTest::TearDown();
+    }
 };
 
 }  // namespace orv_apptest

@@ -13,6 +13,7 @@
 
 #include "framework/core/missing.h"
 #include "app/simulview.h"
+#include "bivar_panes.h"
 #include "framework/core/archive.h"
 #include "models/bivarmodel.h"
 #include "models/ui/bivarframe.h"
@@ -28,7 +29,20 @@
 namespace {
 
 using namespace orv_apptest;
-using orv::g_BivarPanes;
+
+// The correlation of a member's two values (row 16 of the two-locus pane) as a case sets it,
+// and whether the model with the members of proband code 1 without Height is refused.
+struct CorrelationCase {
+    const char* what;
+    int32_t estimate;
+    double value;
+    bool refused;
+};
+constexpr CorrelationCase kCorrelationCases[] = {
+    {"estimated from 0", 1, 0.0, true},
+    {"held at 0.3", 0, 0.3, true},
+    {"held at 0", 0, 0.0, false},
+};
 
 class BivarPiModelRefusal : public SegrTest {
 protected:
@@ -61,19 +75,11 @@ protected:
         Pump();
         auto* w = dynamic_cast<orv::CBivarFrame*>(doc->childWindows.back());
         if (w == nullptr) return nullptr;
-        ChooseTrait(TraitPane(0), orv::segr_ids::kTrait, "Height");
-        ChooseTrait(TraitPane(1), orv::segr_ids::kTrait, "Cholesterol");
+        ChooseTrait(TraitPane(0), "Height");
+        ChooseTrait(TraitPane(1), "Cholesterol");
         LDPane()->Choose(orv::segr_ids::kAscertainment, 2);
         Pump();
-        // The first trait's rows 16-18 (slots 12-14) under Pi - Model: the ascertainment
-        // probability, estimated from 0.5, and one threshold held at 170.
-        orv::CParamTable& p = *TraitPane(0)->Panel();
-        p.m_rows[16].value = 0.5;
-        p.m_rows[16].estimate = 1;
-        for (int row : {17, 18}) {
-            p.m_rows[row].value = 170.0;
-            p.m_rows[row].estimate = 0;
-        }
+        PiModelStart();
         return w;
     }
     // Run, then Cancel: the run is going when Run returns (its end reaches this thread only
@@ -87,14 +93,6 @@ protected:
         ASSERT_TRUE(orv_test::PumpUntil([] { return !RunPane()->IsRunning(); }, 60000));
         Pump();
         EXPECT_TRUE(m_boxes->Texts().empty());
-    }
-    static orv::CBivarTraitDlg* TraitPane(int i) {
-        return dynamic_cast<orv::CBivarTraitDlg*>(g_BivarPanes.pSegrPanes[static_cast<size_t>(i)]);
-    }
-    static orv::CBivarLDDlg* LDPane() { return dynamic_cast<orv::CBivarLDDlg*>(g_BivarPanes.pSegrPanes[2]); }
-    static orv::CBivarRunDlg* RunPane() { return dynamic_cast<orv::CBivarRunDlg*>(g_BivarPanes.pSegrPanes[3]); }
-    static void ChooseTrait(orv::CSegrModelDlg* pane, int id, const std::string& name) {
-        pane->Choose(id, pane->FindExact(id, name));
     }
     void Close(QWidget* w) {
         w->close();
@@ -133,17 +131,7 @@ TEST_F(BivarPiModelRefusal, BivariateWindowRefusesAFreeCorrelationBeforeTheRun) 
     ASSERT_NE(r.estimate, 0);
     ASSERT_EQ(r.value, 0.0);
 
-    struct Case {
-        const char* what;
-        int32_t estimate;
-        double value;
-        bool refused;
-    } cases[] = {
-        {"estimated from 0", 1, 0.0, true},
-        {"held at 0.3", 0, 0.3, true},
-        {"held at 0", 0, 0.0, false},
-    };
-    for (const Case& c : cases) {
+    for (const CorrelationCase& c : kCorrelationCases) {
         SCOPED_TRACE(c.what);
         r.estimate = c.estimate;
         r.value = c.value;
@@ -180,17 +168,7 @@ TEST_F(BivarPiModelRefusal, SerialAddRefusesAFreeCorrelation) {
     ASSERT_NE(w, nullptr);
     ASSERT_FALSE(RunPane()->IsShown(orv::bivar_ids::kRun));  // a study's window adds, it does not run
     orv::ParamRow& r = LDPane()->Panel()->m_rows[16];
-    struct Case {
-        const char* what;
-        int32_t estimate;
-        double value;
-        bool refused;
-    } cases[] = {
-        {"estimated from 0", 1, 0.0, true},
-        {"held at 0.3", 0, 0.3, true},
-        {"held at 0", 0, 0.0, false},
-    };
-    for (const Case& c : cases) {
+    for (const CorrelationCase& c : kCorrelationCases) {
         SCOPED_TRACE(c.what);
         r.estimate = c.estimate;
         r.value = c.value;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "direct_sample.h"
+#include "bivar_panes.h"
 #include "archive/formatnumber.h"
 #include "framework/ui/help.h"
 #include "framework/ui/mdiframe.h"
@@ -43,14 +44,6 @@ protected:
         Pump();
         if (doc->childWindows.size() == before) return nullptr;
         return dynamic_cast<orv::CBivarFrame*>(doc->childWindows.back());
-    }
-    static orv::CBivarTraitDlg* TraitPane(int i) {
-        return dynamic_cast<orv::CBivarTraitDlg*>(g_BivarPanes.pSegrPanes[static_cast<size_t>(i)]);
-    }
-    static orv::CBivarLDDlg* LDPane() { return dynamic_cast<orv::CBivarLDDlg*>(g_BivarPanes.pSegrPanes[2]); }
-    static orv::CBivarRunDlg* RunPane() { return dynamic_cast<orv::CBivarRunDlg*>(g_BivarPanes.pSegrPanes[3]); }
-    static void ChooseTrait(orv::CSegrModelDlg* pane, const std::string& name) {
-        pane->Choose(orv::segr_ids::kTrait, pane->FindExact(orv::segr_ids::kTrait, name));
     }
     // Until the run's end message, or any other message (a refused run).
     bool WaitForFinished(int timeoutMs = 60000) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/launchers.h"
+#include "bivar_panes.h"
 #include "models/bivarmodel.h"
 #include "models/ui/bivarframe.h"
 #include "models/ui/bivarpanedlgs.h"
@@ -29,7 +30,6 @@
 namespace {
 
 using namespace orv_apptest;
-using orv::g_BivarPanes;
 using Strings = std::vector<std::string>;
 
 // Where the Cancel comes.
@@ -51,24 +51,13 @@ protected:
         Pump();
         return w;
     }
-    static orv::CBivarTraitDlg* TraitPane(int i) {
-        return dynamic_cast<orv::CBivarTraitDlg*>(g_BivarPanes.pSegrPanes[static_cast<size_t>(i)]);
-    }
-    static orv::CBivarLDDlg* LDPane() { return dynamic_cast<orv::CBivarLDDlg*>(g_BivarPanes.pSegrPanes[2]); }
-    static orv::CBivarRunDlg* RunPane() { return dynamic_cast<orv::CBivarRunDlg*>(g_BivarPanes.pSegrPanes[3]); }
-    static void ChooseTrait(orv::CSegrModelDlg* pane, const std::string& name) {
-        pane->Choose(orv::segr_ids::kTrait, pane->FindExact(orv::segr_ids::kTrait, name));
-    }
-    // Pi - Model's own start values on the first trait's rows 16-18 (slots 12-14): the
-    // ascertainment probability, estimated from 0.5, and one threshold held at 170.
-    static void PiModelStart() {
-        orv::CParamTable& p = *TraitPane(0)->Panel();
-        p.m_rows[16].value = 0.5;
-        p.m_rows[16].estimate = 1;
-        for (int r : {17, 18}) {
-            p.m_rows[r].value = 170.0;
-            p.m_rows[r].estimate = 0;
-        }
+
+    // The correlation of a member's two values (row 16 of the two-locus pane) held at 0, with
+    // which members of proband code 1 without the first trait do not refuse the run.
+    static void HoldCorrelationAtZero() {
+        orv::ParamRow& r = LDPane()->Panel()->m_rows[16];
+        r.estimate = 0;
+        r.value = 0.0;
     }
 
     // Run in the bivariate window, then its end (the first message box, or none when the
@@ -140,14 +129,10 @@ protected:
         Pump();
         if (doc->childWindows.size() == before) return nullptr;
         auto* w = dynamic_cast<orv::VCBivarFrame*>(doc->childWindows.back());
-        if (w == nullptr || VCTrait() == nullptr || VCModel() == nullptr) return nullptr;
-        VCTrait()->Choose(orv::vc_ids::kTrait, VCTrait()->FindExact(orv::vc_ids::kTrait, "Height"));
-        VCModel()->Choose(orv::vc_ids::kTrait, VCModel()->FindExact(orv::vc_ids::kTrait, "Cholesterol"));
+        if (w == nullptr || !ChooseVCTraits("Height", "Cholesterol")) return nullptr;
         Pump();
         return w;
     }
-    static orv::CVCBivarTraitDlg* VCTrait() { return dynamic_cast<orv::CVCBivarTraitDlg*>(g_BivarPanes.pVCPanes[0]); }
-    static orv::CVCBivarModelDlg* VCModel() { return dynamic_cast<orv::CVCBivarModelDlg*>(g_BivarPanes.pVCPanes[1]); }
     // Run in the bivariate variance-component window (its stages one after another), then
     // the messages of its end. With a cancel point the Cancel button is pressed there: at
     // the first progress report of the first stage.
@@ -233,9 +218,7 @@ TEST_F(CancelThenRun, BivariatePiModelAfterACancelledPiModelRun) {
     orv::CBivarFrame* w = LaunchBivariate(doc, 2);
     ASSERT_NE(w, nullptr);
     PiModelStart();
-    orv::ParamRow& r = LDPane()->Panel()->m_rows[16];
-    r.estimate = 0;
-    r.value = 0.0;
+    HoldCorrelationAtZero();
     EXPECT_EQ(BivariateRun(CancelAt::FirstReport), Strings{});
     Close(w);
 
@@ -267,9 +250,7 @@ TEST_F(CancelThenRun, AFailedBivariateRunSaysSo) {
     // refuse the run.
     for (std::optional<CancelAt> at : {std::optional<CancelAt>{}, std::optional<CancelAt>{CancelAt::Immediately}}) {
         SCOPED_TRACE(at ? "with a Cancel" : "without a Cancel");
-        orv::ParamRow& r = LDPane()->Panel()->m_rows[16];
-        r.estimate = 0;
-        r.value = 0.0;
+        HoldCorrelationAtZero();
         EXPECT_EQ(BivariateRun(at), Strings{orv::CBivarRunModel::kMsgFailed});
         EXPECT_EQ(RunPane()->Optimiser(), nullptr);
         EXPECT_EQ(RunPane()->Fitted(), nullptr);

@@ -22,29 +22,14 @@
 
 #include "app/desktopintegration.h"
 #include "app_fixture.h"
+#include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
 namespace {
 
 using namespace orv_apptest;
 
-// Puts an environment variable for the test's length and back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (m_had) qputenv(m_name, m_old);
-        else qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using orv_test::ScopedEnv;
 
 struct ToolCall {
     std::string program;
@@ -223,13 +208,7 @@ TEST_F(DesktopIntegration, SecondStartHandsItsFileToTheRunningProgram) {
     ASSERT_TRUE(QFile::copy(QString::fromStdString(orv_test::ExampleCopy("example.smp")),
                             QString::fromStdString(copy)));
     QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-    env.insert("XDG_DATA_HOME", QString::fromStdString(data));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(Tmp("config")));
-    env.insert("HOME", QString::fromStdString(Tmp("home")));
-    second.setProcessEnvironment(env);
+    second.setProcessEnvironment(orv_test::SecondStartEnvironment(runtime, data, Tmp("config"), Tmp("home")));
     second.setWorkingDirectory(m_tmp.path());
     second.start(ORV_VESKU1_PROGRAM, {"my docs/example copy.smp"});
     ASSERT_TRUE(second.waitForStarted(10000));

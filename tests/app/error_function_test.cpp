@@ -5,7 +5,6 @@
 // Errors Corelation is offered for it.
 #include <QPushButton>
 #include <cmath>
-#include <map>
 #include <cstdlib>
 #include <string>
 
@@ -25,9 +24,8 @@
 #include "results/tablegrid.h"
 #include "results/ui/childtable.h"
 #include "segr_panel_fixture.h"
-#include "direct_sample.h"
-#include "kit/varcomp_kit.h"
 #include "sample/traitchar.h"
+#include "vc_direct.h"
 
 namespace {
 
@@ -43,29 +41,6 @@ struct ErrorCase {
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
-
-// The document's pedigrees for the kit's pair classifier, members by their position within
-// the pedigree, and the pedigrees the run leaves out excluded.
-kit::VcSample KitSample(const orv::CVesku1Doc& doc, const DirectSample& s) {
-    kit::VcSample vc;
-    for (int32_t k = 0; k < s.P; ++k) {
-        const int32_t first = s.ins[static_cast<size_t>(k) + 1], end = s.ins[static_cast<size_t>(k) + 2];
-        std::map<int32_t, int> position;
-        for (int32_t i = first; i < end; ++i) position[doc.indList[i]->GetMemberNumber()] = i - first + 1;
-        kit::Pedigree ped;
-        for (int32_t i = first; i < end; ++i) {
-            const orv::CObInd& ind = *doc.indList[i];
-            kit::Member m;
-            m.father = ind.GetFatherNumber() != 0 ? position[ind.GetFatherNumber()] : 0;
-            m.mother = ind.GetMotherNumber() != 0 ? position[ind.GetMotherNumber()] : 0;
-            m.sex = ind.GetSex();
-            ped.members.push_back(m);
-        }
-        ped.excluded = s.luk[static_cast<size_t>(k)] != 0;
-        vc.Add(std::move(ped));
-    }
-    return vc;
-}
 
 class ErrorFunctionOnEveryTable : public SegrPanelTest, public ::testing::WithParamInterface<ErrorCase> {
 protected:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/launchers.h"
+#include "bivar_panes.h"
 #include "linkage_fixture.h"
 #include "models/ui/bivarframe.h"
 #include "models/ui/bivarpanes.h"
@@ -120,14 +121,6 @@ protected:
         ASSERT_TRUE(p->Edit()->isVisible()) << "row " << row;
         ASSERT_FALSE(p->Edit()->isReadOnly()) << "row " << row;
         ASSERT_EQ(QApplication::focusWidget(), p->Edit()) << "row " << row;
-    }
-    // Empties the focused editor as a user does and types the text key by key.
-    static void TypeKeys(const std::string& text) {
-        QWidget* edit = QApplication::focusWidget();
-        ASSERT_NE(edit, nullptr);
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, QString::fromStdString(text));
     }
     // The value the run starts from for the row: what its start hands the optimiser.
     void HookStart(const ModelWindow& m) {
@@ -325,12 +318,9 @@ TEST_F(OpenEditEndsBeforeCommands, RunInTheModelPaneEndsTheEditOfTheTraitPane) {
     ASSERT_NE(w, nullptr);
     w->showMaximized();
     Pump();
-    auto* trait = dynamic_cast<orv::CVCBivarTraitDlg*>(orv::g_BivarPanes.pVCPanes[0]);
-    auto* model = dynamic_cast<orv::CVCBivarModelDlg*>(orv::g_BivarPanes.pVCPanes[1]);
-    ASSERT_NE(trait, nullptr);
-    ASSERT_NE(model, nullptr);
-    trait->Choose(orv::vc_ids::kTrait, trait->FindExact(orv::vc_ids::kTrait, "Height"));
-    model->Choose(orv::vc_ids::kTrait, model->FindExact(orv::vc_ids::kTrait, "Cholesterol"));
+    ASSERT_TRUE(ChooseVCTraits("Height", "Cholesterol"));
+    orv::CVCBivarTraitDlg* trait = VCTrait();
+    orv::CVCBivarModelDlg* model = VCModel();
     ModelWindow m;
     m.window = w;
     m.dlg = trait;

@@ -23,6 +23,7 @@
 #include "framework/ui/filedialogs.h"
 #include "res/resource.h"
 #include "tests/common/modal_steps.h"
+#include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -187,23 +188,7 @@ TEST_F(OpenRefusesNonRegularFiles, ThroughFileOpenAndTheImports) {
     EXPECT_EQ(watchdog.Unblocked(), 0);
 }
 
-// Puts an environment variable for the test's length and back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (m_had) qputenv(m_name, m_old);
-        else qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using orv_test::ScopedEnv;
 
 TEST_F(OpenRefusesNonRegularFiles, HandedOverByASecondStart) {
     // The running program takes the pipe from a second start, refuses it with the message
@@ -221,13 +206,7 @@ TEST_F(OpenRefusesNonRegularFiles, HandedOverByASecondStart) {
 
     auto secondStart = [&](const std::string& path) {
         QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-        env.insert("XDG_DATA_HOME", QString::fromStdString(data));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(Tmp("config")));
-        env.insert("HOME", QString::fromStdString(Tmp("home")));
-        second.setProcessEnvironment(env);
+        second.setProcessEnvironment(orv_test::SecondStartEnvironment(runtime, data, Tmp("config"), Tmp("home")));
         second.start(ORV_VESKU1_PROGRAM, {QString::fromStdString(path)});
         EXPECT_TRUE(second.waitForStarted(10000));
         // This program answers while the second one waits: the events go on here.

@@ -77,14 +77,6 @@ protected:
         ASSERT_FALSE(panel->Edit()->isReadOnly()) << "row " << row;
         ASSERT_EQ(QApplication::focusWidget(), panel->Edit()) << "row " << row;
     }
-    // Empties the focused edit as a user does, then types text key by key.
-    static void ClearAndType(const std::string& text) {
-        QWidget* edit = QApplication::focusWidget();
-        ASSERT_NE(edit, nullptr);
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, QString::fromStdString(text));
-    }
     // The edit shows over the value cell of the row.
     bool EditOver(int row) const {
         const CRect cell = panel->CellRect(panel->m_rows[row].position, 1);
@@ -112,7 +104,7 @@ TEST_F(PanelNumberEntry, NegativeNumberTypedKeyByKeyIsTheRowsAndTheRunsStart) {
     ASSERT_NE(before, -0.3);
 
     OpenValue(kMean1);
-    ClearAndType("-0.3");
+    TypeKeys("-0.3");
     EXPECT_TRUE(m_boxes->Texts().empty());
     EXPECT_EQ(panel->Edit()->text().toStdString(), "-0.3");
     EXPECT_EQ(mean.value, -0.3);
@@ -141,7 +133,7 @@ TEST_F(PanelNumberEntry, NegativeNumberTypedKeyByKeyIsTheRowsAndTheRunsStart) {
     m_boxes->Clear();
 
     // Typed again, then Run: the run's start is what was typed.
-    ClearAndType("-0.3");
+    TypeKeys("-0.3");
     EXPECT_TRUE(m_boxes->Texts().empty());
     EXPECT_EQ(mean.value, -0.3);
     double handed = 0.0, staged = 0.0;
@@ -180,7 +172,7 @@ TEST_F(PanelNumberEntry, TextIsCheckedWhenTheEditEnds) {
         m_boxes->Clear();
         const double before = mean.value;
         OpenValue(kMean1);
-        ClearAndType(typed);
+        TypeKeys(typed);
         EXPECT_TRUE(m_boxes->Texts().empty());
         EXPECT_EQ(panel->Edit()->text().toStdString(), typed);
         EXPECT_TRUE(EditOver(kMean1));
@@ -193,7 +185,7 @@ TEST_F(PanelNumberEntry, TextIsCheckedWhenTheEditEnds) {
         EXPECT_EQ(panel->Edit()->selectedText().toStdString(), typed);
 
         // Put right, the edit ends and the other cell opens.
-        ClearAndType("0.25");
+        TypeKeys("0.25");
         Click(ValuePoint(kVariance1));
         EXPECT_EQ(m_boxes->Texts(), Strings{kNotANumber});
         EXPECT_EQ(mean.value, 0.25);
@@ -209,7 +201,7 @@ TEST_F(PanelNumberEntry, TextIsCheckedWhenTheEditEnds) {
         m_boxes->Clear();
         const double otherBefore = other.value;
         OpenValue(kMean1);
-        ClearAndType(k.typed);
+        TypeKeys(k.typed);
         Click(ValuePoint(kVariance1));
         EXPECT_TRUE(m_boxes->Texts().empty());
         EXPECT_EQ(mean.value, k.stored);

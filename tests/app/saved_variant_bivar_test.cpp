@@ -8,6 +8,7 @@
 #include <set>
 
 #include "models/ui/bivarframe.h"
+#include "bivar_panes.h"
 #include "models/ui/bivarpanedlgs.h"
 #include "optim/optim.h"
 #include "results/archtables.h"
@@ -16,7 +17,6 @@
 namespace {
 
 using namespace orv_apptest;
-using orv::g_BivarPanes;
 namespace ids = orv::segr_ids;
 
 class SavedVariantIsOneRunBivar : public SegrPanelTest {
@@ -28,14 +28,7 @@ protected:
         if (doc->childWindows.size() == before) return nullptr;
         return dynamic_cast<orv::CBivarFrame*>(doc->childWindows.back());
     }
-    static orv::CBivarTraitDlg* TraitPane(int i) {
-        return dynamic_cast<orv::CBivarTraitDlg*>(g_BivarPanes.pSegrPanes[static_cast<size_t>(i)]);
-    }
-    static orv::CBivarRunDlg* RunPane() { return dynamic_cast<orv::CBivarRunDlg*>(g_BivarPanes.pSegrPanes[3]); }
     static QPushButton* RunButton(int id) { return RunPane()->findChild<QPushButton*>(QString::number(id)); }
-    static void ChooseTrait(orv::CSegrModelDlg* pane, const std::string& name) {
-        pane->Choose(ids::kTrait, pane->FindExact(ids::kTrait, name));
-    }
 };
 
 TEST_F(SavedVariantIsOneRunBivar, SaveAfterChangingAPaneKeepsTheRunsTraitOptionsRowsAndLikelihood) {

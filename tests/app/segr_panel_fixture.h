@@ -104,6 +104,14 @@ protected:
         QTest::keyClick(p->Edit(), Qt::Key_Return);
         QApplication::processEvents();
     }
+    // Empties the focused editor as a user does and types the text key by key.
+    static void TypeKeys(const std::string& text) {
+        QWidget* edit = QApplication::focusWidget();
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QString::fromStdString(text));
+    }
     // Opens the row's constraint menu with a click on its symbol and clicks item (0-based).
     static void ChooseConstraint(orv::CParamTableDlg* p, int row, int item) {
         ClickAt(p, SymbolPoint(*p, row));

@@ -44,9 +44,9 @@ inline VcParameters FromPanel(const orv::CParamTable& panel, int32_t code) {
     return p;
 }
 
-// The relative pairs of the document's pedigrees as the kit classifies them from the parent
-// links (no twins): members by their position within the pedigree.
-inline kit::RelativePairTables KitPairs(const orv::CVesku1Doc& doc, const DirectSample& s) {
+// The document's pedigrees for the kit's pair classifier and density (no twins): members by
+// their position within the pedigree, and the pedigrees the run leaves out excluded.
+inline kit::VcSample KitSample(const orv::CVesku1Doc& doc, const DirectSample& s) {
     kit::VcSample vc;
     for (int32_t k = 0; k < s.P; ++k) {
         const int32_t first = s.ins[static_cast<size_t>(k) + 1], end = s.ins[static_cast<size_t>(k) + 2];
@@ -61,9 +61,16 @@ inline kit::RelativePairTables KitPairs(const orv::CVesku1Doc& doc, const Direct
             m.sex = ind.GetSex();
             ped.members.push_back(m);
         }
+        ped.excluded = s.luk[static_cast<size_t>(k)] != 0;
         vc.Add(std::move(ped));
     }
-    return kit::MakeRelativePairTables(vc);
+    return vc;
+}
+
+// The relative pairs of the document's pedigrees as the kit classifies them from the parent
+// links (the classifier lists the pairs of every pedigree, excluded or not).
+inline kit::RelativePairTables KitPairs(const orv::CVesku1Doc& doc, const DirectSample& s) {
+    return kit::MakeRelativePairTables(KitSample(doc, s));
 }
 
 // The library's settings record of the dialog's sixteen words, word by word.

@@ -14,10 +14,10 @@
 // one iteration, at -1202.27).
 #include <QPushButton>
 #include <cmath>
-#include <map>
 #include <string>
 
 #include "archive/formatnumber.h"
+#include "bivar_panes.h"
 #include "models/ui/bivarframe.h"
 #include "models/ui/bivarpanedlgs.h"
 #include "models/ui/marsegchild.h"
@@ -47,23 +47,7 @@ double IndependentMaximum(const orv::CVesku1Doc& doc, bool additive) {
     const orv::TraitChar* height = doc.GetTrait(doc.FindTraitKey("Height"));
     if (height == nullptr) return 0.0;
     const DirectSample s = BuildSample(doc, *height);
-    kit::VcSample vc;
-    for (int32_t k = 0; k < s.P; ++k) {
-        const int32_t first = s.ins[static_cast<size_t>(k) + 1], end = s.ins[static_cast<size_t>(k) + 2];
-        std::map<int32_t, int> position;  // member number -> 1-based position
-        for (int32_t i = first; i < end; ++i) position[doc.indList[i]->GetMemberNumber()] = i - first + 1;
-        kit::Pedigree ped;
-        for (int32_t i = first; i < end; ++i) {
-            const orv::CObInd& ind = *doc.indList[i];
-            kit::Member m;
-            m.father = ind.GetFatherNumber() != 0 ? position[ind.GetFatherNumber()] : 0;
-            m.mother = ind.GetMotherNumber() != 0 ? position[ind.GetMotherNumber()] : 0;
-            m.sex = ind.GetSex();
-            ped.members.push_back(m);
-        }
-        ped.excluded = s.luk[static_cast<size_t>(k)] != 0;
-        vc.Add(std::move(ped));
-    }
+    const kit::VcSample vc = KitSample(doc, s);
     const std::vector<float> traits(s.dat.begin(), s.dat.begin() + s.N);
     const auto w = kit::SharingProportions(vc, traits, true, true);
     const kit::VcOracle oracle(vc);
@@ -390,14 +374,9 @@ class FixedRowsKeepTheirStep : public VcRunTest {};
 TEST_F(FixedRowsKeepTheirStep, ThroughTheStandardErrorsOfTheBivariateWindow) {
     orv::CVesku1Doc* doc = OpenExample();
     ASSERT_NE(doc, nullptr);
-    ViewOf(doc)->OnCmdMsg(orv::res::ID_VC_BIVARIATE, orv::CN_COMMAND, nullptr, nullptr);
-    Pump();
-    auto* trait = dynamic_cast<orv::CVCBivarTraitDlg*>(orv::g_BivarPanes.pVCPanes[0]);
-    auto* model = dynamic_cast<orv::CVCBivarModelDlg*>(orv::g_BivarPanes.pVCPanes[1]);
-    ASSERT_NE(trait, nullptr);
-    ASSERT_NE(model, nullptr);
-    trait->Choose(ids::kTrait, trait->FindExact(ids::kTrait, "Height"));
-    model->Choose(ids::kTrait, model->FindExact(ids::kTrait, "Cholesterol"));
+    ASSERT_TRUE(OpenVCBivariate(ViewOf(doc), "Height", "Cholesterol"));
+    orv::CVCBivarTraitDlg* trait = VCTrait();
+    orv::CVCBivarModelDlg* model = VCModel();
     orv::CParamTableDlg* panel = trait->Panel();
     // sigma^2 SB fixed with a click on its symbol (the pane may lie beyond the offscreen
     // screen's edge: the click goes to the panel itself).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/launchers.h"
+#include "bivar_panes.h"
 #include "direct_sample.h"
 #include "library/interface/vesku_dll.h"
 #include "models/ui/bivarframe.h"
@@ -77,14 +78,9 @@ class VCBivarEndToEnd : public SegrTest {};
 TEST_F(VCBivarEndToEnd, HeightOverCholesterolAgreesWithTheLibrarysOwnCalls) {
     orv::CVesku1Doc* doc = OpenExample();
     ASSERT_NE(doc, nullptr);
-    ViewOf(doc)->OnCmdMsg(orv::res::ID_VC_BIVARIATE, orv::CN_COMMAND, nullptr, nullptr);
-    Pump();
-    auto* trait = dynamic_cast<orv::CVCBivarTraitDlg*>(orv::g_BivarPanes.pVCPanes[0]);
-    auto* model = dynamic_cast<orv::CVCBivarModelDlg*>(orv::g_BivarPanes.pVCPanes[1]);
-    ASSERT_NE(trait, nullptr);
-    ASSERT_NE(model, nullptr);
-    trait->Choose(kTrait, trait->FindExact(kTrait, "Height"));
-    model->Choose(kTrait, model->FindExact(kTrait, "Cholesterol"));
+    ASSERT_TRUE(OpenVCBivariate(ViewOf(doc), "Height", "Cholesterol"));
+    orv::CVCBivarTraitDlg* trait = VCTrait();
+    orv::CVCBivarModelDlg* model = VCModel();
     orv::CVarCompModel& T = trait->Model();
     orv::CVarCompModel& M = model->Model();
     ASSERT_EQ(T.m_trait.m_strTrait, "Height");

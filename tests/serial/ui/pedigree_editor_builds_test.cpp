@@ -23,17 +23,7 @@ using namespace orv_apptest;
 using namespace orv;
 using Dlg = CPedigreeStructDlg;
 
-class PedigreeEditorBuilds : public AppTest {
-protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(Start());
-    }
-    void TearDown() override {
-        ClearModalRunners();
-        AppTest::TearDown();
-    }
-};
+class PedigreeEditorBuilds : public StartedAppTest {};
 
 // A mouse event on the canvas at the centre of grid cell (col, gen).
 void Mouse(Dlg& dlg, QEvent::Type type, Qt::MouseButton button, int col, int gen, Qt::KeyboardModifiers mods = {}) {

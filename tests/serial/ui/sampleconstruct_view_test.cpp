@@ -33,16 +33,8 @@ void LoadExample(CVesku1Doc& doc) {
     doc.AdoptSample(smp);
 }
 
-class SampleConstructView : public AppTest {
+class SampleConstructView : public StartedAppTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(Start());
-    }
-    void TearDown() override {
-        ClearModalRunners();
-        AppTest::TearDown();
-    }
     static bool Enabled(CCmdTarget* target, uint32_t id) {
         CCmdUI ui(id);
         target->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);

@@ -49,16 +49,8 @@ inline void MakeSimulation(CSimulDoc& doc, int iterations) {
     AddIterations(doc, iterations);
 }
 
-class SimWindowTest : public orv_apptest::AppTest {
+class SimWindowTest : public orv_apptest::StartedAppTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(Start());
-    }
-    void TearDown() override {
-        ClearModalRunners();
-        AppTest::TearDown();
-    }
     // A Simulation window whose document fill() prepares before its first display.
     CSimulView* OpenSimulation(const std::function<void(CSimulDoc&)>& fill, int width = 900, int height = 500) {
         CMultiDocTemplate* tmpl = m_app->GetDocTemplate(1);
