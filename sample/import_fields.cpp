@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/core/missing.h"
+
 namespace orv {
 
 bool IsImportSpace(char c) {
@@ -103,6 +105,7 @@ bool WholeNumber(std::string_view field, double& value) {
 }  // namespace
 
 FieldNumber ReadIntegerField(std::string_view field, int32_t& value) {
+    value = kMissingInt;
     double d = 0.0;
     if (!WholeNumber(field, d)) return FieldNumber::kNoNumber;
     if (!(std::fabs(d) < 2147483648.0)) return FieldNumber::kOutOfRange;
@@ -111,6 +114,7 @@ FieldNumber ReadIntegerField(std::string_view field, int32_t& value) {
 }
 
 FieldNumber ReadRealField(std::string_view field, float& value) {
+    value = kMissingFloat;
     double d = 0.0;
     if (!WholeNumber(field, d)) return FieldNumber::kNoNumber;
     const float f = static_cast<float>(d);

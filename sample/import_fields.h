@@ -23,9 +23,13 @@ double ReadImportReal(std::string_view text);
 // the column holds, must not enter the column as a value (both are stored as missing and
 // named to the user).
 enum class FieldNumber { kNumber, kNoNumber, kOutOfRange };
+// Whatever the field holds, value is what the column stores: the number, else missing.
 // The integer part of the number (1.5 reads 1, 1e3 reads 1000); out of range beyond 32 bits.
 FieldNumber ReadIntegerField(std::string_view field, int32_t& value);
 // The number in single precision; out of range where single precision has no finite value.
 FieldNumber ReadRealField(std::string_view field, float& value);
+// The two by the column's type.
+inline FieldNumber ReadNumberField(std::string_view field, int32_t& value) { return ReadIntegerField(field, value); }
+inline FieldNumber ReadNumberField(std::string_view field, float& value) { return ReadRealField(field, value); }
 
 }  // namespace orv

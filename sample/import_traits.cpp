@@ -188,34 +188,22 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
     auto note = [&](const TraitChar* t, int32_t k, int32_t target, const std::string& f, FieldNumber read) {
         out.noNumbers.push_back({t->m_strName, k, target, f, read == FieldNumber::kOutOfRange});
     };
-    eachRow([&](int32_t k, const std::string& line, int32_t target) {
-        for (size_t i = 0; i < ints.size(); ++i) {
-            const std::string f = field(line, ints[i]);
-            int32_t value = kMissingInt;
-            if (f != ints[i]->m_strMissing && !f.empty()) {
-                const FieldNumber read = ReadIntegerField(f, value);
-                if (read != FieldNumber::kNumber) {
-                    value = kMissingInt;
-                    note(ints[i], k, target, f, read);
-                }
+    // The number columns: each field as read, else missing; a field that is no number (not
+    // empty, not the column's missing text) is named.
+    auto fill = [&](const auto& columns, auto& data, auto missing) {
+        eachRow([&](int32_t k, const std::string& line, int32_t target) {
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const std::string f = field(line, columns[i]);
+                auto& value = data[i][target];
+                value = missing;
+                if (f == columns[i]->m_strMissing || f.empty()) continue;
+                const FieldNumber read = ReadNumberField(f, value);
+                if (read != FieldNumber::kNumber) note(columns[i], k, target, f, read);
             }
-            intData[i][target] = value;
-        }
-    });
-    eachRow([&](int32_t k, const std::string& line, int32_t target) {
-        for (size_t i = 0; i < reals.size(); ++i) {
-            const std::string f = field(line, reals[i]);
-            float value = kMissingFloat;
-            if (f != reals[i]->m_strMissing && !f.empty()) {
-                const FieldNumber read = ReadRealField(f, value);
-                if (read != FieldNumber::kNumber) {
-                    value = kMissingFloat;
-                    note(reals[i], k, target, f, read);
-                }
-            }
-            realData[i][target] = value;
-        }
-    });
+        });
+    };
+    fill(ints, intData, kMissingInt);
+    fill(reals, realData, kMissingFloat);
     eachRow([&](int32_t, const std::string& line, int32_t target) {
         for (size_t i = 0; i < texts.size(); ++i) {
             TraitChar* t = texts[i];

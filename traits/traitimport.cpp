@@ -114,32 +114,21 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
     auto noted = [&](const Record& rec, size_t r, bool outOfRange) {
         return CNotedField{name, static_cast<int32_t>(r + 1), rec.pedigree + "|" + rec.individual, rec.value, outOfRange};
     };
+    // A number column: each value as read, else missing and named.
+    auto fill = [&](auto* column) {
+        each([&](const Record& rec, size_t r) {
+            const FieldNumber read = ReadNumberField(rec.value, column[rec.row]);
+            if (read != FieldNumber::kNumber) noNumbers.push_back(noted(rec, r, read == FieldNumber::kOutOfRange));
+        });
+    };
     if (kind == MyStrAction::kInteger) {
         const int32_t slot = doc.AddIntTrait(name, kOriginSource, description, path);
         if (slot < 0) return TraitImportResult::kStoreFull;
-        int32_t* column = doc.pmas[static_cast<size_t>(slot)].get();
-        each([&](const Record& rec, size_t r) {
-            int32_t value = kMissingInt;
-            const FieldNumber read = ReadIntegerField(rec.value, value);
-            if (read != FieldNumber::kNumber) {
-                value = kMissingInt;
-                noNumbers.push_back(noted(rec, r, read == FieldNumber::kOutOfRange));
-            }
-            column[rec.row] = value;
-        });
+        fill(doc.pmas[static_cast<size_t>(slot)].get());
     } else if (kind == MyStrAction::kReal) {
         const int32_t slot = doc.AddRealTrait(name, kOriginSource, description, path);
         if (slot < 0) return TraitImportResult::kStoreFull;
-        float* column = doc.pxmas[static_cast<size_t>(slot)].get();
-        each([&](const Record& rec, size_t r) {
-            float value = kMissingFloat;
-            const FieldNumber read = ReadRealField(rec.value, value);
-            if (read != FieldNumber::kNumber) {
-                value = kMissingFloat;
-                noNumbers.push_back(noted(rec, r, read == FieldNumber::kOutOfRange));
-            }
-            column[rec.row] = value;
-        });
+        fill(doc.pxmas[static_cast<size_t>(slot)].get());
     } else {
         // The text-code store is checked before anything is made.
         const int32_t slot = doc.AddTextTrait(name, 0, description, path);
