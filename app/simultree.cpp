@@ -257,10 +257,7 @@ bool CSimulTree::UpdateAsView(CCmdUI* ui) const {
     if (view == nullptr || ui == nullptr) return false;
     // A command passed on to the view is the view's: enabled and ticked as the view shows it,
     // so the menu reads the same whichever pane has the focus.
-    CCmdUI there(ui->m_nID);
-    there.DoUpdate(view, true);
-    ui->Enable(there.m_bEnabled);
-    if (there.m_bCheckChanged) ui->SetCheck(there.m_nCheck);
+    ui->UpdateAs(view);
     return true;
 }
 

@@ -465,10 +465,7 @@ void CSTrViev::OnUpdateTreeCommand(CCmdUI* ui) {
     // or launches it as the spreadsheet does): it reads as the spreadsheet shows it, so the
     // menu is the same whichever pane has the focus.
     if (view != nullptr && HasCommandHandler(view, ui->m_nID)) {
-        CCmdUI there(ui->m_nID);
-        there.DoUpdate(view, true);
-        ui->Enable(there.m_bEnabled);
-        if (there.m_bCheckChanged) ui->SetCheck(there.m_nCheck);
+        ui->UpdateAs(view);
         return;
     }
     SampleCounts c = CountSample(*m_pDoc);

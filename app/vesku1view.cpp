@@ -293,12 +293,11 @@ void CVesku1View::OnInitialUpdate() {
     if (named) {
         SetScrollRange(SB_HORZ, 0, traits + kFixedColumns);
         m_nHScrollRange = traits + kFixedColumns;
-    }
-    if (traits >= 1) {
-        m_bPedigreeColumnWidened = false;
-        WidenPedigreeColumn();
-    }
-    if (named) {
+        // The pedigree column widens before its title takes its width.
+        if (traits >= 1) {
+            m_bPedigreeColumnWidened = false;
+            WidenPedigreeColumn();
+        }
         for (int i = 0; i < kFixedColumns; ++i) {
             m_strColTitle[i] = kFixedTitles[i];
             SetHeaderItem(i, m_strColTitle[i], m_nColWidth[i]);

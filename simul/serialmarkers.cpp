@@ -6,8 +6,10 @@
 // maximisation or other run reads them while a model here rebuilds them. They are freed
 // again after every marker model.
 #include <algorithm>
+#include <array>
 
 #include "framework/core/missing.h"
+#include "models/markercheck.h"
 #include "models/tdtbridges.h"
 #include "optim/optim.h"
 #include "sample/traitchar.h"
@@ -18,7 +20,6 @@
 #include "simul/simuldoc.h"
 #include "stats/kernel.h"
 #include "stats/markerstats.h"
-#include "traits/haplotypes.h"
 
 namespace orv {
 
@@ -118,31 +119,13 @@ void CSerialRun::SetMarkerFrequencies(COptim& optim) const {
     const ModelSettings& settings = staging.settings;
     if (settings.Code() == kCodeTwoMarkers) return;
     const TraitChar* marker = doc.GetTrait(settings.Segr().markerKey);
-    if (marker == nullptr || !marker->Loci || marker->Loci->m_codes.empty() || marker->m_nSlot < 0 ||
-        marker->m_nSlot >= kMaxTraitColumns)
-        return;
-    const int32_t* codes = doc.ptextmas[static_cast<size_t>(marker->m_nSlot)].get();
-    const int32_t A = marker->Loci->GetLocus(0)->m_alleles.m_nCount;
-    if (codes == nullptr || A < 1) return;
-    const std::vector<int32_t> pairs = PhenotypeAllelePairs(*marker);
-    std::vector<double> count(static_cast<size_t>(A), 0.0);
-    double total = 0.0;
-    for (int32_t i = 0; i < doc.m_nIndividuals; ++i) {
-        const int32_t p = codes[i];
-        if (p <= 0 || 2 * static_cast<size_t>(p) + 1 >= pairs.size()) continue;
-        for (int h = 0; h < 2; ++h) {
-            const int32_t a = pairs[2 * static_cast<size_t>(p) + h];
-            if (a < 1 || a > A) continue;
-            count[static_cast<size_t>(a - 1)] += 1.0;
-            total += 1.0;
-        }
-    }
-    constexpr int kFirstFrequency = 3, kFrequencies = 4;  // rows 53 to 56
-    for (int k = 0; k < kFrequencies; ++k) {
-        double f = 0.0;
-        if (k < A) f = total > 0.0 ? count[static_cast<size_t>(k)] / total : 1.0 / A;
-        optim.m_values60[static_cast<size_t>(kFirstFrequency + k)] = f;
-    }
+    if (marker == nullptr) return;
+    // The frequencies the linkage window starts the same marker from, rows 53 to 56; an
+    // allele the marker does not have keeps 0.
+    constexpr int kFirstFrequency = 3, kFrequencies = 4;
+    std::array<double, kFrequencies> f{};
+    if (ComputeAlleleFrequencies(doc, *marker, f.data(), kFrequencies) < 1) return;
+    for (int k = 0; k < kFrequencies; ++k) optim.m_values60[static_cast<size_t>(kFirstFrequency + k)] = f[k];
 }
 
 int32_t CSerialRun::RunMarkerModel(CComputeModel& model, COptim& optim) {

@@ -66,6 +66,13 @@ bool CFrameCmdRoute::OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo*
     return app != nullptr && app != this && app->OnCmdMsg(id, code, ui, info);
 }
 
+void CCmdUI::UpdateAs(CCmdTarget* target) {
+    CCmdUI there(m_nID);
+    there.DoUpdate(target, true);
+    Enable(there.m_bEnabled);
+    if (there.m_bCheckChanged) SetCheck(there.m_nCheck);
+}
+
 bool CCmdUI::DoUpdate(CCmdTarget* target, bool disableIfNoHandler) {
     if (target == nullptr) {
         if (disableIfNoHandler) Enable(false);

@@ -51,6 +51,9 @@ public:
     // enabled when some target handles it and disabled otherwise. Returns whether an
     // update handler was found.
     bool DoUpdate(CCmdTarget* target, bool disableIfNoHandler = true);
+    // Takes the state (enabled, ticked) that the route starting at target gives the command,
+    // as a menu would show it: a pane that passes a command on reads as its target shows it.
+    void UpdateAs(CCmdTarget* target);
 
     uint32_t m_nID;
     bool m_bEnabled = true;

@@ -52,38 +52,10 @@ std::string FileErrorMessage(int err, bool saving, const std::string& path) {
 }
 
 // Reads a whole regular file. Returns 0 or the errno of the failure (EFBIG for a file
-// larger than kMaxFileSize, EISDIR for anything that is not a regular file).
+// larger than kMaxFileSize, EISDIR for anything that is not a regular file). Never waits:
+// a named pipe given as a document would block the program for ever.
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    // Never waits: a named pipe given as a document would block the program for ever.
-    int fd = OpenRegularFileForReading(path);
-    if (fd < 0) return errno;
-    struct stat st {};
-    int err = 0;
-    if (::fstat(fd, &st) != 0) {
-        err = errno;
-    } else if (static_cast<unsigned long long>(st.st_size) > CDocument::kMaxFileSize) {
-        err = EFBIG;
-    } else {
-        bytes.clear();
-        bytes.reserve(static_cast<size_t>(st.st_size));
-        uint8_t chunk[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                err = errno;
-                break;
-            }
-            if (n == 0) break;
-            if (bytes.size() + static_cast<size_t>(n) > CDocument::kMaxFileSize) {
-                err = EFBIG;
-                break;
-            }
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        }
-    }
-    ::close(fd);
-    return err;
+    return ReadRegularFile(path, bytes, CDocument::kMaxFileSize);
 }
 
 // The process's file-creation mask, read without changing it (umask() would change it for

@@ -37,7 +37,11 @@ int OpenRegularFileForReading(const std::string& path) {
     return fd;
 }
 
-int ReadRegularFile(const std::string& path, std::string& bytes, uint64_t maxSize) {
+namespace {
+
+// Both byte containers the callers keep take a chunk at their end the same way.
+template <class Bytes>
+int ReadRegularFileInto(const std::string& path, Bytes& bytes, uint64_t maxSize) {
     const int fd = OpenRegularFileForReading(path);
     if (fd < 0) return errno != 0 ? errno : EIO;
     int err = 0;
@@ -61,10 +65,20 @@ int ReadRegularFile(const std::string& path, std::string& bytes, uint64_t maxSiz
             err = EFBIG;
             break;
         }
-        bytes.append(chunk, static_cast<size_t>(n));
+        bytes.insert(bytes.end(), chunk, chunk + n);
     }
     ::close(fd);
     return err;
+}
+
+}  // namespace
+
+int ReadRegularFile(const std::string& path, std::string& bytes, uint64_t maxSize) {
+    return ReadRegularFileInto(path, bytes, maxSize);
+}
+
+int ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxSize) {
+    return ReadRegularFileInto(path, bytes, maxSize);
 }
 
 }  // namespace orv

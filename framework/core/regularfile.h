@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -18,5 +19,6 @@ int OpenRegularFileForReading(const std::string& path);
 // Reads the whole of a regular file. Returns 0 or the errno of the failure: EISDIR for a
 // path that is not a regular file, EFBIG for a file larger than maxSize.
 int ReadRegularFile(const std::string& path, std::string& bytes, uint64_t maxSize = UINT64_MAX);
+int ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxSize = UINT64_MAX);
 
 }  // namespace orv
