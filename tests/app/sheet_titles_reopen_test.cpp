@@ -2,6 +2,7 @@
 // when it is shown, and again when the saved file is opened (not the letters "A", "B", ...
 // of an empty sheet).
 #include <QDir>
+#include <QFileInfo>
 
 #include "app/simulview.h"
 #include "framework/ui/filedialogs.h"
@@ -54,10 +55,15 @@ TEST_F(SheetTitlesAfterReopen, SampleAndSimulationWithoutTraits) {
         EXPECT_EQ(FixedTitles(view), named);  // before the save
 
         const std::string path = QDir(m_dir.path()).filePath(c.file).toStdString();
-        ASSERT_TRUE(doc->OnSaveDocument(path));
+        // File/Save As through the main window, as a user saves it.
+        ScriptedFileDialogs files;
+        files.Answer(path);
+        EXPECT_TRUE(Frame()->OnCommand(res::ID_FILE_SAVE_AS));
+        Pump();
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+        ASSERT_EQ(doc->GetPathName(), path);
         view->GetParentFrame()->close();
         Pump();
-        ScriptedFileDialogs files;
         files.Answer(path);
         EXPECT_TRUE(Frame()->OnCommand(res::ID_FILE_OPEN));
         Pump();

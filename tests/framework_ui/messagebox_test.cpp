@@ -114,8 +114,10 @@ TEST(MessageBoxFitsTheScreen, CtrlCCopiesTheText) {
     orv::InstallQtServices();
     QGuiApplication::clipboard()->clear();
     orv_test::ModalSteps steps({{"", [](QWidget* box) {
-                                     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
-                                     QTest::keyClick(box, Qt::Key_Return);
+                                     // Keys go where the focus is, as a user's do.
+                                     QWidget* focus = box->focusWidget() != nullptr ? box->focusWidget() : box;
+                                     QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+                                     QTest::keyClick(focus, Qt::Key_Return);
                                  }}});
     EXPECT_EQ(orv::MessageBox("Empty trait\r\nof the sample", "Marker errors", orv::MB_OK), orv::IDOK);
     orv::SetMessageBoxHandler(nullptr);

@@ -25,13 +25,17 @@ void Choose(QComboBox* box, int index) {
 // Sample/Import.
 class FieldCheckApp : public ImportApp {
 protected:
+    // Sample/Import of a table with the given text, written under name.
     CImportColumnsDlg* ImportThroughMenu(orv::CVesku1View* view, const std::string& name, const std::string& text) {
-        m_files->Answer(WriteFixture(name, text));
-        orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
-        Frame()->OnCommand(orv::res::ID_SAMPLE_IMPORT);
-        Pump();
-        EXPECT_EQ(steps.Done(), 1u);
-        return Panel(view);
+        return ImportApp::ImportThroughMenu(view, WriteFixture(name, text));
+    }
+    // The same with OK pressed on the columns as proposed: the panel, if it stayed.
+    QPointer<CImportColumnsDlg> ImportAsProposed(orv::CVesku1View* view, const std::string& name,
+                                                 const std::string& text) {
+        QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, name, text);
+        EXPECT_FALSE(panel.isNull());
+        if (!panel.isNull()) PressOk(panel);
+        return panel;
     }
     // Column (1-based) becomes a trait of type entry `type` (0 integer, 1 real) and missing text.
     static void SetColumn(CImportColumnsDlg* panel, int column, int type, const std::string& missing) {
@@ -77,8 +81,7 @@ TEST_F(ImportNamesWhatIsNoNumber, ANewSampleStoresMissingAndNamesEachField) {
     panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
     SetColumn(panel, 7, 0, "NA");
     SetColumn(panel, 8, 1, "NA");
-    Click(panel, orv::IDOK);
-    PumpDeletes();
+    PressOk(panel);
     ASSERT_EQ(doc->m_pImport, nullptr);
     ASSERT_EQ(doc->indList.size(), 10u);
     ASSERT_EQ(doc->traitList.size(), 2u);
@@ -207,8 +210,7 @@ TEST_F(ImportNamesWhatIsNoNumber, AddTraitFromTableIntoTheExample) {
     panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
     panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
     SetColumn(panel, 3, 1, "");
-    Click(panel, orv::IDOK);
-    PumpDeletes();
+    PressOk(panel);
     ASSERT_EQ(doc->m_pImport, nullptr);
     ASSERT_EQ(doc->traitList.size(), traits + 1);
     const float* weight = doc->pxmas[static_cast<size_t>(doc->traitList.back()->m_nSlot)].get();
@@ -237,10 +239,7 @@ TEST_F(ImportRefusesDuplicateMembers, TwiceInOnePedigreeStopsWithThePanelOpen) {
         "P01\t4\t1\t2\t1\t0\n"
         "P01\t5\t1\t2\t2\t0\n"
         "P01\t4\t1\t2\t2\t0\n";
-    QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, "twice.txt", text);
-    ASSERT_NE(panel, nullptr);
-    Click(panel, orv::IDOK);
-    PumpDeletes();
+    QPointer<CImportColumnsDlg> panel = ImportAsProposed(view, "twice.txt", text);
     EXPECT_EQ(m_boxes->Texts(),
               std::vector<std::string>{"Pedigree <P01>, individual <4> is given twice, string numbers 3 and 5 !"});
     // The panel stays for a correction, the sample is still empty.
@@ -250,10 +249,8 @@ TEST_F(ImportRefusesDuplicateMembers, TwiceInOnePedigreeStopsWithThePanelOpen) {
     EXPECT_TRUE(doc->indList.empty());
     // Leaving the last row out mends it.
     view->m_import.lines.pop_back();
-    view->m_import.lines.back() = view->m_import.lines[3];
     m_boxes->Clear();
-    Click(panel, orv::IDOK);
-    PumpDeletes();
+    PressOk(panel);
     EXPECT_TRUE(m_boxes->Texts().empty());
     EXPECT_EQ(doc->indList.size(), 4u);
 }
@@ -273,10 +270,7 @@ TEST_F(ImportRefusesDuplicateMembers, TheSameCodeInTwoPedigreesIsAccepted) {
         "P01\t1\t\t\t1\t0\n"
         "P01\t2\t\t\t2\t0\n"
         "P01\t4\t1\t2\t1\t0\n";
-    CImportColumnsDlg* panel = ImportThroughMenu(view, "apart.txt", text);
-    ASSERT_NE(panel, nullptr);
-    Click(panel, orv::IDOK);
-    PumpDeletes();
+    ImportAsProposed(view, "apart.txt", text);
     EXPECT_TRUE(m_boxes->Texts().empty());
     EXPECT_EQ(doc->m_pImport, nullptr);
     EXPECT_EQ(doc->indList.size(), 9u);
@@ -307,8 +301,7 @@ TEST_F(ImportNamesWhatIsNoGenotype, TheColumnStaysTextAndTheMessageNamesTheTexts
     ASSERT_NE(panel, nullptr);
     panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
     panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
-    Click(panel, orv::IDOK);
-    PumpDeletes();
+    PressOk(panel);
     ASSERT_EQ(doc->m_pImport, nullptr);
     ASSERT_EQ(doc->m_nIndividuals, 324);
     const TraitChar& marker = *doc->traitList.back();

@@ -2,6 +2,8 @@
 // proposal is imported whole. The source tables are read again here, field by field, without
 // the import's parser, and every member and value of the new sample is checked against them.
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <cstdlib>
 #include <set>
@@ -84,19 +86,16 @@ float Real(const std::string& field) {
     return field.empty() ? orv::kMissingFloat : std::strtof(field.c_str(), nullptr);
 }
 
+// A check box clicked with the mouse on its box (the box has no text beside it).
+void ClickBox(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    QTest::mouseClick(box, Qt::LeftButton, {},
+                      box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+}
+
 class ImportPanelOkAsProposed : public ImportApp {
 protected:
-    // Sample/Import on the empty sample of a new program, the file chosen, the options
-    // confirmed: the panel as it proposes the columns.
-    CImportColumnsDlg* ImportThroughMenu(orv::CVesku1View* view, const std::string& path) {
-        m_files->Answer(path);
-        orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
-        Frame()->OnCommand(orv::res::ID_SAMPLE_IMPORT);
-        Pump();
-        EXPECT_EQ(steps.Done(), 1u);
-        return Panel(view);
-    }
-
     // The proposal: the six pedigree roles, then four traits typed from their values (real,
     // real, text, marker).
     static void ExpectProposal(const orv::CImportSession& s) {
@@ -142,6 +141,38 @@ protected:
         EXPECT_EQ(doc.sampleList.size(), pedigrees.size());
     }
 
+    // The bundled table's rows written as a header-less text or as a dBASE file: its path.
+    static std::string WriteExample(bool dbase, std::vector<Row>* rows) {
+        std::string text;
+        *rows = ExampleRows(&text);
+        EXPECT_EQ(rows->size(), 324u);
+        return dbase ? WriteFixture("family.dbf", FamilyDbf(*rows)) : WriteFixture("headerless.txt", text);
+    }
+
+    // After OK: no message, the import over, the panel gone, the sample the file's whole.
+    void ExpectImportedWhole(const orv::CVesku1Doc& doc, const QPointer<CImportColumnsDlg>& panel,
+                             const std::vector<Row>& rows, bool dbase) {
+        EXPECT_TRUE(m_boxes->Texts().empty());
+        EXPECT_EQ(doc.m_pImport, nullptr);
+        EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+        // A dBASE file names its fields; a header-less text's columns are numbered.
+        ExpectSampleIs(doc, rows,
+                       dbase ? std::vector<std::string>{"HEIGHT", "CHOL", "SMOKING", "D1M1"}
+                             : std::vector<std::string>{"Trait 1", "Trait 2", "Trait 3", "Trait 4"});
+    }
+
+    // Sample/Import on the empty sample of a new program, OK pressed on the proposal.
+    void ImportWhole(bool dbase) {
+        orv::CVesku1View* view = StartEmpty();
+        ASSERT_NE(view, nullptr);
+        std::vector<Row> rows;
+        QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteExample(dbase, &rows));
+        ASSERT_NE(panel, nullptr);
+        ExpectProposal(view->m_import);
+        PressOk(panel);
+        ExpectImportedWhole(*view->GetDocument(), panel, rows, dbase);
+    }
+
     // Sample/New beside the start-up window, Sample/Import there, and OK pressed with the
     // mouse: the main window remembers OK as its field to focus, and OK goes with the panel.
     // The imported sample must stay the window in front once the main window is active: the
@@ -162,29 +193,18 @@ protected:
         orv::CMDIChildWnd* frame = Frame()->MDIGetActive();
         ASSERT_EQ(frame, view->GetParentFrame());
         orv::CVesku1Doc* doc = view->GetDocument();
-        std::string text;
-        const std::vector<Row> rows = ExampleRows(&text);
-        const std::string path =
-            dbase ? WriteFixture("family.dbf", FamilyDbf(rows)) : WriteFixture("headerless.txt", text);
-        QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, path);
+        std::vector<Row> rows;
+        QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteExample(dbase, &rows));
         ASSERT_NE(panel, nullptr);
         ExpectProposal(view->m_import);
-        auto* ok = Control<QPushButton>(panel, orv::IDOK);
-        ASSERT_NE(ok, nullptr);
         // The file dialog gone, the main window is not active yet when OK is pressed (no
         // window manager gives it back at once); it becomes active afterwards.
         ASSERT_FALSE(Frame()->isActiveWindow());
-        QTest::mouseClick(ok, Qt::LeftButton);
-        PumpDeletes();
+        PressOk(panel);
         Frame()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
         Pump();
-        EXPECT_TRUE(m_boxes->Texts().empty());
-        EXPECT_EQ(doc->m_pImport, nullptr);
-        EXPECT_TRUE(panel.isNull() || !panel->isVisible());
-        ExpectSampleIs(*doc, rows,
-                       dbase ? std::vector<std::string>{"HEIGHT", "CHOL", "SMOKING", "D1M1"}
-                             : std::vector<std::string>{"Trait 1", "Trait 2", "Trait 3", "Trait 4"});
+        ExpectImportedWhole(*doc, panel, rows, dbase);
         // The window in front is the one that imported, and the focus stays in it.
         EXPECT_EQ(Frame()->MDIGetActive(), frame);
         EXPECT_EQ(ActiveView(), view);
@@ -195,55 +215,24 @@ protected:
     }
 };
 
-TEST_F(ImportPanelOkAsProposed, AHeaderlessTextImportsWhole) {
-    orv::CVesku1View* view = StartEmpty();
-    ASSERT_NE(view, nullptr);
-    orv::CVesku1Doc* doc = view->GetDocument();
-    std::string text;
-    const std::vector<Row> rows = ExampleRows(&text);
-    ASSERT_EQ(rows.size(), 324u);
-    QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteFixture("headerless.txt", text));
-    ASSERT_NE(panel, nullptr);
-    ExpectProposal(view->m_import);
-    Click(panel, orv::IDOK);
-    PumpDeletes();
-    EXPECT_TRUE(m_boxes->Texts().empty());
-    EXPECT_EQ(doc->m_pImport, nullptr);
-    EXPECT_TRUE(panel.isNull() || !panel->isVisible());
-    ExpectSampleIs(*doc, rows, {"Trait 1", "Trait 2", "Trait 3", "Trait 4"});
-}
+TEST_F(ImportPanelOkAsProposed, AHeaderlessTextImportsWhole) { ImportWhole(false); }
 
-TEST_F(ImportPanelOkAsProposed, ADbaseFileImportsWhole) {
-    orv::CVesku1View* view = StartEmpty();
-    ASSERT_NE(view, nullptr);
-    orv::CVesku1Doc* doc = view->GetDocument();
-    std::string text;
-    const std::vector<Row> rows = ExampleRows(&text);
-    const std::string path = WriteFixture("family.dbf", FamilyDbf(rows));
-    QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, path);
-    ASSERT_NE(panel, nullptr);
-    ExpectProposal(view->m_import);
-    Click(panel, orv::IDOK);
-    PumpDeletes();
-    EXPECT_TRUE(m_boxes->Texts().empty());
-    EXPECT_EQ(doc->m_pImport, nullptr);
-    ExpectSampleIs(*doc, rows, {"HEIGHT", "CHOL", "SMOKING", "D1M1"});
-}
+TEST_F(ImportPanelOkAsProposed, ADbaseFileImportsWhole) { ImportWhole(true); }
 
 TEST_F(ImportPanelOkAsProposed, SettingsThatCannotGiveASampleKeepThePanelWithAMessage) {
     orv::CVesku1View* view = StartEmpty();
     ASSERT_NE(view, nullptr);
     orv::CVesku1Doc* doc = view->GetDocument();
-    std::string text;
-    const std::vector<Row> rows = ExampleRows(&text);
-    QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteFixture("headerless.txt", text));
+    std::vector<Row> rows;
+    QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteExample(false, &rows));
     ASSERT_NE(panel, nullptr);
     // The pedigree column left out: no sample can be made.
     auto* skip = Control<QCheckBox>(panel, CImportColumnsDlg::IDC_SKIP);
     ASSERT_NE(skip, nullptr);
-    skip->click();
-    Click(panel, orv::IDOK);
-    PumpDeletes();
+    ASSERT_TRUE(skip->isVisible() && skip->isEnabled());
+    ClickBox(skip);
+    ASSERT_TRUE(skip->isChecked());
+    PressOk(panel);
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Column for <Pedigree> is not assigned !"});
     ASSERT_FALSE(panel.isNull());
     EXPECT_TRUE(panel->isVisible());
@@ -251,13 +240,11 @@ TEST_F(ImportPanelOkAsProposed, SettingsThatCannotGiveASampleKeepThePanelWithAMe
     EXPECT_TRUE(doc->indList.empty());
     // Taken back in, the same OK imports the file.
     m_boxes->Clear();
-    skip->click();
-    Click(panel, orv::IDOK);
-    PumpDeletes();
-    EXPECT_TRUE(m_boxes->Texts().empty());
-    ExpectSampleIs(*doc, rows, {"Trait 1", "Trait 2", "Trait 3", "Trait 4"});
+    ClickBox(skip);
+    ASSERT_FALSE(skip->isChecked());
+    PressOk(panel);
+    ExpectImportedWhole(*doc, panel, rows, false);
 }
-
 
 TEST_F(ImportPanelOkAsProposed, OkOfAnInactiveWindowKeepsTheImportedSampleInFront) {
     ImportInNewWindow(false);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "app/strviev.h"
 #include "archive/opentextfiles.h"
 #include "framework/ui/filedialogs.h"
+#include "res/resource.h"
 #include "sample/ui/importcolumnsdlg.h"
 #include "tests/app/app_fixture.h"
 #include "tests/common/modal_steps.h"
@@ -86,6 +88,25 @@ protected:
     }
     static orv::CImportColumnsDlg* Panel(orv::CVesku1View* view) {
         return dynamic_cast<orv::CImportColumnsDlg*>(view->GetDocument()->m_pImportPanel);
+    }
+    // Sample/Import through the main window's routing, the file chosen and the options
+    // confirmed: the panel as it proposes the columns of the file at path.
+    orv::CImportColumnsDlg* ImportThroughMenu(orv::CVesku1View* view, const std::string& path) {
+        m_files->Answer(path);
+        orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
+        Frame()->OnCommand(orv::res::ID_SAMPLE_IMPORT);
+        Pump();
+        EXPECT_EQ(steps.Done(), 1u);
+        return Panel(view);
+    }
+    // OK of the panel pressed with the mouse, as a user does: it must be shown and enabled.
+    static void PressOk(orv::CImportColumnsDlg* panel) {
+        auto* ok = Control<QPushButton>(panel, orv::IDOK);
+        ASSERT_NE(ok, nullptr);
+        ASSERT_TRUE(ok->isVisible());
+        ASSERT_TRUE(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        PumpDeletes();
     }
     static orv::CSTrViev* Tree(orv::CVesku1View* view) {
         auto* frame = dynamic_cast<orv::CChildFrame1*>(view->GetParentFrame());
