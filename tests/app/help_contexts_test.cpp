@@ -184,9 +184,10 @@ TEST_F(HelpContexts, F1InTheTraitModelDialogsOpensTheirOwnPages) {
         onList = Asked([&] { PressF1(d.GetDlgItem(orv::IDC_TM_MARKER_LIST)); });
         return int(orv::IDCANCEL);
     });
-    auto* view = dynamic_cast<orv::CVesku1View*>(doc->m_pView);
-    ASSERT_NE(view, nullptr);
-    view->OnCmdMsg(orv::res::ID_TRAIT_MODEL, orv::CN_COMMAND, nullptr, nullptr);
+    // Serial/Trait Model as the menu sends it: through the main frame, enabled for the sample.
+    ASSERT_EQ(Frame()->GetActiveDocument(), doc);
+    ASSERT_TRUE(Frame()->QueryCommandUI(orv::res::ID_TRAIT_MODEL).m_bEnabled);
+    Frame()->OnCommand(orv::res::ID_TRAIT_MODEL);
     ASSERT_TRUE(shown);
     EXPECT_EQ(asked, orv::CSimulPropDlg::kHelpContext);
     EXPECT_EQ(onList, orv::CSimulPropDlg::kHelpContext);

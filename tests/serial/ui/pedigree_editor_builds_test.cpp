@@ -2,6 +2,7 @@
 // the mouse and the dialog's buttons: what the pedigree builder refuses (a 16th child of a
 // family, a 16th family) is refused while it is drawn, so OK builds every drawing it takes;
 // and after a deletion the drawing shows the member numbers "Add" gives.
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <algorithm>
@@ -23,7 +24,16 @@ using namespace orv_apptest;
 using namespace orv;
 using Dlg = CPedigreeStructDlg;
 
-class PedigreeEditorBuilds : public StartedAppTest {};
+class PedigreeEditorBuilds : public StartedAppTest {
+protected:
+    // Serial/Pedigrees/Construct as the menu sends it: through the main frame to the active
+    // sample window, which enables it.
+    void Construct(CVesku1View* view) {
+        ASSERT_EQ(Frame()->GetActiveDocument(), view->GetDocument());
+        ASSERT_TRUE(Frame()->QueryCommandUI(res::ID_PEDIGREES_CONSTRUCT).m_bEnabled);
+        Frame()->OnCommand(res::ID_PEDIGREES_CONSTRUCT);
+    }
+};
 
 // A mouse event on the canvas at the centre of grid cell (col, gen).
 void Mouse(Dlg& dlg, QEvent::Type type, Qt::MouseButton button, int col, int gen, Qt::KeyboardModifiers mods = {}) {
@@ -42,6 +52,36 @@ void DoubleClickFamily(Dlg& dlg, int family) {
     Mouse(dlg, QEvent::MouseButtonRelease, Qt::LeftButton, col, gen);
     Mouse(dlg, QEvent::MouseButtonDblClick, Qt::LeftButton, col, gen);
     Mouse(dlg, QEvent::MouseButtonRelease, Qt::LeftButton, col, gen);
+}
+
+// A left click on a member, as a user selects it.
+void ClickMember(Dlg& dlg, int member) {
+    const CanvasMember& m = dlg.Canvas().members[member];
+    const int col = m.col, gen = m.gen;
+    Mouse(dlg, QEvent::MouseButtonPress, Qt::LeftButton, col, gen);
+    Mouse(dlg, QEvent::MouseButtonRelease, Qt::LeftButton, col, gen);
+}
+
+// A left click on a family node, as a user selects it.
+void ClickFamily(Dlg& dlg, int family) {
+    const CanvasFamily& f = dlg.Canvas().families[family];
+    const int col = f.col, gen = f.gen;
+    Mouse(dlg, QEvent::MouseButtonPress, Qt::LeftButton, col, gen);
+    Mouse(dlg, QEvent::MouseButtonRelease, Qt::LeftButton, col, gen);
+}
+
+// A click on one of the shown dialog's buttons.
+void ClickButton(Dlg& dlg, int id) {
+    auto* b = qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id));
+    ASSERT_NE(b, nullptr) << id;
+    ASSERT_TRUE(b->isVisible()) << id;
+    ASSERT_TRUE(b->isEnabled()) << id;
+    const QPointF at = QRectF(b->rect()).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, b->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(b, &e);
+    }
 }
 
 int Count(const std::vector<std::string>& texts, const std::string& text) {
@@ -73,8 +113,8 @@ TEST_F(PedigreeEditorBuilds, WhatTheBuilderRefusesIsRefusedWhileDrawing) {
                 for (int k = 0; k < 40; ++k) DoubleClickFamily(dlg, 0);
             } else {
                 for (int k = 0; k < 20; ++k) {
-                    dlg.Canvas().SelectMember(dlg.Canvas().memberCount - 1);
-                    dlg.SendCommand(Dlg::IDC_ADD_SPOUSE);
+                    ClickMember(dlg, dlg.Canvas().memberCount - 1);
+                    ClickButton(dlg, Dlg::IDC_ADD_SPOUSE);
                 }
             }
             const CPedigreeCanvas& c = dlg.Canvas();
@@ -82,11 +122,11 @@ TEST_F(PedigreeEditorBuilds, WhatTheBuilderRefusesIsRefusedWhileDrawing) {
             families = c.familyCount;
             for (int f = 0; f < c.familyCount; ++f) sibs = std::max(sibs, c.families[f].childCount);
             dlg.SetDlgItemText(Dlg::IDC_INDEX, "2");
-            dlg.SendCommand(Dlg::IDC_ADD);
-            dlg.SendCommand(IDOK);
+            ClickButton(dlg, Dlg::IDC_ADD);
+            ClickButton(dlg, IDOK);
             return dlg.result();
         });
-        view->OnCmdMsg(res::ID_PEDIGREES_CONSTRUCT, CN_COMMAND, nullptr, nullptr);
+        Construct(view);
         Pump();
         const std::vector<std::string> texts = m_boxes->Texts();
         if (route == 0) {
@@ -122,8 +162,8 @@ TEST_F(PedigreeEditorBuilds, AfterADeleteTheDrawingShowsTheNewMemberNumbers) {
         dlg.Create(nullptr, true);
         dlg.resize(700, 520);
         Pump();
-        dlg.Canvas().SelectFamily(0);
-        dlg.SendCommand(Dlg::IDC_ADD_OFFSPRING);
+        ClickFamily(dlg, 0);
+        ClickButton(dlg, Dlg::IDC_ADD_OFFSPRING);
         DoubleClickFamily(dlg, 0);
         const CPedigreeCanvas& c = dlg.Canvas();
         EXPECT_EQ(c.memberCount, 5);
@@ -134,12 +174,12 @@ TEST_F(PedigreeEditorBuilds, AfterADeleteTheDrawingShowsTheNewMemberNumbers) {
         EXPECT_EQ(c.memberCount, 4);
         for (int i = 0; i < c.memberCount; ++i) after.push_back(c.members[i].name);
         dlg.SetDlgItemText(Dlg::IDC_INDEX, "1");
-        dlg.SendCommand(Dlg::IDC_ADD);
+        ClickButton(dlg, Dlg::IDC_ADD);
         for (const auto& ind : dlg.m_individuals) written.push_back(ind->GetIndividualCode());
-        dlg.SendCommand(IDOK);
+        ClickButton(dlg, IDOK);
         return dlg.result();
     });
-    view->OnCmdMsg(res::ID_PEDIGREES_CONSTRUCT, CN_COMMAND, nullptr, nullptr);
+    Construct(view);
     EXPECT_EQ(before, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(after, (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(written, after);

@@ -127,6 +127,32 @@ protected:
             for (const auto& c : analysis->children) labels.push_back(c->text);
         return labels;
     }
+    // The example marker set, opened with its source sample, and its map imported.
+    struct OpenedSet {
+        CVesku1Doc* sample = nullptr;
+        CMarkerSetDoc* set = nullptr;
+        CMarkerSetView* view = nullptr;
+        CSimulTree* tree = nullptr;
+    };
+    void OpenWithMap(OpenedSet& o) {
+        o.set = OpenExampleMarkerSet(*m_app, &o.sample);
+        ASSERT_NE(o.set, nullptr);
+        o.view = dynamic_cast<CMarkerSetView*>(o.set->m_pView);
+        o.tree = TreeOf(o.view);
+        ASSERT_NE(o.tree, nullptr);
+        ASSERT_EQ(ImportExampleMap(*o.set), 0);
+    }
+    // Stores one per-trait iteration holding the per-trait model's result with these values.
+    static void AddPerTraitResult(CMarkerSetDoc& set, const CComputeModel& perTrait, const std::vector<double>& values) {
+        auto lock = LockRecords(set);
+        auto it = std::make_unique<CIteration>();
+        auto r = std::make_unique<CResult>();
+        r->modelId = perTrait.modelId;
+        r->lnL = -40.0;
+        r->SetValues(values);
+        it->AddResult(std::move(r));
+        set.traitSeance.AddIteration(std::move(it));
+    }
     static bool WaitForTheRun(MessageBoxRecorder& boxes) {
         const bool ended = orv_test::PumpUntil(
             [&] {
@@ -140,13 +166,9 @@ protected:
 };
 
 TEST_F(MarkerSetCommandsEndToEnd, LinkageAddedRunSavedAndReopened) {
-    CVesku1Doc* sample = nullptr;
-    CMarkerSetDoc* set = OpenExampleMarkerSet(*m_app, &sample);
-    ASSERT_NE(set, nullptr);
-    auto* view = dynamic_cast<CMarkerSetView*>(set->m_pView);
-    CSimulTree* tree = TreeOf(view);
-    ASSERT_NE(tree, nullptr);
-    ASSERT_EQ(ImportExampleMap(*set), 0);
+    OpenedSet opened;
+    ASSERT_NO_FATAL_FAILURE(OpenWithMap(opened));
+    auto [sample, set, view, tree] = opened;
     ASSERT_EQ(set->traitEntries.size(), 1u);
     const size_t markers = set->markerList.size();
     QTemporaryDir dir;
@@ -213,16 +235,7 @@ TEST_F(MarkerSetCommandsEndToEnd, LinkageAddedRunSavedAndReopened) {
         const double d = 0.01 * (k + 1);
         perTraitValues.push_back(v + d < perTrait->variant.m_upper[static_cast<size_t>(s)] ? v + d : v - d);
     }
-    {
-        auto lock = LockRecords(*set);
-        auto it = std::make_unique<CIteration>();
-        auto r = std::make_unique<CResult>();
-        r->modelId = perTrait->modelId;
-        r->lnL = -40.0;
-        r->SetValues(perTraitValues);
-        it->AddResult(std::move(r));
-        set->traitSeance.AddIteration(std::move(it));
-    }
+    AddPerTraitResult(*set, *perTrait, perTraitValues);
     ASSERT_EQ(set->traitSeance.nIterations, 1);
 
     // Serial/Run: one case per marker, the linkage model on each.
@@ -410,13 +423,9 @@ TEST_F(MarkerSetCommandsEndToEnd, PerTraitModelsDeletedByEditDeleteAndTheDeleteK
 // apart) have four alleles where the model was added on three; rs205's also holds a
 // recombinant family that the conflict repair has to clear.
 TEST_F(MarkerSetCommandsEndToEnd, HaplotypeLinkageFitsEveryMarkerButTheLastOfAChromosome) {
-    CVesku1Doc* sample = nullptr;
-    CMarkerSetDoc* set = OpenExampleMarkerSet(*m_app, &sample);
-    ASSERT_NE(set, nullptr);
-    auto* view = dynamic_cast<CMarkerSetView*>(set->m_pView);
-    CSimulTree* tree = TreeOf(view);
-    ASSERT_NE(tree, nullptr);
-    ASSERT_EQ(ImportExampleMap(*set), 0);
+    OpenedSet opened;
+    ASSERT_NO_FATAL_FAILURE(OpenWithMap(opened));
+    auto [sample, set, view, tree] = opened;
     const size_t markers = set->markerList.size();
     ASSERT_EQ(markers, 20u);
     QTemporaryDir dir;
@@ -441,14 +450,7 @@ TEST_F(MarkerSetCommandsEndToEnd, HaplotypeLinkageFitsEveryMarkerButTheLastOfACh
         std::vector<double> values;
         for (int32_t k = 0; k < perTrait->nMap; ++k)
             values.push_back(perTrait->variant.m_values[static_cast<size_t>(perTrait->paramMap[k])]);
-        auto lock = LockRecords(*set);
-        auto it = std::make_unique<CIteration>();
-        auto r = std::make_unique<CResult>();
-        r->modelId = perTrait->modelId;
-        r->lnL = -40.0;
-        r->SetValues(values);
-        it->AddResult(std::move(r));
-        set->traitSeance.AddIteration(std::move(it));
+        AddPerTraitResult(*set, *perTrait, values);
     }
     ASSERT_TRUE(set->OnSaveDocument(setPath));
     set->SetPathName(setPath);

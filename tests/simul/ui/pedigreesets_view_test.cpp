@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cstdlib>
+#include <utility>
 
 #include "res/resource.h"
 #include "sample/workarrays.h"
@@ -50,12 +51,18 @@ int32_t Measured(const CSimulDoc& doc, const char* name) {
     return n;
 }
 
-class PedigreeSetsView : public SimWindowTest {};
+class PedigreeSetsView : public SimWindowTest {
+protected:
+    // The example study's window and its document.
+    std::pair<CSimulView*, CSimulDoc*> OpenExample() {
+        CSimulView* view = OpenSimulation(MakeExampleSimulation);
+        return {view, view != nullptr ? DocOf(view) : nullptr};
+    }
+};
 
 TEST_F(PedigreeSetsView, AscertainmentOnOkBuildsTheTemplateSetAndCancelChangesNothing) {
-    CSimulView* view = OpenSimulation(MakeExampleSimulation);
+    auto [view, doc] = OpenExample();
     ASSERT_NE(view, nullptr);
-    CSimulDoc* doc = DocOf(view);
     EXPECT_TRUE(Enabled(view, r::ID_PEDIGREES_ASCERTAINMENT));
     int opened = 0;
     SetModalRunner<CAscertSimDlg>([&](CAscertSimDlg& dlg) {
@@ -87,9 +94,8 @@ TEST_F(PedigreeSetsView, AscertainmentOnOkBuildsTheTemplateSetAndCancelChangesNo
 }
 
 TEST_F(PedigreeSetsView, BivariateSimulationCancelKeepsTheTraitsAndOkRebuildsThem) {
-    CSimulView* view = OpenSimulation(MakeExampleSimulation);
+    auto [view, doc] = OpenExample();
     ASSERT_NE(view, nullptr);
-    CSimulDoc* doc = DocOf(view);
     ASSERT_GE(doc->AddRealTrait("Mine", 3, "", "SimTrait+1"), 0);
     const std::vector<std::string> before = TraitNames(*doc);
     EXPECT_TRUE(Enabled(view, r::ID_ADD_TRAIT_BIVARIATE_SIM));
@@ -206,9 +212,8 @@ TEST_F(PedigreeSetsView, NewDocumentTakesAnOpenSamplesIndividualsAndEditReplaces
 // refuses each further child while drawing; OK then builds the set whole (no refusal of the
 // pedigree builder, no empty sample).
 TEST_F(PedigreeSetsView, EditRefusesA16thChildWhileDrawingAndBuildsTheDrawing) {
-    CSimulView* view = OpenSimulation(MakeExampleSimulation);
+    auto [view, doc] = OpenExample();
     ASSERT_NE(view, nullptr);
-    CSimulDoc* doc = DocOf(view);
     ASSERT_TRUE(Enabled(view, r::ID_PEDIGREES_EDIT));
     int children = 0;
     SetModalRunner<CPedigreeStructDlg>([&](CPedigreeStructDlg& dlg) -> int {

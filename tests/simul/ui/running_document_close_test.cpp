@@ -5,6 +5,8 @@
 // maximising with "Maximization is in progress !!", the main window as its own rule says;
 // the run goes on. Once the run has ended, each route closes.
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 
 #include "framework/ui/filedialogs.h"
 #include "framework/ui/mdichild.h"
@@ -245,7 +247,12 @@ TEST_F(RunningDocumentRefusesEveryClose, ASampleWithAModelMaximising) {
     CChildButton* w = Launch(*ViewOf(doc), doc);
     ASSERT_NE(w, nullptr);
     m_boxes->Clear();
-    w->Dialog()->SendCommand(segr_ids::kRun);
+    // Run clicked on the shown window, as a user starts the maximisation.
+    auto* run = w->Dialog()->findChild<QPushButton*>(QString::number(segr_ids::kRun));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->isVisible());
+    ASSERT_TRUE(run->isEnabled());
+    QTest::mouseClick(run, Qt::LeftButton);
     ASSERT_EQ(doc->m_bMaximizing.load(), 1);
     // Until its end reaches this thread the run is working.
     ExpectEveryCloseRefused(doc, {kMaximizing, kOrvCaption}, [doc] { return doc->m_bMaximizing.load() == 1; });

@@ -54,6 +54,21 @@ protected:
         return ui;
     }
     static void Command(CCmdTarget* target, uint32_t id) { target->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
+    // Runs the command, whose dialog is shown on the screen, handed to check and cancelled;
+    // true when the dialog was shown.
+    template <class Dlg, class Check>
+    static bool ShowAndCheck(CCmdTarget* target, uint32_t id, Check check) {
+        bool shown = false;
+        SetModalRunner<Dlg>([&](Dlg& dlg) -> int {
+            EXPECT_TRUE(dlg.Create(nullptr, true));
+            orv_apptest::Pump();
+            shown = true;
+            check(dlg);
+            return IDCANCEL;
+        });
+        Command(target, id);
+        return shown;
+    }
 };
 
 class GenotypingErrors : public SimMarkersTest {};
@@ -257,7 +272,6 @@ TEST_F(GenotypingErrors, TheTraitModelsMarkerPassesReadWhatTheDialogStored) {
 TEST_F(GenotypingErrors, Screenshot) {
     CVesku1View* view = OpenExample();
     ASSERT_NE(view, nullptr);
-    bool shown = false;
     // The checks of the open dialog (a function of their own, where a failed check may end them).
     const auto check = [&](CGenotypingErrorsDlg& dlg) {
         Fill(dlg, "12", {"0.01", "0.005", "0.02", "0.03", "0.004", "0.05"});
@@ -315,15 +329,7 @@ TEST_F(GenotypingErrors, Screenshot) {
         EXPECT_LT(ok->geometry().right(), cancel->x());
         SaveShot(&dlg, "genotyping_errors_dlg.png");
     };
-    SetModalRunner<CGenotypingErrorsDlg>([&](CGenotypingErrorsDlg& dlg) -> int {
-        EXPECT_TRUE(dlg.Create(nullptr, true));
-        orv_apptest::Pump();
-        shown = true;
-        check(dlg);
-        return IDCANCEL;
-    });
-    Command(view, res::ID_GENOTYPING_ERRORS);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(ShowAndCheck<CGenotypingErrorsDlg>(view, res::ID_GENOTYPING_ERRORS, check));
     EXPECT_EQ(orv::GenotypingErrors().on, 0);
 }
 
@@ -401,7 +407,6 @@ TEST_F(MarkerFilesDialog, Screenshot) {
         if (t->m_nType == TraitChar::kReal) reals.push_back(t->m_strName);
     std::sort(reals.begin(), reals.end());
     ASSERT_GE(reals.size(), 2u);
-    bool shown = false;
     const auto check = [&](CMarkerSimulationDlg& dlg) {
         EXPECT_EQ(dlg.windowTitle(), "Simulation for Markers");
         Item<QLineEdit>(&dlg, CMarkerSimulationDlg::IDC_MAF)->setText("0.25");
@@ -454,15 +459,7 @@ TEST_F(MarkerFilesDialog, Screenshot) {
         EXPECT_EQ(cancel->geometry().right(), traits->geometry().right());
         SaveShot(&dlg, "marker_simulation_dlg.png");
     };
-    SetModalRunner<CMarkerSimulationDlg>([&](CMarkerSimulationDlg& dlg) -> int {
-        EXPECT_TRUE(dlg.Create(nullptr, true));
-        orv_apptest::Pump();
-        shown = true;
-        check(dlg);
-        return IDCANCEL;
-    });
-    Command(view, res::ID_MARKERS_TO_FILES);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(ShowAndCheck<CMarkerSimulationDlg>(view, res::ID_MARKERS_TO_FILES, check));
     EXPECT_TRUE(m_boxes->Texts().empty());
 }
 
