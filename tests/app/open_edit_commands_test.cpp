@@ -159,9 +159,14 @@ protected:
         return ended;
     }
 
-    // The case of every window: typed, Run; then typed, Save, Run; then Save, Run.
-    void TypedStartThenEstimate(const ModelWindow& m, const std::string& typed1, double value1,
-                                const std::string& typed2, double value2) {
+    // The case of every window, opened by open on the bundled example: typed, Run; then
+    // typed, Save, Run; then Save, Run.
+    void TypedStartThenEstimate(const std::function<ModelWindow(orv::CVesku1Doc*)>& open,
+                                const std::string& typed1, double value1, const std::string& typed2,
+                                double value2) {
+        orv::CVesku1Doc* doc = OpenExample();
+        ASSERT_NE(doc, nullptr);
+        const ModelWindow m = open(doc);
         ASSERT_NE(m.panel, nullptr);
         orv::CParamTableDlg* p = m.panel;
         const orv::ParamRow& row = p->m_rows[static_cast<size_t>(m.row)];
@@ -231,24 +236,15 @@ protected:
 };
 
 TEST_F(OpenEditEndsBeforeCommands, SegregationRunsFromTheTypedValueAndShowsItsEstimate) {
-    auto* doc = OpenExample();
-    ASSERT_NE(doc, nullptr);
-    const ModelWindow m = Segregation(doc);
-    TypedStartThenEstimate(m, "7.25", 7.25, "15", 15.0);
+    TypedStartThenEstimate([this](orv::CVesku1Doc* d) { return Segregation(d); }, "7.25", 7.25, "15", 15.0);
 }
 
 TEST_F(OpenEditEndsBeforeCommands, VarianceComponentsRunFromTheTypedValueAndShowTheEstimate) {
-    auto* doc = OpenExample();
-    ASSERT_NE(doc, nullptr);
-    const ModelWindow m = VarianceComponents(doc);
-    TypedStartThenEstimate(m, "20", 20.0, "30", 30.0);
+    TypedStartThenEstimate([this](orv::CVesku1Doc* d) { return VarianceComponents(d); }, "20", 20.0, "30", 30.0);
 }
 
 TEST_F(OpenEditEndsBeforeCommands, LinkageRunsFromTheTypedValueAndShowsTheEstimate) {
-    auto* doc = OpenExample();
-    ASSERT_NE(doc, nullptr);
-    const ModelWindow m = Linkage(doc);
-    TypedStartThenEstimate(m, "0.25", 0.25, "0.1", 0.1);
+    TypedStartThenEstimate([this](orv::CVesku1Doc* d) { return Linkage(d); }, "0.25", 0.25, "0.1", 0.1);
 }
 
 // "abc" in sigma 1 squared: Run (its click()), an option's combo, Edit/Copy through the

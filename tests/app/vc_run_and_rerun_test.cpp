@@ -128,11 +128,6 @@ protected:
             return orv::IDCANCEL;
         });
     }
-    int CountBox(const std::string& text) const {
-        int n = 0;
-        for (const std::string& t : m_boxes->Texts()) n += t == text ? 1 : 0;
-        return n;
-    }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -208,12 +203,10 @@ TEST_F(SaveAfterCancelKeepsTheRun, InTheSegregationWindows) {
     // The bivariate window's run pane, Height with Cholesterol.
     ViewOf(doc)->OnCmdMsg(orv::res::ID_BIVARIATE, orv::CN_COMMAND, nullptr, nullptr);
     Pump();
-    auto* first = dynamic_cast<orv::CBivarTraitDlg*>(orv::g_BivarPanes.pSegrPanes[0]);
-    auto* second = dynamic_cast<orv::CBivarTraitDlg*>(orv::g_BivarPanes.pSegrPanes[1]);
-    auto* runPane = dynamic_cast<orv::CBivarRunDlg*>(orv::g_BivarPanes.pSegrPanes[3]);
-    ASSERT_TRUE(first != nullptr && second != nullptr && runPane != nullptr);
-    first->Choose(orv::segr_ids::kTrait, first->FindExact(orv::segr_ids::kTrait, "Height"));
-    second->Choose(orv::segr_ids::kTrait, second->FindExact(orv::segr_ids::kTrait, "Cholesterol"));
+    orv::CBivarRunDlg* runPane = RunPane();
+    ASSERT_TRUE(TraitPane(0) != nullptr && TraitPane(1) != nullptr && runPane != nullptr);
+    ChooseTrait(TraitPane(0), "Height");
+    ChooseTrait(TraitPane(1), "Cholesterol");
     Pump();
     auto button = [runPane](int id) { return runPane->findChild<QPushButton*>(QString::number(id)); };
     m_boxes->Clear();

@@ -207,6 +207,13 @@ TEST_F(SaveTableDlg, ARefusedTableNameShowsWholeAndTheUserChoosesAgain) {
     bool ran = false;
     auto steps = orv_test::OnNextModal("142", [&](QWidget* w) {
         ran = true;
+        // A failed step leaves the dialog to its Cancel rather than waiting for a user.
+        struct Closer {
+            QWidget* w;
+            ~Closer() {
+                if (w->isVisible()) QTimer::singleShot(0, w, [d = w] { d->close(); });
+            }
+        } closer{w};
         auto* label = Control<QLabel>(w, ids::kLabel);
         auto* box = Control<QLineEdit>(w, ids::kTableBox);
         auto* list = Control<CTableListCtrl>(w, ids::kList);
@@ -222,14 +229,17 @@ TEST_F(SaveTableDlg, ARefusedTableNameShowsWholeAndTheUserChoosesAgain) {
         EXPECT_FALSE(box->isReadOnly());
         EXPECT_EQ(label->text().toStdString(), "Enter New Table Name");
         EXPECT_EQ(TableCount(doc), 3u);
-        // Another name, typed over the refused one: one that the dialog lists.
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        // Another name, typed over the refused one: one that the dialog lists. The box has
+        // the keys, the refused name selected, without a click into it (the focus it has in
+        // the dialog, which the dialog gives back when the message box closes).
+        EXPECT_EQ(w->focusWidget(), box);
+        EXPECT_EQ(box->selectedText().toStdString(), "Table 1");
         QTest::keyClicks(box, "Adults");
         EXPECT_EQ(box->text().toStdString(), "Adults");
         add->click();
         ASSERT_EQ(real.seen.size(), 2u);
         EXPECT_FALSE(box->isReadOnly());
+        EXPECT_EQ(w->focusWidget(), box);
         // An offered table instead.
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                            list->visualItemRect(list->topLevelItem(1)).center());
