@@ -24,7 +24,7 @@ std::string Label(const char* letter, const std::string& sub, bool colon) {
 // "±" and the error; an error that is not known (missing or not finite) leaves both cells
 // empty, so the columns stay where they are and no sign stands before nothing.
 std::string ErrorCells(double e, NumberText fn) {
-    if (!std::isfinite(e) || IsMissing(e)) return "\t";
+    if (!IsKnown(e)) return "\t";
     return std::string(kPlusMinus) + "\t" + fn(e);
 }
 

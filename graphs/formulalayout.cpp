@@ -56,7 +56,7 @@ public:
     // The plus-minus sign: a "-" lowered under the "+" of the signed error drawn at the same x.
     // An error that is not known (missing or not finite) is left out with its sign.
     void PlusMinus(double error) {
-        if (!std::isfinite(error) || IsMissing(error)) return;
+        if (!IsKnown(error)) return;
         Place(FormulaFont::Number, "-", x, ref - m_lastNumber.cy + 3);
         Number("%+.3e ", error);
     }

@@ -334,7 +334,7 @@ bool CGraphFit::FitLogistic() {
     // The errors of a, b and f come from those of the break points. Where the residual sum
     // has no curvature at a break point (points without a trend) its error is not known, and
     // neither are theirs: they stay missing rather than growing from the missing value.
-    const bool breakErrorsKnown = std::isfinite(e1) && std::isfinite(e2) && !IsMissing(e1) && !IsMissing(e2);
+    const bool breakErrorsKnown = IsKnown(e1) && IsKnown(e2);
     const auto known = [&](double e) { return breakErrorsKnown && std::isfinite(e) ? e : kMissingDouble; };
     coef[1] = 4 * offset / span;
     coefErr[1] = known((4 * std::fabs(offset) / std::fabs(span) + 2) * (e1 + e2) / span);

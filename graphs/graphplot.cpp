@@ -524,7 +524,7 @@ void CGraphPlot::DrawPlot(CDC& dc, const GraphDrawContext& cx) {
         dc.SelectPen(redPen);
         for (int k = 0; k < std::min(nOptBreaks, 2); ++k) {
             const double e = optBreakErr[k];
-            if (!std::isfinite(e) || IsMissing(e) || e < 0.0) continue;
+            if (!IsKnown(e) || e < 0.0) continue;
             if (optBreak[k] < 0 || optBreak[k] >= nIntervals) continue;
             const int b = std::clamp(optBreak[k], 0, kMaxCurveIntervals);
             const double from = std::max(breaks[b] - e, axXMin), to = std::min(breaks[b] + e, axXMax);

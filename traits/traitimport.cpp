@@ -24,12 +24,6 @@ namespace {
 // file an imported column came from).
 constexpr int32_t kOriginSource = 1;
 
-// A genotype name must hold a "/" between two characters.
-bool IsGenotypeName(const std::string& name) {
-    const size_t p = name.find('/');
-    return p != std::string::npos && p > 0 && p + 1 < name.size();
-}
-
 struct Record {
     std::string pedigree, individual, value;
     int32_t row = -1;
@@ -145,13 +139,13 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
         });
         if (trait.m_nType == TraitChar::kMarker) {
             const bool genotypes = std::all_of(phenotypes.m_codes.begin(), phenotypes.m_codes.end(),
-                                               [](const auto& code) { return IsGenotypeName(code->m_strName); });
+                                               [](const auto& code) { return IsWellFormedGenotype(code->m_strName); });
             if (genotypes) {
                 BuildMarkerLocus(&trait);
             } else {
                 trait.SetType(TraitChar::kText);
                 each([&](const Record& rec, size_t r) {
-                    if (!IsGenotypeName(rec.value)) notGenotypes.push_back(noted(rec, r, false));
+                    if (!IsWellFormedGenotype(rec.value)) notGenotypes.push_back(noted(rec, r, false));
                 });
             }
         } else if (std::any_of(kinds.begin(), kinds.end(),

@@ -1,5 +1,6 @@
 // Missing-value codes shared by every subsystem. Nothing else spells these numbers.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace orv {
@@ -15,6 +16,9 @@ inline constexpr double kMissingDouble = 99999999.0;
 inline constexpr bool IsMissing(double v) { return v >= kMissingDouble; }
 inline constexpr bool IsMissing(float v) { return static_cast<double>(v) >= kMissingDouble; }
 inline constexpr bool IsMissing(int32_t v) { return v >= kMissingInt; }
+// A result that is known: finite and not missing (an error that could not be computed is
+// stored as missing or comes out infinite).
+inline bool IsKnown(double v) { return std::isfinite(v) && !IsMissing(v); }
 // Text-coded and marker columns: a code below 1 is missing.
 inline constexpr bool IsMissingCode(int32_t code) { return code < 1; }
 

@@ -20,12 +20,12 @@
 #include <memory>
 
 #include "framework/core/msgbox.h"
-#include "framework/core/text.h"
+#include "framework/ui/services.h"
 
 namespace orv {
 
 QString MessageBoxDisplayText(const std::string& bytes) {
-    const QList<uint> points = QString::fromStdString(DisplayText(bytes)).toUcs4();
+    const QList<uint> points = ToQt(bytes).toUcs4();
     QString out;
     out.reserve(points.size());
     for (qsizetype i = 0; i < points.size(); ++i) {
@@ -60,7 +60,7 @@ CMessageBoxDialog::CMessageBoxDialog(const std::string& text, const std::string&
                                      QWidget* parent)
     : QDialog(parent) {
     setObjectName("MessageBox");
-    setWindowTitle(QString::fromStdString(DisplayText(caption)));
+    setWindowTitle(ToQt(caption));
     setModal(true);
 
     auto* grid = new QGridLayout(this);
