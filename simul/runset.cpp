@@ -146,9 +146,10 @@ int CRunSet::NextValue() {
     }
 
     // The document is the value's file from now on, also when it cannot be written: a later
-    // save must not put the emptied analysis over the previous value's file.
+    // save must not put the emptied analysis over the previous value's file. The window names
+    // that file as after Save As, so the user reopens the file that holds the iterations.
     const std::string file = RunSetFileName(m_basePath, m_settings.param, m_current);
-    m_doc.SetPathName(file);
+    m_run.host.SetDocumentPath(m_doc, file);
     // The save shows its own message on failure; the value's results would be lost, so the
     // set stops there.
     if (!m_doc.OnSaveDocument(file)) return CSerialRun::kSequenceEndsSilently;

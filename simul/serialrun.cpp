@@ -132,6 +132,10 @@ void RunHost::ShowCounters(const SerialCounters& counters) {
         });
 }
 
+void RunHost::SetDocumentPath(CSimulDoc& doc, const std::string& path) {
+    Send([&] { DoSetDocumentPath(doc, path); });
+}
+
 void RunHost::Repaint() {
     if (OnUiThread())
         DoRepaint();
@@ -148,6 +152,8 @@ void RunHost::Pause(int) {}
 int RunHost::DoMessage(const std::string& text, unsigned flags) { return orv::MessageBox(text, std::string(), flags); }
 
 bool RunHost::DoAskProgramPath(std::string&) { return false; }
+
+void RunHost::DoSetDocumentPath(CSimulDoc& doc, const std::string& path) { doc.SetPathName(path); }
 
 // ---- CSerialRun: Serial/Run, the worker and the end
 

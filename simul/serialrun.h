@@ -130,6 +130,9 @@ public:
     bool AskProgramPath(std::string& path);
     void ShowCounters(const SerialCounters& counters);
     void Repaint();
+    // The document moves to another file (a run set's value): its path, and on the screen
+    // its windows' titles and the recent-file list, name path from now on.
+    void SetDocumentPath(CSimulDoc& doc, const std::string& path);
     // Runs call on the user-interface thread and waits for it.
     void Send(std::function<void()> call);
     // Queues call to the user-interface thread.
@@ -152,6 +155,8 @@ protected:
     virtual bool DoAskProgramPath(std::string& path);
     virtual void DoShowCounters(const SerialCounters&) {}
     virtual void DoRepaint() {}
+    // The document's path only; the window side renames it as Save As does.
+    virtual void DoSetDocumentPath(CSimulDoc& doc, const std::string& path);
     // A call was queued: the user-interface thread should call ProcessPending soon.
     virtual void Wake() {}
 

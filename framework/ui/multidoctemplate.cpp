@@ -131,12 +131,15 @@ bool DoSave(CDocument* doc, const std::string& pathIn, bool replace) {
         if (path.empty()) return false;
     }
     if (!doc->OnSaveDocument(path)) return false;
-    if (replace) {
-        doc->SetPathName(path);
-        if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
-        for (CMDIChildWnd* f : FramesOfDocument(doc)) f->OnUpdateFrameTitle();
-    }
+    if (replace) SetSavedPathName(doc, path);
     return true;
+}
+
+void SetSavedPathName(CDocument* doc, const std::string& path) {
+    if (doc == nullptr) return;
+    doc->SetPathName(path);
+    if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
+    for (CMDIChildWnd* f : FramesOfDocument(doc)) f->OnUpdateFrameTitle();
 }
 
 bool DoFileSave(CDocument* doc) {

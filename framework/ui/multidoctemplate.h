@@ -45,6 +45,11 @@ std::vector<CMDIChildWnd*> FramesOfDocument(const CDocument* doc);
 // of the document's template); with replace the document takes the new name and the file
 // joins the recent-file list. False when cancelled or failed.
 bool DoSave(CDocument* doc, const std::string& path, bool replace = true);
+// The document takes path as the file it is saved to, as after Save As: its title, the
+// titles of its windows (and so their Window menu entries) and the recent-file list name
+// that file. Whatever moves a document to another file goes through here, so what the user
+// sees never names a file the document no longer writes.
+void SetSavedPathName(CDocument* doc, const std::string& path);
 bool DoFileSave(CDocument* doc);
 // "Save changes to %1?" before a document closes; an untitled document is saved through
 // the Save As dialog.

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "framework/ui/filedialogs.h"
+#include "framework/ui/multidoctemplate.h"
 #include "simul/markersetdoc.h"
 #include "simul/markersetloop.h"
 #include "simul/simuldoc.h"
@@ -43,6 +44,12 @@ void CQtRunHost::DoShowCounters(const SerialCounters& counters) {
 void CQtRunHost::DoRepaint() {
     if (onRepaint) onRepaint();
     else if (m_view) m_view->update();
+}
+
+void CQtRunHost::DoSetDocumentPath(CSimulDoc& doc, const std::string& path) {
+    // As after Save As: the window's title, its Window menu entry and the recent-file list
+    // follow the file the run's autosaves now go to.
+    SetSavedPathName(&doc, path);
 }
 
 namespace {

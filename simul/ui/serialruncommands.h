@@ -46,6 +46,7 @@ protected:
     bool DoAskProgramPath(std::string& path) override;
     void DoShowCounters(const SerialCounters& counters) override;
     void DoRepaint() override;
+    void DoSetDocumentPath(CSimulDoc& doc, const std::string& path) override;
     void Wake() override;
 
 private:

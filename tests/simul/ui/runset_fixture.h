@@ -1,0 +1,69 @@
+// A study in its Simulation window for Serial/Run Set: the example's pedigrees under a model
+// of one gene with no residual correlations, simulated once, with a segregation model; saved
+// as study.sim in the test's folder and opened through the program. The set varies the
+// sibling correlation through the view's command and its dialog.
+#pragma once
+#include <QDir>
+#include <string>
+
+#include "res/resource.h"
+#include "simul/runset.h"
+#include "simul/traitmodel.h"
+#include "simul/ui/simulrundlg.h"
+#include "simul/ui/simulsetdlg.h"
+#include "tests/simul/serialrun_fixture.h"
+#include "tests/simul/ui/simwindow_fixture.h"
+
+namespace orv_simtest {
+
+class RunSetWindowTest : public SimWindowTest {
+protected:
+    static constexpr int kSiblingCor = 2;
+
+    CSimulView* OpenStudy() {
+        path = QDir(m_dir.path()).filePath("study.sim").toStdString();
+        {
+            CSimulDoc doc;
+            CVesku1Doc smp;
+            if (!smp.OnOpenDocument(serial_test::ExamplePath())) return nullptr;
+            doc.AdoptSample(smp);
+            TraitModelSettings s;
+            s.geneLocus[0] = 0;
+            s.herit[0] = 0.5;
+            s.freqIndex[0] = 2;
+            CrtSrand(4242);
+            if (RunTraitModel(doc, s) != 1) return nullptr;
+            serial_test::AddSegregationModel(doc, "Segr");
+            if (!doc.OnSaveDocument(path)) return nullptr;
+        }
+        auto* doc = dynamic_cast<CSimulDoc*>(m_app->GetDocManager().OpenDocumentFile(path));
+        orv_apptest::Pump();
+        return doc != nullptr ? dynamic_cast<CSimulView*>(doc->m_pView) : nullptr;
+    }
+
+    // The sibling correlations from initial to final by step, one iteration a value, through
+    // the view's command and the dialog; returns when the set has ended.
+    void RunSet(CSimulView* view, const char* initial, const char* final, const char* step) {
+        view->runPanel->SetControlText(CSimulRunDlg::IDC_ITERS_ADDED, "1");
+        ASSERT_TRUE(Enabled(view, res::ID_SERIAL_RUN_SET));
+        SetModalRunner<CSimulSetDlg>([&](CSimulSetDlg& dlg) -> int {
+            if (!dlg.Create(nullptr, false)) return IDCANCEL;
+            dlg.SetCurSel(CSimulSetDlg::IDC_PARAMETER, kSiblingCor);
+            dlg.SendCommand(CSimulSetDlg::IDC_PARAMETER, CBN_SELCHANGE);
+            dlg.SetControlText(CSimulSetDlg::IDC_INITIAL, initial);
+            dlg.SetControlText(CSimulSetDlg::IDC_FINAL, final);
+            dlg.SetControlText(CSimulSetDlg::IDC_STEP, step);
+            dlg.OnOK();
+            return dlg.result();
+        });
+        m_boxes->Clear();
+        Run(view, res::ID_SERIAL_RUN_SET);
+        ASSERT_TRUE(orv_test::PumpUntil([] { return g_bSimulRunning.load() == 0; }, 600000));
+        orv_apptest::Pump();
+    }
+
+    // The study's file, study.sim in the test's folder.
+    std::string path;
+};
+
+}  // namespace orv_simtest
