@@ -267,6 +267,7 @@ protected:
     void SetUp() override {
         orv_test::EnsureQtApp();
         SetHelpWindowEnabled(false);
+        realBoxes = std::make_unique<RealBoxes>();  // its timer needs the application
         Fresh();
     }
     // The document with T and T2, an owner that has described nothing, no box seen.
@@ -278,7 +279,7 @@ protected:
         AddTable("T", 4, {"t1"});
         AddTable("T2", 2, {"a", "b"});
         before = {Stored(0), Stored(1)};
-        real.seen.clear();
+        realBoxes->seen.clear();
     }
     CVesku1Doc& doc() { return *docHolder; }
     archtest::FakeOwner& owner() { return *ownerHolder; }
@@ -321,8 +322,8 @@ protected:
         QTest::keyClicks(QApplication::focusWidget(), "T");
         ASSERT_EQ(box->text().toStdString(), "T");
         QTest::mouseClick(Control<QPushButton>(w, ids::kSave), Qt::LeftButton);
-        ASSERT_EQ(real.seen.size(), 1u);
-        EXPECT_EQ(real.seen[0].text, "Table <T> already exist !");
+        ASSERT_EQ(realBoxes->seen.size(), 1u);
+        EXPECT_EQ(realBoxes->seen[0].text, "Table <T> already exist !");
         ASSERT_TRUE(w->isVisible()) << "the refused name ended the dialog";
         ASSERT_EQ(TableCount(doc()), 2u);
         EXPECT_EQ(Stored(0), before[0]) << "T changed";
@@ -347,6 +348,9 @@ protected:
                     if (w->isVisible()) QTimer::singleShot(0, w, [d = w] { d->close(); });
                 }
             } closer{w};
+            // The dialog the user works in (the test process may have no active window).
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
             ASSERT_EQ(Control<CTableListCtrl>(w, ids::kList)->GetItemCount(), 1);  // T2 alone
             step(w);
         });
@@ -358,7 +362,7 @@ protected:
     std::unique_ptr<CVesku1Doc> docHolder;
     std::unique_ptr<archtest::FakeOwner> ownerHolder;
     MessageBoxRecorder recorder;  // the real boxes below replace its handler
-    RealBoxes real;
+    std::unique_ptr<RealBoxes> realBoxes;
     std::vector<std::vector<uint8_t>> before;
 };
 
@@ -372,7 +376,7 @@ TEST_F(SaveInTableNeverFilesElsewhere, ASecondTypedNameTakesTheVariantAlone) {
         QTest::mouseClick(Control<QPushButton>(w, ids::kSave), Qt::LeftButton);
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(real.seen.size(), 1u);
+    EXPECT_EQ(realBoxes->seen.size(), 1u);
     ASSERT_EQ(TableCount(doc()), 3u);
     EXPECT_EQ(TableAt(doc(), 2)->GetName(), "T3");
     EXPECT_EQ(Variants(2), std::vector<std::string>{"Variant1"});
@@ -401,7 +405,7 @@ TEST_F(SaveInTableNeverFilesElsewhere, PickingTheListedTableStoresThereOnce) {
             QTest::mouseClick(Control<QPushButton>(w, ids::kSave), Qt::LeftButton);
         });
         EXPECT_EQ(result, IDOK);
-        EXPECT_EQ(real.seen.size(), 1u);
+        EXPECT_EQ(realBoxes->seen.size(), 1u);
         ASSERT_EQ(TableCount(doc()), 2u);
         EXPECT_EQ(Stored(0), before[0]) << "T changed";
         EXPECT_EQ(Variants(1), (std::vector<std::string>{"a", "b", "Variant3"}));
