@@ -130,6 +130,9 @@ void CSaveTable::OnSelChanged(int item) {
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].item == item) {
             m_nCurrent = static_cast<int>(i);
+            // Clicking a listed table instead of typing a name chooses that table: Save
+            // then keeps the variant there, not in a table of the name the box held.
+            if (m_bNewTable && m_entries[i].table) EndNewTableMode(m_entries[i]);
             ShowEntryText(m_entries[i]);
             return;
         }
@@ -137,14 +140,13 @@ void CSaveTable::OnSelChanged(int item) {
 
 void CSaveTable::OnDoubleClick(int item) {
     if (item >= 0) {
-        if (m_bNewTable) {
-            m_bNewTable = false;
-            m_strLabel = kLabelSave;
-        }
         for (size_t i = 0; i < m_entries.size(); ++i) {
             if (m_entries[i].item != item) continue;
             m_nCurrent = static_cast<int>(i);
             Entry& clicked = m_entries[i];
+            // A double click chooses where Save goes, a variant's table too: the box no
+            // longer shows a new name the variant would not go to.
+            if (m_bNewTable) EndNewTableMode(clicked);
             if (clicked.table) {
                 clicked.opened = true;
                 for (Entry& e : m_entries) e.shown = !e.table && e.tablePos == clicked.tablePos;
@@ -178,22 +180,28 @@ void CSaveTable::OnAddTable() {
     MakeNewTable();
 }
 
-void CSaveTable::MakeNewTable() {
+void CSaveTable::EndNewTableMode(const Entry& chosen) {
+    m_bNewTable = false;
+    m_strLabel = kLabelSave;
+    m_bTableBoxReadOnly = true;
+    if (const Arch_tables* t = TableAt(m_doc, chosen.tablePos)) m_strTableBox = t->GetName();
+}
+
+bool CSaveTable::MakeNewTable() {
     m_bTableBoxReadOnly = true;
     const std::string name = Trimmed(m_strTableBox);
-    // A refused name leaves the mode on with the box open for another one (a double click
-    // on a listed table still ends the mode): a read-only box would leave nothing to do but
-    // repeat the refusal.
+    // A refused name leaves the mode on with the box open for another one (choosing a listed
+    // table ends the mode): a read-only box would leave nothing to do but repeat the refusal.
     if (name.empty()) {
         MessageBox(kMsgEmptyName, kCaption, MB_OK);
         m_bTableBoxReadOnly = false;
-        return;
+        return false;
     }
     for (size_t pos = 0; pos < TableCount(m_doc); ++pos)
         if (const Arch_tables* t = TableAt(m_doc, pos); t != nullptr && t->GetName() == name) {
             MessageBox("Table <" + name + "> already exist !", kCaption, MB_OK);
             m_bTableBoxReadOnly = false;
-            return;
+            return false;
         }
     m_strLabel = kLabelSave;
     m_bNewTable = false;
@@ -215,6 +223,7 @@ void CSaveTable::MakeNewTable() {
     FillList();
     m_strTableBox = name;
     m_nCurrent = static_cast<int>(m_entries.size()) - 1;
+    return true;
 }
 
 bool CSaveTable::SaveInto(Arch_tables& table, const std::string& variantName) {
@@ -276,7 +285,10 @@ void CSaveTable::OnSave() {
     // A name typed into the box while no table is chosen is the new table's: typing it
     // must not wait for a first Save to open the box.
     if (!m_bNewTable && CurrentEntry() == nullptr && !m_bTableBoxReadOnly) m_bNewTable = true;
-    if (m_bNewTable) MakeNewTable();
+    // A refused name stops the Save: the entry chosen before the new name was asked for is
+    // not where the user meant the variant to go. Nothing is stored until the user types
+    // another name or chooses a listed table (the automatic save likewise waits).
+    if (m_bNewTable && !MakeNewTable()) return;
     Entry* current = CurrentEntry();
     if (current == nullptr) {
         MessageBox(kMsgChangeName, kCaption, MB_OK);

@@ -129,8 +129,12 @@ private:
     void FillList();
     void ShowEntryText(const Entry& e);
     Entry* CurrentEntry() { return m_nCurrent >= 0 ? &m_entries[static_cast<size_t>(m_nCurrent)] : nullptr; }
-    // The second press of "Add new table".
-    void MakeNewTable();
+    // The second press of "Add new table": false when the name is refused (nothing is made,
+    // and the mode stays on with the box open for another name).
+    bool MakeNewTable();
+    // A listed table is chosen while a new table's name is asked for: the mode ends and the
+    // box shows the chosen table's name, read-only as when the dialog opened.
+    void EndNewTableMode(const Entry& chosen);
     // Appends the variant(s) to table; false when nothing could be saved and the dialog stays.
     bool SaveInto(Arch_tables& table, const std::string& variantName);
 

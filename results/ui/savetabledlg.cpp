@@ -83,6 +83,8 @@ bool CSaveTableDlg::OnInitDialog() {
     m_pList->InsertColumn(0, CSaveTable::kColumnTitle, LVCFMT_LEFT, m_pList->width() * 2 / 3);
     m_logic.OnInitDialog();
     ShowState();
+    // The automatic save waits for a name when the one it proposed is refused.
+    if (m_logic.NewTableMode()) AskForName();
     return true;
 }
 
@@ -115,6 +117,13 @@ void CSaveTableDlg::OnSave() {
     TakeBoxes();
     m_logic.OnSave();
     ShowState();
+    AskForName();
+}
+
+void CSaveTableDlg::AskForName() {
+    // A Save that stopped for a table name (one refused, or one proposed): the box takes the
+    // keys with the name selected, so typing replaces it.
+    if (!m_logic.m_bClosed && !m_logic.m_bTableBoxReadOnly) FocusControl(ids::kTableBox);
 }
 
 void CSaveTableDlg::OnUpToTables() {
@@ -138,6 +147,12 @@ void CSaveTableDlg::OnListNotify(const ListNotify& n) {
     if (m_bShowing) return;
     if (n.code == LVN_ITEMCHANGED) {
         if ((n.newState & LVIS_SELECTED) == 0 || n.item < 0) return;
+        TakeBoxes();
+        m_logic.OnSelChanged(n.item);
+        ShowState();
+    } else if (n.code == NM_CLICK && n.item >= 0) {
+        // A click on the item that is already selected chooses it too (no selection change
+        // tells of it): after a refused name the user picks the listed table this way.
         TakeBoxes();
         m_logic.OnSelChanged(n.item);
         ShowState();

@@ -39,6 +39,8 @@ private:
     // The boxes' texts into the logic; the logic's state into the controls.
     void TakeBoxes();
     void ShowState();
+    // The table box takes the keys when the logic waits for a table name.
+    void AskForName();
 
     CSaveTable m_logic;
     CTableListCtrl* m_pList = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "framework/core/msgbox.h"
 #include "framework/core/tempdir.h"
@@ -180,16 +181,124 @@ TEST_F(SaveTable, AddNewTableAndItsMessages) {
     EXPECT_EQ(TableCount(doc), 2u);
 }
 
-TEST_F(SaveTable, DuplicateNameOnSaveGoesOnWithTheCurrentEntry) {
-    AddTable("Taken", {"v"});
+// A listed table T2 and a table T of another model, which the dialog does not list.
+class SaveInTableNeverFilesElsewhere : public SaveTable {
+protected:
+    void SetUp() override {
+        SaveTable::SetUp();
+        AddTable("T", {"t1"}, 0, "Age", 4);
+        AddTable("T2", {"a", "b"});
+    }
+    std::vector<std::vector<uint8_t>> Tables() {
+        std::vector<std::vector<uint8_t>> out;
+        for (size_t pos = 0; pos < TableCount(doc); ++pos) out.push_back(orv::testing::Stored(*TableAt(doc, pos)));
+        return out;
+    }
+};
+
+// "T" refused on Save stops that Save with nothing stored, whatever entry was current; the
+// user's next choice alone takes the variant: a click on the listed table, a double click on
+// a variant of the opened table (the box then names that variant's table), a second name.
+TEST_F(SaveInTableNeverFilesElsewhere, ARefusedNameStoresNothingUntilTheUserChooses) {
+    struct Case {
+        const char* name;
+        std::function<void(CSaveTable&)> before;  // ahead of the new-table button
+        std::function<void(CSaveTable&)> choose;
+        std::string table, variant;  // where the variant goes
+    };
+    const Case cases[] = {
+        {"a click on the listed table", [](CSaveTable&) {}, [](CSaveTable& d) { d.OnSelChanged(0); }, "T2",
+         "Variant3"},
+        {"a double click on a variant", [](CSaveTable& d) { d.OnDoubleClick(0); },
+         [this](CSaveTable& d) {
+             ASSERT_EQ(Items(d), (std::vector<std::string>{"a/V", "b/V", "Variant3/V"}));
+             d.OnDoubleClick(1);
+         },
+         "T2", "b"},
+        {"a second name", [](CSaveTable&) {}, [](CSaveTable& d) { d.m_strTableBox = " T3 "; }, "T3", "Variant1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        owner.described.clear();
+        CSaveTable d(doc, owner);
+        d.OnInitDialog();
+        ASSERT_EQ(Items(d), std::vector<std::string>{"T2/T"});
+        c.before(d);
+        const auto tables = Tables();
+        d.OnAddTable();
+        d.m_strTableBox = "T";
+        d.OnSave();
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Table <T> already exist !"});
+        EXPECT_FALSE(d.m_bClosed);
+        EXPECT_EQ(Tables(), tables) << "a table changed";
+        EXPECT_TRUE(owner.described.empty());
+        EXPECT_TRUE(d.NewTableMode());
+        EXPECT_FALSE(d.m_bTableBoxReadOnly);
+        c.choose(d);
+        if (c.table == "T2") {
+            // The choice shows in the box, as when the dialog opened.
+            EXPECT_FALSE(d.NewTableMode());
+            EXPECT_EQ(d.m_strTableBox, "T2");
+            EXPECT_TRUE(d.m_bTableBoxReadOnly);
+            EXPECT_EQ(d.m_strLabel, "Save in Table");
+        }
+        d.OnSave();
+        EXPECT_TRUE(d.m_bClosed);
+        EXPECT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_EQ(owner.described, std::vector<std::string>{c.variant});
+        // The variant is in its table alone.
+        const auto after = Tables();
+        ASSERT_GE(after.size(), tables.size());
+        for (size_t pos = 0; pos < after.size(); ++pos) {
+            Arch_tables& t = *TableAt(doc, pos);
+            if (t.GetName() != c.table) {
+                EXPECT_EQ(after[pos], tables[pos]) << t.GetName() << " changed";
+                continue;
+            }
+            ASSERT_FALSE(t.m_variants.empty());
+            EXPECT_EQ(t.m_variants.back()->GetName(), c.variant);
+            if (pos < tables.size()) {
+                // The table held before, and the variant after it.
+                std::unique_ptr<Arch_column> added = std::move(t.m_variants.back());
+                t.m_variants.pop_back();
+                EXPECT_EQ(orv::testing::Stored(t), tables[pos]) << t.GetName() << " lost or changed a variant";
+                t.m_variants.push_back(std::move(added));
+            } else {
+                EXPECT_EQ(t.m_variants.size(), 1u);
+            }
+        }
+    }
+    EXPECT_EQ(Variants(0), std::vector<std::string>{"t1"});
+    EXPECT_EQ(Variants(1), (std::vector<std::string>{"a", "b", "Variant3", "b"}));
+    ASSERT_EQ(TableCount(doc), 3u);
+    EXPECT_EQ(Variants(2), std::vector<std::string>{"Variant1"});
+}
+
+// The automatic save proposes Table.n+1; when a table of that name exists, it stores nothing
+// (not into the listed table, whose blank name let the proposal run) and waits for a name.
+TEST_F(SaveInTableNeverFilesElsewhere, TheAutomaticSaveWaitsWhenItsNameIsTaken) {
+    owner.settings.W(10) = 5;  // neither T nor T2 fits
+    AddTable(" ", {"v"}, 0, "Age", 5);
+    AddTable("Table.5", {}, 3);
+    owner.autoSave = true;
+    const auto tables = Tables();
     CSaveTable d(doc, owner);
     d.OnInitDialog();
-    d.OnAddTable();
-    d.m_strTableBox = "Taken";
+    ASSERT_EQ(Items(d), std::vector<std::string>{" /T"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Table <Table.5> already exist !"});
+    EXPECT_FALSE(d.m_bClosed);
+    EXPECT_EQ(Tables(), tables) << "a table changed";
+    EXPECT_TRUE(owner.described.empty());
+    EXPECT_TRUE(d.NewTableMode());
+    EXPECT_FALSE(d.m_bTableBoxReadOnly);
+    d.m_strTableBox = "Tdt";
     d.OnSave();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Table <Taken> already exist !"});
-    EXPECT_EQ(Variants(0), (std::vector<std::string>{"v", "Variant2"}));
     EXPECT_TRUE(d.m_bClosed);
+    ASSERT_EQ(TableCount(doc), 5u);
+    EXPECT_EQ(TableAt(doc, 4)->GetName(), "Tdt");
+    EXPECT_EQ(Variants(4), std::vector<std::string>{"Variant1"});
+    for (size_t pos = 0; pos < tables.size(); ++pos) EXPECT_EQ(orv::testing::Stored(*TableAt(doc, pos)), tables[pos]);
 }
 
 // With no fitting table the box takes the new table's name from the start: the name typed
@@ -205,8 +314,7 @@ TEST_F(SaveTable, WithNoTableToChooseTheFirstTypedNameMakesTheTable) {
     // A name that a table already has is refused; the box stays open for another.
     d.m_strTableBox = "Other type";
     d.OnSave();
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Table <Other type> already exist !",
-                                                       "Please change the Name of the Table !"}));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Table <Other type> already exist !"});
     EXPECT_FALSE(d.m_bTableBoxReadOnly);
     EXPECT_FALSE(d.m_bClosed);
     EXPECT_EQ(TableCount(doc), 1u);

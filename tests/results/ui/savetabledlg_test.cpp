@@ -259,4 +259,158 @@ TEST_F(SaveTableDlg, ARefusedTableNameShowsWholeAndTheUserChoosesAgain) {
     EXPECT_TRUE(TableAt(doc, 2)->m_variants.empty());
 }
 
+// A listed table T2 (the model's) and a table T of another model, which the dialog does not
+// list. A name refused on Save stops that Save: nothing goes into T2 (the entry chosen before
+// the name was asked for) nor into T, and the dialog waits with the name box taking the keys.
+class SaveInTableNeverFilesElsewhere : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orv_test::EnsureQtApp();
+        SetHelpWindowEnabled(false);
+        realBoxes = std::make_unique<RealBoxes>();  // its timer needs the application
+        Fresh();
+    }
+    // The document with T and T2, an owner that has described nothing, no box seen.
+    void Fresh() {
+        docHolder = std::make_unique<CVesku1Doc>();
+        ownerHolder = std::make_unique<archtest::FakeOwner>();
+        smptest::MakeTraitSample(doc());
+        owner().settings.W(10) = 2;
+        AddTable("T", 4, {"t1"});
+        AddTable("T2", 2, {"a", "b"});
+        before = {Stored(0), Stored(1)};
+        realBoxes->seen.clear();
+    }
+    CVesku1Doc& doc() { return *docHolder; }
+    archtest::FakeOwner& owner() { return *ownerHolder; }
+    void AddTable(const char* name, int32_t secondKey, std::vector<const char*> variants) {
+        auto t = std::make_unique<Arch_tables>();
+        t->SetDocument(&doc());
+        t->SetName(name);
+        t->SetTraitName("Height");
+        t->SetCovariateText("Age");
+        t->m_nSecondKey = secondKey;
+        for (const char* v : variants) {
+            t->m_variants.push_back(std::make_unique<Arch_column>());
+            t->m_variants.back()->SetName(v);
+        }
+        AppendTable(doc(), std::move(t));
+    }
+    std::vector<uint8_t> Stored(size_t pos) { return orv::testing::Stored(*TableAt(doc(), pos)); }
+    std::vector<std::string> Variants(size_t pos) {
+        std::vector<std::string> out;
+        for (const auto& v : TableAt(doc(), pos)->m_variants) out.push_back(v->GetName());
+        return out;
+    }
+    template <class W>
+    static W* Control(QWidget* dlg, int id) {
+        return dlg->findChild<W*>(QString::number(id));
+    }
+    static void ClickItem(CTableListCtrl* list, int item, bool twice) {
+        const QPoint at = list->visualItemRect(list->topLevelItem(item)).center();
+        if (twice)
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        else
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // The new-table button, the name "T" typed into the box (which has the keys), and Save:
+    // the refusal, with the dialog still open and nothing stored.
+    void RefuseT(QWidget* w) {
+        auto* box = Control<QLineEdit>(w, ids::kTableBox);
+        QTest::mouseClick(Control<QToolButton>(w, ids::kAddTable), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClicks(QApplication::focusWidget(), "T");
+        ASSERT_EQ(box->text().toStdString(), "T");
+        QTest::mouseClick(Control<QPushButton>(w, ids::kSave), Qt::LeftButton);
+        ASSERT_EQ(realBoxes->seen.size(), 1u);
+        EXPECT_EQ(realBoxes->seen[0].text, "Table <T> already exist !");
+        ASSERT_TRUE(w->isVisible()) << "the refused name ended the dialog";
+        ASSERT_EQ(TableCount(doc()), 2u);
+        EXPECT_EQ(Stored(0), before[0]) << "T changed";
+        EXPECT_EQ(Stored(1), before[1]) << "T2 changed";
+        EXPECT_TRUE(owner().described.empty());
+        // The box has the keys with the refused name selected, without a click into it: it is
+        // the dialog's focused widget, which takes the keys while the dialog is active.
+        EXPECT_EQ(w->focusWidget(), box);
+        EXPECT_EQ(box->selectedText().toStdString(), "T");
+        EXPECT_FALSE(box->isReadOnly());
+        EXPECT_EQ(Control<QLabel>(w, ids::kLabel)->text().toStdString(), "Enter New Table Name");
+    }
+    // Runs the dialog with step on it; a failed step leaves the dialog to its Cancel.
+    int Run(const std::function<void(QWidget*)>& step) {
+        CSaveTableDlg dlg(doc(), owner());
+        bool ran = false;
+        auto steps = orv_test::OnNextModal("142", [&](QWidget* w) {
+            ran = true;
+            struct Closer {
+                QWidget* w;
+                ~Closer() {
+                    if (w->isVisible()) QTimer::singleShot(0, w, [d = w] { d->close(); });
+                }
+            } closer{w};
+            // The dialog the user works in (the test process may have no active window).
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            ASSERT_EQ(Control<CTableListCtrl>(w, ids::kList)->GetItemCount(), 1);  // T2 alone
+            step(w);
+        });
+        const int result = dlg.DoModal();
+        EXPECT_TRUE(ran);
+        return result;
+    }
+
+    std::unique_ptr<CVesku1Doc> docHolder;
+    std::unique_ptr<archtest::FakeOwner> ownerHolder;
+    MessageBoxRecorder recorder;  // the real boxes below replace its handler
+    std::unique_ptr<RealBoxes> realBoxes;
+    std::vector<std::vector<uint8_t>> before;
+};
+
+TEST_F(SaveInTableNeverFilesElsewhere, ASecondTypedNameTakesTheVariantAlone) {
+    const int result = Run([&](QWidget* w) {
+        RefuseT(w);
+        if (HasFatalFailure()) return;
+        auto* box = Control<QLineEdit>(w, ids::kTableBox);
+        QTest::keyClicks(w->focusWidget(), "T3");
+        EXPECT_EQ(box->text().toStdString(), "T3");
+        QTest::mouseClick(Control<QPushButton>(w, ids::kSave), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(realBoxes->seen.size(), 1u);
+    ASSERT_EQ(TableCount(doc()), 3u);
+    EXPECT_EQ(TableAt(doc(), 2)->GetName(), "T3");
+    EXPECT_EQ(Variants(2), std::vector<std::string>{"Variant1"});
+    EXPECT_EQ(Stored(0), before[0]) << "T changed";
+    EXPECT_EQ(Stored(1), before[1]) << "T2 changed";
+    EXPECT_EQ(owner().described, std::vector<std::string>{"Variant1"});
+}
+
+// After the refusal the user picks the listed table instead, by a click on it (it was
+// selected before the new-table button, so the click changes no selection) or by a double
+// click: Save keeps the variant in T2, once.
+TEST_F(SaveInTableNeverFilesElsewhere, PickingTheListedTableStoresThereOnce) {
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "double click" : "click");
+        Fresh();
+        const int result = Run([&](QWidget* w) {
+            auto* list = Control<CTableListCtrl>(w, ids::kList);
+            ClickItem(list, 0, false);
+            RefuseT(w);
+            if (HasFatalFailure()) return;
+            ClickItem(list, 0, twice);
+            auto* box = Control<QLineEdit>(w, ids::kTableBox);
+            EXPECT_EQ(box->text().toStdString(), "T2");
+            EXPECT_TRUE(box->isReadOnly());
+            EXPECT_EQ(Control<QLabel>(w, ids::kLabel)->text().toStdString(), "Save in Table");
+            QTest::mouseClick(Control<QPushButton>(w, ids::kSave), Qt::LeftButton);
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(realBoxes->seen.size(), 1u);
+        ASSERT_EQ(TableCount(doc()), 2u);
+        EXPECT_EQ(Stored(0), before[0]) << "T changed";
+        EXPECT_EQ(Variants(1), (std::vector<std::string>{"a", "b", "Variant3"}));
+        EXPECT_EQ(owner().described, std::vector<std::string>{"Variant3"});
+    }
+}
+
 }  // namespace
