@@ -789,6 +789,14 @@ bool CParamTable::CloseEdit() {
     return true;
 }
 
+void CParamTable::CancelEdit() {
+    if (m_nActivePos < 0) return;
+    if (m_bEditTyped && !IsRunning()) SetEditValue(m_dEditStart);
+    HideEdit();
+    EndEdit();
+    Repaint();
+}
+
 void CParamTable::SetEditValue(double value) {
     const int r = RowAt(m_nActivePos);
     if (r < 0) return;

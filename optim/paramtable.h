@@ -142,6 +142,10 @@ public:
     // editor can later overwrite what a run found. False, with the editor left open for a
     // correction, when the text is refused; true when no edit is open.
     bool CloseEdit();
+    // Esc in the editor: what was typed is dropped and the editor closes; the cell (and the
+    // rows equal to it) show the number they had when the edit opened. While the panel's
+    // run goes on its rows are the run's, and the editor just closes.
+    void CancelEdit();
     // Number of a cell: column 1 value, 2 step, 3 upper, 4 lower.
     static double& CellNumber(ParamRow& row, int column);
     static double CellValue(const ParamRow& row, int column) { return CellNumber(const_cast<ParamRow&>(row), column); }

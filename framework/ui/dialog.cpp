@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -184,8 +185,23 @@ bool CDialog::OnHelpInfo() {
 void CDialog::reject() { SendCommand(IDCANCEL); }
 void CDialog::accept() { SendCommand(IDOK); }
 
+bool CDialog::TakesEscape() const {
+    if (isWindow()) return true;
+    // A pane inside a window: Esc is its Cancel only when it has a Cancel button of its own
+    // that could be pressed now, as the button would be.
+    const auto* cancel = findChild<QAbstractButton*>(QString::number(IDCANCEL), Qt::FindDirectChildrenOnly);
+    return cancel != nullptr && !cancel->isHidden() && cancel->isEnabled();
+}
+
 void CDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1 && OnHelpInfo()) return;
+    // Cancel hides a modeless dialog; a pane of a window (a panel, a model pane, a run
+    // panel) would vanish from its window with nothing to bring it back. The key goes on to
+    // the window around it instead: a dialog holding the pane takes it as its own Cancel.
+    if (event->matches(QKeySequence::Cancel) && !TakesEscape()) {
+        event->ignore();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -146,7 +146,12 @@ protected:
 
     void reject() override;
     void accept() override;
+    // F1 asks for help; Esc is the dialog's Cancel (IDCANCEL) when TakesEscape.
     void keyPressEvent(QKeyEvent* event) override;
+    // Whether Esc is this dialog's Cancel: always for a dialog of its own window; for one
+    // embedded in a window (CreateAsChild) only when it has a Cancel button (IDCANCEL) of
+    // its own, shown and enabled. Otherwise Esc passes on to the window around it.
+    bool TakesEscape() const;
 
 private:
     void EnsureBuilt();

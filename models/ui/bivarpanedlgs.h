@@ -85,7 +85,6 @@ public:
     void RunPedigreeSelection() override;
 
     void OnOK() override {}
-    void OnCancel() override {}
 
 protected:
     void BuildDialog() override;

@@ -27,7 +27,6 @@ public:
     CRect TemplateRect() const { return m_rcTemplate; }
 
     void OnOK() override {}      // Enter does not end a modeless model dialog
-    void OnCancel() override {}  // nor does Escape
 
 protected:
     void BuildDialog() override;

@@ -44,7 +44,6 @@ public:
     void Choose(int comboId, int index);
 
     void OnOK() override {}      // Enter does not end a modeless model dialog
-    void OnCancel() override {}  // nor does Escape
     bool OnHelpInfo() override;
 
 protected:

@@ -52,7 +52,6 @@ public:
     void RepaintPanelNow();
 
     void OnOK() override {}      // Enter does not end a modeless model dialog
-    void OnCancel() override {}  // nor does Escape
     std::function<void()> m_onHelp;
     bool OnHelpInfo() override;
 

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -245,6 +247,15 @@ void CParamTableDlg::wheelEvent(QWheelEvent* e) {
         OnLineUp();
     else if (e->angleDelta().y() < 0)
         OnLineDown();
+}
+
+void CParamTableDlg::keyPressEvent(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Cancel) && m_nActivePos >= 0) {
+        CancelEdit();
+        e->accept();
+        return;
+    }
+    CDialog::keyPressEvent(e);
 }
 
 void CParamTableDlg::MoveEditToCell() {

@@ -101,6 +101,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    // Esc in the editor cancels the edit (CancelEdit); the panel itself has no other keys.
+    void keyPressEvent(QKeyEvent* e) override;
 
     void OnEditChange();
 
