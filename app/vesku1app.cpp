@@ -20,6 +20,7 @@
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
+#include "framework/ui/modalrunner.h"
 #include "framework/ui/multidoctemplate.h"
 #include "library/interface/vesku_dll.h"
 #include "res/appres.h"
@@ -258,7 +259,7 @@ void CVesku1App::OnUpdateSerialAnalysis(CCmdUI* pCmdUI) {
 
 void CVesku1App::OnAppAbout() {
     CAboutDlg about(m_pMainWnd);
-    about.DoModal();
+    RunModal(about);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -74,18 +74,31 @@ bool EndsOpenEdits(int id, int notification) {
 
 }  // namespace
 
-bool EndOpenEdits(QWidget* within) {
+namespace {
+
+// The dialogs of the window of within: its MDI child frame, else its top-level window.
+QList<CDialog*> DialogsOfWindow(QWidget* within) {
     QWidget* scope = within;
     for (QWidget* w = within; w != nullptr; w = w->parentWidget()) {
         scope = w;
         if (qobject_cast<CMDIChildWnd*>(w) != nullptr || w->isWindow()) break;
     }
-    if (scope == nullptr) return true;
+    if (scope == nullptr) return {};
     QList<CDialog*> dialogs = scope->findChildren<CDialog*>();
     if (auto* d = qobject_cast<CDialog*>(scope)) dialogs.prepend(d);
-    for (CDialog* d : dialogs)
+    return dialogs;
+}
+
+}  // namespace
+
+bool EndOpenEdits(QWidget* within) {
+    for (CDialog* d : DialogsOfWindow(within))
         if (!d->EndOpenEdit()) return false;
     return true;
+}
+
+void DropOpenEdits(QWidget* within) {
+    for (CDialog* d : DialogsOfWindow(within)) d->DropOpenEdit();
 }
 
 BEGIN_COMMAND_MAP(CDialog, CCmdTarget)

@@ -38,6 +38,10 @@ inline constexpr int IDC_STATIC = -1;
 // of within: its MDI child frame, else its top-level window. False when a dialog refused its
 // text: the command is not to run.
 bool EndOpenEdits(QWidget* within);
+// The window of within goes: its open edits end without a word. A finished number is taken
+// as EndOpenEdits takes it; a text that is not one is dropped and its field keeps what it
+// had, so that nothing typed can keep a window or the program from closing.
+void DropOpenEdits(QWidget* within);
 
 class CDialog : public QDialog, public CCmdTarget, public IDialogControls {
     Q_OBJECT
@@ -132,6 +136,9 @@ public:
     // editor open over its content (the parameter panel) ends it as a click elsewhere does.
     // False: its text was refused (the dialog has said so and keeps the editor open).
     virtual bool EndOpenEdit() { return true; }
+    // What dropping the open edits of a window asks of each of its dialogs (DropOpenEdits):
+    // the editor closes without a message; a text that is not a number is not stored.
+    virtual void DropOpenEdit() {}
 
     virtual void OnOK();
     virtual void OnCancel();

@@ -149,6 +149,9 @@ bool CMDIChildWnd::OnHelpInfo() {
 void CMDIChildWnd::DestroyWindow() {
     if (m_bDestroying) return;
     m_bDestroying = true;
+    // What is still being typed goes with the window: a text that is not a number is not
+    // stored, and nothing asks about it now that the window is going.
+    DropOpenEdits(this);
     CMDIFrameWnd* main = m_pMainFrame;
     const bool wasActive = main != nullptr && main->MdiArea()->activeSubWindow() == this;
     const bool wasMaximized = isMaximized();
@@ -167,9 +170,9 @@ void CMDIChildWnd::DestroyWindow() {
 
 void CMDIChildWnd::closeEvent(QCloseEvent* event) {
     event->ignore();
-    // Closing is a command of the window: an open edit ends first, and a refused text keeps
-    // the window open.
-    if (!m_bDestroying && EndOpenEdits(this)) OnClose();
+    // A text being typed does not keep the window open: when the window goes (DestroyWindow)
+    // its open edits go with it; when the close is refused they stay as they were.
+    if (!m_bDestroying) OnClose();
 }
 
 void CMDIChildWnd::keyPressEvent(QKeyEvent* event) {
@@ -179,8 +182,21 @@ void CMDIChildWnd::keyPressEvent(QKeyEvent* event) {
 
 CCmdTarget* CMDIChildWnd::GetActiveViewCmdTarget() const { return m_pActiveView; }
 
+bool CMDIChildWnd::IsOwnCommand(uint32_t id) {
+    CmdHandlerInfo probe;
+    if (!CFrameCmdRoute::OnCmdMsg(id, CN_COMMAND, nullptr, &probe)) return false;
+    // The application ends this window's route; a temporary target (the document's own
+    // commands) names none.
+    return probe.pTarget == nullptr || probe.pTarget != GetAppCmdTarget();
+}
+
 bool CMDIChildWnd::OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* info) {
-    if (code == CN_COMMAND && ui == nullptr && info == nullptr && !m_bDestroying && !EndOpenEdits(this)) return true;
+    // Only the window's own commands wait for its open edits. The application's (Exit,
+    // About, opening a file) and the main frame's (help, the window commands) do not depend
+    // on them, and a text that is not a number must not lock the whole program.
+    if (code == CN_COMMAND && ui == nullptr && info == nullptr && !m_bDestroying && IsOwnCommand(id) &&
+        !EndOpenEdits(this))
+        return true;
     return CFrameCmdRoute::OnCmdMsg(id, code, ui, info);
 }
 

@@ -52,9 +52,15 @@ public:
     bool IsDestroying() const { return m_bDestroying; }
 
     CCmdTarget* GetActiveViewCmdTarget() const override;
-    // A command that reaches the frame (a menu, a key) first ends the open edits of its
-    // window (EndOpenEdits); when one is refused the command is taken and does not run.
+    // A command of the window's own (IsOwnCommand) that reaches the frame (a menu, a key)
+    // first ends the open edits of its window (EndOpenEdits); when one is refused the
+    // command is taken and does not run. Other commands pass to the rest of the route
+    // whatever is being typed; the window's close drops it (DestroyWindow).
     bool OnCmdMsg(uint32_t id, int code, CCmdUI* ui, CmdHandlerInfo* info) override;
+    // Whether a target of the window's own route takes the command: its views, their
+    // documents or the frame, not the application at the route's end (nor the main frame,
+    // which is not on it).
+    bool IsOwnCommand(uint32_t id);
     // The frame's main view: the one view of a plain frame, the document's own view of a
     // frame that sets a pane beside it (a navigator). The commands that the active pane does
     // not take go to it.

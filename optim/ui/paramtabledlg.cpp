@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "archive/formatnumber.h"
+#include "framework/core/dataexchange.h"
 #include "framework/core/typednumber.h"
 #include "framework/ui/dcqt.h"
 #include "optim/paramdraw.h"
@@ -324,6 +325,21 @@ bool CParamTableDlg::EndOpenEdit() {
     if (!IsRunning()) return CloseEdit();
     if (m_nActivePos >= 0) HideEdit();
     return true;
+}
+
+void CParamTableDlg::DropOpenEdit() {
+    if (m_nActivePos < 0) return;
+    double v = 0.0;
+    const bool refused = !IsRunning() && m_bEditTyped && m_edit != nullptr && m_edit->isVisible() &&
+                         !m_edit->isReadOnly() && !ParseDdxDouble(m_edit->text().toStdString(), v);
+    if (!refused) {
+        EndOpenEdit();
+        return;
+    }
+    // The beginning of a number typed on the way to the text went into the cell; it goes back.
+    SetEditValue(m_dEditStart);
+    HideEdit();
+    Repaint();
 }
 
 void CParamTableDlg::OpenMenu(int row, std::vector<ParamLabel> items) {

@@ -73,6 +73,10 @@ public:
     // the panel's own run goes on its rows are the run's: an editor opened meanwhile just
     // closes, so that nothing typed there can hold up Cancel.
     bool EndOpenEdit() override;
+    // CDialog: the window goes. A number typed is taken as above; a text that is not one is
+    // dropped without a message, and the cell (with the rows linked to it) keeps the value it
+    // had when the edit opened.
+    void DropOpenEdit() override;
 
     // Mouse input in client coordinates (what a click does; the tests call it directly).
     void ClickAt(CPoint p);

@@ -5,19 +5,24 @@
 // Run, takes the number and closes the editor: the run starts from what was typed, and
 // after it the cell shows the run's estimate, no editor is open, a click elsewhere leaves
 // the estimate alone and the next run starts from it. A text that is not a number is refused
-// with the message by every kind of command (a button, an option's combo, a menu command,
-// the window's close) and the command does not run. In the bivariate variance-component
+// with the message by every kind of command of the window (a button, an option's combo, a
+// menu command) and the command does not run. In the bivariate variance-component
 // window the Run of the model pane ends the edit open in the trait pane's panel.
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/launchers.h"
+#include "app/vesku1app.h"
 #include "bivar_panes.h"
+#include "framework/ui/help.h"
 #include "linkage_fixture.h"
 #include "models/ui/bivarframe.h"
 #include "models/ui/bivarpanes.h"
@@ -247,10 +252,11 @@ TEST_F(OpenEditEndsBeforeCommands, LinkageRunsFromTheTypedValueAndShowsTheEstima
     TypedStartThenEstimate([this](orv::CVesku1Doc* d) { return Linkage(d); }, "0.25", 0.25, "0.1", 0.1);
 }
 
-// "abc" in sigma 1 squared: Run (its click()), an option's combo, Edit/Copy through the
-// window's command route and the window's close are each refused with the message; nothing
-// runs, the combo shows its choice from before, the copy buffer is untouched, the window
-// stays, and the editor stays open with the focus for a correction. A number then ends it.
+// "abc" in sigma 1 squared: Run (its click()), an option's combo and Edit/Copy through the
+// window's command route are each refused with the message; nothing runs, the combo shows
+// its choice from before, the copy buffer is untouched, the window stays, and the editor
+// stays open with the focus for a correction. A number then ends it. (The window's close
+// is no command that waits: it drops the text, OpenEditGuardsOnlyItsWindow.)
 TEST_F(OpenEditEndsBeforeCommands, TextThatIsNotANumberStopsEveryCommand) {
     auto* doc = OpenExample();
     ASSERT_NE(doc, nullptr);
@@ -269,7 +275,6 @@ TEST_F(OpenEditEndsBeforeCommands, TextThatIsNotANumberStopsEveryCommand) {
         {"Run", [&] { Press(m, ids::kRun); }},
         {"combo", [&] { ChooseByKey(dlg, orv::major_gene_ids::kAssortative, 'Y'); }},
         {"menu", [&] { orv::ExecuteCommand(dynamic_cast<orv::CCmdTarget*>(m.window), orv::res::ID_EDIT_COPY_PICTURE); }},
-        {"close", [&] { m.window->close(); }},
     };
     for (const auto& [name, command] : commands) {
         SCOPED_TRACE(name);
@@ -353,6 +358,195 @@ TEST_F(OpenEditEndsBeforeCommands, RunInTheModelPaneEndsTheEditOfTheTraitPane) {
     EXPECT_TRUE(model->IsRunning());
     ASSERT_TRUE(orv_test::PumpUntil([this] { return !m_boxes->Texts().empty(); }, 120000));
     EXPECT_EQ(CountBox(kNotANumber), 0);
+}
+
+// A text that is not a number holds up only the commands of its own window. With "abc" typed
+// in a value cell of the segregation window, the program's commands work as ever: Help/About
+// shows its box, Help/Topics its page, the Window menu's Cascade and its list bring another
+// window forward; and the window's own commands (Run, Edit/Copy from the main menu) are
+// still refused with the message. Closing the window, or the program, drops the text.
+class OpenEditGuardsOnlyItsWindow : public OpenEditEndsBeforeCommands {
+protected:
+    void TearDown() override {
+        orv::ClearModalRunners();
+        OpenEditEndsBeforeCommands::TearDown();
+    }
+    // "abc" typed into the row's value cell of a new segregation window on the example.
+    ModelWindow TypedText(orv::CVesku1Doc* doc, const std::string& text = "abc") {
+        ModelWindow m = Segregation(doc);
+        if (m.panel == nullptr) return m;
+        OpenCell(m, m.row);
+        if (::testing::Test::HasFatalFailure()) return ModelWindow{};
+        TypeKeys(text);
+        return m;
+    }
+    // The item of the main frame's menus, chosen as the user chooses it.
+    void ChooseMenu(uint32_t id) {
+        QAction* a = Frame()->FindCommandAction(id);
+        ASSERT_NE(a, nullptr) << id;
+        a->trigger();
+        Pump();
+    }
+    // The about box runs for real and is closed with its OK a moment after it showed.
+    void PlayAboutBox() {
+        orv::SetModalRunner<orv::CAboutDlg>([this](orv::CAboutDlg& box) {
+            QTimer::singleShot(0, &box, [this, &box] {
+                m_aboutShown += box.isVisible() ? 1 : 0;
+                box.EndDialog(orv::IDOK);
+            });
+            return box.DoModal();
+        });
+    }
+    // The text is still the user's: shown in the open editor, nothing of it in the row.
+    static void StillTyped(const ModelWindow& m, double before, const std::string& text = "abc") {
+        EXPECT_TRUE(m.panel->Edit()->isVisible());
+        EXPECT_EQ(m.panel->Edit()->text().toStdString(), text);
+        EXPECT_EQ(m.panel->m_rows[static_cast<size_t>(m.row)].value, before);
+    }
+    // The program ended by exit with "abc" typed in a window.
+    void ExitsWithTheText(const std::function<void()>& exit) {
+        auto* doc = OpenExample();
+        ASSERT_NE(doc, nullptr);
+        const ModelWindow m = TypedText(doc);
+        ASSERT_NE(m.panel, nullptr);
+        QPointer<QWidget> window = m.window;
+        m_boxes->Clear();
+        exit();
+        Pump();
+        EXPECT_EQ(CountBox(kNotANumber), 0);
+        EXPECT_FALSE(Frame()->isVisible());
+        EXPECT_TRUE(m_app->GetDocManager().GetOpenDocuments().empty());
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+    }
+    int m_aboutShown = 0;
+};
+
+TEST_F(OpenEditGuardsOnlyItsWindow, ProgramCommandsWorkAndTheWindowsOwnAreRefused) {
+    auto* doc = OpenExample();
+    ASSERT_NE(doc, nullptr);
+    orv::CMDIChildWnd* sheet = ViewOf(doc)->GetParentFrame();
+    ASSERT_NE(sheet, nullptr);
+    const ModelWindow m = TypedText(doc);
+    ASSERT_NE(m.panel, nullptr);
+    auto* model = dynamic_cast<orv::CMDIChildWnd*>(m.window);
+    ASSERT_EQ(Frame()->MDIGetActive(), model);
+    const double before = m.panel->m_rows[static_cast<size_t>(m.row)].value;
+    PlayAboutBox();
+    QMenu* windows = Frame()->FindPopup("Window");
+    ASSERT_NE(windows, nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        std::function<void()> worked;
+    };
+    const std::vector<Case> cases = {
+        {"Help/About", [&] { ChooseMenu(orv::res::ID_APP_ABOUT); }, [&] { EXPECT_EQ(m_aboutShown, 1); }},
+        {"Help/Topics", [&] { ChooseMenu(orv::res::ID_HELP_TOPICS); },
+         [&] {
+             ASSERT_EQ(orv::HelpRequests().size(), 1u);
+             EXPECT_EQ(orv::HelpRequests()[0].context, 45u);
+         }},
+        {"Window/Cascade",
+         [&] {
+             model->showNormal();
+             sheet->showNormal();
+             Pump();
+             model->move(40, 40);
+             sheet->move(300, 200);
+             model->MDIActivate();
+             ChooseMenu(orv::res::ID_WINDOW_CASCADE);
+         },
+         [&] {
+             // One cascade step apart, the active window in front at the last place.
+             EXPECT_EQ(model->pos() - sheet->pos(), QPoint(Frame()->CascadeStep(), Frame()->CascadeStep()));
+         }},
+        {"Window list",
+         [&] {
+             emit windows->aboutToShow();
+             QAction* entry = nullptr;
+             for (QAction* a : windows->actions())
+                 if (a->text().endsWith(" " + sheet->windowTitle())) entry = a;
+             ASSERT_NE(entry, nullptr);
+             entry->trigger();
+             Pump();
+         },
+         [&] {
+             EXPECT_EQ(Frame()->MDIGetActive(), sheet);
+             model->MDIActivate();
+             Pump();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes->Clear();
+        orv::ClearHelpRequests();
+        c.command();
+        Pump();
+        EXPECT_EQ(CountBox(kNotANumber), 0);
+        c.worked();
+        StillTyped(m, before);
+    }
+
+    // The window's own commands wait for a number: Run (its button) and Edit/Copy (the main
+    // menu's item, which the window takes).
+    orv::g_ParamClipboard = {};
+    const std::vector<std::pair<const char*, std::function<void()>>> own = {
+        {"Run", [&] { Press(m, ids::kRun); }},
+        {"Edit/Copy", [&] { ChooseMenu(orv::res::ID_EDIT_COPY_PICTURE); }},
+    };
+    for (const auto& [name, command] : own) {
+        SCOPED_TRACE(name);
+        m_boxes->Clear();
+        command();
+        Pump();
+        EXPECT_EQ(m_boxes->Texts(), Strings{kNotANumber});
+        EXPECT_FALSE(m.panel->IsRunning());
+        EXPECT_EQ(m.panel->m_pOptim, nullptr);
+        EXPECT_EQ(orv::g_ParamClipboard.valid, 0);
+        StillTyped(m, before);
+    }
+}
+
+// Closing the window with a text that is not a number (its close box) closes it without a
+// word; nothing typed reaches the row a next window of the model starts from, and the sample
+// is not modified by it. "2.5x" went through a whole number on its way.
+TEST_F(OpenEditGuardsOnlyItsWindow, ClosingTheWindowDropsTheText) {
+    for (const char* text : {"abc", "2.5x"}) {
+        SCOPED_TRACE(text);
+        auto* doc = OpenExample();
+        ASSERT_NE(doc, nullptr);
+        const ModelWindow m = TypedText(doc, text);
+        ASSERT_NE(m.panel, nullptr);
+        ASSERT_NE(m.panel->m_pStaging, nullptr);
+        const orv::CModelStaging* staging = m.panel->m_pStaging;
+        const double staged = staging->params[static_cast<size_t>(m.row)].value;
+        const bool modified = doc->IsModified();
+        QPointer<QWidget> window = m.window;
+        m_boxes->Clear();
+        m.window->close();
+        Pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(CountBox(kNotANumber), 0);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(doc->childWindows.empty());
+        EXPECT_EQ(staging->params[static_cast<size_t>(m.row)].value, staged);
+        EXPECT_EQ(doc->IsModified(), modified);
+        // The model opened again starts from the row as it was.
+        const ModelWindow again = Segregation(doc);
+        ASSERT_NE(again.panel, nullptr);
+        EXPECT_EQ(again.panel->m_rows[static_cast<size_t>(again.row)].value, staged);
+    }
+}
+
+// The program ends with a text that is not a number in a window, by Sample/Exit or by the
+// main window's close, without a word.
+TEST_F(OpenEditGuardsOnlyItsWindow, SampleExitEndsTheProgram) {
+    ExitsWithTheText([this] { ChooseMenu(orv::res::ID_APP_EXIT); });
+}
+
+TEST_F(OpenEditGuardsOnlyItsWindow, TheMainWindowsCloseEndsTheProgram) {
+    ExitsWithTheText([this] { Frame()->close(); });
 }
 
 }  // namespace
