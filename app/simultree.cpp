@@ -203,7 +203,7 @@ void CSimulTree::OnDoubleClick(const SimNode* node) {
         auto* stat = const_cast<CStatValue*>(dynamic_cast<const CStatValue*>(node->object));
         if (stat == nullptr) return;
         if (SimDocumentBusy(*document)) {
-            MessageBox(kMsgRunInProgress, kProgramCaption, MB_OK);
+            MessageBox(kMsgRunInProgress, std::string(), MB_OK);
             return;
         }
         CStatValueDlg dlg(*document, stat);

@@ -1,8 +1,9 @@
 #include "archive/partialcorrel.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
+
+#include "framework/core/text.h"
 
 namespace orv {
 
@@ -36,7 +37,6 @@ void BuildPartialCorrelationSheet(CWorkbook& book, const std::string& docTitle, 
     text(1, 2, "Partial Correlations");
     text(3, 1, "No.");
     for (int32_t j = 0; j < m.n; ++j) text(2, j + 2, std::to_string(j + 1));
-    char buf[64];
     for (int32_t i = 0; i < m.n; ++i) {
         text(i + 3, 1, std::to_string(i + 1));
         for (int32_t j = 0; j < m.n; ++j) {
@@ -45,8 +45,7 @@ void BuildPartialCorrelationSheet(CWorkbook& book, const std::string& docTitle, 
                 Fill(cell, kDiagonalColor, kPatternSolid);
                 continue;
             }
-            std::snprintf(buf, sizeof buf, "  %f", m.summary ? m.summary(i, j) : 0.0);
-            text(i + 3, j + 2, buf);
+            text(i + 3, j + 2, FormatFixed("  %f", m.summary ? m.summary(i, j) : 0.0));
             FillByRelation(cell, m.relation ? m.relation(std::max(i, j), std::min(i, j)) : 0);
         }
     }

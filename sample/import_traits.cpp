@@ -45,9 +45,16 @@ bool IsWellFormedGenotype(const std::string& name) {
     return p != std::string::npos && p != 0 && p + 1 < name.size();
 }
 
+bool IsShortGenotype(const std::string& text) {
+    return !text.empty() && text.size() <= 2 && text.find('/') == std::string::npos;
+}
+
 bool CompleteGenotypeNames(TraitChar* trait) {
     if (trait == nullptr || !trait->Phenotypes) return true;
-    CCharCodeList& list = *trait->Phenotypes;
+    return CompleteGenotypeNames(*trait->Phenotypes);
+}
+
+bool CompleteGenotypeNames(CCharCodeList& list) {
     const size_t n = list.m_codes.size();
     struct Slot {
         CCharCode* code = nullptr;
@@ -85,6 +92,25 @@ bool CompleteGenotypeNames(TraitChar* trait) {
         return true;
     }
     return false;
+}
+
+std::function<bool(const std::string&)> KeptFromBeingMarker(const CCharCodeList& names) {
+    // The short forms of the column on their own, and whether some text is neither.
+    CCharCodeList shortForms;
+    bool otherText = false;
+    for (const auto& code : names.m_codes) {
+        const std::string& name = code->m_strName;
+        if (IsWellFormedGenotype(name)) continue;
+        if (IsShortGenotype(name))
+            shortForms.AddMember(name);
+        else
+            otherText = true;
+    }
+    // A column written in short forms that make a marker by themselves (A, B, AB) was kept
+    // from it by the other texts alone; naming its short-form rows too would hide them.
+    if (otherText && !shortForms.m_codes.empty() && CompleteGenotypeNames(shortForms))
+        return [](const std::string& text) { return !IsWellFormedGenotype(text) && !IsShortGenotype(text); };
+    return [](const std::string& text) { return !IsWellFormedGenotype(text); };
 }
 
 void BuildMarkerLocus(TraitChar* trait) {
@@ -223,11 +249,13 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
             BuildMarkerLocus(t);
             continue;
         }
+        const auto kept = KeptFromBeingMarker(*t->Phenotypes);
         t->SetType(TraitChar::kText);
-        // The rows whose texts are no genotype name the fields the user has to mend.
+        // The rows whose texts kept the column from being a marker name the fields the user
+        // has to mend.
         eachRow([&](int32_t k, const std::string& line, int32_t target) {
             const std::string f = field(line, t);
-            if (f != t->m_strMissing && !IsWellFormedGenotype(f))
+            if (f != t->m_strMissing && kept(f))
                 out.notGenotypes.push_back({t->m_strName, k, target, f, false});
         });
     }

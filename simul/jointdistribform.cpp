@@ -6,6 +6,7 @@
 
 #include "framework/core/doctemplate.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/text.h"
 #include "simul/simuldoc.h"
 #include "traits/mathform.h"
 
@@ -22,11 +23,7 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::string Fixed(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%f", v);
-    return buf;
-}
+std::string Fixed(double v) { return FormatFixed("%f", v); }
 
 }  // namespace
 

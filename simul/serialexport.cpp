@@ -79,11 +79,7 @@ std::string Field(const std::string& text, bool quote = false) {
     return out;
 }
 
-void Number(std::string& out, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%f\t", value);
-    out += buf;
-}
+void Number(std::string& out, double value) { out += FormatFixed("%f\t", value); }
 
 // An estimate or log-likelihood: empty when missing.
 void Estimate(std::string& out, double value) {

@@ -148,7 +148,7 @@ bool DeleteSimObject(CSimulDoc& doc, const CObject* object) {
     if (object == nullptr) return true;
     // What a run uses must not be freed under it.
     if (SimDocumentBusy(doc)) {
-        MessageBox(kMsgRunInProgress, kProgramCaption, MB_OK);
+        MessageBox(kMsgRunInProgress, std::string(), MB_OK);
         return false;
     }
     auto lock = LockRecords(doc);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "framework/core/text.h"
 #include "serial/records.h"
 #include "simul/simuldoc.h"
 
@@ -28,11 +29,7 @@ std::string SimRowNumberText(int32_t oneBased) {
     return buf;
 }
 
-std::string SimValueText(double value) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "  %f", value);
-    return buf;
-}
+std::string SimValueText(double value) { return FormatFixed("  %f", value); }
 
 std::string IterationCellText(int32_t row, int column, const CIteration& iteration, const CResult* result,
                               bool analogue, const int32_t* channels) {

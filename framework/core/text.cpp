@@ -1,6 +1,7 @@
 #include "framework/core/text.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -154,6 +155,26 @@ std::string FormatWideExponent(const char* format, int digits, double value) {
     char buf[128];
     std::snprintf(buf, sizeof buf, format, digits, value);
     return WidenExponent(buf);
+}
+
+namespace {
+std::string PrintFixed(const char* format, double value) {
+    const int n = std::snprintf(nullptr, 0, format, value);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, value);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+}  // namespace
+
+std::string FormatFixed(const char* format, double value) {
+    std::string text = PrintFixed(format, value);
+    // A negative value that rounds to zero prints as negative zero does ("-0.000000"): a
+    // zero carries no sign.
+    if (std::signbit(value) && !std::isnan(value) && text == PrintFixed(format, -0.0))
+        return PrintFixed(format, 0.0);
+    return text;
 }
 
 }  // namespace orv

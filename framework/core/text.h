@@ -22,5 +22,9 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // numbers; the C library writes two.
 std::string FormatWideExponent(const char* format, double value);
 std::string FormatWideExponent(const char* format, int digits, double value);
+// One double through a fixed-point printf format ("%f", "  %f", "%.4f"). A value that
+// rounds to zero in that format is written as zero without a minus sign ("0.000000", never
+// "-0.000000"); every other text is the format's own.
+std::string FormatFixed(const char* format, double value);
 
 }  // namespace orv

@@ -1,10 +1,12 @@
 #include "framework/ui/help.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QUrl>
+#include <QWindow>
 
 namespace orv {
 
@@ -21,6 +23,35 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QTextBrowser(parent) {
     setOpenExternalLinks(false);
     resize(640, 480);
 }
+
+void CHelpWindow::keyPressEvent(QKeyEvent* event) {
+    // Esc puts the help away, also where no window manager gives the window a close button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
+}
+
+namespace {
+// While a modal dialog is open Qt passes input only to that dialog and to the windows it
+// owns. Help asked for then (F1 in the dialog) is made a window the dialog owns, so that it
+// can be read, scrolled and closed while the dialog stays open, and the dialog stays usable
+// beside it; asked for with no modal dialog open it is a window of its own. Ownership only
+// (a transient parent): the help keeps its own look and lives on after the dialog.
+void OwnByModalDialog(CHelpWindow* help) {
+    QWidget* modal = QApplication::activeModalWidget();
+    QWindow* owner = modal != nullptr ? modal->windowHandle() : nullptr;
+    help->winId();  // the help's own window, to name its owner
+    QWindow* window = help->windowHandle();
+    if (window == nullptr || window->transientParent() == owner) return;
+    // The window system learns the owner when the window is shown.
+    const bool shown = help->isVisible();
+    if (shown) help->hide();
+    window->setTransientParent(owner);
+    if (shown) help->show();
+}
+}  // namespace
 
 void SetHelpFolder(const QString& folder) { g_folder = folder; }
 
@@ -53,6 +84,7 @@ void ShowHelp(const std::string& file, uint32_t context, bool contents) {
         g_window = new CHelpWindow();
         g_window->setAttribute(Qt::WA_DeleteOnClose);
     }
+    OwnByModalDialog(g_window);
     g_window->setSource(QUrl::fromLocalFile(HelpPagePath(context, contents)));
     g_window->show();
     g_window->raise();

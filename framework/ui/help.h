@@ -23,6 +23,9 @@ class CHelpWindow : public QTextBrowser {
     Q_OBJECT
 public:
     explicit CHelpWindow(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Shows the page of context in the help file (contents when contents is true).

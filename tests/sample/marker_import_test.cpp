@@ -90,6 +90,26 @@ TEST(MarkerImport, AMarkerThatStaysTextNamesItsGenotypeTexts) {
                                  "string 5, individual A|4: \"7\""});
 }
 
+TEST(MarkerColumnNamesTheCulprit, KeyedRowsOfShortFormsNameOnlyTheOtherText) {
+    CVesku1Doc doc;
+    MakeKeyedFamilies(doc);
+    // D1 in short forms for every member, but line 13 (id12, B|b2) reads "ABC": A, B and AB
+    // alone make a marker, so "ABC" alone kept D1 a text trait.
+    std::string rows;
+    for (int i = 1; i <= 13; ++i)
+        rows += "id" + std::to_string(i) + "\tD1\t" + (i == 12 ? "ABC" : (i % 3 == 0 ? "A" : (i % 3 == 1 ? "B" : "AB"))) +
+                "\n";
+    auto s = MarkerImport(doc, rows);
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+    ASSERT_EQ(doc.traitList.size(), 2u);
+    EXPECT_EQ(doc.traitList[1]->m_nType, TraitChar::kText);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "Column <D1> is imported as a text trait, not as a marker: these genotypes are not "
+                                 "two alleles joined by \"/\":\r\n"
+                                 "string 13, individual B|b2: \"ABC\""});
+}
+
 // The sample holds 292 traits: the first new marker is the 293rd, the second asks.
 void FillTo292(CVesku1Doc& doc) {
     while (doc.traitList.size() < 292) doc.traitList.push_back(std::make_unique<TraitChar>(doc.m_nNextTraitKey++));

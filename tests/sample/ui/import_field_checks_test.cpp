@@ -53,7 +53,7 @@ struct NumberCase {
     bool named;       // the message names it
     bool outOfRange;  // named as out of range
 };
-// "" is a missing value as the Parts have empty fields; "NA" is the columns' missing text.
+// An empty field "" is a missing value, as is "NA", the columns' missing text.
 const NumberCase kNumberCases[] = {
     {"abc", true, false}, {"1,5", true, false}, {"12abc", true, false}, {"", false, false},
     {"NA", false, false}, {"-", true, false},   {"1e400", true, true},
@@ -312,6 +312,78 @@ TEST_F(ImportNamesWhatIsNoGenotype, TheColumnStaysTextAndTheMessageNamesTheTexts
     EXPECT_EQ(m_boxes->Texts()[0], "Column <D1M1> is imported as a text trait, not as a marker: these genotypes are "
                                    "not two alleles joined by \"/\":\r\nstring 42, individual " +
                                        ped + "|" + ind + ": \"3/\"");
+}
+
+// ---------------------------------------------------------------------------------------
+// A marker column and the texts that kept it from being one
+
+struct CulpritCase {
+    const char* what;
+    std::vector<const char*> texts;  // the marker texts, one per member, in row order
+    std::vector<size_t> named;       // the members whose texts the message names
+};
+// Short forms (A, B, AB) that make a marker on their own: only the other texts are named,
+// however many short-form rows come first. In a column of allele pairs a short form is
+// itself a culprit and is named.
+std::vector<CulpritCase> CulpritCases() {
+    std::vector<const char*> shortForms;
+    for (int i = 0; i < 30; ++i) shortForms.push_back(i % 3 == 0 ? "A" : (i % 3 == 1 ? "B" : "AB"));
+    std::vector<CulpritCase> cases;
+    cases.push_back({"a long text among short forms", shortForms, {27}});
+    cases.back().texts[27] = "ABC";
+    cases.push_back({"a cut pair among short forms", shortForms, {24}});
+    cases.back().texts[24] = "A/";
+    cases.push_back({"two texts among short forms", shortForms, {3, 26}});
+    cases.back().texts[3] = "A B C";
+    cases.back().texts[26] = "/B";
+    cases.push_back({"a short form and a cut pair among pairs", {}, {4, 8}});
+    for (int i = 0; i < 20; ++i) cases.back().texts.push_back(i % 2 == 0 ? "1/2" : "2/2");
+    cases.back().texts[4] = "7";
+    cases.back().texts[8] = "3/";
+    return cases;
+}
+
+using MarkerColumnNamesTheCulprit = FieldCheckApp;
+
+TEST_F(MarkerColumnNamesTheCulprit, OnlyTheTextsThatKeptTheColumnFromBeingAMarker) {
+    ASSERT_TRUE(Start());
+    bool first = true;
+    for (const CulpritCase& c : CulpritCases()) {
+        SCOPED_TRACE(c.what);
+        // Each case imports into an empty sample of its own (Sample/New after the first).
+        if (!first) Frame()->OnCommand(orv::res::ID_FILE_NEW);
+        first = false;
+        Pump();
+        orv::CVesku1View* view = ActiveView();
+        ASSERT_NE(view, nullptr);
+        orv::CVesku1Doc* doc = view->GetDocument();
+        // Families of ten (two founders and their eight children), one member per text: text
+        // k belongs to member k % 10 + 1 of pedigree P(k / 10 + 1), on line k + 2.
+        auto member = [](size_t k) { return "P" + std::to_string(k / 10 + 1) + "|" + std::to_string(k % 10 + 1); };
+        std::string text = "Ped\tId\tFa\tMo\tSex\tPb\tM1\n";
+        for (size_t k = 0; k < c.texts.size(); ++k) {
+            const size_t m = k % 10 + 1;
+            text += "P" + std::to_string(k / 10 + 1) + "\t" + std::to_string(m) + (m > 2 ? "\t1\t2\t" : "\t\t\t") +
+                    (m == 2 ? "2" : "1") + "\t0\t" + c.texts[k] + "\n";
+        }
+        CImportColumnsDlg* panel = ImportThroughMenu(view, "culprit.txt", text);
+        ASSERT_NE(panel, nullptr);
+        panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
+        panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
+        SetColumn(panel, 7, 3, "");  // a marker
+        m_boxes->Clear();
+        PressOk(panel);
+        ASSERT_EQ(doc->m_pImport, nullptr) << (m_boxes->Texts().empty() ? "" : m_boxes->Texts().front());
+        ASSERT_EQ(doc->traitList.size(), 1u);
+        EXPECT_EQ(doc->traitList[0]->m_nType, TraitChar::kText);
+        std::string expected =
+            "Column <M1> is imported as a text trait, not as a marker: these genotypes are not two alleles joined "
+            "by \"/\":";
+        for (size_t k : c.named)
+            expected += "\r\nstring " + std::to_string(k + 2) + ", individual " + member(k) + ": \"" + c.texts[k] + "\"";
+        ASSERT_EQ(m_boxes->Texts().size(), 1u);
+        EXPECT_EQ(m_boxes->Texts()[0], expected);
+    }
 }
 
 }  // namespace
