@@ -150,6 +150,15 @@ TEST_F(DocumentFilesReadWhole, FilesOfZerosAreRefusedInEveryDocumentType) {
 }
 
 TEST_F(DocumentFilesReadWhole, BytesAfterTheDocumentAreRefused) {
+    // A Simulation study and a marker set as the program saves them.
+    const std::string study = Tmp("study.sim");
+    {
+        orv::CSimulDoc doc;
+        orv_simtest::MakeSimulation(doc, 3);
+        ASSERT_TRUE(doc.OnSaveDocument(study));
+    }
+    const std::string set = Tmp("screen.set");
+    ASSERT_NO_FATAL_FAILURE(SaveExampleMarkerSet(set));
     ASSERT_NO_FATAL_FAILURE(OpenTheUsersSample());
     const std::string example = orv_test::ReadFile(orv_test::SourcePath("examples/example.smp"));
     ASSERT_FALSE(example.empty());
@@ -173,15 +182,7 @@ TEST_F(DocumentFilesReadWhole, BytesAfterTheDocumentAreRefused) {
         ExpectRefused(path, kFormat);
     }
 
-    // A Simulation study and a marker set with bytes after them: refused alike.
-    const std::string study = Tmp("study.sim");
-    {
-        orv::CSimulDoc doc;
-        orv_simtest::MakeSimulation(doc, 3);
-        ASSERT_TRUE(doc.OnSaveDocument(study));
-    }
-    const std::string set = Tmp("screen.set");
-    ASSERT_NO_FATAL_FAILURE(SaveExampleMarkerSet(set));
+    // The study and the marker set with bytes after them: refused alike.
     for (const std::string& path : {study, set}) {
         const std::string bytes = orv_test::ReadFile(path);
         ASSERT_FALSE(bytes.empty());
