@@ -46,6 +46,10 @@ std::string FileErrorMessage(int err, bool saving, const std::string& path) {
         case ENOSPC:
         case EDQUOT:
             return WithName(CDocument::kMsgDiskFull, name);
+        case EFBIG:
+            // Reading: larger than any document. (Writing: the file system's own limit.)
+            if (!saving) return WithName(CDocument::kMsgTooLarge, path);
+            return CDocument::kMsgFailedToSave;
         default:
             return saving ? CDocument::kMsgFailedToSave : CDocument::kMsgFailedToOpen;
     }
@@ -197,6 +201,12 @@ bool CDocument::OnOpenDocument(const std::string& path) {
     try {
         CArchive ar(bytes.data(), bytes.size());
         Serialize(ar);
+        // Every document type ends its file with its last element; bytes after it mean the
+        // file is not what its name says (a longer document of another kind read as far as
+        // this one goes, junk appended, a document written twice, a file of zeros whose
+        // first bytes read as an empty document).
+        if (ar.Remaining() != 0)
+            throw CArchiveException(CArchiveException::generic, "bytes after the document's end");
     } catch (const CArchiveException&) {
         // Whatever the archive or an element reader found wrong: the file is not one of ours.
         failure = kMsgInvalidFormat;

@@ -74,9 +74,13 @@ public:
     // Starts an empty document: DeleteContents, not modified. Returns true.
     virtual bool OnNewDocument();
     // Loads the file: DeleteContents, then Serialize from a loading archive over the file's
-    // bytes. On any failure a message is shown ("Unexpected file format." for whatever the
-    // archive or an element reader refused, the file-system messages below for a file that
-    // cannot be read), DeleteContents runs again (so no half-read data stays) and false is
+    // bytes. The document must take the whole file: what the program writes ends with the
+    // document's last element, so bytes left after Serialize (junk appended, a document
+    // written twice, a file of another kind that begins like this one) are no document of
+    // this kind. On any failure a message is shown ("Unexpected file format." for whatever
+    // the archive or an element reader refused and for bytes left over, kMsgTooLarge for a
+    // file larger than kMaxFileSize, the file-system messages below for a file that cannot
+    // be read), DeleteContents runs again (so no half-read data stays) and false is
     // returned. On success the document is not modified. The path name is the caller's to
     // set (SetPathName). The windowing side opens each file into a new document, so the
     // documents already open are never touched by a failed load.
@@ -111,9 +115,16 @@ public:
     static constexpr const char* kMsgDiskFull = "Disk full while accessing %1.";
     static constexpr const char* kUntitled = "Untitled";
 
-    // Largest file OnOpenDocument reads: 2 GiB, more than any file a 32-bit writer makes,
-    // so a larger file is refused before it is read into memory.
-    static constexpr size_t kMaxFileSize = size_t(1) << 31;
+    // A file larger than kMaxFileSize, refused before any of it is read ("%1": its path).
+    static constexpr const char* kMsgTooLarge = "The file %1 is too large to be a document of this program.";
+
+    // Largest file OnOpenDocument reads: 1 GiB. The documents hold pedigree samples; even
+    // a sample with all 900 of its trait columns in use stores some 3.6 KB an individual,
+    // so 1 GiB is more than a quarter of a million individuals, far beyond the samples a
+    // pedigree analysis runs on (and the program that first wrote these files held a whole
+    // document in a 32-bit address space). Reading a file of several GiB whole takes many
+    // seconds and as much memory before anything could be said about it.
+    static constexpr size_t kMaxFileSize = size_t(1) << 30;
 
 protected:
     // Shows the message of a failed load or save (the text, caption = application title).
