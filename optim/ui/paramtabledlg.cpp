@@ -337,9 +337,7 @@ void CParamTableDlg::DropOpenEdit() {
         return;
     }
     // The beginning of a number typed on the way to the text went into the cell; it goes back.
-    SetEditValue(m_dEditStart);
-    HideEdit();
-    Repaint();
+    CancelEdit();
 }
 
 void CParamTableDlg::OpenMenu(int row, std::vector<ParamLabel> items) {

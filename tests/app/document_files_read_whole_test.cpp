@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <filesystem>
 #include <fstream>
@@ -83,18 +82,15 @@ protected:
 
     // File/Open's way in (the application's open, which finds the template by the file's
     // extension): nothing opens, the one message is shown, and neither the documents open
-    // nor the file changed. Returns the milliseconds the refusal took.
-    qint64 ExpectRefused(const std::string& path, const std::string& message) {
+    // nor the file changed.
+    void ExpectRefused(const std::string& path, const std::string& message) {
         SCOPED_TRACE(path);
         m_boxes->Clear();
         const std::vector<orv::CDocument*> before = OpenDocuments();
         const size_t windows = Frame()->ChildFrames().size();
         const FileState state = StateOf(path);
         EXPECT_GE(state.size, 0);
-        QElapsedTimer t;
-        t.start();
         EXPECT_EQ(m_app->OpenDocumentFile(path), nullptr);
-        const qint64 took = t.elapsed();
         Pump();
         EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{message});
         EXPECT_EQ(m_structureQuestions, 0);
@@ -109,7 +105,6 @@ protected:
             EXPECT_EQ(m_sample->m_nIndividuals, m_sampleIndividuals);
             EXPECT_EQ(m_sample->traitList.size(), m_sampleTraits);
         }
-        return took;
     }
 
     // The program's own marker set of the bundled marker sample (Analysis/Serial Analysis),
@@ -221,9 +216,9 @@ TEST_F(DocumentFilesReadWhole, AFileFarLargerThanAnyDocumentIsRefusedAtOnce) {
         const std::string path = Tmp(c.name);
         { std::ofstream(path, std::ios::binary); }
         fs::resize_file(path, c.size);
-        const qint64 took =
-            ExpectRefused(path, "The file " + path + " is too large to be a document of this program.");
-        EXPECT_LT(took, 1000);
+        // Only the check made before reading gives this message: a file read whole would
+        // have failed as "Unexpected file format." (or not at all, for zeros).
+        ExpectRefused(path, "The file " + path + " is too large to be a document of this program.");
     }
 }
 
