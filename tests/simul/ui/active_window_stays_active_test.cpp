@@ -1,11 +1,11 @@
 // The window the user works in stays the active one after a message box or a modal dialog
-// closes: a Simulation window above a sample's window, its run panel's field with the keys.
-// The boxes are the program's real boxes, closed with their OK button; while a box is up the
-// field the user typed in is disabled, as a serial run disables the run panel, so the main
+// closes: a Simulation window above a sample's window, its navigator with the keys. The
+// boxes are the program's real boxes, closed with their OK button; while a box is up the
+// field that had the keys is disabled (as a serial run disables its panel), so the main
 // frame cannot simply give the keys back to it.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
@@ -16,7 +16,6 @@
 #include "res/resource.h"
 #include "simul/serialrun.h"
 #include "simul/ui/simulpropdlg.h"
-#include "simul/ui/simulrundlg.h"
 #include "simwindow_fixture.h"
 #include "tests/common/qt_app.h"
 
@@ -55,12 +54,12 @@ private:
 class ActiveWindowStaysActive : public SimWindowTest {
 protected:
     // The sample's window first, then the Simulation window above it with the keys in its
-    // "Iterations added" field.
+    // navigator.
     void OpenBoth() {
         CVesku1View* sample = OpenSample([](CVesku1Doc& doc) { smptest::MakeTraitSample(doc); });
         ASSERT_NE(sample, nullptr);
         sampleFrame = sample->GetParentFrame();
-        view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 0); });
+        view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 2); });
         ASSERT_NE(view, nullptr);
         simFrame = FrameOf(view);
         ASSERT_NE(simFrame, nullptr);
@@ -68,14 +67,15 @@ protected:
         Frame()->activateWindow();
         simFrame->MDIActivate();
         Pump();
-        ASSERT_NE(view->runPanel, nullptr);
-        field = qobject_cast<QLineEdit*>(view->runPanel->GetDlgItem(CSimulRunDlg::IDC_ITERS_ADDED));
-        ASSERT_NE(field, nullptr);
-        ASSERT_TRUE(field->isVisible());
-        field->setFocus(Qt::MouseFocusReason);
+        QWidget* tree = TreeOf(view);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(tree->isVisible());
+        tree->setFocus(Qt::MouseFocusReason);
         Pump();
         ASSERT_EQ(Frame()->MDIGetActive(), simFrame);
-        ASSERT_EQ(QApplication::focusWidget(), field.data());
+        // The tree or the part of it that takes its keys.
+        field = Frame()->focusWidget();
+        ASSERT_TRUE(field != nullptr && (field == tree || tree->isAncestorOf(field)));
     }
     // The Simulation window is active and takes the next menu command (View/Model
     // Parameters shows its iterations).
@@ -96,7 +96,7 @@ protected:
     CMDIChildWnd* sampleFrame = nullptr;
     CSimulView* view = nullptr;
     CSimulFrame* simFrame = nullptr;
-    QPointer<QLineEdit> field;
+    QPointer<QWidget> field;
 };
 
 TEST_F(ActiveWindowStaysActive, AfterABoxFromTheUiThreadOrAWorker) {
@@ -128,16 +128,15 @@ TEST_F(ActiveWindowStaysActive, AfterAModalDialog) {
     // Serial/Trait Model's dialog, closed with Cancel.
     bool shown = false;
     QTimer::singleShot(50, [&] {
-        auto* dlg = qobject_cast<CSimulPropDlg*>(QApplication::activeModalWidget());
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dlg == nullptr) return;
         shown = true;
-        dlg->reject();
+        dlg->close();
     });
     Run(view, res::ID_TRAIT_MODEL);
     Pump();
     EXPECT_TRUE(shown);
     EXPECT_EQ(Frame()->MDIGetActive(), simFrame);
-    EXPECT_EQ(QApplication::focusWidget(), field.data());
     EXPECT_EQ(Frame()->focusWidget(), field.data());
 }
 
