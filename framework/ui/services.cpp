@@ -66,8 +66,19 @@ QMdiArea* MdiAreaOf(QWidget* frame) {
     return frame->findChild<QMdiArea*>();
 }
 
-// A field that can take the keys now.
-bool TakesFocus(const QWidget* w) { return w != nullptr && w->isVisible() && w->isEnabled(); }
+// A field that can take the keys now (through the field it hands them to, if any).
+bool TakesFocus(const QWidget* w) {
+    while (w != nullptr && w->focusProxy() != nullptr) w = w->focusProxy();
+    return w != nullptr && w->isVisible() && w->isEnabled();
+}
+
+// The first field inside root that takes the keys, in the order Tab goes through them.
+QWidget* FirstFieldIn(QWidget* root) {
+    QWidget* w = root->nextInFocusChain();
+    for (int guard = 0; w != nullptr && w != root && guard < 10000; ++guard, w = w->nextInFocusChain())
+        if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0 && TakesFocus(w)) return w;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -101,12 +112,13 @@ CKeepActiveWindow::~CKeepActiveWindow() {
                 focus = nullptr;
             if (focus == nullptr) {
                 // The field went (disabled or hidden meanwhile): the window's own choice, its
-                // active view, else the window itself.
+                // active view, its first field that takes keys, else the window itself.
                 QWidget* inside = m_child->focusWidget();
                 if (!TakesFocus(inside) || inside == m_child) inside = nullptr;
                 if (inside == nullptr)
                     if (auto* frame = dynamic_cast<CMDIChildWnd*>(m_child.data()))
                         if (CView* view = frame->GetActiveView(); TakesFocus(view)) inside = view;
+                if (inside == nullptr) inside = FirstFieldIn(m_child);
                 focus = inside != nullptr ? inside : m_child.data();
             }
         }

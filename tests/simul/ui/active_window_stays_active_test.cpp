@@ -81,9 +81,12 @@ protected:
     // Parameters shows its iterations).
     void ExpectSimulationActive() {
         EXPECT_EQ(Frame()->MDIGetActive(), simFrame);
-        QWidget* focus = Frame()->focusWidget();
+        // The main frame has the keys again, in the Simulation window.
+        EXPECT_EQ(QApplication::activeWindow(), Frame());
+        QWidget* focus = QApplication::focusWidget();
         EXPECT_TRUE(focus != nullptr && simFrame->isAncestorOf(focus))
-            << (focus != nullptr ? focus->metaObject()->className() : "no field");
+            << (focus != nullptr ? focus->metaObject()->className() : "no field") << " "
+            << (Frame()->focusWidget() != nullptr ? Frame()->focusWidget()->metaObject()->className() : "none");
         view->displayMode = -1;
         QAction* parameters = Frame()->FindCommandAction(res::ID_MODEL_PARAMETERS);
         ASSERT_NE(parameters, nullptr);
@@ -137,6 +140,8 @@ TEST_F(ActiveWindowStaysActive, AfterAModalDialog) {
     Pump();
     EXPECT_TRUE(shown);
     EXPECT_EQ(Frame()->MDIGetActive(), simFrame);
+    EXPECT_EQ(QApplication::activeWindow(), Frame());
+    EXPECT_EQ(QApplication::focusWidget(), field.data());
     EXPECT_EQ(Frame()->focusWidget(), field.data());
 }
 
