@@ -130,6 +130,7 @@ int CDialog::DoModal() {
     OnInitDialog();
     // A dialog may end itself during its initialisation.
     if (m_bEnding) return result();
+    CKeepActiveWindow keep;
     return exec();
 }
 

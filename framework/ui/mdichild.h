@@ -42,6 +42,10 @@ public:
     virtual void OnUpdateFrameTitle();
     void MDIActivate();
     void MDIMaximize();
+    // The main frame tells the window that it became the active one, or stopped being it,
+    // whatever made it so (a close, a click, the Window menu, a new window); the window that
+    // leaves hears it first. A window with menus of its own puts them into the menu bar here.
+    virtual void OnMDIActivate(bool) {}
 
     // WM_CLOSE: the default asks the document (save changes?) and then destroys the frame.
     // A frame that refuses to close overrides this and does not call the base.

@@ -73,7 +73,10 @@ END_COMMAND_MAP()
 CMDIFrameWnd::CMDIFrameWnd() : m_mdiArea(new QMdiArea(this)), m_idleTimer(new QTimer(this)) {
     setCentralWidget(m_mdiArea);
     m_mdiArea->setObjectName("MdiArea");
+    // The workspace reports every change of the active window, whatever made it (a close,
+    // a click, the Window menu, a new window): the menus, the title and the toolbar follow.
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        FollowActiveChild();
         OnUpdateFrameTitle();
         UpdateCommandUI();
     });
@@ -279,6 +282,19 @@ QMenu* CMDIFrameWnd::WindowMenu() const {
         }
     }
     return nullptr;
+}
+
+void CMDIFrameWnd::FollowActiveChild() {
+    // The workspace's current window, not the signal's: while a box or a dialog has the
+    // keys the workspace reports no active window, yet the document window stays the one
+    // the commands reach.
+    CMDIChildWnd* now = MDIGetActive();
+    if (now == m_activeChild) return;
+    QPointer<CMDIChildWnd> leaving = m_activeChild;
+    m_activeChild = now;
+    if (leaving != nullptr) leaving->OnMDIActivate(false);
+    // The window that left may have activated another meanwhile.
+    if (now != nullptr && m_activeChild == now) now->OnMDIActivate(true);
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const {

@@ -10,6 +10,7 @@
 #pragma once
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <string>
@@ -146,6 +147,8 @@ private:
     void RebuildRecentFiles(QMenu* menu);
     void RebuildWindowList(QMenu* menu);
     void SelectWindow();  // More Windows...: picks any window from a list
+    // Tells the window that leaves and the one that becomes active (OnMDIActivate).
+    void FollowActiveChild();
     QMdiArea* m_mdiArea;
     QToolBar* m_toolBar = nullptr;
     QStatusBar* m_statusBar = nullptr;
@@ -157,6 +160,7 @@ private:
     bool m_bDestroying = false;
     bool m_bInCloseEvent = false;
     QPoint m_lastChildPos{-1, -1};  // where the last child window was placed (none yet)
+    QPointer<CMDIChildWnd> m_activeChild;  // the window told last that it is active
 };
 
 }  // namespace orv

@@ -1,6 +1,9 @@
 #include "framework/ui/services.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -8,7 +11,9 @@
 #include <clocale>
 
 #include "framework/core/text.h"
+#include "framework/ui/mdichild.h"
 #include "framework/ui/messagebox.h"
+#include "framework/ui/view.h"
 
 namespace orv {
 
@@ -42,6 +47,7 @@ namespace {
 QPointer<QWidget> g_boxParent;
 
 int ShowOnUiThread(const std::string& text, const std::string& caption, unsigned flags) {
+    CKeepActiveWindow keep;
     CMessageBoxDialog box(text, caption.empty() ? std::string(kAppTitle) : caption, flags, g_boxParent.data());
     box.exec();
     return box.Answer();
@@ -50,6 +56,79 @@ int ShowOnUiThread(const std::string& text, const std::string& caption, unsigned
 }  // namespace
 
 void SetMessageBoxParent(QWidget* parent) { g_boxParent = parent; }
+
+namespace {
+
+QMdiArea* MdiAreaOf(QWidget* frame) {
+    if (frame == nullptr) return nullptr;
+    if (auto* main = qobject_cast<QMainWindow*>(frame))
+        if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget())) return area;
+    return frame->findChild<QMdiArea*>();
+}
+
+// A field that can take the keys now (through the field it hands them to, if any).
+bool TakesFocus(const QWidget* w) {
+    while (w != nullptr && w->focusProxy() != nullptr) w = w->focusProxy();
+    return w != nullptr && w->isVisible() && w->isEnabled();
+}
+
+// The first field inside root that takes the keys, in the order Tab goes through them.
+QWidget* FirstFieldIn(QWidget* root) {
+    QWidget* w = root->nextInFocusChain();
+    for (int guard = 0; w != nullptr && w != root && guard < 10000; ++guard, w = w->nextInFocusChain())
+        if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0 && TakesFocus(w)) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+CKeepActiveWindow::CKeepActiveWindow()
+    : m_window(QApplication::activeWindow()), m_focus(QApplication::focusWidget()) {
+    QWidget* frame = g_boxParent != nullptr ? g_boxParent.data() : m_window.data();
+    m_area = MdiAreaOf(frame);
+    if (m_area == nullptr) return;
+    m_child = m_area->currentSubWindow();
+    for (QMdiSubWindow* w : m_area->subWindowList()) m_open.append(QPointer<QMdiSubWindow>(w));
+}
+
+bool CKeepActiveWindow::WasOpen(const QMdiSubWindow* child) const {
+    for (const QPointer<QMdiSubWindow>& w : m_open)
+        if (w == child) return true;
+    return false;
+}
+
+CKeepActiveWindow::~CKeepActiveWindow() {
+    QWidget* focus = TakesFocus(m_focus) ? m_focus.data() : nullptr;
+    if (m_area != nullptr) {
+        QMdiSubWindow* now = m_area->currentSubWindow();
+        // A window that the box or dialog opened stays in front with the focus it took.
+        if (now != nullptr && !WasOpen(now)) return;
+        const bool childStays = m_child != nullptr && m_child->isVisible() && m_area->subWindowList().contains(m_child);
+        if (childStays) {
+            if (now != m_child) m_area->setActiveSubWindow(m_child);
+            // A field of the main frame outside that window would take the activation with it.
+            if (focus != nullptr && focus->window() == m_area->window() && m_area->isAncestorOf(focus) &&
+                !m_child->isAncestorOf(focus))
+                focus = nullptr;
+            if (focus == nullptr) {
+                // The field went (disabled or hidden meanwhile): the window's own choice, its
+                // active view, its first field that takes keys, else the window itself.
+                QWidget* inside = m_child->focusWidget();
+                if (!TakesFocus(inside) || inside == m_child) inside = nullptr;
+                if (inside == nullptr)
+                    if (auto* frame = dynamic_cast<CMDIChildWnd*>(m_child.data()))
+                        if (CView* view = frame->GetActiveView(); TakesFocus(view)) inside = view;
+                if (inside == nullptr) inside = FirstFieldIn(m_child);
+                focus = inside != nullptr ? inside : m_child.data();
+            }
+        }
+    }
+    // The field first, so that the window activated next gives it the keys.
+    if (focus != nullptr && focus != QApplication::focusWidget()) focus->setFocus(Qt::OtherFocusReason);
+    QWidget* active = QApplication::activeWindow();
+    if (m_window != nullptr && m_window->isVisible() && active != m_window && (active == nullptr || !active->isVisible()))
+        m_window->activateWindow();
+}
 
 int ShowQtMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     QCoreApplication* app = QCoreApplication::instance();

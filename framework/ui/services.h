@@ -1,7 +1,9 @@
 // Services of the class-library stand-in that need Qt: the UI-thread dispatcher, the real
 // message box, the profile on QSettings, and the set-up that installs them.
 #pragma once
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <QString>
 #include <memory>
@@ -11,6 +13,8 @@
 #include "framework/core/msgbox.h"
 #include "framework/core/profile.h"
 
+class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace orv {
@@ -44,6 +48,30 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, unsign
 
 // Window that owns the boxes (the main frame); null: no parent.
 void SetMessageBoxParent(QWidget* parent);
+
+// Held while a message box or a modal dialog runs (from the user-interface thread or handed
+// over from a worker): notes the active window, the main frame's active document window and
+// the focused field, and gives them back when the box or dialog has closed. Left alone, the
+// window system hands the activation to no window at all (without a window manager the keys
+// then go nowhere), and the main frame, activated again with a field that was disabled or
+// hidden meanwhile, gives the focus to the first field of its first document window, which
+// brings that window to the front. A window the box or dialog opened keeps the front; windows
+// closed meanwhile are left alone.
+class CKeepActiveWindow {
+public:
+    CKeepActiveWindow();
+    ~CKeepActiveWindow();
+    CKeepActiveWindow(const CKeepActiveWindow&) = delete;
+    CKeepActiveWindow& operator=(const CKeepActiveWindow&) = delete;
+
+private:
+    bool WasOpen(const QMdiSubWindow* child) const;
+    QPointer<QWidget> m_window;  // the active top-level window
+    QPointer<QWidget> m_focus;   // the field with the keys
+    QPointer<QMdiArea> m_area;   // the main frame's workspace
+    QPointer<QMdiSubWindow> m_child;
+    QList<QPointer<QMdiSubWindow>> m_open;  // the document windows open before
+};
 
 // The registry profile as an INI file: organisation "Local AppWizard-Generated
 // Applications", application "vesku1", with the sections and keys the Windows program used

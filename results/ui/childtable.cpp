@@ -149,11 +149,6 @@ END_COMMAND_MAP()
 
 CChildTable::CChildTable() {
     setObjectName("CChildTable");
-    // Activation and deactivation as the MDI area reports them.
-    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates was, Qt::WindowStates now) {
-        const bool before = was.testFlag(Qt::WindowActive), after = now.testFlag(Qt::WindowActive);
-        if (before != after) OnMDIActivate(after);
-    });
 }
 
 CChildTable::~CChildTable() {
@@ -420,6 +415,7 @@ void CChildTable::MergeTools(bool active) {
     const QList<QAction*> actions = bar->actions();
     auto at = [&](int i) { return i < actions.size() ? actions.at(i) : nullptr; };
     if (active) {
+        m_bToolsMerged = true;
         if (IsToolsPopup(at(1)) || IsToolsPopup(at(2))) return;
         auto* tools = new QMenu(QString::fromLatin1(kToolsText), bar);
         tools->setObjectName("ToolsPopup");
@@ -432,6 +428,10 @@ void CChildTable::MergeTools(bool active) {
         if (QAction* before = at(2)) bar->insertMenu(before, tools);
         else bar->addMenu(tools);
     } else {
+        // Only the window whose popup it is takes it away: a table window that closes or
+        // goes after another table window became active leaves that one its popup.
+        if (!m_bToolsMerged) return;
+        m_bToolsMerged = false;
         for (int i : {1, 2})
             if (IsToolsPopup(at(i))) {
                 QMenu* m = at(i)->menu();

@@ -68,7 +68,7 @@ public:
     virtual void OnLButtonDown(int x, int y);
     void OnSize(int cx, int cy);
     // Activation: the layout runs first; the Tools popup joins or leaves the main menu.
-    void OnMDIActivate(bool active);
+    void OnMDIActivate(bool active) override;
 
     // CSampleChildWindow
     void Repaint() override;
@@ -137,6 +137,7 @@ protected:
     int m_nSelected = -1;
     const Arch_column* m_pSelectedVariant = nullptr;
     bool m_bInDocument = false;
+    bool m_bToolsMerged = false;  // the Tools popup in the menu bar is this window's
     bool m_bClosing = false;
 };
 

@@ -500,4 +500,60 @@ TEST_F(Rerun, VarianceComponentCovariateListAndBivariatePane) {
     EXPECT_EQ(made[0]->windowTitle(), "Bivariate Variance Component");
 }
 
+// The menu bar follows the active window whatever made it active: a results-table window
+// under another window gets its Tools popup (with Error Function) once the window above it
+// closes, and loses it again to a click on the sample window.
+class MenuBarFollowsTheActiveWindow : public TableWindowTest {
+protected:
+    bool ErrorFunctionInMenu() const {
+        QAction* a = Frame()->FindCommandAction(res::ID_ERROR_FUNCTION);
+        return a != nullptr && ToolsPopups() == 1;
+    }
+};
+
+TEST_F(MenuBarFollowsTheActiveWindow, TheTableGetsItsToolsWhenTheWindowAboveCloses) {
+    // The window above the table: another table window, the window of another sample.
+    for (const char* above : {"table", "sample window"}) {
+        SCOPED_TRACE(above);
+        orv::CVesku1View* view = OpenTraitSample();
+        ASSERT_NE(view, nullptr);
+        orv::CVesku1Doc* doc = view->GetDocument();
+        AddTable(*doc, 0, "T1");
+        AddTable(*doc, 9, "T2");
+        orv::CChildTable* table = OpenFromTree(view, "T1");
+        ASSERT_NE(table, nullptr);
+        QMdiArea* area = Frame()->MdiArea();
+        orv::CMDIChildWnd* top = nullptr;
+        if (std::string(above) == "table") {
+            top = OpenFromTree(view, "T2");
+        } else {
+            orv::CVesku1View* other = OpenTraitSample();
+            ASSERT_NE(other, nullptr);
+            top = other->GetParentFrame();
+        }
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(top, table);
+        ASSERT_EQ(Frame()->MDIGetActive(), top);
+        // The window above closes as its close box closes it.
+        top->close();
+        Pump();
+        ASSERT_EQ(Frame()->MDIGetActive(), table);
+        EXPECT_TRUE(ErrorFunctionInMenu());
+        EXPECT_EQ(Frame()->menuBar()->actions().at(2)->menu()->title(), "Tools");
+        // A click on the sample's window takes the table's menu away; back to the table, it
+        // is there again.
+        area->setActiveSubWindow(view->GetParentFrame());
+        Pump();
+        EXPECT_EQ(ToolsPopups(), 0);
+        area->setActiveSubWindow(table);
+        Pump();
+        EXPECT_TRUE(ErrorFunctionInMenu());
+        // The table closes last: nothing of its menu stays behind.
+        table->close();
+        Pump();
+        EXPECT_EQ(ToolsPopups(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 }  // namespace
