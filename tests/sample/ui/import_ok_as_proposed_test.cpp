@@ -197,8 +197,16 @@ protected:
         QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteExample(dbase, &rows));
         ASSERT_NE(panel, nullptr);
         ExpectProposal(view->m_import);
-        // The file dialog gone, the main window is not active yet when OK is pressed (no
-        // window manager gives it back at once); it becomes active afterwards.
+        // The main window is not active when OK is pressed (another program's window took
+        // the activation and went, and no window manager gives it back at once); it becomes
+        // active afterwards.
+        {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        Pump();
         ASSERT_FALSE(Frame()->isActiveWindow());
         PressOk(panel);
         Frame()->activateWindow();
