@@ -154,14 +154,7 @@ protected:
         set.traitSeance.AddIteration(std::move(it));
     }
     static bool WaitForTheRun(MessageBoxRecorder& boxes) {
-        const bool ended = orv_test::PumpUntil(
-            [&] {
-                for (const std::string& t : boxes.Texts())
-                    if (t == kMsgSimulationFinished || t == kMsgSimulationStopped) return true;
-                return false;
-            },
-            600000);
-        return ended && orv_test::PumpUntil([] { return g_bSimulRunning.load() == 0; }, 60000);
+        return WaitForSerialRunEnd(boxes);
     }
 };
 

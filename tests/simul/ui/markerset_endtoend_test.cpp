@@ -225,14 +225,7 @@ TEST_F(MarkerSetEndToEnd, SerialRunToTheEndAndReopenedWithItsTable) {
     for (int id : {CSimulRunDlg::IDC_WITHOUT_MAX, CSimulRunDlg::IDC_SAVE_STATS_ONLY, CSimulRunDlg::IDC_PVALUE_LABEL,
                    CSimulRunDlg::IDC_PVALUE})
         EXPECT_FALSE(view->runPanel->IsShown(id)) << id;
-    ASSERT_TRUE(orv_test::PumpUntil(
-        [&] {
-            for (const std::string& t : m_boxes->Texts())
-                if (t == kMsgSimulationFinished || t == kMsgSimulationStopped) return true;
-            return false;
-        },
-        600000));
-    ASSERT_TRUE(orv_test::PumpUntil([] { return g_bSimulRunning.load() == 0; }, 60000));
+    ASSERT_TRUE(WaitForSerialRunEnd(*m_boxes));
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{kMsgSimulationFinished});
     EXPECT_EQ(sample->m_bSerialRunning.load(), 0);
     ASSERT_EQ(set->seance.nIterations, static_cast<int32_t>(markers * traits));

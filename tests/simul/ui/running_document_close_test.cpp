@@ -22,11 +22,13 @@
 #include "tests/common/qt_app.h"
 #include "tests/simul/serialrun_fixture.h"
 #include "tests/simul/ui/markerset_example.h"
+#include "tests/simul/ui/simwindow_fixture.h"
 
 namespace {
 
 using namespace orv;
 using orv_apptest::Pump;
+using orv_simtest::WaitForSerialRunEnd;
 
 constexpr const char* kSimulationRunning = "Simulation in progress !";
 constexpr const char* kSerialRunning = "Serial analysis is in progress !!";
@@ -124,14 +126,7 @@ protected:
 
     // Waits for the serial run's end message.
     bool WaitForSerialEnd() {
-        const bool ended = orv_test::PumpUntil(
-            [this] {
-                for (const std::string& t : m_boxes->Texts())
-                    if (t == kMsgSimulationFinished || t == kMsgSimulationStopped) return true;
-                return false;
-            },
-            600000);
-        return ended && orv_test::PumpUntil([] { return g_bSimulRunning.load() == 0; }, 60000);
+        return WaitForSerialRunEnd(*m_boxes);
     }
 
     // A Simulation study on the example's pedigrees: a trait model of one strong gene, a

@@ -22,6 +22,7 @@ namespace {
 
 using namespace orv;
 using orv_apptest::Pump;
+using orv_simtest::WaitForSerialRunEnd;
 namespace ids = segr_ids;
 
 class SerialEndToEnd : public orv_apptest::SegrTest {
@@ -112,14 +113,7 @@ TEST_F(SerialEndToEnd, StrongGeneSegregationModelTwentyIterations) {
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(run->isEnabled());
     run->trigger();
-    ASSERT_TRUE(orv_test::PumpUntil(
-        [&] {
-            for (const std::string& t : m_boxes->Texts())
-                if (t == kMsgSimulationFinished || t == kMsgSimulationStopped) return true;
-            return false;
-        },
-        600000));
-    ASSERT_TRUE(orv_test::PumpUntil([] { return g_bSimulRunning.load() == 0; }, 60000));
+    ASSERT_TRUE(WaitForSerialRunEnd(*m_boxes));
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{kMsgSimulationFinished});
     EXPECT_EQ(doc->seance.nIterations, 20);
 

@@ -104,14 +104,7 @@ protected:
     bool RunTheSet(CMarkerSetView* view) {
         m_boxes->Clear();
         if (!Menu(view, res::ID_SERIAL_RUN)) return false;
-        const bool ended = orv_test::PumpUntil(
-            [&] {
-                for (const std::string& t : m_boxes->Texts())
-                    if (t == kMsgSimulationFinished || t == kMsgSimulationStopped) return true;
-                return false;
-            },
-            600000);
-        const bool idle = ended && orv_test::PumpUntil([] { return g_bSimulRunning.load() == 0; }, 60000);
+        const bool idle = WaitForSerialRunEnd(*m_boxes);
         EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{kMsgSimulationFinished});
         return idle && m_boxes->Texts() == std::vector<std::string>{kMsgSimulationFinished};
     }

@@ -162,14 +162,7 @@ TEST_F(SerialReportsEndToEnd, RunSetTwoValuesTwoFiles) {
     // The token is held while the set works: no other run, no second set.
     EXPECT_EQ(g_bSimulRunning.load(), 1);
     EXPECT_FALSE(Enabled(view, res::ID_SERIAL_RUN_SET));
-    ASSERT_TRUE(orv_test::PumpUntil(
-        [&] {
-            for (const std::string& t : m_boxes->Texts())
-                if (t == kMsgSimulationFinished || t == kMsgSimulationStopped) return true;
-            return false;
-        },
-        600000));
-    ASSERT_TRUE(orv_test::PumpUntil([] { return g_bSimulRunning.load() == 0; }, 60000));
+    ASSERT_TRUE(WaitForSerialRunEnd(*m_boxes));
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{kMsgSimulationFinished});
     EXPECT_EQ(doc->runningMark.load(), 0);
 

@@ -12,6 +12,7 @@
 #include "framework/ui/mdi.h"
 #include "framework/ui/modalrunner.h"
 #include "serial/records.h"
+#include "simul/serialrun.h"
 #include "simul/simuldoc.h"
 #include "tests/simul/simdoc_fixture.h"
 #include "tests/app/app_fixture.h"
@@ -40,6 +41,19 @@ inline void AddIterations(CSimulDoc& doc, int count) {
         it->stat.transmitProb = 0.5;
         doc.seance.AddIteration(std::move(it));
     }
+}
+
+// Pumps the events until a serial run has shown its closing box (finished or stopped) and
+// given back the run token; false when either does not come within the waits.
+inline bool WaitForSerialRunEnd(const MessageBoxRecorder& boxes) {
+    const bool ended = orv_test::PumpUntil(
+        [&] {
+            for (const std::string& t : boxes.Texts())
+                if (t == kMsgSimulationFinished || t == kMsgSimulationStopped) return true;
+            return false;
+        },
+        600000);
+    return ended && orv_test::PumpUntil([] { return g_bSimulRunning.load() == 0; }, 60000);
 }
 
 inline void MakeSimulation(CSimulDoc& doc, int iterations) {

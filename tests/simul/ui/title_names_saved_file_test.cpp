@@ -51,14 +51,7 @@ protected:
         ASSERT_NE(run, nullptr);
         ASSERT_TRUE(run->isEnabled());
         run->trigger();
-        ASSERT_TRUE(orv_test::PumpUntil(
-            [&] {
-                for (const std::string& t : m_boxes->Texts())
-                    if (t == kMsgSimulationFinished || t == kMsgSimulationStopped) return true;
-                return false;
-            },
-            600000));
-        ASSERT_TRUE(orv_test::PumpUntil([] { return g_bSimulRunning.load() == 0; }, 60000));
+        ASSERT_TRUE(WaitForSerialRunEnd(*m_boxes));
         orv_apptest::Pump();
         EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{kMsgSimulationFinished});
     }
