@@ -107,6 +107,19 @@ protected:
         }
     }
 
+    // A file of zeros of the given size that takes no disk (a sparse file).
+    static void MakeSparse(const std::string& path, uint64_t size) {
+        { std::ofstream(path, std::ios::binary); }
+        fs::resize_file(path, size);
+    }
+
+    // A Simulation study of three iterations as the program saves it.
+    static void SaveStudy(const std::string& path) {
+        orv::CSimulDoc doc;
+        orv_simtest::MakeSimulation(doc, 3);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+    }
+
     // The program's own marker set of the bundled marker sample (Analysis/Serial Analysis),
     // saved by the program at path; both documents closed again.
     void SaveExampleMarkerSet(const std::string& path) {
@@ -139,19 +152,14 @@ TEST_F(DocumentFilesReadWhole, FilesOfZerosAreRefusedInEveryDocumentType) {
     }
     // A sparse file of zeros as large as a document may be: read, and refused all the same.
     const std::string sparse = Tmp("sparse-zeros.smp");
-    { std::ofstream(sparse, std::ios::binary); }
-    fs::resize_file(sparse, 200u << 20);
+    MakeSparse(sparse, 200u << 20);
     ExpectRefused(sparse, kFormat);
 }
 
 TEST_F(DocumentFilesReadWhole, BytesAfterTheDocumentAreRefused) {
     // A Simulation study and a marker set as the program saves them.
     const std::string study = Tmp("study.sim");
-    {
-        orv::CSimulDoc doc;
-        orv_simtest::MakeSimulation(doc, 3);
-        ASSERT_TRUE(doc.OnSaveDocument(study));
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveStudy(study));
     const std::string set = Tmp("screen.set");
     ASSERT_NO_FATAL_FAILURE(SaveExampleMarkerSet(set));
     ASSERT_NO_FATAL_FAILURE(OpenTheUsersSample());
@@ -212,10 +220,8 @@ TEST_F(DocumentFilesReadWhole, AFileFarLargerThanAnyDocumentIsRefusedAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Sparse: no disk is used.
         const std::string path = Tmp(c.name);
-        { std::ofstream(path, std::ios::binary); }
-        fs::resize_file(path, c.size);
+        MakeSparse(path, c.size);
         // Only the check made before reading gives this message: a file read whole would
         // have failed as "Unexpected file format." (or not at all, for zeros).
         ExpectRefused(path, "The file " + path + " is too large to be a document of this program.");
@@ -224,11 +230,7 @@ TEST_F(DocumentFilesReadWhole, AFileFarLargerThanAnyDocumentIsRefusedAtOnce) {
 
 TEST_F(DocumentFilesReadWhole, TheProgramsOwnFilesStillOpen) {
     const std::string study = Tmp("study.sim");
-    {
-        orv::CSimulDoc doc;
-        orv_simtest::MakeSimulation(doc, 3);
-        ASSERT_TRUE(doc.OnSaveDocument(study));
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveStudy(study));
     const std::string set = Tmp("screen.set");
     ASSERT_NO_FATAL_FAILURE(SaveExampleMarkerSet(set));
     m_boxes->Clear();

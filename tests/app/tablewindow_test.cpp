@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTest>
 
 #include "app/launchers.h"
 #include "app/strviev.h"
@@ -509,6 +510,11 @@ protected:
         QAction* a = Frame()->FindCommandAction(res::ID_ERROR_FUNCTION);
         return a != nullptr && ToolsPopups() == 1;
     }
+    // A real press on the window's title bar, as the user chooses a window with the mouse.
+    void ClickTitleBar(QWidget* window) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, 6));
+        Pump();
+    }
 };
 
 TEST_F(MenuBarFollowsTheActiveWindow, TheTableGetsItsToolsWhenTheWindowAboveCloses) {
@@ -522,7 +528,6 @@ TEST_F(MenuBarFollowsTheActiveWindow, TheTableGetsItsToolsWhenTheWindowAboveClos
         AddTable(*doc, 9, "T2");
         orv::CChildTable* table = OpenFromTree(view, "T1");
         ASSERT_NE(table, nullptr);
-        QMdiArea* area = Frame()->MdiArea();
         orv::CMDIChildWnd* top = nullptr;
         if (std::string(above) == "table") {
             top = OpenFromTree(view, "T2");
@@ -542,11 +547,11 @@ TEST_F(MenuBarFollowsTheActiveWindow, TheTableGetsItsToolsWhenTheWindowAboveClos
         EXPECT_EQ(Frame()->menuBar()->actions().at(2)->menu()->title(), "Tools");
         // A click on the sample's window takes the table's menu away; back to the table, it
         // is there again.
-        area->setActiveSubWindow(view->GetParentFrame());
-        Pump();
+        ClickTitleBar(view->GetParentFrame());
+        ASSERT_EQ(Frame()->MDIGetActive(), view->GetParentFrame());
         EXPECT_EQ(ToolsPopups(), 0);
-        area->setActiveSubWindow(table);
-        Pump();
+        ClickTitleBar(table);
+        ASSERT_EQ(Frame()->MDIGetActive(), table);
         EXPECT_TRUE(ErrorFunctionInMenu());
         // The table closes last: nothing of its menu stays behind.
         table->close();
