@@ -211,19 +211,19 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
             BuildMarkerLocus(&t);
             continue;
         }
-        const auto kept = KeptFromBeingMarker(*t.Phenotypes);
         t.SetType(TraitChar::kText);
         // The rows of this marker whose genotypes kept it from being a marker are named to
         // the user.
+        std::vector<CImportFieldNote> fields;
         for (int32_t r = first; r < LineCount(); ++r) {
             const std::string& line = lines[static_cast<size_t>(r)];
             const int32_t at = FindSortedName(parser.GetField(line, keyColumn), keys, keyNames.data());
             if (at < 0 || parser.GetField(line, markerColumn) != t.m_strName) continue;
             const std::string genotype = TrimImportField(parser.GetField(line, genotypeColumn));
-            if (genotype != t.m_strMissing && kept(genotype))
-                out.notGenotypes.push_back(
-                    {t.m_strName, r - first, keyRows[static_cast<size_t>(at)], genotype, false});
+            if (genotype != t.m_strMissing)
+                fields.push_back({t.m_strName, r - first, keyRows[static_cast<size_t>(at)], genotype, false});
         }
+        NoteMarkerCulprits(fields, out.notGenotypes);
     }
     out.nextTraitKey = key;
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,9 +48,15 @@ bool IsWellFormedGenotype(const std::string& name) {
     return p != std::string::npos && p != 0 && p + 1 < name.size();
 }
 
-bool IsShortGenotype(const std::string& text) {
-    return !text.empty() && text.size() <= 2 && text.find('/') == std::string::npos;
+namespace {
+
+// A name that stands for one allele in the short forms: one character, or the same
+// character twice ("A", "AA").
+bool IsSingleAllele(const std::string& name) {
+    return name.size() == 1 || (name.size() == 2 && name[0] == name[1]);
 }
+
+}  // namespace
 
 bool CompleteGenotypeNames(TraitChar* trait) {
     if (trait == nullptr || !trait->Phenotypes) return true;
@@ -66,7 +75,7 @@ bool CompleteGenotypeNames(CCharCodeList& list) {
         if (IsWellFormedGenotype(name)) continue;
         allWellFormed = false;
         if (n > 3) return false;
-        if (name.size() == 1 || (name.size() == 2 && name[0] == name[1])) {
+        if (IsSingleAllele(name)) {
             Slot& s = a.code == nullptr ? a : (b.code == nullptr ? b : c);
             s.code = code.get();
             s.text = name.substr(0, 1);
@@ -94,23 +103,51 @@ bool CompleteGenotypeNames(CCharCodeList& list) {
     return false;
 }
 
-std::function<bool(const std::string&)> KeptFromBeingMarker(const CCharCodeList& names) {
-    // The short forms of the column on their own, and whether some text is neither.
-    CCharCodeList shortForms;
-    bool otherText = false;
-    for (const auto& code : names.m_codes) {
-        const std::string& name = code->m_strName;
-        if (IsWellFormedGenotype(name)) continue;
-        if (IsShortGenotype(name))
-            shortForms.AddMember(name);
-        else
-            otherText = true;
+std::function<bool(const std::string&)> KeptFromBeingMarker(const std::vector<std::string>& texts) {
+    auto noPair = [](const std::string& text) { return !IsWellFormedGenotype(text); };
+    // Each text of the column with the number of its rows.
+    std::map<std::string, size_t> rows;
+    bool pairs = false;
+    for (const std::string& text : texts) {
+        ++rows[text];
+        pairs = pairs || IsWellFormedGenotype(text);
     }
-    // A column written in short forms that make a marker by themselves (A, B, AB) was kept
-    // from it by the other texts alone; naming its short-form rows too would hide them.
-    if (otherText && !shortForms.m_codes.empty() && CompleteGenotypeNames(shortForms))
-        return [](const std::string& text) { return !IsWellFormedGenotype(text) && !IsShortGenotype(text); };
-    return [](const std::string& text) { return !IsWellFormedGenotype(text); };
+    // The message says of every text it names that it is no allele pair.
+    if (pairs) return noPair;
+
+    // Short forms complete as the two-character text of a pair with one or both of its
+    // single-allele texts (A and AB; A, B and AB): every such set of the column is tried,
+    // and the one of the most rows is taken as the column's genotypes.
+    std::map<char, std::vector<std::string>> singles;
+    for (const auto& [text, n] : rows)
+        if (IsSingleAllele(text)) singles[text[0]].push_back(text);
+    const std::vector<std::string> none;
+    auto singlesOf = [&](char c) -> const std::vector<std::string>& {
+        const auto it = singles.find(c);
+        return it != singles.end() ? it->second : none;
+    };
+    std::set<std::string> genotypes;
+    size_t genotypeRows = 0;
+    auto consider = [&](std::initializer_list<std::string> set) {
+        size_t n = 0;
+        for (const std::string& text : set) n += rows.at(text);
+        if (n <= genotypeRows) return;
+        CCharCodeList names;
+        for (const std::string& text : set) names.AddMember(text);
+        if (!CompleteGenotypeNames(names)) return;
+        genotypes = set;
+        genotypeRows = n;
+    };
+    for (const auto& [text, n] : rows) {
+        if (text.size() != 2 || IsSingleAllele(text)) continue;
+        for (const std::string& a : singlesOf(text[0])) {
+            consider({a, text});
+            for (const std::string& b : singlesOf(text[1])) consider({a, b, text});
+        }
+        for (const std::string& b : singlesOf(text[1])) consider({b, text});
+    }
+    if (genotypes.empty()) return noPair;
+    return [genotypes](const std::string& text) { return genotypes.count(text) == 0; };
 }
 
 void BuildMarkerLocus(TraitChar* trait) {
@@ -146,6 +183,14 @@ void MatchGenotypeRecords(CLociList& loci, const CCharCodeList& phenotypes) {
             }
         }
     }
+}
+
+void NoteMarkerCulprits(const std::vector<CImportFieldNote>& fields, std::vector<CImportFieldNote>& notes) {
+    std::vector<std::string> texts;
+    for (const CImportFieldNote& f : fields) texts.push_back(f.text);
+    const auto kept = KeptFromBeingMarker(texts);
+    for (const CImportFieldNote& f : fields)
+        if (kept(f.text)) notes.push_back(f);
 }
 
 std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::string>& rows, const int32_t* relation,
@@ -249,15 +294,15 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
             BuildMarkerLocus(t);
             continue;
         }
-        const auto kept = KeptFromBeingMarker(*t->Phenotypes);
         t->SetType(TraitChar::kText);
         // The rows whose texts kept the column from being a marker name the fields the user
         // has to mend.
+        std::vector<CImportFieldNote> fields;
         eachRow([&](int32_t k, const std::string& line, int32_t target) {
             const std::string f = field(line, t);
-            if (f != t->m_strMissing && kept(f))
-                out.notGenotypes.push_back({t->m_strName, k, target, f, false});
+            if (f != t->m_strMissing) fields.push_back({t->m_strName, k, target, f, false});
         });
+        NoteMarkerCulprits(fields, out.notGenotypes);
     }
     return std::string();
 }

@@ -91,23 +91,26 @@ TEST(MarkerImport, AMarkerThatStaysTextNamesItsGenotypeTexts) {
 }
 
 TEST(MarkerColumnNamesTheCulprit, KeyedRowsOfShortFormsNameOnlyTheOtherText) {
-    CVesku1Doc doc;
-    MakeKeyedFamilies(doc);
-    // D1 in short forms for every member, but line 13 (id12, B|b2) reads "ABC": A, B and AB
-    // alone make a marker, so "ABC" alone kept D1 a text trait.
-    std::string rows;
-    for (int i = 1; i <= 13; ++i)
-        rows += "id" + std::to_string(i) + "\tD1\t" + (i == 12 ? "ABC" : (i % 3 == 0 ? "A" : (i % 3 == 1 ? "B" : "AB"))) +
-                "\n";
-    auto s = MarkerImport(doc, rows);
-    MessageBoxRecorder boxes;
-    EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
-    ASSERT_EQ(doc.traitList.size(), 2u);
-    EXPECT_EQ(doc.traitList[1]->m_nType, TraitChar::kText);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
-                                 "Column <D1> is imported as a text trait, not as a marker: these genotypes are not "
-                                 "two alleles joined by \"/\":\r\n"
-                                 "string 13, individual B|b2: \"ABC\""});
+    // D1 in short forms for every member, but line 13 (id12, B|b2) reads the culprit: A, B
+    // and AB alone make a marker, so the culprit alone kept D1 a text trait, however short.
+    for (const char* culprit : {"ABC", "?", "C", "XY", "A-B", "BA"}) {
+        SCOPED_TRACE(culprit);
+        CVesku1Doc doc;
+        MakeKeyedFamilies(doc);
+        std::string rows;
+        for (int i = 1; i <= 13; ++i)
+            rows += "id" + std::to_string(i) + "\tD1\t" +
+                    (i == 12 ? culprit : (i % 3 == 0 ? "A" : (i % 3 == 1 ? "B" : "AB"))) + "\n";
+        auto s = MarkerImport(doc, rows);
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+        ASSERT_EQ(doc.traitList.size(), 2u);
+        EXPECT_EQ(doc.traitList[1]->m_nType, TraitChar::kText);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                     "Column <D1> is imported as a text trait, not as a marker: these genotypes are "
+                                     "not two alleles joined by \"/\":\r\n"
+                                     "string 13, individual B|b2: \"" + std::string(culprit) + "\""});
+    }
 }
 
 // The sample holds 292 traits: the first new marker is the 293rd, the second asks.

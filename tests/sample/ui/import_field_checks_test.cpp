@@ -323,12 +323,21 @@ struct CulpritCase {
     std::vector<size_t> named;       // the members whose texts the message names
 };
 // Short forms (A, B, AB) that make a marker on their own: only the other texts are named,
-// however many short-form rows come first. In a column of allele pairs a short form is
-// itself a culprit and is named.
+// however many short-form rows come first, and whatever their length: a short text ("?",
+// "C", "XY") is no more one of the column's genotypes than a long one, and "BA" of one row
+// is named beside AB of a hundred. In a column of allele pairs a short form is itself a
+// culprit and is named.
 std::vector<CulpritCase> CulpritCases() {
     std::vector<const char*> shortForms;
     for (int i = 0; i < 30; ++i) shortForms.push_back(i % 3 == 0 ? "A" : (i % 3 == 1 ? "B" : "AB"));
     std::vector<CulpritCase> cases;
+    // Three hundred rows, the culprit on line 156 (member P16|5).
+    std::vector<const char*> longColumn;
+    for (int i = 0; i < 300; ++i) longColumn.push_back(i % 3 == 0 ? "A" : (i % 3 == 1 ? "B" : "AB"));
+    for (const char* culprit : {"?", "C", "XY", "ABX", "A-B", "BA"}) {
+        cases.push_back({culprit, longColumn, {154}});
+        cases.back().texts[154] = culprit;
+    }
     cases.push_back({"a long text among short forms", shortForms, {27}});
     cases.back().texts[27] = "ABC";
     cases.push_back({"a cut pair among short forms", shortForms, {24}});
