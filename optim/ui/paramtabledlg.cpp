@@ -115,6 +115,7 @@ void CParamTableDlg::BuildDialog() {
     m_edit = AddEdit(kEditId, CRect{0, 0, 80, CParamTable::kRowHeight});
     m_edit->setFont(ToQFont(PanelNumberFont(), this));
     m_edit->hide();
+    m_edit->installEventFilter(this);
     m_headerModel = new QStandardItemModel(0, kColumns, this);
     m_header = new QHeaderView(Qt::Horizontal, this);
     m_header->setObjectName(QString::number(kHeaderId));
@@ -211,7 +212,12 @@ void CParamTableDlg::SyncScrollBar() {
 void CParamTableDlg::Repaint() { update(); }
 
 void CParamTableDlg::HideEdit() {
-    if (m_edit != nullptr) m_edit->hide();
+    if (m_edit != nullptr) {
+        // A focused editor that is hidden hands the keyboard to whatever control follows it
+        // in the window (a button, an option); it stays with the panel instead.
+        if (m_edit->hasFocus()) setFocus(Qt::OtherFocusReason);
+        m_edit->hide();
+    }
     EndEdit();
 }
 
@@ -257,6 +263,26 @@ void CParamTableDlg::keyPressEvent(QKeyEvent* e) {
         return;
     }
     CDialog::keyPressEvent(e);
+}
+
+bool CParamTableDlg::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != m_edit || e->type() != QEvent::KeyPress || m_nActivePos < 0 || !m_edit->isVisible())
+        return CDialog::eventFilter(watched, e);
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        EndOpenEdit();
+        return true;
+    }
+    const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+    if (tab && (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
+        // The text is checked before the focus leaves; a refused one keeps it here.
+        if (!IsRunning() && !CommitEdit()) return true;
+        const bool forward = k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier) == 0;
+        focusNextPrevChild(forward);
+        EndOpenEdit();
+        return true;
+    }
+    return CDialog::eventFilter(watched, e);
 }
 
 void CParamTableDlg::MoveEditToCell() {

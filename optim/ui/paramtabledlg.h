@@ -107,6 +107,13 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     // Esc in the editor cancels the edit (CancelEdit); the panel itself has no other keys.
     void keyPressEvent(QKeyEvent* e) override;
+    // The editor's own keys. Enter (Return, or Enter of the keypad) ends the edit as a click
+    // elsewhere does: a number is taken, with the rows equal to the cell, and the editor
+    // closes; a text that is no number is refused with the message and stays for a
+    // correction. The key goes no further, so nothing around the panel takes it as its
+    // default button. Tab and Shift+Tab end the edit in the same way and then move the focus
+    // on, so that no editor is left over a cell that no longer has the keyboard.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     void OnEditChange();
 
