@@ -8,12 +8,15 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QVariant>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -130,8 +133,6 @@ std::string ParentFolder(const std::string& path) {
     return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-constexpr char kTaken = 1, kRefused = 0;
-
 }  // namespace
 
 std::vector<DesktopFileType> FileTypesOfTemplates(const CDocManager& docs) {
@@ -244,6 +245,28 @@ bool IsValidOpenRequestPath(const std::string& text) {
            text.find('\0') == std::string::npos;
 }
 
+namespace {
+
+// What the sender hears: a byte of the listener's, or nothing in time, or the connection
+// closed without a byte.
+constexpr int kHeardNothing = -1, kHeardClosed = -2;
+
+int ReadListenerByte(QLocalSocket& socket, const QDeadlineTimer& deadline) {
+    while (socket.bytesAvailable() < 1) {
+        if (socket.state() != QLocalSocket::ConnectedState) return kHeardClosed;
+        if (deadline.hasExpired()) return kHeardNothing;
+        if (!socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))) &&
+            socket.bytesAvailable() < 1) {
+            if (socket.state() != QLocalSocket::ConnectedState) return kHeardClosed;
+            if (deadline.hasExpired()) return kHeardNothing;
+        }
+    }
+    char byte = 0;
+    return socket.read(&byte, 1) == 1 ? static_cast<unsigned char>(byte) : kHeardClosed;
+}
+
+}  // namespace
+
 bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs) {
     if (!IsValidOpenRequestPath(absolutePath)) return false;
     if (!IsPrivateFolder(ParentFolder(socketPath)) || !IsPrivateSocket(socketPath)) return false;
@@ -255,94 +278,217 @@ bool SendOpenRequest(const std::string& socketPath, const std::string& absoluteP
         return false;
     }
     const auto size = static_cast<uint32_t>(absolutePath.size());
-    const char header[4] = {static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
-                            static_cast<char>((size >> 16) & 0xFF), static_cast<char>((size >> 24) & 0xFF)};
-    socket.write(header, 4);
-    socket.write(absolutePath.data(), static_cast<qint64>(absolutePath.size()));
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(timeoutMs)) return false;
-    char answer = kRefused;
-    return socket.read(&answer, 1) == 1 && answer == kTaken;
-}
-
-COpenRequestServer::COpenRequestServer(std::function<void(const std::string&)> onOpen, QObject* parent)
-    : QObject(parent), m_onOpen(std::move(onOpen)), m_server(new QLocalServer(this)) {
-    connect(m_server, &QLocalServer::newConnection, this, &COpenRequestServer::OnNewConnection);
-}
-
-COpenRequestServer::~COpenRequestServer() { m_server->close(); }
-
-bool COpenRequestServer::IsListening() const { return m_server->isListening(); }
-
-bool COpenRequestServer::Listen(const std::string& socketPath) {
-    if (socketPath.empty() || !IsPrivateFolder(ParentFolder(socketPath))) return false;
-    const QString name = QString::fromStdString(socketPath);
-    struct stat st {};
-    if (lstat(socketPath.c_str(), &st) == 0) {
-        // Only a socket of this user's own is replaced, and only when no one answers on it.
-        if (!IsPrivateSocket(socketPath)) return false;
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(500)) {
-            probe.abort();
-            return false;
-        }
-        if (!QLocalServer::removeServer(name)) return false;
-    }
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name)) return false;
-    if (!IsPrivateSocket(socketPath)) {
-        m_server->close();
+    QByteArray request(kOpenRequestMagic, sizeof kOpenRequestMagic);
+    for (int i = 0; i < 4; ++i) request.append(static_cast<char>((size >> (8 * i)) & 0xFF));
+    request.append(absolutePath.data(), static_cast<qsizetype>(absolutePath.size()));
+    socket.write(request);
+    if (!socket.waitForBytesWritten(timeoutMs)) {
+        socket.abort();
         return false;
     }
-    return true;
+    // A listener that does not take the request in time (busy, stopped) is given up on: the
+    // connection closes unconfirmed, so the listener drops the request whenever it gets to
+    // it, and this start opens the file itself.
+    if (ReadListenerByte(socket, QDeadlineTimer(timeoutMs)) != kOpenRequestTaken) {
+        socket.abort();
+        return false;
+    }
+    // From the confirmation on the file is the listener's: it opens it, or it closes the
+    // connection without kOpenRequestDone (it dropped the request: the confirmation came too
+    // late, or it ended), and then this start opens the file.
+    socket.write(&kOpenRequestConfirm, 1);
+    if (!socket.waitForBytesWritten(timeoutMs)) {
+        // Not sent (the listener closed): abort drops what is still unsent.
+        socket.abort();
+        return false;
+    }
+    const int done = ReadListenerByte(socket, QDeadlineTimer(timeoutMs));
+    socket.abort();
+    // No word in time: the confirmation waits in the listener's socket, and the listener
+    // opens the file when it gets to it; opening it here too would make two.
+    return done == kOpenRequestDone || done == kHeardNothing;
 }
 
-void COpenRequestServer::OnNewConnection() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Another user's program may not make this one open files.
-        if (PeerUid(socket->socketDescriptor()) != static_cast<long>(getuid())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+// One request on the listening thread: read, answered, and, once confirmed, queued to be
+// opened on the user-interface thread.
+class COpenRequestExchange : public QObject {
+public:
+    COpenRequestExchange(QLocalSocket* socket, std::function<void(const std::string&)> open)
+        : QObject(socket), m_socket(socket), m_open(std::move(open)) {
+        connect(socket, &QLocalSocket::readyRead, this, [this] { Go(); });
+        connect(socket, &QLocalSocket::disconnected, this, [this] {
+            // What the sender wrote before it closed is still read.
+            Go();
+            Drop();
+        });
         // A peer that says nothing is not waited for.
-        QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
-        if (socket->bytesAvailable() > 0) OnReadyRead(socket);
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] {
+            // What arrived while this thread was held up (a stopped program continued) counts.
+            if (m_socket->state() == QLocalSocket::ConnectedState) m_socket->waitForReadyRead(0);
+            Go();
+            Drop();
+        });
+        m_deadline.start(kOpenRequestPeerTimeoutMs);
+        Go();
     }
+
+private:
+    enum class Step { Request, Confirm, Finished };
+
+    void Answer(char byte) {
+        m_socket->write(&byte, 1);
+        m_socket->flush();
+    }
+    void Drop() {
+        if (m_step == Step::Finished) return;
+        m_step = Step::Finished;
+        m_deadline.stop();
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+    void Finish() {
+        m_step = Step::Finished;
+        m_deadline.stop();
+        m_socket->disconnectFromServer();
+        if (m_socket->state() == QLocalSocket::UnconnectedState) m_socket->deleteLater();
+    }
+    void Go() {
+        if (m_step == Step::Request) ReadRequest();
+        if (m_step == Step::Confirm) ReadConfirmation();
+    }
+    void ReadRequest() {
+        constexpr qint64 kHeader = sizeof kOpenRequestMagic + 4;
+        if (m_socket->bytesAvailable() < kHeader) return;
+        unsigned char header[kHeader];
+        if (m_socket->peek(reinterpret_cast<char*>(header), kHeader) != kHeader) return;
+        const uint32_t size =
+            header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<uint32_t>(header[7]) << 24);
+        // A request of another make (or of an older program, which would open at once
+        // without a confirmation) is refused, and its sender opens the file itself.
+        if (std::memcmp(header, kOpenRequestMagic, sizeof kOpenRequestMagic) != 0 || size == 0 ||
+            size > kMaxOpenRequestPath) {
+            Answer(kOpenRequestRefused);
+            Finish();
+            return;
+        }
+        if (m_socket->bytesAvailable() < kHeader + static_cast<qint64>(size)) return;
+        m_socket->read(kHeader);
+        const QByteArray bytes = m_socket->read(size);
+        m_path.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+        if (!IsValidOpenRequestPath(m_path)) {
+            Answer(kOpenRequestRefused);
+            Finish();
+            return;
+        }
+        Answer(kOpenRequestTaken);
+        m_step = Step::Confirm;
+        m_deadline.start(kOpenRequestPeerTimeoutMs);
+    }
+    void ReadConfirmation() {
+        if (m_socket->bytesAvailable() < 1) return;
+        char byte = 0;
+        if (m_socket->read(&byte, 1) != 1 || byte != kOpenRequestConfirm) {
+            Drop();
+            return;
+        }
+        // Queued before the sender hears it is done: a program that ends between the two
+        // closes the connection unanswered, and the sender opens the file itself.
+        m_open(m_path);
+        Answer(kOpenRequestDone);
+        Finish();
+    }
+
+    QLocalSocket* m_socket;
+    std::function<void(const std::string&)> m_open;
+    QTimer m_deadline;
+    Step m_step = Step::Request;
+    std::string m_path;
+};
+
+// The listening socket and its exchanges, on the listening thread.
+class COpenRequestListener : public QObject {
+public:
+    explicit COpenRequestListener(std::function<void(const std::string&)> open) : m_open(std::move(open)) {}
+
+    bool Listen(const std::string& socketPath) {
+        if (socketPath.empty() || !IsPrivateFolder(ParentFolder(socketPath))) return false;
+        const QString name = QString::fromStdString(socketPath);
+        struct stat st {};
+        if (lstat(socketPath.c_str(), &st) == 0) {
+            // Only a socket of this user's own is replaced, and only when no one answers on it.
+            if (!IsPrivateSocket(socketPath)) return false;
+            QLocalSocket probe;
+            probe.connectToServer(name);
+            if (probe.waitForConnected(500)) {
+                probe.abort();
+                return false;
+            }
+            if (!QLocalServer::removeServer(name)) return false;
+        }
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, [this] { OnNewConnection(); });
+        if (!m_server->listen(name) || !IsPrivateSocket(socketPath)) {
+            Close();
+            return false;
+        }
+        return true;
+    }
+    // Stops listening (the socket file goes) and drops the exchanges under way.
+    void Close() {
+        delete m_server;  // its sockets with it
+        m_server = nullptr;
+    }
+
+private:
+    void OnNewConnection() {
+        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // Another user's program may not make this one open files.
+            if (PeerUid(socket->socketDescriptor()) != static_cast<long>(getuid())) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            new COpenRequestExchange(socket, m_open);
+        }
+    }
+
+    std::function<void(const std::string&)> m_open;
+    QLocalServer* m_server = nullptr;
+};
+
+COpenRequestServer::COpenRequestServer(std::function<void(const std::string&)> onOpen, QObject* parent)
+    : QObject(parent), m_onOpen(std::move(onOpen)), m_thread(new QThread(this)) {
+    m_thread->setObjectName("vesku1 open requests");
+    // A confirmed request goes to the user-interface thread's queue; it is opened once that
+    // thread is free, and not at all when this object has gone by then.
+    m_listener = new COpenRequestListener([this](const std::string& path) {
+        QMetaObject::invokeMethod(
+            this, [this, path] {
+                if (m_onOpen) m_onOpen(path);
+            },
+            Qt::QueuedConnection);
+    });
+    m_listener->moveToThread(m_thread);
+    m_thread->start();
 }
 
-void COpenRequestServer::OnReadyRead(QLocalSocket* socket) {
-    if (socket->property("orvDone").toBool() || socket->bytesAvailable() < 4) return;
-    unsigned char header[4];
-    if (socket->peek(reinterpret_cast<char*>(header), 4) != 4) return;
-    const uint32_t size = header[0] | (header[1] << 8) | (header[2] << 16) | (static_cast<uint32_t>(header[3]) << 24);
-    auto answer = [socket](char a) {
-        socket->setProperty("orvDone", true);
-        socket->write(&a, 1);
-        socket->flush();
-        socket->disconnectFromServer();
-    };
-    if (size == 0 || size > kMaxOpenRequestPath) {
-        answer(kRefused);
-        return;
-    }
-    if (socket->bytesAvailable() < 4 + static_cast<qint64>(size)) return;
-    socket->read(4);
-    const QByteArray bytes = socket->read(size);
-    const std::string path(bytes.constData(), static_cast<size_t>(bytes.size()));
-    if (!IsValidOpenRequestPath(path)) {
-        answer(kRefused);
-        return;
-    }
-    answer(kTaken);
-    // Opened after the answer: the open may ask questions, and the sender is not kept waiting.
-    QTimer::singleShot(0, this, [this, path] {
-        if (m_onOpen) m_onOpen(path);
-    });
+COpenRequestServer::~COpenRequestServer() {
+    // The socket closes on its own thread; then no request can reach this object any more.
+    QMetaObject::invokeMethod(m_listener, [this] { m_listener->Close(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_listener;
+}
+
+bool COpenRequestServer::Listen(const std::string& socketPath) {
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_listener, [&] { ok = m_listener->Listen(socketPath); }, Qt::BlockingQueuedConnection);
+    m_bListening = ok;
+    return ok;
 }
 
 }  // namespace orv

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QThread;
 
 namespace orv {
 
@@ -87,13 +86,33 @@ inline constexpr uint32_t kMaxOpenRequestPath = 4096;
 // bytes without a NUL.
 bool IsValidOpenRequestPath(const std::string& text);
 
-// Hands absolutePath to the program listening on socketPath: true when it answered that it
-// took the request. A socket that is not private, a listener of another user, no answer
-// within timeoutMs: false, and the caller opens the file itself.
+// The exchange on the socket, in two steps so that a file handed over ends open in exactly
+// one program, whatever the listening program is doing and whenever the sender gives up:
+//   sender:   kOpenRequestMagic, the path's length (4 bytes, little-endian), the path
+//   listener: kOpenRequestTaken, or kOpenRequestRefused and it closes
+//   sender:   kOpenRequestConfirm; or it closes without a word: it gave up waiting and
+//             opens the file itself
+//   listener: the file is queued to be opened, then kOpenRequestDone
+// Only a confirmed request is ever opened. A sender that hears kOpenRequestDone, or no
+// answer to its confirmation in time (the listener has it and opens it when it can), ends;
+// one that hears nothing to its request in time, a refusal, or the connection closed
+// without kOpenRequestDone (the listener dropped the request or ended) opens the file itself.
+inline constexpr char kOpenRequestMagic[4] = {'O', 'R', 'V', '2'};
+inline constexpr char kOpenRequestRefused = 0, kOpenRequestTaken = 1, kOpenRequestDone = 2;
+inline constexpr char kOpenRequestConfirm = 'Y';
+// How long the listener waits for the sender's request and then for its confirmation.
+inline constexpr int kOpenRequestPeerTimeoutMs = 5000;
+
+// Hands absolutePath to the program listening on socketPath: true when that program has the
+// request (the caller ends). A socket that is not private, a listener of another user, no
+// answer within timeoutMs, a refusal: false, and the caller opens the file itself.
 bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs = 3000);
 
-// The listening side: each valid request is answered at once and then handed to onOpen on
-// the user-interface thread.
+class COpenRequestListener;
+
+// The listening side. The socket lives on a thread of its own, so a request is read and
+// answered at once even while the user-interface thread is busy (a long read, an import);
+// each confirmed request is handed to onOpen on the user-interface thread once it is free.
 class COpenRequestServer : public QObject {
     Q_OBJECT
 public:
@@ -104,13 +123,13 @@ public:
     // program still listening there, or a file there that is not this user's private
     // socket, is left alone and nothing is listened to (false).
     bool Listen(const std::string& socketPath);
-    bool IsListening() const;
+    bool IsListening() const { return m_bListening; }
 
 private:
-    void OnNewConnection();
-    void OnReadyRead(QLocalSocket* socket);
     std::function<void(const std::string&)> m_onOpen;
-    QLocalServer* m_server;
+    QThread* m_thread;
+    COpenRequestListener* m_listener;  // lives on m_thread
+    bool m_bListening = false;
 };
 
 }  // namespace orv

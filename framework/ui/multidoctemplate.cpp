@@ -8,6 +8,7 @@
 #include "framework/ui/mdichild.h"
 #include "framework/ui/mdiframe.h"
 #include "framework/ui/view.h"
+#include "framework/ui/waitcursor.h"
 #include "framework/ui/winapp.h"
 
 namespace orv {
@@ -62,7 +63,13 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, bool mak
         SetDefaultTitle(doc);
         ok = doc->OnNewDocument();
     } else {
-        ok = doc->OnOpenDocument(path);
+        {
+            // Every open passes here (the command line, a file handed over by a later
+            // start, File/Open, the recent files, the documents a window opens for itself):
+            // the wait cursor shows while the file is read, and goes before the window is made.
+            CWaitCursor wait;
+            ok = doc->OnOpenDocument(path);
+        }
         if (ok) {
             doc->SetPathName(path);
             if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);

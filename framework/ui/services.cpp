@@ -14,6 +14,7 @@
 #include "framework/ui/mdichild.h"
 #include "framework/ui/messagebox.h"
 #include "framework/ui/view.h"
+#include "framework/ui/waitcursor.h"
 
 namespace orv {
 
@@ -48,6 +49,7 @@ QPointer<QWidget> g_boxParent;
 
 int ShowOnUiThread(const std::string& text, const std::string& caption, unsigned flags) {
     CKeepActiveWindow keep;
+    CNormalCursorWhileAsking pointer;
     CMessageBoxDialog box(text, caption.empty() ? std::string(kAppTitle) : caption, flags, g_boxParent.data());
     box.exec();
     return box.Answer();

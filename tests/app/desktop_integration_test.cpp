@@ -337,34 +337,73 @@ TEST_F(DesktopIntegration, RequestsAreCheckedBeforeAnythingOpens) {
     std::vector<std::string> opened;
     orv::COpenRequestServer server([&opened](const std::string& p) { opened.push_back(p); });
     ASSERT_TRUE(server.Listen(path));
-    // Raw requests: the length, then the bytes; the answer is one byte, 1 taken, 0 refused.
-    auto raw = [&](const QByteArray& request) -> int {
+    // Raw requests: the mark, the length, then the bytes; the answer is one byte, taken or
+    // refused. A taken request is confirmed (or not: the sender gave up) and answered done.
+    struct Exchange {
+        int answer = -1;  // the first byte; -2 not connected, -3 no answer
+        int done = -1;    // the byte after the confirmation; -3 none, -4 the listener closed
+    };
+    auto raw = [&](const QByteArray& request, bool confirm = true) {
+        Exchange e;
         QLocalSocket s;
         s.connectToServer(QString::fromStdString(path));
-        if (!orv_test::PumpUntil([&] { return s.state() == QLocalSocket::ConnectedState; }, 3000)) return -2;
+        if (!orv_test::PumpUntil([&] { return s.state() == QLocalSocket::ConnectedState; }, 3000)) {
+            e.answer = -2;
+            return e;
+        }
         s.write(request);
         s.flush();
+        if (!orv_test::PumpUntil([&] { return s.bytesAvailable() > 0 || s.state() != QLocalSocket::ConnectedState; }, 3000)) {
+            e.answer = -3;
+            return e;
+        }
+        char byte = 0;
+        e.answer = s.read(&byte, 1) == 1 ? byte : -1;
+        if (e.answer != orv::kOpenRequestTaken) {
+            // Refused: the listener closes without waiting for anything more.
+            EXPECT_TRUE(orv_test::PumpUntil([&] { return s.state() == QLocalSocket::UnconnectedState; }, 3000));
+            return e;
+        }
+        if (!confirm) {
+            s.abort();
+            return e;
+        }
+        s.write(&orv::kOpenRequestConfirm, 1);
+        s.flush();
         if (!orv_test::PumpUntil([&] { return s.bytesAvailable() > 0 || s.state() != QLocalSocket::ConnectedState; }, 3000))
-            return -3;
-        const QByteArray answer = s.readAll();
-        return answer.size() == 1 ? answer[0] : -1;
+            e.done = -3;
+        else
+            e.done = s.read(&byte, 1) == 1 ? byte : -4;
+        return e;
     };
-    auto request = [](const QByteArray& text, int32_t claimed = -1) {
+    auto request = [](const QByteArray& text, int32_t claimed = -1, const QByteArray& mark = "ORV2") {
         const uint32_t n = claimed >= 0 ? static_cast<uint32_t>(claimed) : static_cast<uint32_t>(text.size());
-        QByteArray r;
+        QByteArray r = mark;
         for (int i = 0; i < 4; ++i) r.append(static_cast<char>((n >> (8 * i)) & 0xFF));
         return r + text;
     };
-    EXPECT_EQ(raw(request("relative/file.smp")), 0);
-    EXPECT_EQ(raw(request(QByteArray("/tmp/a\0b.smp", 12))), 0);
-    EXPECT_EQ(raw(request("", 0)), 0);
-    EXPECT_EQ(raw(request("/tmp/x.smp", 5000)), 0);  // longer than any path
+    EXPECT_EQ(raw(request("relative/file.smp")).answer, orv::kOpenRequestRefused);
+    EXPECT_EQ(raw(request(QByteArray("/tmp/a\0b.smp", 12))).answer, orv::kOpenRequestRefused);
+    EXPECT_EQ(raw(request("", 0)).answer, orv::kOpenRequestRefused);
+    EXPECT_EQ(raw(request("/tmp/x.smp", 5000)).answer, orv::kOpenRequestRefused);  // longer than any path
+    // A request without the mark (another program's, or an older one's that would not
+    // confirm): refused, so its sender opens the file itself.
+    EXPECT_EQ(raw(request("/tmp/x.smp", -1, "")).answer, orv::kOpenRequestRefused);
+    EXPECT_EQ(raw(request("/tmp/x.smp", -1, "ORV1")).answer, orv::kOpenRequestRefused);
+    // A sender that gave up after the answer (it opens the file itself) has its request
+    // dropped.
+    EXPECT_EQ(raw(request("/tmp/given up.smp"), false).answer, orv::kOpenRequestTaken);
     Pump();
     EXPECT_TRUE(opened.empty());
-    // A sound request is taken and handed on.
-    EXPECT_EQ(raw(request("/tmp/a file.smp")), 1);
+    // A sound request, confirmed, is done and handed on.
+    const Exchange sound = raw(request("/tmp/a file.smp"));
+    EXPECT_EQ(sound.answer, orv::kOpenRequestTaken);
+    EXPECT_EQ(sound.done, orv::kOpenRequestDone);
     ASSERT_TRUE(orv_test::PumpUntil([&] { return opened.size() == 1; }, 3000));
     EXPECT_EQ(opened[0], "/tmp/a file.smp");
+    // The one that was given up never is.
+    Pump();
+    EXPECT_EQ(opened, std::vector<std::string>{"/tmp/a file.smp"});
     EXPECT_FALSE(orv::IsValidOpenRequestPath(std::string(4097, '/')));
     EXPECT_TRUE(orv::IsValidOpenRequestPath("/" + std::string(4095, 'a')));
 }

@@ -1,0 +1,321 @@
+// A file that a second start hands to the running program ends open in exactly one of the
+// two, whatever the running program is doing: a busy one (its user-interface thread held
+// up by a long read) takes the request at once and opens the file when it is free, so the
+// second start ends at once; a stopped one does not keep the second start waiting, which
+// opens the file itself, and the stopped program, continued, never opens it too. And while
+// a document file is read the wait cursor shows; it is gone afterwards, on a refusal too,
+// and the refusal's box shows the normal pointer.
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "app/desktopintegration.h"
+#include "app_fixture.h"
+#include "framework/core/archive.h"
+#include "framework/ui/filedialogs.h"
+#include "framework/ui/mdi.h"
+#include "framework/ui/messagebox.h"
+#include "framework/ui/multidoctemplate.h"
+#include "framework/ui/services.h"
+#include "res/resource.h"
+#include "tests/common/modal_steps.h"
+#include "tests/common/scoped_env.h"
+#include "tests/common/test_files.h"
+
+namespace {
+
+using namespace orv_apptest;
+using orv_test::ScopedEnv;
+namespace r = orv::res;
+
+// The shape of the pointer the program shows over its windows: -1 when nothing overrides
+// the windows' own.
+int PointerShape() {
+    const QCursor* c = QApplication::overrideCursor();
+    return c != nullptr ? static_cast<int>(c->shape()) : -1;
+}
+
+// Which of some files any process opened since the watch began (the kernel's file events).
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::vector<std::string>& paths) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const std::string& p : paths) m_paths[inotify_add_watch(m_fd, p.c_str(), IN_OPEN)] = p;
+    }
+    ~OpenWatch() { close(m_fd); }
+    bool Watching() const {
+        if (m_fd < 0) return false;
+        for (const auto& [wd, path] : m_paths)
+            if (wd < 0) return false;
+        return true;
+    }
+    bool Opened(const std::string& path) {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((e->mask & IN_OPEN) != 0) m_opened.insert(m_paths[e->wd]);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return m_opened.count(path) != 0;
+    }
+
+private:
+    int m_fd;
+    std::map<int, std::string> m_paths;
+    std::set<std::string> m_opened;
+};
+
+class OneProgramPerHandedOverFile : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        orv::SetDesktopToolRunner([](const std::string&, const std::vector<std::string>&) {});
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        orv::SetDesktopToolRunner(nullptr);
+    }
+    std::string Tmp(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string PrivateFolder(const std::string& name) const {
+        const std::string path = Tmp(name);
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+        return path;
+    }
+    // A copy of the bundled example under a name of its own in the test's folder.
+    std::string SampleCopy(const std::string& name) const {
+        const std::string path = Tmp(name);
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(orv_test::ExampleCopy("example.smp")), QString::fromStdString(path)));
+        return path;
+    }
+    int OpenCount(const std::string& path) const {
+        int n = 0;
+        for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments()) n += d->GetPathName() == path ? 1 : 0;
+        return n;
+    }
+    // Starts the real program with the test's runtime folder and folders of its own.
+    QProcess* StartProgram(const std::string& name, const std::string& runtime, const QStringList& args) {
+        auto* p = new QProcess();
+        m_programs.emplace_back(p);
+        p->setProcessEnvironment(orv_test::SecondStartEnvironment(runtime, Tmp(name + " data"), Tmp(name + " config"),
+                                                                  Tmp(name + " home")));
+        p->start(ORV_VESKU1_PROGRAM, args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+    // Ends the program (continued first if it was stopped) and waits for it.
+    static void End(QProcess* p) {
+        if (p->state() == QProcess::NotRunning) return;
+        kill(static_cast<pid_t>(p->processId()), SIGCONT);
+        p->kill();
+        p->waitForFinished(10000);
+    }
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
+
+TEST_F(OneProgramPerHandedOverFile, TakenAtOnceWhileTheRunningProgramIsBusy) {
+    const std::string runtime = PrivateFolder("run");
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
+    m_app->EnableDesktopIntegration();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(m_app->IsListeningForOpenRequests());
+    const std::string file = SampleCopy("b.smp");
+
+    // The second start's data folder is its own: it registers the document types there only
+    // when it goes on as a program of its own with the file.
+    QProcess* second = StartProgram("second", runtime, {QString::fromStdString(file)});
+    // This program's user-interface thread is busy (as with a long read or import) for far
+    // longer than a second start waits for an answer: not one event is processed here until
+    // the second start has ended, or for 15 s.
+    const bool ended = second->waitForFinished(15000);
+    const bool secondWentOn = std::filesystem::exists(Tmp("second data") + "/" + orv::kDesktopEntryFile);
+    EXPECT_TRUE(ended) << "the second start waited for the busy program";
+    EXPECT_FALSE(secondWentOn) << "the second start opened the file itself";
+    if (ended) {
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    }
+
+    // The file is open in exactly one program: handed over, here once this program is free;
+    // opened by the second start, never here.
+    const bool handedOver = ended && !secondWentOn;
+    if (handedOver) {
+        EXPECT_TRUE(orv_test::PumpUntil([&] { return OpenCount(file) > 0; }, 10000));
+    } else {
+        EXPECT_FALSE(orv_test::PumpUntil([&] { return OpenCount(file) > 0; }, 5000)) << "open in both programs";
+    }
+    Pump();
+    EXPECT_EQ(OpenCount(file), handedOver ? 1 : 0);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    End(second);
+}
+
+TEST_F(OneProgramPerHandedOverFile, AStoppedProgramNeitherKeepsASecondStartWaitingNorOpensTheFileLater) {
+    const std::string runtime = PrivateFolder("run");
+    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
+    // The first program: the real one, started without a file, listening.
+    QProcess* first = StartProgram("first", runtime, {});
+    auto listening = [&] {
+        if (!orv::IsPrivateSocket(socket)) return false;
+        QLocalSocket probe;
+        probe.connectToServer(QString::fromStdString(socket));
+        return probe.waitForConnected(200);
+    };
+    ASSERT_TRUE(orv_test::PumpUntil(listening, 30000));
+    ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+
+    // A second start with a file (this test's program) gives up on the stopped program and
+    // opens the file itself.
+    const std::string file = SampleCopy("b.smp");
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
+    m_app->EnableDesktopIntegration();
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(Start({file}));
+    EXPECT_LT(waited.elapsed(), 20000);
+    EXPECT_FALSE(m_app->HandedOver());
+    EXPECT_EQ(OpenCount(file), 1);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+
+    // The first program goes on. It gets to the request the second start gave up on, and then
+    // to a later start's, whose file it opens; the given-up file it never opens.
+    const std::string later = SampleCopy("c.smp");
+    OpenWatch watch({file, later});
+    ASSERT_TRUE(watch.Watching());
+    ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
+    QProcess* third = StartProgram("third", runtime, {QString::fromStdString(later)});
+    ASSERT_TRUE(third->waitForFinished(30000));
+    EXPECT_EQ(third->exitCode(), 0) << third->readAllStandardError().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(Tmp("third data")));  // handed over, not opened by itself
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return watch.Opened(later); }, 10000));
+    EXPECT_FALSE(watch.Opened(file)) << "the stopped program, continued, opened the file too";
+    End(first);
+}
+
+// A document type of the test's own whose reading notes the pointer shown meanwhile.
+class PointerNotingDoc : public orv::CDocument {
+public:
+    static inline std::vector<int> seen;
+    void Serialize(orv::CArchive& ar) override {
+        seen.push_back(PointerShape());
+        std::vector<char> rest(ar.Remaining());
+        ar.Read(rest.data(), rest.size());
+    }
+};
+
+TEST_F(OneProgramPerHandedOverFile, TheWaitCursorShowsWhileADocumentIsRead) {
+    // A file that is no sample: refused, with the box shown from inside the read.
+    const std::string junk = Tmp("junk.smp");
+    std::ofstream(junk) << "not a sample of any kind";
+    struct Box {
+        std::string text;
+        int pointer;
+    };
+    std::vector<Box> boxes;
+    // Boxes recorded with the pointer shown at the time, for the test's length.
+    struct Handler {
+        explicit Handler(orv::MessageBoxHandler h) : previous(orv::SetMessageBoxHandler(std::move(h))) {}
+        ~Handler() { orv::SetMessageBoxHandler(previous); }
+        orv::MessageBoxHandler previous;
+    } handler([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back({text, PointerShape()});
+        return orv::IDOK;
+    });
+    const std::vector<int> waitOnce{static_cast<int>(Qt::WaitCursor)};
+    auto pointersAtBoxes = [&] {
+        std::vector<int> shapes;
+        for (const Box& b : boxes) {
+            EXPECT_EQ(b.text, orv::CDocument::kMsgInvalidFormat);
+            shapes.push_back(b.pointer);
+        }
+        boxes.clear();
+        return shapes;
+    };
+
+    // The command line.
+    ASSERT_EQ(PointerShape(), -1);
+    EXPECT_FALSE(Start({junk}));
+    EXPECT_EQ(pointersAtBoxes(), waitOnce);
+    EXPECT_EQ(PointerShape(), -1);
+    delete m_app->m_pMainWnd;
+    m_app.reset();
+    m_app = std::make_unique<TestApp>();
+    m_app->SetProfileFile(m_dir.filePath("vesku1.ini"));
+    ASSERT_TRUE(Start());
+
+    // File/Open, the recent files and a file handed over by a later start.
+    orv::ScriptedFileDialogs files;
+    struct Route {
+        const char* name;
+        std::function<void(const std::string&)> open;
+    };
+    const Route routes[] = {
+        {"File/Open",
+         [&](const std::string& p) {
+             files.Answer(p);
+             Frame()->OnCommand(r::ID_FILE_OPEN);
+         }},
+        {"recent file",
+         [&](const std::string& p) {
+             m_app->AddToRecentFileList(p);
+             Frame()->OnCommand(r::ID_FILE_MRU_FILE1);
+         }},
+        {"handed over", [&](const std::string& p) { m_app->OnOpenRequest(p); }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        route.open(junk);
+        Pump();
+        EXPECT_EQ(pointersAtBoxes(), waitOnce);
+        EXPECT_EQ(PointerShape(), -1);
+    }
+
+    // A file that reads well: the wait cursor while it is read, gone before its window shows.
+    m_app->AddDocTemplate(std::make_unique<orv::CMultiDocTemplate>(
+        900, "ORV\n\nNoted\nNoted Files(*.wcd)\n.wcd\nORV.Noted\nNoted",
+        [] { return std::make_unique<PointerNotingDoc>(); }, [] { return new orv::CMDIChildWnd; },
+        [] { return new orv::CView; }));
+    const std::string noted = Tmp("a.wcd");
+    std::ofstream(noted) << "anything";
+    PointerNotingDoc::seen.clear();
+    files.Answer(noted);
+    Frame()->OnCommand(r::ID_FILE_OPEN);
+    Pump();
+    EXPECT_EQ(PointerNotingDoc::seen, waitOnce);
+    EXPECT_EQ(OpenCount(noted), 1);
+    EXPECT_EQ(PointerShape(), -1);
+    EXPECT_TRUE(boxes.empty());
+
+    // The real box of a refusal shows the normal pointer, and afterwards nothing is left over.
+    orv::SetMessageBoxHandler(orv::ShowQtMessageBox);
+    int pointerOverBox = -2;
+    orv_test::ModalSteps steps({{"MessageBox", [&](QWidget* w) {
+                                     pointerOverBox = PointerShape();
+                                     auto* box = dynamic_cast<orv::CMessageBoxDialog*>(w);
+                                     ASSERT_NE(box, nullptr);
+                                     box->Button(orv::IDOK)->click();
+                                 }}});
+    files.Answer(junk);
+    Frame()->OnCommand(r::ID_FILE_OPEN);
+    Pump();
+    EXPECT_EQ(steps.Done(), 1u);
+    // The normal pointer: the arrow over the wait cursor, or nothing overriding the box's own.
+    EXPECT_TRUE(pointerOverBox == static_cast<int>(Qt::ArrowCursor) || pointerOverBox == -1) << pointerOverBox;
+    EXPECT_EQ(PointerShape(), -1);
+}
+
+}  // namespace
