@@ -2,6 +2,7 @@
 // decimal; "index.html" is the contents) shown in one help window. Every request is
 // recorded so that tests can see what the program asked for.
 #pragma once
+#include <QPointer>
 #include <QString>
 #include <QTextBrowser>
 #include <cstdint>
@@ -23,12 +24,23 @@ class CHelpWindow : public QTextBrowser {
     Q_OBJECT
 public:
     explicit CHelpWindow(QWidget* parent = nullptr);
+    // The window, and its field, that had the keys when the help was asked for: closed while
+    // it has the keys, the help gives them back there.
+    void SetOpenedFrom(QWidget* window, QWidget* field);
+    QWidget* OpenedFrom() const { return m_from.data(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPointer<QWidget> m_from;
+    QPointer<QWidget> m_fromField;
 };
 
-// Shows the page of context in the help file (contents when contents is true).
+// Shows the page of context in the help file (contents when contents is true). The help
+// window opens beside the window that has the keys (over it when there is no room beside),
+// on that window's screen and sized to fit there, and takes the keys.
 void ShowHelp(const std::string& file, uint32_t context, bool contents = false);
 // Folder of the help pages (default: res/help under the source tree or next to the
 // program); tests may point it elsewhere.

@@ -46,6 +46,8 @@ std::string FromQt(const QString& s) { return s.toStdString(); }
 namespace {
 
 QPointer<QWidget> g_boxParent;
+// The window a keeper last gave the keys back to.
+QPointer<QWidget> g_keysGivenBackTo;
 
 int ShowOnUiThread(const std::string& text, const std::string& caption, unsigned flags) {
     CKeepActiveWindow keep;
@@ -84,8 +86,18 @@ QWidget* FirstFieldIn(QWidget* root) {
 
 }  // namespace
 
-CKeepActiveWindow::CKeepActiveWindow()
-    : m_window(QApplication::activeWindow()), m_focus(QApplication::focusWidget()) {
+QWidget* WindowWithTheKeys() {
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active->isVisible()) return active;
+    if (g_keysGivenBackTo != nullptr && g_keysGivenBackTo->isVisible()) return g_keysGivenBackTo;
+    if (g_boxParent != nullptr && g_boxParent->isVisible()) return g_boxParent;
+    return nullptr;
+}
+
+CKeepActiveWindow::CKeepActiveWindow() : m_window(WindowWithTheKeys()), m_focus(QApplication::focusWidget()) {
+    // The field that has the keys in that window (a field of a dialog just closed has none).
+    if (m_window != nullptr && (m_focus == nullptr || m_focus->window() != m_window))
+        m_focus = m_window->focusWidget();
     QWidget* frame = g_boxParent != nullptr ? g_boxParent.data() : m_window.data();
     m_area = MdiAreaOf(frame);
     if (m_area == nullptr) return;
@@ -128,8 +140,10 @@ CKeepActiveWindow::~CKeepActiveWindow() {
     // The field first, so that the window activated next gives it the keys.
     if (focus != nullptr && focus != QApplication::focusWidget()) focus->setFocus(Qt::OtherFocusReason);
     QWidget* active = QApplication::activeWindow();
-    if (m_window != nullptr && m_window->isVisible() && active != m_window && (active == nullptr || !active->isVisible()))
+    if (m_window != nullptr && m_window->isVisible() && active != m_window && (active == nullptr || !active->isVisible())) {
         m_window->activateWindow();
+        g_keysGivenBackTo = m_window;
+    }
 }
 
 int ShowQtMessageBox(const std::string& text, const std::string& caption, unsigned flags) {

@@ -49,6 +49,12 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, unsign
 // Window that owns the boxes (the main frame); null: no parent.
 void SetMessageBoxParent(QWidget* parent);
 
+// The program's window that has the keys. The window system reports an activation late: right
+// after a dialog has closed it may still name that dialog, or no window at all, while the
+// window that was given the keys back has not heard of them yet; that window is meant then.
+// Else the main frame; null when none of them is shown.
+QWidget* WindowWithTheKeys();
+
 // Held while a message box or a modal dialog runs (from the user-interface thread or handed
 // over from a worker): notes the active window, the main frame's active document window and
 // the focused field, and gives them back when the box or dialog has closed. Left alone, the
@@ -56,7 +62,8 @@ void SetMessageBoxParent(QWidget* parent);
 // then go nowhere), and the main frame, activated again with a field that was disabled or
 // hidden meanwhile, gives the focus to the first field of its first document window, which
 // brings that window to the front. A window the box or dialog opened keeps the front; windows
-// closed meanwhile are left alone.
+// closed meanwhile are left alone. A box or dialog that opens right after another has closed
+// gives the keys back to the window that the one before gave them back to.
 class CKeepActiveWindow {
 public:
     CKeepActiveWindow();

@@ -7,10 +7,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <thread>
 
+#include "app/childfrm.h"
+#include "app/strviev.h"
 #include "framework/ui/messagebox.h"
 #include "framework/ui/services.h"
 #include "res/resource.h"
@@ -143,6 +146,36 @@ TEST_F(ActiveWindowStaysActive, AfterAModalDialog) {
     EXPECT_EQ(QApplication::activeWindow(), Frame());
     EXPECT_EQ(QApplication::focusWidget(), field.data());
     EXPECT_EQ(Frame()->focusWidget(), field.data());
+}
+
+// The sample window's spreadsheet, its active view, has the keys and is hidden while the box
+// is up; nothing else of the window has had the keys. They go to the window's first field that
+// takes keys (its navigator tree), not to the window's frame, which does nothing with them.
+TEST_F(ActiveWindowStaysActive, AfterABoxWhileTheActiveViewIsHidden) {
+    CVesku1View* sheet = OpenSample([](CVesku1Doc& doc) { smptest::MakeTraitSample(doc); });
+    ASSERT_NE(sheet, nullptr);
+    auto* frame = dynamic_cast<CChildFrame1*>(sheet->GetParentFrame());
+    ASSERT_TRUE(frame != nullptr && frame->m_wndSplitter != nullptr);
+    auto* navigator = dynamic_cast<CSTrViev*>(frame->m_wndSplitter->GetPane(0, 0));
+    ASSERT_NE(navigator, nullptr);
+    Frame()->show();
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    frame->MDIActivate();
+    sheet->setFocus(Qt::MouseFocusReason);
+    Pump();
+    ASSERT_EQ(frame->GetActiveView(), sheet);
+    ASSERT_EQ(QApplication::focusWidget(), sheet);
+
+    RealBoxes boxes([&] { sheet->hide(); });
+    MessageBox(kMsgSimulationFinished, "", MB_OK);
+    Pump();
+    ASSERT_EQ(boxes.texts, std::vector<std::string>{kMsgSimulationFinished});
+    EXPECT_EQ(Frame()->MDIGetActive(), frame);
+    EXPECT_EQ(QApplication::activeWindow(), Frame());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, navigator->Tree()) << (focus != nullptr ? focus->metaObject()->className() : "no field");
+    sheet->show();
 }
 
 }  // namespace
