@@ -440,4 +440,6 @@ void CChildGraph::OnCurvesInfo() {
 
 void CChildGraph::OnUpdateCurvesInfo(CCmdUI* pCmdUI) { pCmdUI->Enable(plot.type >= 0); }
 
+CDocument* CChildGraph::GetFrameDocument() const { return doc; }
+
 }  // namespace orv

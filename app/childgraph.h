@@ -114,6 +114,7 @@ public:
     void OnViewSelectedPedigree();
     void OnUpdateViewSelectedPedigree(CCmdUI* pCmdUI);
     bool OnHelpInfo() override;
+    CDocument* GetFrameDocument() const override;
 
     // Edit/Copy: the plot recorded as a metafile described "Structure", framed in
     // hundredths of a millimetre at the screen's vertical resolution, on the clipboard.

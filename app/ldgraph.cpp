@@ -165,4 +165,6 @@ int32_t CloseLDGraphs(CMarkerSetDoc& doc) {
     return static_cast<int32_t>(graphs.size());
 }
 
+CDocument* CLDGraph::GetFrameDocument() const { return document; }
+
 }  // namespace orv

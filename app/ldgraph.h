@@ -65,6 +65,7 @@ public:
     CEnhMetaFile RecordDiagram();
     void OnEditCopy();
     bool OnHelpInfo() override;
+    CDocument* GetFrameDocument() const override;
 
 protected:
     bool OnCreateClient(CCreateContext* context) override;

@@ -34,6 +34,9 @@ public:
     CView* GetActiveView() const;
     void SetActiveView(CView* view);
     CDocument* GetActiveDocument() const;
+    // The document the window belongs to: its views' document. A window of no view (a model
+    // window, a table, a graph) names the document it was opened on.
+    virtual CDocument* GetFrameDocument() const { return GetActiveDocument(); }
     CMDIFrameWnd* GetMDIFrame() const { return m_pMainFrame; }
     std::vector<CView*> GetViews() const;
 

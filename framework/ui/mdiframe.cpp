@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -297,6 +298,27 @@ void CMDIFrameWnd::FollowActiveChild() {
     if (now != nullptr && m_activeChild == now) now->OnMDIActivate(true);
 }
 
+bool CMDIFrameWnd::event(QEvent* event) {
+    // The activation reaches the frame before the keys do. The frame then gives them to its
+    // last field; when that field was hidden or disabled while the frame was inactive (a run
+    // set changes its window's display right after its dialog closed, before the window
+    // system activates the frame again), it would give them to the first field of its first
+    // document window, which brings that window, perhaps another document's, to the front.
+    if (event->type() == QEvent::WindowActivate) KeepKeysInActiveChild();
+    return QMainWindow::event(event);
+}
+
+void CMDIFrameWnd::KeepKeysInActiveChild() {
+    CMDIChildWnd* child = MDIGetActive();
+    if (child == nullptr || !child->isVisible()) return;
+    QWidget* last = focusWidget();
+    if (last != nullptr && last->isVisible() && last->isEnabled()) return;
+    // The window's active view, else the window, which hands them on to its content.
+    CView* view = child->GetActiveView();
+    QWidget* field = view != nullptr && view->isVisible() && view->isEnabled() ? static_cast<QWidget*>(view) : child;
+    field->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const {
     auto* child = dynamic_cast<CMDIChildWnd*>(m_mdiArea->currentSubWindow());
     if (child != nullptr && child->IsDestroying()) return nullptr;
@@ -579,12 +601,19 @@ QRect CMDIFrameWnd::NextChildGeometry() {
 
 CMDIChildWnd* CMDIFrameWnd::NextActiveChild(const CMDIChildWnd* going) const {
     // The window activated last before the one that goes (the workspace itself would
-    // pick the oldest one).
+    // pick the oldest one), of the same document while it has another: a window of
+    // another document in front would take the user's next command (a Save) away from
+    // the document the user works on.
     const QList<QMdiSubWindow*> history = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
-    for (auto it = history.rbegin(); it != history.rend(); ++it)
-        if (auto* f = dynamic_cast<CMDIChildWnd*>(*it); f != nullptr && f != going && !f->IsDestroying() && !f->isHidden())
-            return f;
-    return nullptr;
+    const CDocument* doc = going != nullptr ? going->GetFrameDocument() : nullptr;
+    CMDIChildWnd* last = nullptr;
+    for (auto it = history.rbegin(); it != history.rend(); ++it) {
+        auto* f = dynamic_cast<CMDIChildWnd*>(*it);
+        if (f == nullptr || f == going || f->IsDestroying() || f->isHidden()) continue;
+        if (doc == nullptr || f->GetFrameDocument() == doc) return f;
+        if (last == nullptr) last = f;
+    }
+    return last;
 }
 
 void CMDIFrameWnd::OnChildDestroyed(CMDIChildWnd* next, bool wasMaximized) {

@@ -115,7 +115,8 @@ public:
     QSize DefaultChildSize() const;
     // The offset between two cascaded windows: a title bar and a frame.
     int CascadeStep() const;
-    // The window that becomes active when the active window going closes: the one
+    // The window that becomes active when the active window going closes: the one of its
+    // document activated last before it, else (the document has no other window) the one
     // activated last before it.
     CMDIChildWnd* NextActiveChild(const CMDIChildWnd* going) const;
     // The active child window went: next becomes active, maximised when the one that went
@@ -130,6 +131,9 @@ public:
     void OnUpdateViewStatusBar(CCmdUI* ui);
 
 protected:
+    // The frame activated again (a dialog or a box closed, the user came back from another
+    // program) gives the keys to its active document window.
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Windows opened before the frame was first shown were placed in a client that had no
     // size yet: they take their place once it has one.
@@ -149,6 +153,9 @@ private:
     void SelectWindow();  // More Windows...: picks any window from a list
     // Tells the window that leaves and the one that becomes active (OnMDIActivate).
     void FollowActiveChild();
+    // Before the frame gives the keys back on its activation: a field that can no longer
+    // take them is replaced by one of the active document window.
+    void KeepKeysInActiveChild();
     QMdiArea* m_mdiArea;
     QToolBar* m_toolBar = nullptr;
     QStatusBar* m_statusBar = nullptr;

@@ -260,4 +260,6 @@ std::vector<IBivarPane**> VCBivarFrame::Entries() const {
     return {&p[0], &p[1]};
 }
 
+CDocument* CBivarFrameBase::GetFrameDocument() const { return m_pDoc; }
+
 }  // namespace orv

@@ -77,6 +77,7 @@ public:
 
     void OnClose() override;
     bool OnHelpInfo() override;
+    CDocument* GetFrameDocument() const override;
     // The rows' ideal heights after a resize of the client (the last row takes the rest).
     void OnSize(int cx, int cy);
 

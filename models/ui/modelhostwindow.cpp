@@ -141,4 +141,6 @@ void CModelHostWindow::OnSerialAdd() {
     OnClose();
 }
 
+CDocument* CModelHostWindow::GetFrameDocument() const { return m_pDoc; }
+
 }  // namespace orv

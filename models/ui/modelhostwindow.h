@@ -59,6 +59,7 @@ public:
     bool OnCreateClient(CCreateContext* context) override;
     void OnClose() override;
     bool OnHelpInfo() override;
+    CDocument* GetFrameDocument() const override;
 
     void OnEditCopy();
     void OnUpdateEditCopy(CCmdUI* pCmdUI);

@@ -119,4 +119,6 @@ CTabDiagram* OpenTabDiagram(CVesku1Doc& doc, const DiagramFields& fields, CMDIFr
     return w;
 }
 
+CDocument* CTabDiagram::GetFrameDocument() const { return m_pDoc; }
+
 }  // namespace orv

@@ -53,6 +53,7 @@ public:
     void OnEditCopy();
     CEnhMetaFile RecordDiagram() const;
     bool OnHelpInfo() override;
+    CDocument* GetFrameDocument() const override;
 
     // CSampleChildWindow
     void Repaint() override;

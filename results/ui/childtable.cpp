@@ -643,4 +643,6 @@ void CErrCorel::Draw(CDC& dc) {
     }
 }
 
+CDocument* CChildTable::GetFrameDocument() const { return m_pDoc; }
+
 }  // namespace orv

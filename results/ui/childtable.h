@@ -74,6 +74,7 @@ public:
     void Repaint() override;
     void OnDocumentGone() override;
     bool OnHelpInfo() override;
+    CDocument* GetFrameDocument() const override;
 
     // State read by the commands and the tests.
     const CTableGrid& Grid() const { return m_grid; }

@@ -515,6 +515,20 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, 6));
         Pump();
     }
+    // The window's entry in the Window menu, chosen as the user chooses it.
+    bool ChooseInWindowMenu(QWidget* window) {
+        QMenu* menu = Frame()->FindPopup("&Window");
+        if (menu == nullptr) return false;
+        emit menu->aboutToShow();
+        QAction* entry = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith('&') && a->text().section(' ', 1) == window->windowTitle()) entry = a;
+        emit menu->aboutToHide();
+        if (entry == nullptr) return false;
+        entry->trigger();
+        Pump();
+        return true;
+    }
 };
 
 TEST_F(MenuBarFollowsTheActiveWindow, TheTableGetsItsToolsWhenTheWindowAboveCloses) {
@@ -558,6 +572,30 @@ TEST_F(MenuBarFollowsTheActiveWindow, TheTableGetsItsToolsWhenTheWindowAboveClos
         Pump();
         EXPECT_EQ(ToolsPopups(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The Window menu activates a window through the workspace alone: the table window chosen
+// there merges its Tools popup (and lays out and repaints its table), the sample window
+// chosen after it takes the popup away.
+TEST_F(MenuBarFollowsTheActiveWindow, TheWindowMenuBringsAndTakesTheTablesTools) {
+    orv::CVesku1View* view = OpenTraitSample();
+    ASSERT_NE(view, nullptr);
+    AddTable(*view->GetDocument(), 0, "T1");
+    orv::CChildTable* table = OpenFromTree(view, "T1");
+    ASSERT_NE(table, nullptr);
+    orv::CMDIChildWnd* sample = view->GetParentFrame();
+    ASSERT_TRUE(ChooseInWindowMenu(sample));
+    ASSERT_EQ(Frame()->MDIGetActive(), sample);
+    EXPECT_EQ(ToolsPopups(), 0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(ChooseInWindowMenu(table));
+        ASSERT_EQ(Frame()->MDIGetActive(), table);
+        EXPECT_TRUE(ErrorFunctionInMenu());
+        EXPECT_EQ(Frame()->menuBar()->actions().at(2)->menu()->title(), "Tools");
+        ASSERT_TRUE(ChooseInWindowMenu(sample));
+        ASSERT_EQ(Frame()->MDIGetActive(), sample);
+        EXPECT_EQ(ToolsPopups(), 0);
     }
 }
 
