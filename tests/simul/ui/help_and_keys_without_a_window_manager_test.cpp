@@ -21,7 +21,7 @@
 #include "framework/ui/help.h"
 #include "res/resource.h"
 #include "simul/ui/simulpropdlg.h"
-#include "simwindow_fixture.h"
+#include "help_window_fixture.h"
 #include "tests/common/modal_steps.h"
 
 namespace {
@@ -52,27 +52,8 @@ QWidget* ActiveOnceSettled(QWidget* expected) {
     return QApplication::activeWindow();
 }
 
-class HelpAndKeysWithoutAWindowManager : public SimWindowTest {
+class HelpAndKeysWithoutAWindowManager : public HelpWindowTest {
 protected:
-    void SetUp() override {
-        SimWindowTest::SetUp();
-        ASSERT_TRUE(QDir(m_dir.path()).mkpath("help"));
-        QFile page(m_dir.filePath("help/index.html"));
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-        QByteArray html = "<html><body><h1>Help</h1>";
-        for (int i = 1; i <= 100; ++i) html += "<p>Line " + QByteArray::number(i) + " of the help page.</p>";
-        page.write(html + "</body></html>");
-        page.close();
-        SetHelpFolder(m_dir.filePath("help"));
-        SetHelpWindowEnabled(true);
-    }
-    void TearDown() override {
-        CloseHelpWindow();
-        SetHelpWindowEnabled(false);
-        SetHelpFolder(QString());
-        SimWindowTest::TearDown();
-    }
-
     // The main frame shown and active, the keys in its sample window: the field with them.
     QWidget* MainFrameWithTheKeys() {
         Frame()->show();

@@ -15,36 +15,15 @@
 #include "framework/ui/help.h"
 #include "res/resource.h"
 #include "simul/ui/simulpropdlg.h"
-#include "simwindow_fixture.h"
+#include "help_window_fixture.h"
 
 namespace {
 
 using namespace orv_simtest;
 namespace r = orv::res;
 
-class HelpBesideAModalDialog : public SimWindowTest {
+class HelpBesideAModalDialog : public HelpWindowTest {
 protected:
-    void SetUp() override {
-        SimWindowTest::SetUp();
-        // A page far longer than the help window, for every context.
-        ASSERT_TRUE(QDir(m_dir.path()).mkpath("help"));
-        QFile page(m_dir.filePath("help/index.html"));
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-        QByteArray html = "<html><body><h1>Simulation properties</h1>";
-        for (int i = 1; i <= 300; ++i) html += "<p>Line " + QByteArray::number(i) + " of the help page.</p>";
-        html += "</body></html>";
-        page.write(html);
-        page.close();
-        SetHelpFolder(m_dir.filePath("help"));
-        SetHelpWindowEnabled(true);
-    }
-    void TearDown() override {
-        CloseHelpWindow();
-        SetHelpWindowEnabled(false);
-        SetHelpFolder(QString());
-        SimWindowTest::TearDown();
-    }
-
     // Serial/Trait Model on view; script runs once inside the dialog's own modal loop, with
     // the dialog shown; the dialog is ended afterwards if the script left it open.
     void InTheDialog(CSimulView* view, const std::function<void(CSimulPropDlg*)>& script) {

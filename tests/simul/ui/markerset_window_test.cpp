@@ -284,14 +284,8 @@ TEST_F(MarkerSetView, SerialExportWritesTraitAndMarkerColumns) {
     CComputeModel* hap = doc->computeModels[1].get();
     cov->exportEstimate[0] = cov->exportEstimate[1] = 1;
     hap->exportEstimate[0] = 1;
-    std::vector<std::string> opened;
-    const TextFilesOpener previous = SetTextFilesOpener([&](const std::vector<std::string>& paths) {
-        opened.push_back(paths.empty() ? std::string() : paths[0]);
-        return true;
-    });
     MessageBoxRecorder boxes;
-    Run(view, r::ID_SERIAL_EXPORT_EXCEL);
-    SetTextFilesOpener(previous);
+    const std::vector<std::string> opened = ExportToExcel(view);
     EXPECT_TRUE(boxes.Texts().empty());
     ASSERT_EQ(opened.size(), 1u);
     orv_test::XlsxParts x(opened[0]);
@@ -525,13 +519,7 @@ TEST_F(MarkerSetView, HeaderClicksMarkExportColumns) {
     view->OnUpdate(nullptr, 0, nullptr);
     EXPECT_EQ(view->columns.titles[6].pressed, 1);
 
-    std::vector<std::string> opened;
-    const TextFilesOpener previous = SetTextFilesOpener([&](const std::vector<std::string>& paths) {
-        opened.push_back(paths.empty() ? std::string() : paths[0]);
-        return true;
-    });
-    Run(view, r::ID_SERIAL_EXPORT_EXCEL);
-    SetTextFilesOpener(previous);
+    const std::vector<std::string> opened = ExportToExcel(view);
     ASSERT_EQ(opened.size(), 1u);
     orv_test::XlsxParts x(opened[0]);
     ASSERT_TRUE(x.ok);

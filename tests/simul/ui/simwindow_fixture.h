@@ -6,11 +6,13 @@
 #include <QTreeWidget>
 
 #include "app/sampleheader.h"
+#include "archive/opentextfiles.h"
 #include "app/simulframe.h"
 #include "app/simultree.h"
 #include "app/simulview.h"
 #include "framework/ui/mdi.h"
 #include "framework/ui/modalrunner.h"
+#include "res/resource.h"
 #include "serial/records.h"
 #include "simul/serialrun.h"
 #include "simul/simuldoc.h"
@@ -93,6 +95,18 @@ protected:
         return ui.m_bEnabled;
     }
     static void Run(CCmdTarget* target, uint32_t id) { target->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
+    // Serial/Export to Excel on target: the first file of each hand-over to the desktop's
+    // spreadsheet program, which is not started.
+    static std::vector<std::string> ExportToExcel(CCmdTarget* target) {
+        std::vector<std::string> opened;
+        const TextFilesOpener previous = SetTextFilesOpener([&opened](const std::vector<std::string>& paths) {
+            opened.push_back(paths.empty() ? std::string() : paths[0]);
+            return true;
+        });
+        Run(target, res::ID_SERIAL_EXPORT_EXCEL);
+        SetTextFilesOpener(previous);
+        return opened;
+    }
     static void SaveShot(QWidget* w, const char* name) {
         const QImage image = w->grab().toImage();
         ASSERT_FALSE(image.isNull());

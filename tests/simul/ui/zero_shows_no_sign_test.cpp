@@ -71,14 +71,8 @@ TEST_F(ZeroShowsNoSign, InTheIterationsTable) {
 TEST_F(ZeroShowsNoSign, InTheSerialExportText) {
     CSimulView* view = OpenCases(true);
     ASSERT_NE(view, nullptr);
-    std::vector<std::string> opened;
-    const TextFilesOpener previous = SetTextFilesOpener([&opened](const std::vector<std::string>& paths) {
-        opened.push_back(paths.empty() ? std::string() : paths[0]);
-        return true;
-    });
     MessageBoxRecorder boxes;
-    Run(view, r::ID_SERIAL_EXPORT_EXCEL);
-    SetTextFilesOpener(previous);
+    const std::vector<std::string> opened = ExportToExcel(view);
     EXPECT_TRUE(boxes.Texts().empty());
     ASSERT_EQ(opened.size(), 1u);
     // The exchange text file that stays for the user: three header lines, then per
