@@ -275,11 +275,9 @@ bool CParamTableDlg::eventFilter(QObject* watched, QEvent* e) {
     }
     const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
     if (tab && (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
-        // The text is checked before the focus leaves; a refused one keeps it here.
-        if (!IsRunning() && !CommitEdit()) return true;
-        const bool forward = k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier) == 0;
-        focusNextPrevChild(forward);
-        EndOpenEdit();
+        // The focus moves on once the edit has ended; a refused text keeps it here.
+        if (!EndOpenEdit()) return true;
+        focusNextPrevChild(k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier) == 0);
         return true;
     }
     return CDialog::eventFilter(watched, e);

@@ -81,17 +81,6 @@ protected:
         return w != nullptr ? Shown(w, w->Dialog()->Panel()) : PanelWindow{};
     }
 
-    // A free row whose value cell a click reaches.
-    static int EditableRow(const CParamTableDlg& p) {
-        for (int pos = 0; pos < p.ShownCount(); ++pos) {
-            const int row = p.RowAt(pos);
-            const orv::ParamRow& r = p.m_rows[static_cast<size_t>(row)];
-            if (r.held != 0 || orv::IsMissing(r.value) || p.CellRect(pos, 1).top < orv::CParamTable::kFirstRowTop)
-                continue;
-            if (p.window()->childAt(p.mapTo(p.window(), ValuePoint(p, row))) == &p) return row;
-        }
-        return -1;
-    }
     // A real click on the row's value cell: the editor opens there with the keyboard.
     static void OpenCell(CParamTableDlg* p, int row) {
         ClickAt(p, ValuePoint(*p, row));

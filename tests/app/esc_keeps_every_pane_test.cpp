@@ -115,18 +115,6 @@ protected:
             if (p->isVisible() && p->ShownCount() > 0) return p;
         return nullptr;
     }
-    // A free row whose value cell shows and takes a click.
-    static int EditableRow(const CParamTableDlg& p) {
-        for (int pos = 0; pos < p.ShownCount(); ++pos) {
-            const int row = p.RowAt(pos);
-            const orv::ParamRow& r = p.m_rows[static_cast<size_t>(row)];
-            if (r.held != 0 || orv::IsMissing(r.value) || p.CellRect(pos, 1).top < orv::CParamTable::kFirstRowTop)
-                continue;
-            const QPoint at = p.mapTo(p.window(), ValuePoint(p, row));
-            if (p.window()->childAt(at) == &p) return row;
-        }
-        return -1;
-    }
     static std::vector<double> Values(const CParamTableDlg& p) {
         std::vector<double> v;
         for (const orv::ParamRow& r : p.m_rows) v.push_back(r.value);

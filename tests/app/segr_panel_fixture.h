@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <string>
 
+#include "framework/core/missing.h"
 #include "framework/ui/modalrunner.h"
 #include "results/ui/savetabledlg.h"
 #include "segr_fixture.h"
@@ -93,6 +94,17 @@ protected:
     static QPoint ValuePoint(const orv::CParamTableDlg& p, int row) {
         const orv::CRect r = p.CellRect(p.m_rows[row].position, 1);
         return QPoint(r.left + r.Width() / 2, r.top + r.Height() / 2);
+    }
+    // A free row whose value cell shows and takes a click.
+    static int EditableRow(const orv::CParamTableDlg& p) {
+        for (int pos = 0; pos < p.ShownCount(); ++pos) {
+            const int row = p.RowAt(pos);
+            const orv::ParamRow& r = p.m_rows[static_cast<size_t>(row)];
+            if (r.held != 0 || orv::IsMissing(r.value) || p.CellRect(pos, 1).top < orv::CParamTable::kFirstRowTop)
+                continue;
+            if (p.window()->childAt(p.mapTo(p.window(), ValuePoint(p, row))) == &p) return row;
+        }
+        return -1;
     }
     // Clicks the row's value, replaces the text by the typed one and ends the edit with Enter.
     static void TypeValue(orv::CParamTableDlg* p, int row, const char* text) {
