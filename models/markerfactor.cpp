@@ -32,11 +32,9 @@ std::pair<int32_t, int32_t> GenotypeAlleleCodes(const TraitChar& marker, int32_t
     if (genotypeCode < 1 || alleles == nullptr || !marker.Phenotypes) return {0, 0};
     const CCharCode* code = marker.Phenotypes->FindByCode(genotypeCode);
     if (code == nullptr) return {0, 0};
-    const std::string_view name = code->m_strName;
-    const size_t slash = name.find('/');
-    if (slash == std::string::npos) return {0, 0};
-    return {alleles->GetCode(TrimImportField(name.substr(0, slash))),
-            alleles->GetCode(TrimImportField(name.substr(slash + 1)))};
+    std::string a, b;
+    if (!SplitGenotypeText(code->m_strName, a, b)) return {0, 0};
+    return {alleles->GetCode(a), alleles->GetCode(b)};
 }
 
 bool InGroup(const FactorGroups& g, int group, int32_t a) {

@@ -12,6 +12,7 @@
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/tempdir.h"
+#include "sample/import_fields.h"
 #include "sample/import_session.h"
 #include "sample/marker_tables.h"
 #include "sample/vesku1doc.h"
@@ -261,10 +262,8 @@ void CVesku1Doc::WriteErrorReports(const std::vector<TraitChar*>& traits, const 
                 std::set<int32_t> homozygous;
                 if (o.markerErrors == 2 && marker->Phenotypes) {
                     for (const auto& c : marker->Phenotypes->m_codes) {
-                        const std::string& name = c->m_strName;
-                        const size_t p = name.find('/');
-                        if (p != std::string::npos && name.substr(0, p) == name.substr(p + 1))
-                            homozygous.insert(c->m_nCode);
+                        std::string a, b;
+                        if (SplitGenotypeText(c->m_strName, a, b) && a == b) homozygous.insert(c->m_nCode);
                     }
                 }
                 std::string block;

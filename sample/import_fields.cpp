@@ -20,6 +20,24 @@ std::string TrimImportField(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
+bool SplitGenotypeText(std::string_view text, std::string& first, std::string& second) {
+    const size_t slash = text.find('/');
+    first = TrimImportField(text.substr(0, slash));
+    second = slash == std::string_view::npos ? std::string() : TrimImportField(text.substr(slash + 1));
+    return slash != std::string_view::npos && !first.empty() && !second.empty() &&
+           second.find('/') == std::string::npos;
+}
+
+bool IsWellFormedGenotype(std::string_view text) {
+    std::string first, second;
+    return SplitGenotypeText(text, first, second);
+}
+
+std::string_view WithoutByteOrderMark(std::string_view bytes) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    return bytes.substr(0, kMark.size()) == kMark ? bytes.substr(kMark.size()) : bytes;
+}
+
 int32_t ReadImportInt(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && IsImportSpace(text[i])) ++i;

@@ -11,6 +11,18 @@ namespace orv {
 bool IsImportSpace(char c);
 std::string TrimImportField(std::string_view text);
 
+// A genotype text is two allele names joined by "/": the texts before and after its first
+// "/", each trimmed. It is well formed when neither name is empty and neither holds a "/"
+// (1//2, 1/2/3, /A, A/ and A// are no genotypes: an allele "/" or "" would count in every
+// statistic as an allele of its own). first and second get the two names in every case
+// (the second is empty when the text holds no "/"); the result says whether they are real.
+bool SplitGenotypeText(std::string_view text, std::string& first, std::string& second);
+bool IsWellFormedGenotype(std::string_view text);
+
+// A file that begins with the UTF-8 byte-order mark: the bytes after it (the mark is no part
+// of the first line's first field); any other file whole.
+std::string_view WithoutByteOrderMark(std::string_view bytes);
+
 // Optional leading white space and sign, then the decimal digits up to the first other
 // character; no digits read 0. Values beyond the 32-bit range saturate.
 int32_t ReadImportInt(std::string_view text);

@@ -69,11 +69,14 @@ PreviewWindow ChoosePreviewWindow(int32_t n, int32_t s) {
 }
 
 int32_t ReadImportTextFile(CImportSession& session, const std::string& path) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    std::string file;
+    if (!ReadWholeFile(path, file)) {
         Refuse("Unable to open " + path);
         return -1;
     }
+    // A byte-order mark is no part of the first line: its first field (a pedigree code, a
+    // key, a title) is what follows it.
+    const std::string_view bytes = WithoutByteOrderMark(file);
     std::vector<std::string>& lines = session.lines;
     lines.assign(1, std::string());
     session.sampleLine = 0;
@@ -85,7 +88,7 @@ int32_t ReadImportTextFile(CImportSession& session, const std::string& path) {
     while (pos < bytes.size()) {
         size_t end = bytes.find('\n', pos);
         if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(pos, end - pos);
+        std::string line(bytes.substr(pos, end - pos));
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF line ends
         if (IsBlankLine(line)) continue;

@@ -19,11 +19,7 @@ namespace orv {
 
 namespace {
 
-void SplitGenotype(const std::string& name, std::string& a, std::string& b) {
-    const size_t p = name.find('/');
-    a = TrimImportField(name.substr(0, p));
-    b = p == std::string::npos ? std::string() : TrimImportField(name.substr(p + 1));
-}
+void SplitGenotype(const std::string& name, std::string& a, std::string& b) { SplitGenotypeText(name, a, b); }
 
 // The free slots of a store, ascending.
 template <class T>
@@ -43,17 +39,16 @@ std::unique_ptr<T[]> MissingColumn(int32_t length, T missing) {
 
 }  // namespace
 
-bool IsWellFormedGenotype(const std::string& name) {
-    const size_t p = name.find('/');
-    return p != std::string::npos && p != 0 && p + 1 < name.size();
-}
-
 namespace {
+
+// A short form holds no "/": the completion joins its characters with one, so a "/" of its
+// own would give an allele "/" or an empty one (A/ with A would become A// and A/A).
+bool IsShortForm(const std::string& name) { return name.find('/') == std::string::npos; }
 
 // A name that stands for one allele in the short forms: one character, or the same
 // character twice ("A", "AA").
 bool IsSingleAllele(const std::string& name) {
-    return name.size() == 1 || (name.size() == 2 && name[0] == name[1]);
+    return IsShortForm(name) && (name.size() == 1 || (name.size() == 2 && name[0] == name[1]));
 }
 
 }  // namespace
@@ -74,7 +69,7 @@ bool CompleteGenotypeNames(CCharCodeList& list) {
         const std::string& name = code->m_strName;
         if (IsWellFormedGenotype(name)) continue;
         allWellFormed = false;
-        if (n > 3) return false;
+        if (n > 3 || !IsShortForm(name)) return false;
         if (IsSingleAllele(name)) {
             Slot& s = a.code == nullptr ? a : (b.code == nullptr ? b : c);
             s.code = code.get();
@@ -85,35 +80,37 @@ bool CompleteGenotypeNames(CCharCodeList& list) {
         }
     }
     if (allWellFormed) return true;
+    // The names are given only when each of them is a real genotype.
+    auto rename = [](std::initializer_list<std::pair<CCharCode*, std::string>> names) {
+        for (const auto& [code, name] : names)
+            if (!IsWellFormedGenotype(name)) return false;
+        for (const auto& [code, name] : names) code->SetName(name);
+        return true;
+    };
     // C must be the pair A B itself (either order): any other text would be renamed to a
     // genotype it never said.
     if (a.code && b.code && a.text.size() == 1 && b.text.size() == 1 && c.code &&
-        (c.text == a.text + b.text || c.text == b.text + a.text)) {
-        a.code->SetName(a.text + "/" + a.text);
-        b.code->SetName(b.text + "/" + b.text);
-        c.code->SetName(a.text + "/" + b.text);
-        return true;
-    }
+        (c.text == a.text + b.text || c.text == b.text + a.text))
+        return rename({{a.code, a.text + "/" + a.text}, {b.code, b.text + "/" + b.text}, {c.code, a.text + "/" + b.text}});
     if (n == 2 && a.code && a.text.size() == 1 && c.code && c.text.size() == 2 &&
-        c.text.find(a.text[0]) != std::string::npos) {
-        a.code->SetName(a.text + "/" + a.text);
-        c.code->SetName(c.text.substr(0, 1) + "/" + c.text.substr(1, 1));
-        return true;
-    }
+        c.text.find(a.text[0]) != std::string::npos)
+        return rename({{a.code, a.text + "/" + a.text}, {c.code, c.text.substr(0, 1) + "/" + c.text.substr(1, 1)}});
     return false;
 }
 
-std::function<bool(const std::string&)> KeptFromBeingMarker(const std::vector<std::string>& texts) {
+std::function<bool(const std::string&)> KeptFromBeingMarker(const std::vector<std::string>& texts, bool shortForms) {
     auto noPair = [](const std::string& text) { return !IsWellFormedGenotype(text); };
-    // Each text of the column with the number of its rows.
+    // Each text of the column with the number of its rows; the rows of each kind.
     std::map<std::string, size_t> rows;
-    bool pairs = false;
+    size_t pairRows = 0, shortRows = 0;
     for (const std::string& text : texts) {
         ++rows[text];
-        pairs = pairs || IsWellFormedGenotype(text);
+        if (IsWellFormedGenotype(text)) ++pairRows;
+        if (IsShortForm(text)) ++shortRows;
     }
-    // The message says of every text it names that it is no allele pair.
-    if (pairs) return noPair;
+    // A column of allele pairs: the texts that are no pair are the odd ones.
+    if (pairRows >= shortRows) return noPair;
+    if (!shortForms) return [](const std::string& text) { return !IsShortForm(text); };
 
     // Short forms complete as the two-character text of a pair with one or both of its
     // single-allele texts (A and AB; A, B and AB): every such set of the column is tried,
@@ -139,7 +136,7 @@ std::function<bool(const std::string&)> KeptFromBeingMarker(const std::vector<st
         genotypeRows = n;
     };
     for (const auto& [text, n] : rows) {
-        if (text.size() != 2 || IsSingleAllele(text)) continue;
+        if (text.size() != 2 || !IsShortForm(text) || IsSingleAllele(text)) continue;
         for (const std::string& a : singlesOf(text[0])) {
             consider({a, text});
             for (const std::string& b : singlesOf(text[1])) consider({a, b, text});
@@ -279,8 +276,10 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
         for (size_t i = 0; i < texts.size(); ++i) {
             TraitChar* t = texts[i];
             const std::string f = field(line, t);
+            // An empty field is missing like the column's missing-value text: no category
+            // (or genotype) of its own.
             int32_t code = 0;
-            if (f != t->m_strMissing) {
+            if (!f.empty() && f != t->m_strMissing) {
                 code = t->Phenotypes->GetCode(f);
                 if (code == 0) code = t->Phenotypes->AddMember(f);
             }
@@ -300,7 +299,7 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
         std::vector<CImportFieldNote> fields;
         eachRow([&](int32_t k, const std::string& line, int32_t target) {
             const std::string f = field(line, t);
-            if (f != t->m_strMissing) fields.push_back({t->m_strName, k, target, f, false});
+            if (!f.empty() && f != t->m_strMissing) fields.push_back({t->m_strName, k, target, f, false});
         });
         NoteMarkerCulprits(fields, out.notGenotypes);
     }
@@ -358,8 +357,13 @@ std::string NotMarkerMessage(const std::vector<CNotedField>& fields) {
         for (const CNotedField& f : fields)
             if (f.column == column) own.push_back(f);
         if (!out.empty()) out += "\r\n\r\n";
-        out += "Column <" + column + "> is imported as a text trait, not as a marker: these genotypes are not two "
-               "alleles joined by \"/\":" + ListFields(own, Where);
+        // A column read in short forms can name an allele pair: it is then not written as the
+        // column's other genotypes, though it is two alleles joined by "/".
+        const bool pairs = std::any_of(own.begin(), own.end(), [](const CNotedField& f) { return IsWellFormedGenotype(f.text); });
+        out += "Column <" + column + "> is imported as a text trait, not as a marker: " +
+               (pairs ? std::string("these genotypes are not written as most of its genotypes are:")
+                      : std::string("these genotypes are not two alleles joined by \"/\":")) +
+               ListFields(own, Where);
     }
     return out;
 }

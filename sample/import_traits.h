@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sample/import_fields.h"
+
 namespace orv {
 
 class CCharCodeList;
@@ -12,24 +14,27 @@ class CLociList;
 class TraitChar;
 struct CImportFieldNote;
 
-// A genotype name: its first "/" stands between two characters.
-bool IsWellFormedGenotype(const std::string& name);
-
-// True when every genotype name of the trait holds a "/" that is neither its first nor
-// its last character, after completing the short forms of a two-allele marker (A, B and
-// AB become A/A, B/B and A/B); false otherwise, the names then unchanged or partly renamed.
+// True when every genotype name of the trait is well formed (IsWellFormedGenotype: two
+// allele names, neither empty nor holding a "/"), after completing the short forms of a
+// two-allele marker (A, B and AB become A/A, B/B and A/B; A and A- become A/A and A/-);
+// false otherwise, the names then unchanged. A text that holds a "/" is never a short form,
+// and the completion makes no name that is not well formed.
 bool CompleteGenotypeNames(TraitChar* trait);
 // The same on a list of genotype names.
 bool CompleteGenotypeNames(CCharCodeList& names);
 
 // For a marker column whose genotype names did not complete, given the texts of its rows
-// (missing values left out): true for a text that kept the column from being a marker.
-// Beside allele pairs these are all texts that are no pair. A column without pairs is read
-// as written in short forms: the short forms that complete on their own and stand in the
-// most rows (A, B and AB in a column of them) are the column's genotypes, and every other
-// text, short or long, kept it from being a marker; when no short forms complete, every
-// text did.
-std::function<bool(const std::string&)> KeptFromBeingMarker(const std::vector<std::string>& texts);
+// (missing values left out): true for a text the user has to mend, one that kept the column
+// from being a marker. The column is read in the kind of text that most of its rows hold:
+// allele pairs, or short forms (texts without "/"); a text that holds a "/" but is no pair
+// is of neither kind and always named. Where the pairs hold at least as many rows, every
+// text that is no pair is named. Where the short forms hold more rows, the short forms that
+// complete on their own and stand in the most rows (A, B and AB in a column of them) are the
+// column's genotypes and every other text, pairs included, is named; when no short forms
+// complete, every text is. Where short forms are not completed (shortForms false), the short
+// forms of such a column are taken as they are and the texts that hold a "/" are named.
+std::function<bool(const std::string&)> KeptFromBeingMarker(const std::vector<std::string>& texts,
+                                                            bool shortForms = true);
 
 // Of the fields (the non-missing rows of such a column), those whose texts kept it from
 // being a marker are appended to notes, in their order.

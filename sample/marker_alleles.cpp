@@ -22,11 +22,10 @@ void GenotypeAlleleCodes(const TraitChar& marker, std::vector<int32_t>& first, s
     for (const auto& code : marker.Phenotypes->m_codes) {
         const int32_t c = code->m_nCode;
         if (c < 1 || c > C) continue;
-        const std::string& name = code->m_strName;
-        const size_t slash = name.find('/');
-        if (slash == std::string::npos) continue;
-        const int32_t a = alleles.GetCode(TrimImportField(std::string_view(name).substr(0, slash)));
-        const int32_t b = alleles.GetCode(TrimImportField(std::string_view(name).substr(slash + 1)));
+        std::string left, right;
+        if (!SplitGenotypeText(code->m_strName, left, right)) continue;
+        const int32_t a = alleles.GetCode(left);
+        const int32_t b = alleles.GetCode(right);
         if (a < 1 || b < 1 || a > M || b > M) continue;
         first[static_cast<size_t>(c)] = a;
         second[static_cast<size_t>(c)] = b;

@@ -42,7 +42,8 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
         MessageBox("Can't open file " + path + " !", std::string(), MB_OK);
         return TraitImportResult::kCannotOpen;
     }
-    std::istringstream in(bytes);
+    // A byte-order mark is no part of the first pedigree code.
+    std::istringstream in(std::string(WithoutByteOrderMark(bytes)));
     // The file's records, in a buffer of this import's own: every line that is not blank.
     std::vector<std::string> lines;
     size_t mostTabs = 0;
@@ -144,8 +145,13 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
                 BuildMarkerLocus(&trait);
             } else {
                 trait.SetType(TraitChar::kText);
+                // The values of the other kind than most rows hold are named; short forms
+                // are taken as they are here.
+                std::vector<std::string> values;
+                each([&](const Record& rec, size_t) { values.push_back(rec.value); });
+                const auto kept = KeptFromBeingMarker(values, false);
                 each([&](const Record& rec, size_t r) {
-                    if (!IsWellFormedGenotype(rec.value)) notGenotypes.push_back(noted(rec, r, false));
+                    if (kept(rec.value)) notGenotypes.push_back(noted(rec, r, false));
                 });
             }
         } else if (std::any_of(kinds.begin(), kinds.end(),

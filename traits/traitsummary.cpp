@@ -60,11 +60,7 @@ std::string QuantitativePart(const CVesku1Doc& doc, const TraitChar& trait, cons
 }
 
 // The allele names of a genotype name: the texts before and after its first "/", trimmed.
-void SplitGenotype(const std::string& name, std::string& a, std::string& b) {
-    const size_t p = name.find('/');
-    a = TrimImportField(name.substr(0, p));
-    b = p == std::string::npos ? std::string() : TrimImportField(name.substr(p + 1));
-}
+void SplitGenotype(const std::string& name, std::string& a, std::string& b) { SplitGenotypeText(name, a, b); }
 
 std::string MarkerPart(const CVesku1Doc& doc, const TraitChar& trait, const int32_t* column, int32_t G) {
     if (!trait.Loci || trait.Loci->m_codes.empty()) return std::string();

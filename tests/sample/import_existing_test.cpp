@@ -184,12 +184,12 @@ TEST(ImportExisting, ValuesPerStoreAndSavedSampleHoldsThem) {
     EXPECT_EQ(Values(doc, "Count"), count);
     EXPECT_EQ(Values(doc, "Level"), level);
     EXPECT_EQ(Values(doc, "Colour"), colour);
-    // The empty field of A/4 is a text of its own (not the missing text "-"): code 3.
+    // The empty field of A/4 is missing as the missing text "-" is: no category of empty text.
     const TraitChar& c = *doc.traitList[3];
     EXPECT_EQ(c.Phenotypes->GetName(1), "red");
     EXPECT_EQ(c.Phenotypes->GetName(2), "blue");
-    EXPECT_EQ(c.Phenotypes->GetName(3), "");
-    EXPECT_EQ(doc.ptextmas[static_cast<size_t>(c.m_nSlot)][5], 3);
+    EXPECT_EQ(c.Phenotypes->m_codes.size(), 2u);
+    EXPECT_EQ(doc.ptextmas[static_cast<size_t>(c.m_nSlot)][5], 0);
     EXPECT_EQ(doc.m_nNextTraitKey, 5);
     EXPECT_EQ(doc.m_nIntColumns, 1);
     EXPECT_EQ(doc.m_nRealColumns, 1);

@@ -43,7 +43,54 @@ protected:
         Choose(panel->TypeList(), type);
         Control<QLineEdit>(panel, CImportColumnsDlg::IDC_MISSING)->setText(QString::fromStdString(missing));
     }
+    // A sample of families of ten (two founders and their eight children) imported through
+    // Sample/Import into an empty sample window of its own (Sample/New after the first), with
+    // column M1 of the given texts taken as a marker: text k belongs to member k % 10 + 1 of
+    // pedigree P(k / 10 + 1), on line k + 2. The document once the panel's OK is done.
+    orv::CVesku1Doc* ImportMarkerColumn(const std::vector<std::string>& texts, const std::string& missing = "") {
+        if (!m_started) {
+            if (!Start()) return nullptr;
+            m_started = true;
+        } else {
+            Frame()->OnCommand(orv::res::ID_FILE_NEW);
+        }
+        Pump();
+        orv::CVesku1View* view = ActiveView();
+        if (view == nullptr) return nullptr;
+        std::string text = "Ped\tId\tFa\tMo\tSex\tPb\tM1\n";
+        for (size_t k = 0; k < texts.size(); ++k) {
+            const size_t m = k % 10 + 1;
+            text += "P" + std::to_string(k / 10 + 1) + "\t" + std::to_string(m) + (m > 2 ? "\t1\t2\t" : "\t\t\t") +
+                    (m == 2 ? "2" : "1") + "\t0\t" + texts[k] + "\n";
+        }
+        CImportColumnsDlg* panel = ImportThroughMenu(view, "marker.txt", text);
+        EXPECT_NE(panel, nullptr);
+        if (panel == nullptr) return nullptr;
+        panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
+        panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
+        SetColumn(panel, 7, 3, missing);  // a marker
+        m_boxes->Clear();
+        PressOk(panel);
+        EXPECT_EQ(view->GetDocument()->m_pImport, nullptr)
+            << (m_boxes->Texts().empty() ? "" : m_boxes->Texts().front());
+        return view->GetDocument();
+    }
+    static std::string Member(size_t k) { return "P" + std::to_string(k / 10 + 1) + "|" + std::to_string(k % 10 + 1); }
+    bool m_started = false;
 };
+
+// The allele names of every marker of the sample that are empty or hold a "/" ("" when none
+// is): such an allele would count in every statistic of the marker.
+std::string BogusAlleles(const orv::CVesku1Doc& doc) {
+    std::string out;
+    for (const auto& t : doc.traitList) {
+        if (!t->Loci || t->Loci->m_codes.empty()) continue;
+        for (const auto& a : t->Loci->GetLocus(0)->m_alleles.m_codes)
+            if (a->m_strName.empty() || a->m_strName.find('/') != std::string::npos)
+                out += t->m_strName + ": \"" + a->m_strName + "\" ";
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------------------------------
 // A field that is no number
@@ -321,6 +368,7 @@ struct CulpritCase {
     const char* what;
     std::vector<const char*> texts;  // the marker texts, one per member, in row order
     std::vector<size_t> named;       // the members whose texts the message names
+    bool pairNamed = false;          // an allele pair is among them
 };
 // Short forms (A, B, AB) that make a marker on their own: only the other texts are named,
 // however many short-form rows come first, and whatever their length: a short text ("?",
@@ -349,6 +397,17 @@ std::vector<CulpritCase> CulpritCases() {
     for (int i = 0; i < 20; ++i) cases.back().texts.push_back(i % 2 == 0 ? "1/2" : "2/2");
     cases.back().texts[4] = "7";
     cases.back().texts[8] = "3/";
+    // The texts the user must fix are those of the other kind than most rows hold: one pair
+    // among short forms is named, and not the short forms; short forms among pairs are named,
+    // and not the pairs (A and AB complete on their own, yet the pairs are the column's kind).
+    cases.push_back({"a pair among three hundred short forms", longColumn, {154}, true});
+    cases.back().texts[154] = "1/2";
+    cases.push_back({"a letter pair among short forms", shortForms, {10}, true});
+    cases.back().texts[10] = "A/B";
+    cases.push_back({"short forms among pairs", {}, {4, 9}});
+    for (int i = 0; i < 20; ++i) cases.back().texts.push_back(i % 2 == 0 ? "1/2" : "2/2");
+    cases.back().texts[4] = "A";
+    cases.back().texts[9] = "AB";
     return cases;
 }
 
@@ -385,13 +444,115 @@ TEST_F(MarkerColumnNamesTheCulprit, OnlyTheTextsThatKeptTheColumnFromBeingAMarke
         ASSERT_EQ(doc->m_pImport, nullptr) << (m_boxes->Texts().empty() ? "" : m_boxes->Texts().front());
         ASSERT_EQ(doc->traitList.size(), 1u);
         EXPECT_EQ(doc->traitList[0]->m_nType, TraitChar::kText);
+        // A pair is named as not written as most of the column's genotypes are.
         std::string expected =
-            "Column <M1> is imported as a text trait, not as a marker: these genotypes are not two alleles joined "
-            "by \"/\":";
+            c.pairNamed ? "Column <M1> is imported as a text trait, not as a marker: these genotypes are not written "
+                          "as most of its genotypes are:"
+                        : "Column <M1> is imported as a text trait, not as a marker: these genotypes are not two "
+                          "alleles joined by \"/\":";
         for (size_t k : c.named)
             expected += "\r\nstring " + std::to_string(k + 2) + ", individual " + member(k) + ": \"" + c.texts[k] + "\"";
         ASSERT_EQ(m_boxes->Texts().size(), 1u);
         EXPECT_EQ(m_boxes->Texts()[0], expected);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Allele names are real names
+
+const char* const kNotTwoAlleles =
+    "these genotypes are not two alleles joined by \"/\":";
+
+// A text whose allele names (split at the first "/", trimmed) are empty or hold a "/" is no
+// genotype: among allele pairs it is named alone; beside a short form A alone (which makes no
+// marker by itself) every text is named. Either way no allele "/" or "" is made.
+struct AlleleCase {
+    const char* what;
+    std::vector<const char*> texts;  // one per member, in row order
+    size_t odd;                      // the member with the text that is no genotype
+    bool pairs;                      // among allele pairs (else among short forms A)
+};
+std::vector<AlleleCase> AlleleCases(size_t rows) {
+    std::vector<const char*> numbers, letters, singles(10, "A");
+    for (size_t i = 0; i < rows; ++i) numbers.push_back(i % 2 ? "2/2" : "1/2");
+    for (size_t i = 0; i < rows; ++i) letters.push_back(i % 2 ? "B/B" : "A/B");
+    std::vector<AlleleCase> cases = {
+        {"1//2", numbers, 5, true}, {"1/2/3", numbers, 7, true}, {"A//", letters, 3, true},
+        {"//A", letters, 8, true},  {"A/", singles, 4, false},    {"/A", singles, 6, false},
+    };
+    for (AlleleCase& c : cases) c.texts[c.odd] = c.what;
+    return cases;
+}
+
+using AllelesAreRealNames = FieldCheckApp;
+
+TEST_F(AllelesAreRealNames, SampleImportRefusesTheMarkerAndNamesTheTexts) {
+    for (const AlleleCase& c : AlleleCases(20)) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> texts(c.texts.begin(), c.texts.end());
+        orv::CVesku1Doc* doc = ImportMarkerColumn(texts);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->traitList.size(), 1u);
+        EXPECT_EQ(doc->traitList[0]->m_nType, TraitChar::kText);
+        EXPECT_EQ(BogusAlleles(*doc), "");
+        std::string expected = std::string("Column <M1> is imported as a text trait, not as a marker: ") + kNotTwoAlleles;
+        for (size_t k = 0; k < c.texts.size(); ++k)
+            if (k == c.odd || !c.pairs)
+                expected += "\r\nstring " + std::to_string(k + 2) + ", individual " + Member(k) + ": \"" + c.texts[k] + "\"";
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{expected});
+    }
+    // A short form the completion makes into real names stays a marker: A and A- are A/A and
+    // A/-, alleles A and -.
+    std::vector<std::string> texts(10, "A");
+    texts[2] = "A-";
+    orv::CVesku1Doc* doc = ImportMarkerColumn(texts);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    const TraitChar& marker = *doc->traitList[0];
+    ASSERT_EQ(marker.m_nType, TraitChar::kMarker);
+    const int32_t* codes = doc->ptextmas[static_cast<size_t>(marker.m_nSlot)].get();
+    EXPECT_EQ(marker.Phenotypes->GetName(codes[0]), "A/A");
+    EXPECT_EQ(marker.Phenotypes->GetName(codes[2]), "A/-");
+    ASSERT_TRUE(marker.Loci);
+    const auto& alleles = marker.Loci->GetLocus(0)->m_alleles.m_codes;
+    ASSERT_EQ(alleles.size(), 2u);
+    EXPECT_EQ(alleles[0]->m_strName, "A");
+    EXPECT_EQ(alleles[1]->m_strName, "-");
+}
+
+TEST_F(AllelesAreRealNames, AddTraitFromTextFileRefusesTheMarkerAndNamesTheTexts) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")), nullptr);
+    Pump();
+    orv::CVesku1View* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    // Ten values for P01 1 .. P01 10, value k on line k + 1.
+    int n = 0;
+    for (const AlleleCase& c : AlleleCases(10)) {
+        SCOPED_TRACE(c.what);
+        m_boxes->Clear();
+        std::string text;
+        for (size_t k = 0; k < c.texts.size(); ++k) text += "P01\t" + std::to_string(k + 1) + "\t" + c.texts[k] + "\n";
+        m_files->Answer(WriteFixture("alleles" + std::to_string(n++) + ".txt", text));
+        const std::string name = "Tr" + std::to_string(doc->m_nNextTraitKey);
+        const size_t traits = doc->traitList.size();
+        Frame()->OnCommand(orv::res::ID_ADD_TRAIT_FROM_TEXT);
+        Pump();
+        ASSERT_EQ(doc->traitList.size(), traits + 1);
+        EXPECT_EQ(doc->traitList.back()->m_nType, TraitChar::kText);
+        EXPECT_EQ(BogusAlleles(*doc), "");
+        // Short forms are not completed here: /A (a text) beside A makes a text trait without a
+        // word; A/ makes the column a marker column and is named.
+        if (std::string(c.what) == "/A") {
+            EXPECT_TRUE(m_boxes->Texts().empty());
+            continue;
+        }
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Column <" + name +
+                                                             "> is imported as a text trait, not as a marker: " +
+                                                             kNotTwoAlleles + "\r\nstring " + std::to_string(c.odd + 1) +
+                                                             ", individual P01|" + std::to_string(c.odd + 1) + ": \"" +
+                                                             c.what + "\""});
     }
 }
 

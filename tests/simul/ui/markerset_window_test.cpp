@@ -3,6 +3,7 @@
 // Zygosity, a new filter applied from its dialog; the tree's sections, the marker moves and
 // their refusals, deleting the set's traits and markers, the forwarded commands; and the
 // two pictures a person looks at: the window and the trait statistics.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTreeWidgetItemIterator>
+#include <map>
 
 #include "app/markersetview.h"
 #include "app/marsettree.h"
@@ -940,6 +942,68 @@ TEST_F(MarSetTree, APositionsImportTitlesItsChromosomeColumnAsTheListSpellsIt) {
     FrameOf(view)->OnClose();  // ends the import
     EXPECT_EQ(doc->m_pImport, nullptr);
     orv_apptest::Pump();
+}
+
+// Serial/Markers/Import positions of a map that begins with a UTF-8 byte-order mark: the mark
+// is no part of the first marker's name (without a names line) or of the first title (with
+// one); every marker of the map gets its chromosome and position.
+using ImportReadsWhatTheFileHolds = MarSetTree;
+
+TEST_F(ImportReadsWhatTheFileHolds, AMarkerMapWithAByteOrderMark) {
+    for (const bool names : {false, true}) {
+        SCOPED_TRACE(names ? "with a names line" : "without a names line");
+        CMarkerSetView* view = OpenSet(false);
+        ASSERT_NE(view, nullptr);
+        CMarkerSetDoc* doc = SetOf(view);
+        CMarSetTree* tree = MarTreeOf(view);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString map = dir.filePath("map.txt");
+        {
+            QFile f(map);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("\xEF\xBB\xBF");
+            if (names) f.write("Marker\tChr\tcM\n");
+            f.write("rs1003\t1\t2.5\nrs1007\t1\t7.5\nrs1011\t2\t1.5\n");
+        }
+        ScriptedFileDialogs files;
+        files.Answer(map.toStdString());
+        Run(view, r::ID_IMPORT_POSITIONS);
+        orv_apptest::Pump();
+        auto* panel = dynamic_cast<CImportColumnsDlg*>(HostedImportPanel(*tree, doc));
+        ASSERT_NE(panel, nullptr);
+        if (names) {
+            panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
+            panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
+            EXPECT_EQ(view->m_import.titles[1], "Marker");
+        }
+        // Marker_ID, Chromosome and Distance, as the role list offers them.
+        for (const auto& [column, entry] : {std::pair{1, 2}, std::pair{2, 1}, std::pair{3, 3}}) {
+            panel->Spin(CImportColumnsDlg::IDC_COLUMN)->setValue(column);
+            panel->RoleList()->setCurrentIndex(entry);
+            emit panel->RoleList()->activated(entry);
+        }
+        m_boxes->Clear();
+        auto* ok = panel->findChild<QAbstractButton*>(QString::number(IDOK));
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        orv_apptest::Pump();
+        EXPECT_EQ(doc->m_pImport, nullptr);
+        for (const std::string& text : m_boxes->Texts()) EXPECT_EQ(text.find("not found"), std::string::npos) << text;
+        const std::map<std::string, std::pair<std::string, double>> expected = {
+            {"rs1003", {"1", 2.5}}, {"rs1007", {"1", 7.5}}, {"rs1011", {"2", 1.5}}};
+        int placed = 0;
+        for (const auto& m : doc->markerList) {
+            const auto it = expected.find(m->m_strName);
+            if (it == expected.end()) continue;
+            ++placed;
+            EXPECT_EQ(m->m_strSecondName, it->second.first) << m->m_strName;
+            EXPECT_EQ(m->m_dPosition, it->second.second) << m->m_strName;
+        }
+        EXPECT_EQ(placed, 3);
+        FrameOf(view)->OnClose();
+        orv_apptest::Pump();
+    }
 }
 
 }  // namespace

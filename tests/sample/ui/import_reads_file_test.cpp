@@ -1,0 +1,224 @@
+// An import reads what the file holds, through the real commands: a UTF-8 byte-order mark at
+// the start of the file is no part of its first field (Sample/Import of a tab-delimited and of
+// a fixed-width file, Edit/Add Trait/From Table into the example, Edit/Add Trait/From Text
+// File), with and without a names line; and an empty field of a marker or text column is a
+// missing value, also when the column has a missing-value text of its own.
+#include <QPointer>
+
+#include "framework/core/missing.h"
+#include "import_ui_fixture.h"
+#include "res/resource.h"
+#include "sample/import_session.h"
+
+namespace {
+
+using namespace orv_importui;
+using orv::CImportColumnsDlg;
+using orv::TraitChar;
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+class ImportReadsWhatTheFileHolds : public ImportApp {
+protected:
+    // An empty sample window: the program's first, then one of Sample/New.
+    orv::CVesku1View* EmptySample() {
+        if (!m_started) {
+            m_started = true;
+            return StartEmpty();
+        }
+        Frame()->OnCommand(orv::res::ID_FILE_NEW);
+        Pump();
+        return ActiveView();
+    }
+    // The example sample opened from a copy.
+    orv::CVesku1View* Example() {
+        if (!m_started) {
+            m_started = true;
+            if (!Start()) return nullptr;
+        }
+        if (m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")) == nullptr) return nullptr;
+        Pump();
+        return ActiveView();
+    }
+    static void Choose(QComboBox* box, int index) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    // Column (1-based) becomes a trait of type entry `type` (2 text, 3 marker) with that
+    // missing-value text.
+    static void SetColumn(CImportColumnsDlg* panel, int column, int type, const std::string& missing) {
+        panel->Spin(CImportColumnsDlg::IDC_COLUMN)->setValue(column);
+        Choose(panel->TypeList(), type);
+        Control<QLineEdit>(panel, CImportColumnsDlg::IDC_MISSING)->setText(QString::fromStdString(missing));
+    }
+    static std::string Text(const orv::CVesku1Doc& doc, const TraitChar& t, size_t row) {
+        const int32_t code = doc.ptextmas[static_cast<size_t>(t.m_nSlot)][row];
+        return code < 1 ? std::string() : t.Phenotypes->GetName(code);
+    }
+    static int32_t RowOf(const orv::CVesku1Doc& doc, const std::string& ped, const std::string& ind) {
+        for (size_t i = 0; i < doc.indList.size(); ++i)
+            if (doc.indList[i]->GetPedigreeCode() == ped && doc.indList[i]->GetIndividualCode() == ind)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    bool m_started = false;
+};
+
+TEST_F(ImportReadsWhatTheFileHolds, SampleImportOfATabFileWithAByteOrderMark) {
+    const std::string rows = "P1\t1\t\t\t1\t0\t170\nP1\t2\t\t\t2\t0\t160\nP1\t3\t1\t2\t1\t0\t175\n";
+    for (const bool names : {false, true}) {
+        SCOPED_TRACE(names ? "with a names line" : "without a names line");
+        orv::CVesku1View* view = EmptySample();
+        ASSERT_NE(view, nullptr);
+        orv::CVesku1Doc* doc = view->GetDocument();
+        const std::string text = kMark + (names ? "Ped\tId\tFa\tMo\tSex\tPb\tHeight\n" : "") + rows;
+        CImportColumnsDlg* panel = ImportThroughMenu(view, WriteFixture("mark.txt", text));
+        ASSERT_NE(panel, nullptr);
+        if (names) {
+            panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
+            panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
+            // The first column's title as the line spells it.
+            EXPECT_EQ(view->m_import.titles[1], "Ped");
+        }
+        EXPECT_EQ(view->m_import.parser.GetField(view->m_import.lines[0], 0), names ? "Ped" : "P1");
+        m_boxes->Clear();
+        PressOk(panel);
+        EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+        ASSERT_EQ(doc->m_pImport, nullptr);
+        ASSERT_EQ(doc->m_nIndividuals, 3);
+        EXPECT_EQ(doc->indList[0]->GetPedigreeCode(), "P1");
+        EXPECT_EQ(doc->sampleList.size(), 1u);
+        ASSERT_EQ(doc->traitList.size(), 1u);
+        EXPECT_EQ(doc->traitList[0]->m_strName, names ? "Height" : "Trait 1");
+        EXPECT_EQ(doc->pmas[static_cast<size_t>(doc->traitList[0]->m_nSlot)][0], 170);
+    }
+}
+
+TEST_F(ImportReadsWhatTheFileHolds, SampleImportOfAFixedWidthFileWithAByteOrderMark) {
+    orv::CVesku1View* view = EmptySample();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    // The longest line (the sample line of the layout) is the last one.
+    m_files->Answer(WriteFixture("mark_fixed.txt", kMark + "P1 1 - - 1 0 170\nP1 2 - - 2 0 160\nP1 3 1 2 1 0 1750\n"));
+    orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }},
+                                {"332", [](QWidget* d) { Click(d, orv::IDOK); }}});
+    Frame()->OnCommand(orv::res::ID_SAMPLE_IMPORT);
+    Pump();
+    EXPECT_EQ(steps.Done(), 2u);
+    const orv::CImportSession& s = view->m_import;
+    ASSERT_EQ(doc->m_pImport, &s);
+    ASSERT_EQ(s.columnCount, 7);
+    // Every line is cut alike: the mark takes no place in the first.
+    for (size_t l = 0; l < 3; ++l) {
+        EXPECT_EQ(s.parser.GetField(s.lines[l], 0), "P1") << l;
+        EXPECT_EQ(s.parser.GetField(s.lines[l], 1), " " + std::to_string(l + 1)) << l;
+    }
+}
+
+TEST_F(ImportReadsWhatTheFileHolds, AddTraitFromTableWithAByteOrderMark) {
+    for (const bool names : {false, true}) {
+        SCOPED_TRACE(names ? "with a names line" : "without a names line");
+        orv::CVesku1View* view = Example();
+        ASSERT_NE(view, nullptr);
+        orv::CVesku1Doc* doc = view->GetDocument();
+        const size_t traits = doc->traitList.size();
+        m_files->Answer(WriteFixture("mark_table.txt", kMark + (names ? "Pedigree\tIndivid\tWeight\n" : "") +
+                                                           "P01\t1\t81.5\nP01\t3\t70.25\nP02\t2\t66\n"));
+        orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
+        Frame()->OnCommand(orv::res::ID_ADD_TRAIT_FROM_TABLE);
+        Pump();
+        CImportColumnsDlg* panel = Panel(view);
+        ASSERT_NE(panel, nullptr);
+        if (names) {
+            panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
+            panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
+            EXPECT_EQ(view->m_import.titles[1], "Pedigree");
+        }
+        m_boxes->Clear();
+        PressOk(panel);
+        // Every row names an individual of the sample: nothing to ask.
+        EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+        ASSERT_EQ(doc->m_pImport, nullptr);
+        ASSERT_EQ(doc->traitList.size(), traits + 1);
+        const float* weight = doc->pxmas[static_cast<size_t>(doc->traitList.back()->m_nSlot)].get();
+        EXPECT_EQ(weight[RowOf(*doc, "P01", "1")], 81.5f);
+        EXPECT_EQ(weight[RowOf(*doc, "P01", "3")], 70.25f);
+        EXPECT_EQ(weight[RowOf(*doc, "P02", "2")], 66.0f);
+    }
+}
+
+TEST_F(ImportReadsWhatTheFileHolds, AddTraitFromTextFileWithAByteOrderMark) {
+    orv::CVesku1View* view = Example();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    for (const bool names : {false, true}) {
+        SCOPED_TRACE(names ? "with a names line" : "without a names line");
+        m_files->Answer(WriteFixture("mark_values.txt", kMark + (names ? "Ped\tId\tValue\n" : "") +
+                                                            "P01\t1\t5\nP01\t2\t6\nP01\t3\t7\n"));
+        const size_t traits = doc->traitList.size();
+        m_boxes->Clear();
+        Frame()->OnCommand(orv::res::ID_ADD_TRAIT_FROM_TEXT);
+        Pump();
+        ASSERT_EQ(doc->traitList.size(), traits + 1);
+        const TraitChar& t = *doc->traitList.back();
+        if (names) {
+            // The names line is a record of its own, unmatched as the file spells it; its
+            // text makes the trait a text trait.
+            ASSERT_FALSE(m_boxes->Texts().empty());
+            EXPECT_EQ(m_boxes->Texts()[0], "Number of unidentified strings 1.\r\nCodes not found: str. 1|Ped|Id;");
+            EXPECT_EQ(t.m_nType, TraitChar::kText);
+            EXPECT_EQ(Text(*doc, t, 0), "5");
+        } else {
+            EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+            ASSERT_EQ(t.m_nType, TraitChar::kInteger);
+            EXPECT_EQ(doc->pmas[static_cast<size_t>(t.m_nSlot)][0], 5);
+            EXPECT_EQ(doc->pmas[static_cast<size_t>(t.m_nSlot)][2], 7);
+        }
+    }
+}
+
+// A marker column with the missing-value text 0/0 and a text column with NA, both with empty
+// fields: an empty field is missing as the missing-value text is; the marker stays a marker
+// and the text trait has no category of empty text.
+TEST_F(ImportReadsWhatTheFileHolds, AnEmptyFieldOfAMarkerOrTextColumnIsMissing) {
+    orv::CVesku1View* view = EmptySample();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    const std::string text =
+        "Ped\tId\tFa\tMo\tSex\tPb\tM1\tSmoking\n"
+        "P1\t1\t\t\t1\t0\t1/2\tnever\n"
+        "P1\t2\t\t\t2\t0\t0/0\tNA\n"
+        "P1\t3\t1\t2\t1\t0\t\t\n"
+        "P1\t4\t1\t2\t2\t0\t2/2\tcurrent\n"
+        "P1\t5\t1\t2\t1\t0\t\tnever\n"
+        "P1\t6\t1\t2\t2\t0\t1/1\t\n";
+    CImportColumnsDlg* panel = ImportThroughMenu(view, WriteFixture("empty_fields.txt", text));
+    ASSERT_NE(panel, nullptr);
+    panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
+    panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
+    SetColumn(panel, 7, 3, "0/0");
+    SetColumn(panel, 8, 2, "NA");
+    m_boxes->Clear();
+    PressOk(panel);
+    EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+    ASSERT_EQ(doc->m_pImport, nullptr);
+    ASSERT_EQ(doc->m_nIndividuals, 6);
+    ASSERT_EQ(doc->traitList.size(), 2u);
+    const TraitChar& marker = *doc->traitList[0];
+    const TraitChar& smoking = *doc->traitList[1];
+    ASSERT_EQ(marker.m_nType, TraitChar::kMarker);
+    ASSERT_EQ(smoking.m_nType, TraitChar::kText);
+    const std::vector<std::string> genotypes = {"1/2", "", "", "2/2", "", "1/1"};
+    const std::vector<std::string> smokers = {"never", "", "", "current", "never", ""};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(Text(*doc, marker, i), genotypes[i]) << i;
+        EXPECT_EQ(Text(*doc, smoking, i), smokers[i]) << i;
+    }
+    // Only the texts the file holds are codes.
+    EXPECT_EQ(marker.Phenotypes->m_codes.size(), 3u);
+    EXPECT_EQ(smoking.Phenotypes->m_codes.size(), 2u);
+    ASSERT_TRUE(marker.Loci);
+    EXPECT_EQ(marker.Loci->GetLocus(0)->m_alleles.m_codes.size(), 2u);
+}
+
+}  // namespace
