@@ -31,8 +31,9 @@ bool CompleteGenotypeNames(CCharCodeList& names);
 // text that is no pair is named. Where the short forms hold more rows, the short forms that
 // complete on their own and stand in the most rows (A, B and AB in a column of them) are the
 // column's genotypes and every other text, pairs included, is named; when no short forms
-// complete, every text is. Where short forms are not completed (shortForms false), the short
-// forms of such a column are taken as they are and the texts that hold a "/" are named.
+// complete, every text that is no pair is. Where short forms are not completed (shortForms
+// false), the short forms of such a column are taken as they are and the texts that hold a
+// "/" are named.
 std::function<bool(const std::string&)> KeptFromBeingMarker(const std::vector<std::string>& texts,
                                                             bool shortForms = true);
 
