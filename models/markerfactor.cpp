@@ -33,7 +33,8 @@ std::pair<int32_t, int32_t> GenotypeAlleleCodes(const TraitChar& marker, int32_t
     const CCharCode* code = marker.Phenotypes->FindByCode(genotypeCode);
     if (code == nullptr) return {0, 0};
     std::string a, b;
-    if (!SplitGenotypeText(code->m_strName, a, b)) return {0, 0};
+    SplitGenotypeText(code->m_strName, a, b);
+    if (code->m_strName.find('/') == std::string::npos) return {0, 0};
     return {alleles->GetCode(a), alleles->GetCode(b)};
 }
 

@@ -263,7 +263,8 @@ void CVesku1Doc::WriteErrorReports(const std::vector<TraitChar*>& traits, const 
                 if (o.markerErrors == 2 && marker->Phenotypes) {
                     for (const auto& c : marker->Phenotypes->m_codes) {
                         std::string a, b;
-                        if (SplitGenotypeText(c->m_strName, a, b) && a == b) homozygous.insert(c->m_nCode);
+                        SplitGenotypeText(c->m_strName, a, b);
+                        if (c->m_strName.find('/') != std::string::npos && a == b) homozygous.insert(c->m_nCode);
                     }
                 }
                 std::string block;

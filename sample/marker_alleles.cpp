@@ -22,8 +22,11 @@ void GenotypeAlleleCodes(const TraitChar& marker, std::vector<int32_t>& first, s
     for (const auto& code : marker.Phenotypes->m_codes) {
         const int32_t c = code->m_nCode;
         if (c < 1 || c > C) continue;
+        // A name of a stored marker is split as any genotype text; one without "/" names no
+        // alleles.
         std::string left, right;
-        if (!SplitGenotypeText(code->m_strName, left, right)) continue;
+        SplitGenotypeText(code->m_strName, left, right);
+        if (code->m_strName.find('/') == std::string::npos) continue;
         const int32_t a = alleles.GetCode(left);
         const int32_t b = alleles.GetCode(right);
         if (a < 1 || b < 1 || a > M || b > M) continue;
