@@ -1,11 +1,14 @@
 #include "optim/ui/paramtabledlg.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -13,6 +16,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 
 #include "archive/formatnumber.h"
 #include "framework/core/dataexchange.h"
@@ -29,6 +33,33 @@ std::string Trim(const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return std::string();
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// Hands the presses of the mouse buttons that the application delivers to a widget to the
+// panel whose editor shows.
+class PressWatch : public QObject {
+public:
+    PressWatch(CParamTableDlg* panel, std::function<bool(QWidget*)> onPress)
+        : QObject(panel), m_onPress(std::move(onPress)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) return false;
+        // The window receives the press first and hands it to its widget; the widget's turn
+        // is the one that counts.
+        auto* target = qobject_cast<QWidget*>(watched);
+        return target != nullptr && m_onPress(target);
+    }
+
+private:
+    std::function<bool(QWidget*)> m_onPress;
+};
+
+// The window a widget belongs to: its MDI window, else its top-level window.
+QWidget* WindowOf(QWidget* w) {
+    for (QWidget* p = w; p != nullptr; p = p->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(p) != nullptr || p->isWindow()) return p;
+    return nullptr;
 }
 }  // namespace
 
@@ -105,7 +136,9 @@ END_COMMAND_MAP()
 
 CParamTableDlg::CParamTableDlg(QWidget* parent) : CDialog(kTemplateId, parent) {}
 
-CParamTableDlg::~CParamTableDlg() = default;
+CParamTableDlg::~CParamTableDlg() {
+    if (m_pressWatch != nullptr) qApp->removeEventFilter(m_pressWatch);
+}
 
 bool CParamTableDlg::CreatePanel(QWidget* parent) { return CreateAsChild(parent, true); }
 
@@ -218,7 +251,31 @@ void CParamTableDlg::HideEdit() {
         if (m_edit->hasFocus()) setFocus(Qt::OtherFocusReason);
         m_edit->hide();
     }
+    if (m_pressWatch != nullptr) qApp->removeEventFilter(m_pressWatch);
     EndEdit();
+}
+
+bool CParamTableDlg::OnPressInWindow(QWidget* target) {
+    if (m_edit == nullptr || !m_edit->isVisible() || m_nActivePos < 0) return false;
+    if (target == m_edit || m_edit->isAncestorOf(target)) return false;
+    // Another window (a box, a popup, another document's window) is no click beside the
+    // editor; nor is the frame of the panel's own window (its title bar and close box: a
+    // close drops what cannot be taken, without a word).
+    QWidget* window = WindowOf(this);
+    if (window == nullptr || (window != target && !window->isAncestorOf(target))) return false;
+    if (window == target && qobject_cast<QMdiSubWindow*>(window) != nullptr) return false;
+    // The scroll bars that move the panel's rows, or the pane that holds it, move the editor
+    // with its cell and leave it the keys.
+    if (auto* bar = qobject_cast<QScrollBar*>(target)) {
+        if (bar == m_scroll) return false;
+        for (QWidget* p = bar->parentWidget(); p != nullptr; p = p->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
+                if (area->isAncestorOf(this)) return false;
+                break;
+            }
+        }
+    }
+    return !EndOpenEdit();
 }
 
 void CParamTableDlg::paintEvent(QPaintEvent*) {
@@ -327,6 +384,9 @@ void CParamTableDlg::ClickAt(CPoint p) {
     m_edit->setGeometry(state.rect.left, state.rect.top, state.rect.Width(), state.rect.Height());
     m_edit->show();
     m_edit->setFocus();
+    if (m_pressWatch == nullptr)
+        m_pressWatch = new PressWatch(this, [this](QWidget* target) { return OnPressInWindow(target); });
+    qApp->installEventFilter(m_pressWatch);
 }
 
 void CParamTableDlg::OnEditChange() {

@@ -117,6 +117,14 @@ protected:
 
     void OnEditChange();
 
+    // A press of a mouse button anywhere in the panel's window while the editor shows (the
+    // application's filter sees it before the widget under the mouse): outside the editor it
+    // ends the edit as Enter does, so that no editor is left over its cell when another
+    // field, button or cell (of this panel or of another pane) takes the keys, and a window
+    // never shows two editors. A refused text keeps the editor and the keys, and the press
+    // goes no further. True when the press is not to be delivered.
+    bool OnPressInWindow(QWidget* target);
+
 private:
     void UpdateHeader(bool resized);
     void SyncScrollBar();
@@ -129,6 +137,7 @@ private:
     QLineEdit* m_edit = nullptr;
     QScrollBar* m_scroll = nullptr;
     CParamMenu* m_menu = nullptr;
+    QObject* m_pressWatch = nullptr;  // the application's filter while the editor shows
     bool m_bInitialised = false;
     bool m_bSettingEdit = false;
     bool m_bAdjustingHeader = false;

@@ -8,6 +8,7 @@
 // Save saves the study.
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -19,13 +20,27 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/childgraph.h"
+#include "app/ldgraph.h"
+#include "app/newcurvedlg.h"
+#include "app/tablereruns.h"
 #include "framework/ui/messagebox.h"
 #include "framework/ui/services.h"
 #include "models/ui/childbutton.h"
+#include "models/ui/bivarframe.h"
 #include "models/ui/segrmodeldlg.h"
+#include "models/ui/tabdiagram.h"
+#include "results/archtables.h"
+#include "results/tablecommands.h"
+#include "results/ui/childtable.h"
+#include "sample/charcode.h"
+#include "simul/ldgraphlayout.h"
+#include "simul/markersetdoc.h"
 #include "tests/simul/ui/runset_fixture.h"
 
 namespace {
@@ -331,6 +346,159 @@ TEST_F(ActiveWindowStaysWithItsDocument, AClosingWindowHandsTheFrontToItsDocumen
     Pump();
     EXPECT_EQ(Frame()->MDIGetActive(), other) << ActiveTitle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// ---- Windows of no view
+
+// A results table window, a graph, a linkage-disequilibrium graph, the bivariate model window
+// and a diagram show their document through no view of their own: they name the document they
+// were opened on. The document's window, another document's window after it, then the window
+// of no view in front, closed with its close keys: the front goes back to its document's
+// window, not to the other document's window activated after it, and Ctrl+S there saves its
+// document, not the other one.
+TEST_F(ActiveWindowStaysWithItsDocument, AWindowOfNoViewHandsTheFrontToItsDocument) {
+    // The sample of the window and its file: the bundled example, or a marker set made from
+    // the small trait sample with LD tables of five markers on one chromosome.
+    const auto example = [this](std::string& file) -> CVesku1Doc* {
+        file = orv_test::ExampleCopy("example.smp");
+        return dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(file));
+    };
+    const auto markerSet = [this](std::string& file) -> CVesku1Doc* {
+        file = QDir(m_dir.path()).filePath("ld.set").toStdString();
+        {
+            CMarkerSetDoc set;
+            smptest::MakeTraitSample(set);
+            for (int k = 0; k < 5; ++k) {
+                auto m = std::make_unique<CMarker>();
+                m->m_strName = "rs" + std::to_string(k);
+                m->m_strSecondName = "1";
+                m->m_dPosition = 2.0 * k;
+                set.markerList.push_back(std::move(m));
+            }
+            set.ldDepth = 2;
+            set.ldDPrime.assign(set.LDRows(), std::vector<float>(2, 0.5f));
+            set.ldRSquare = set.ldPValue = set.ldDPrime;
+            set.ldRowsDone = static_cast<int32_t>(set.LDRows());
+            if (!set.OnSaveDocument(file)) return nullptr;
+        }
+        return dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(file));
+    };
+    using Open = std::function<CMDIChildWnd*(CVesku1Doc&)>;
+    const struct {
+        const char* name;
+        std::function<CVesku1Doc*(std::string&)> document;
+        Open open;
+    } windows[] = {
+        {"results table", example,
+         [](CVesku1Doc& doc) -> CMDIChildWnd* {
+             auto t = std::make_unique<Arch_tables>();
+             t->SetDocument(&doc);
+             t->SetName("T1");
+             t->SetTraitName("Height");
+             Arch_tables* table = AppendTable(doc, std::move(t));
+             table->m_variants.push_back(std::make_unique<Arch_column>());
+             table->m_variants.back()->SetName("Mendelian");
+             return OpenTableWindow(doc, table, CRect{0, 0, 600, 400});
+         }},
+        {"graph", example,
+         [this](CVesku1Doc& doc) -> CMDIChildWnd* {
+             // View/Curves/New: Height over Cholesterol.
+             SetModalRunner<CNewCurveDlg>([](CNewCurveDlg& dlg) {
+                 dlg.setModal(false);
+                 dlg.Create(nullptr, false);
+                 auto* y = qobject_cast<QComboBox*>(dlg.GetDlgItem(CNewCurveDlg::IDC_TRAIT));
+                 auto* x = qobject_cast<QComboBox*>(dlg.GetDlgItem(CNewCurveDlg::IDC_COVARIATE));
+                 y->setCurrentIndex(y->findText("Height"));
+                 x->setCurrentIndex(x->findText("Cholesterol"));
+                 dlg.SendCommand(IDOK);
+                 return static_cast<int>(IDOK);
+             });
+             Frame()->OnCommand(res::ID_CURVES_NEW);
+             Pump();
+             ClearModalRunners();
+             return doc.childWindows.empty() ? nullptr : dynamic_cast<CChildGraph*>(doc.childWindows.back());
+         }},
+        {"linkage-disequilibrium graph", markerSet,
+         [](CVesku1Doc& doc) -> CMDIChildWnd* {
+             auto* set = dynamic_cast<CMarkerSetDoc*>(&doc);
+             if (set == nullptr || OpenLDGraphs(*set, kLDRSquare) != 1) return nullptr;
+             Pump();
+             return dynamic_cast<CLDGraph*>(doc.childWindows.back());
+         }},
+        {"bivariate model window", example,
+         [](CVesku1Doc& doc) -> CMDIChildWnd* {
+             dynamic_cast<CVesku1View*>(doc.m_pView)->OnCmdMsg(res::ID_BIVARIATE, CN_COMMAND, nullptr, nullptr);
+             Pump();
+             return doc.childWindows.empty() ? nullptr : dynamic_cast<CBivarFrameBase*>(doc.childWindows.back());
+         }},
+        {"diagram", example,
+         [this](CVesku1Doc& doc) -> CMDIChildWnd* {
+             DiagramFields f;
+             f.title = "Table.1";
+             f.traits = 2;
+             f.names = {"Height", "Cholesterol"};
+             f.shares = {0.4, 0.2};
+             f.shareLabels = {"40.0%", "20.0%"};
+             f.coefficients = {0.8, 0.3};
+             f.coefficientTexts = {"  0.800 ", "  0.300 "};
+             f.total = 0.6;
+             f.totalLabel = "60.0%";
+             return OpenTabDiagram(doc, f, Frame());
+         }},
+    };
+    Frame()->show();
+    Frame()->activateWindow();
+    Pump();
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        std::string file;
+        CVesku1Doc* doc = w.document(file);
+        ASSERT_NE(doc, nullptr);
+        Pump();
+        CMDIChildWnd* own = Frame()->MDIGetActive();
+        ASSERT_NE(own, nullptr);
+        ASSERT_EQ(own->GetActiveDocument(), doc);
+        const std::string otherPath = orv_test::ExampleCopy("markers.smp");
+        auto* other = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(otherPath));
+        ASSERT_NE(other, nullptr);
+        Pump();
+        CMDIChildWnd* otherFrame = Frame()->MDIGetActive();
+        ASSERT_NE(otherFrame, own);
+
+        ClickTitleBar(own);
+        ASSERT_EQ(Frame()->MDIGetActive(), own);
+        QPointer<CMDIChildWnd> window = w.open(*doc);
+        ASSERT_FALSE(window.isNull());
+        Pump();
+        ClickTitleBar(otherFrame);
+        ASSERT_EQ(Frame()->MDIGetActive(), otherFrame);
+        window->showNormal();
+        ClickTitleBar(window);
+        ASSERT_EQ(Frame()->MDIGetActive(), window.data());
+
+        ASSERT_TRUE(FrameHasTheKeys());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+        Pump();
+        ASSERT_TRUE(window.isNull() || window->IsDestroying());
+        EXPECT_EQ(Frame()->MDIGetActive(), own) << ActiveTitle();
+        EXPECT_EQ(Frame()->GetActiveDocument(), doc);
+
+        // Ctrl+S where the keys are now saves the window's document.
+        doc->SetModifiedFlag(true);
+        other->SetModifiedFlag(true);
+        const auto before = std::filesystem::last_write_time(file);
+        const auto otherBefore = std::filesystem::last_write_time(otherPath);
+        ASSERT_TRUE(FrameHasTheKeys());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        Pump();
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_TRUE(other->IsModified());
+        EXPECT_FALSE(Untouched(file, before));
+        EXPECT_TRUE(Untouched(otherPath, otherBefore));
+
+        // Nothing to ask about when the program ends.
+        other->SetModifiedFlag(false);
+    }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 // on, leaving no editor over the cell. Rows equal to the edited one follow what Enter took.
 // And a number still open in a cell when its window closes is taken, a text dropped.
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -15,14 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/simulview.h"
-#include "framework/core/archive.h"
 #include "framework/core/missing.h"
-#include "models/ui/marsegchild.h"
-#include "models/ui/varcompmodeldlg.h"
 #include "optim/ui/paramtabledlg.h"
-#include "segr_panel_fixture.h"
-#include "simul/simuldoc.h"
+#include "panel_windows_fixture.h"
 
 namespace {
 
@@ -31,81 +25,14 @@ using orv::CParamTableDlg;
 using Strings = std::vector<std::string>;
 constexpr const char* kNotANumber = "Please enter a number.";
 
-// The window as a case sees it: the MDI child and its panel.
-struct PanelWindow {
-    QWidget* window = nullptr;
-    CParamTableDlg* panel = nullptr;
-};
-
-class EnterEndsACellEdit : public SegrPanelTest {
+class EnterEndsACellEdit : public PanelWindowTest {
 protected:
-    PanelWindow Shown(QWidget* window, CParamTableDlg* panel) {
-        if (window == nullptr || panel == nullptr) return {};
-        window->showMaximized();
-        Pump();
-        return {window, panel};
-    }
-    PanelWindow Segregation() {
-        orv::CVesku1Doc* doc = OpenExample();
-        orv::CChildButton* w = doc != nullptr ? Launch(*ViewOf(doc), doc) : nullptr;
-        return w != nullptr ? Shown(w, w->Dialog()->Panel()) : PanelWindow{};
-    }
-    PanelWindow VarianceComponents() {
-        orv::CVesku1Doc* doc = OpenExample();
-        if (doc == nullptr) return {};
-        ViewOf(doc)->OnCmdMsg(orv::res::ID_VC_UNIVARIATE, orv::CN_COMMAND, nullptr, nullptr);
-        Pump();
-        auto* w = doc->childWindows.empty() ? nullptr : dynamic_cast<orv::CMarSegChild*>(doc->childWindows.back());
-        auto* d = w != nullptr ? dynamic_cast<orv::CVarCompModelDlg*>(w->Dialog()) : nullptr;
-        if (d == nullptr) return {};
-        d->Choose(orv::vc_ids::kTrait, d->FindExact(orv::vc_ids::kTrait, "Height"));
-        if (d->Model().m_trait.m_strTrait != "Height") return {};
-        return Shown(w, d->Panel());
-    }
-    // The segregation window of a Simulation made from the example (its serial model).
-    PanelWindow SimulationSegregation() {
-        QFile sample(QString::fromStdString(ExamplePath()));
-        if (!sample.open(QIODevice::ReadOnly)) return {};
-        const QByteArray bytes = sample.readAll();
-        const std::string path = m_dir.filePath("study.sim").toStdString();
-        {
-            orv::CSimulDoc study;
-            orv::CArchive ar(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
-            study.CVesku1Doc::Serialize(ar);
-            if (!study.OnSaveDocument(path)) return {};
-        }
-        auto* doc = dynamic_cast<orv::CSimulDoc*>(m_app->OpenDocumentFile(path));
-        Pump();
-        if (doc == nullptr || dynamic_cast<orv::CSimulView*>(doc->m_pView) == nullptr) return {};
-        orv::CChildButton* w = Launch(*ViewOf(doc), doc);
-        return w != nullptr ? Shown(w, w->Dialog()->Panel()) : PanelWindow{};
-    }
-
-    // A real click on the row's value cell: the editor opens there with the keyboard.
-    static void OpenCell(CParamTableDlg* p, int row) {
-        ClickAt(p, ValuePoint(*p, row));
-        ASSERT_TRUE(p->Edit()->isVisible()) << "row " << row;
-        ASSERT_FALSE(p->Edit()->isReadOnly()) << "row " << row;
-        ASSERT_EQ(QApplication::focusWidget(), p->Edit()) << "row " << row;
-    }
     // The number the cell shows: what its editor opens with.
     static std::string Shows(CParamTableDlg* p, int row) {
         OpenCell(p, row);
         const std::string shown = p->Edit()->text().toStdString();
         QTest::keyClick(p->Edit(), Qt::Key_Escape);
         return shown;
-    }
-    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key, modifiers);
-        Pump();
-    }
-    // The editor is closed and nowhere to be seen over the panel.
-    static void Closed(CParamTableDlg* p) {
-        EXPECT_FALSE(p->Edit()->isVisible());
-        EXPECT_LT(p->m_nActivePos, 0);
-        EXPECT_NE(QApplication::focusWidget(), p->Edit());
     }
 
     using Opener = std::function<PanelWindow(EnterEndsACellEdit*)>;
@@ -250,6 +177,74 @@ TEST_F(EnterEndsACellEdit, TabTakesTheNumberAndLeavesNoEditorBehind) {
         EXPECT_EQ(r.value, before);
         Key(Qt::Key_Escape);
         Closed(p);
+    }
+}
+
+// What the panel shows at the moment another field of the window gets the keys.
+struct KeysMoved {
+    std::string field;
+    bool editorShown;
+    int activeCell;
+    double value;
+};
+class WatchKeys : public QObject {
+public:
+    WatchKeys(CParamTableDlg* panel, const orv::ParamRow& row) : m_panel(panel), m_row(row) { qApp->installEventFilter(this); }
+    ~WatchKeys() override { qApp->removeEventFilter(this); }
+    std::vector<KeysMoved> moves;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (e->type() == QEvent::FocusIn && w != nullptr && w != m_panel && w != m_panel->Edit())
+            moves.push_back({w->metaObject()->className() + (" " + w->objectName().toStdString()),
+                             m_panel->Edit()->isVisible(), m_panel->m_nActivePos, m_row.value});
+        return false;
+    }
+
+private:
+    CParamTableDlg* m_panel;
+    const orv::ParamRow& m_row;
+};
+
+// Tab and Shift+Tab end the edit once, before the keys move on: when the next field of the
+// window gets them, the row holds the number and no editor shows over its cell any more, and
+// nothing was said.
+TEST_F(EnterEndsACellEdit, TabEndsTheEditBeforeTheKeysMoveOn) {
+    for (const Case& c : Windows()) {
+        SCOPED_TRACE(c.name);
+        const PanelWindow w = c.open(this);
+        ASSERT_NE(w.panel, nullptr);
+        CParamTableDlg* p = w.panel;
+        const int row = EditableRow(*p);
+        ASSERT_GE(row, 0);
+        const orv::ParamRow& r = p->m_rows[static_cast<size_t>(row)];
+        const struct {
+            const char* typed;
+            double value;
+            Qt::KeyboardModifiers modifiers;
+        } keys[] = {{"6.5", 6.5, Qt::NoModifier}, {"8.25", 8.25, Qt::ShiftModifier}};
+        for (const auto& k : keys) {
+            SCOPED_TRACE(k.typed);
+            m_boxes->Clear();
+            ASSERT_NO_FATAL_FAILURE(OpenCell(p, row));
+            TypeKeys(k.typed);
+            std::vector<KeysMoved> moves;
+            {
+                WatchKeys watch(p, r);
+                Key(Qt::Key_Tab, k.modifiers);
+                moves = watch.moves;
+            }
+            ASSERT_FALSE(moves.empty());
+            for (const KeysMoved& m : moves) {
+                SCOPED_TRACE(m.field);
+                EXPECT_FALSE(m.editorShown);
+                EXPECT_LT(m.activeCell, 0);
+                EXPECT_EQ(m.value, k.value);
+            }
+            EXPECT_TRUE(m_boxes->Texts().empty());
+            Closed(p);
+        }
     }
 }
 
