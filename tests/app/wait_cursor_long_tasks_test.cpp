@@ -196,7 +196,9 @@ TEST_F(TheWaitCursorShowsOnLongTasks, DialogsAndBoxesInsideTheReadHaveTheNormalP
     EXPECT_NE(doc->m_pImport, nullptr);
     EXPECT_TRUE(AllWait(noting.Take()));
     EXPECT_EQ(PointerShape(), -1);
-    Click(Panel(view), orv::IDCANCEL);
+    orv::CImportColumnsDlg* panel = Panel(view);
+    ASSERT_NE(panel, nullptr);
+    Click(panel, orv::IDCANCEL);
     PumpDeletes();
     ASSERT_EQ(doc->m_pImport, nullptr);
 
