@@ -8,6 +8,7 @@
 #include "archive/ui/excelsheetdlg.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/filedialogs.h"
+#include "framework/ui/waitcursor.h"
 #include "sample/import_options.h"
 #include "sample/import_reader.h"
 #include "sample/ui/columnadjustdlg.h"
@@ -43,6 +44,7 @@ void CVesku1View::OnSampleImport() {
         // A marker import at the trait limit asks for the file that takes the rows of the
         // markers it cannot make.
         fresh.overflowDialog = [this] {
+            CNormalCursorWhileAsking pointer;
             FileDialogRequest save;
             save.open = false;
             save.filters = {{"Text Files (*.txt)", "*.txt"}};
@@ -79,6 +81,7 @@ void CVesku1View::OnSampleImport() {
     const std::string ext = UpperExtension(path);
     if (ext == "XLS" || ext == "XLSX") {
         // A workbook comes in as the tab-separated text of one of its sheets.
+        CWaitCursor wait;
         path = ImportExcelSheet(path);
         if (path.empty()) return;
     }
@@ -86,7 +89,11 @@ void CVesku1View::OnSampleImport() {
     m_import = std::move(fresh);
     m_nFirstColumn = m_import.firstVisibleColumn;
     m_nImportColFirst = m_nImportColLast = -1;
+    // Reading a table of many megabytes takes seconds; the layout dialog of a fixed-width
+    // file, asked in the middle, has the normal pointer.
+    CWaitCursor wait;
     BeginImport(*doc, m_import, path, [this](FixedWidthLayout& layout) {
+        CNormalCursorWhileAsking pointer;
         CColumnAdjustDlg dlg(this);
         dlg.Fill(layout);
         if (dlg.DoModal() != IDOK) return false;

@@ -6,6 +6,7 @@
 #include "graphs/ui/curveformuladlg.h"
 #include "framework/ui/modalrunner.h"
 #include "framework/ui/progressbar.h"
+#include "framework/ui/waitcursor.h"
 #include "res/resource.h"
 #include "sample/kernel_inputs.h"
 #include "sample/vesku1doc.h"
@@ -41,13 +42,19 @@ void CVesku1View::OnColumnTestErrors() {
     // The test rebuilds the kernel's error list, which an earlier pedigree list referred to.
     m_nPrintMode = 0;
     MendelErrorViews views;
-    views.showTable = [this](const std::string& table) { ShowReportText(kMarkerErrorsCaption, table, this); };
+    views.showTable = [this](const std::string& table) {
+        CNormalCursorWhileAsking pointer;
+        ShowReportText(kMarkerErrorsCaption, table, this);
+    };
     views.previewPedigrees = [this, marker] {
+        CNormalCursorWhileAsking pointer;
         m_nPrintMode = 1;
         m_pLabelTrait = marker;
         OnCmdMsg(res::ID_FILE_PRINT_PREVIEW, CN_COMMAND, nullptr, nullptr);
         return true;
     };
+    // The test goes through every nuclear family of the sample.
+    CWaitCursor wait;
     CProgressBar bar(this, kTestErrorsBar);
     TestMendelErrors(*doc, *marker, &bar, views);
 }
@@ -70,6 +77,7 @@ bool CVesku1View::RecoverHaplotypes(const std::string& name, int32_t mode, Trait
                                     TraitChar* target) {
     CVesku1Doc* doc = GetDocument();
     if (doc == nullptr) return false;
+    CWaitCursor wait;
     CProgressBar bar(this, kRecoveryBar);
     return orv::RecoverHaplotypes(*doc, name, mode, marker1, marker2, target, &bar);
 }

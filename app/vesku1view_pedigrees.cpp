@@ -4,6 +4,7 @@
 #include "app/vesku1view.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/modalrunner.h"
+#include "framework/ui/waitcursor.h"
 #include "sample/vesku1doc.h"
 #include "sample/workarrays.h"
 #include "serial/pedigreesets.h"
@@ -18,6 +19,7 @@ void CVesku1View::OnConstructPedigrees() {
     PedigreeStructChoice choice;
     if (!OpenPedigreeStructDlg(this, *doc, choice)) return;
     std::string fault;
+    CWaitCursor wait;
     if (choice.mode == 0) {
         if (choice.source == nullptr || !ConstructFromSample(*doc, *choice.source))
             fault = "The pedigrees of the sample cannot be copied.";

@@ -8,6 +8,7 @@
 #include "app/vesku1view.h"
 #include "framework/ui/filedialogs.h"
 #include "framework/ui/modalrunner.h"
+#include "framework/ui/waitcursor.h"
 #include "sample/kernel_inputs.h"
 #include "sample/vesku1doc.h"
 #include "traits/traitimport.h"
@@ -28,6 +29,7 @@ void CVesku1View::OnAddTraitFromTextFile() {
     // The trait keeps the full path of its file.
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(chosen, error);
+    CWaitCursor wait;
     ImportTraitFromTextFile(*doc, error ? chosen : full.string());
 }
 

@@ -13,6 +13,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/ui/filedialogs.h"
 #include "framework/ui/modalrunner.h"
+#include "framework/ui/waitcursor.h"
 #include "graphs/ui/curveselectdlg.h"
 #include "res/resource.h"
 #include "sample/kernel_inputs.h"
@@ -62,6 +63,8 @@ void CVesku1View::OnColumnDelete() {
     const int32_t key = m_pLabelTrait->m_nNumber;
     m_pLabelTrait = nullptr;
     CloseCellEditor();
+    // The sample's windows are redrawn without the column: seconds on a big sample.
+    CWaitCursor wait;
     doc->DeleteTrait(key);
 }
 
@@ -73,6 +76,7 @@ void CVesku1View::OnAddTraitSexAsInteger() {
     if (doc == nullptr) return;
     const int32_t slot = doc->AddIntTrait("ISex", 0, "Sex as integer 1 - male, 2 - female", std::string());
     if (slot < 0) return;
+    CWaitCursor wait;
     int32_t* column = doc->pmas[static_cast<size_t>(slot)].get();
     const auto rows = std::min<int32_t>(doc->m_nIndividuals, static_cast<int32_t>(doc->indList.size()));
     if (CWorkArrays* wa = doc->Work_Array.get()) {
@@ -157,6 +161,7 @@ void CVesku1View::OnAddTraitStandardized() {
     options.group = dlg.group;
     options.sexSensitive = dlg.sexSensitive;
     options.saveGroupMean = dlg.saveGroupMean;
+    CWaitCursor wait;
     AddStandardizedTrait(*doc, *dlg.trait, options, dlg.newName);
 }
 
@@ -174,6 +179,7 @@ void CVesku1View::OnAddTraitMinorAlleles() {
     if (RunModal(dlg) != IDOK || dlg.trait == nullptr) return;
     m_pLabelTrait = dlg.trait;
     UpdatePedigreeColumnTitle();
+    CWaitCursor wait;
     AddMinorAlleleTrait(*doc, *dlg.trait, dlg.group, dlg.newName);
 }
 
@@ -186,6 +192,7 @@ void PedigreeSummary(CVesku1View& view, int32_t kind) {
     CVesku1Doc* doc = view.GetDocument();
     TraitChar* trait = view.m_pLabelTrait;
     if (doc == nullptr || !IsNumeric(trait) || !InTraitList(*doc, trait)) return;
+    CWaitCursor wait;
     AddPedigreeSummaryTrait(*doc, *trait, kind);
 }
 
@@ -206,6 +213,7 @@ void CVesku1View::OnAddTraitAdjusted() {
     CCurveSelectDlg dlg(doc, CCurveSelectDlg::kCreateAdjusted, this);
     dlg.traitName = "Trait " + std::to_string(doc->traitList.size() + 1);
     if (RunModal(dlg) != IDOK || dlg.selectedCurve == nullptr) return;
+    CWaitCursor wait;
     AddAdjustedTrait(*doc, *dlg.selectedCurve, dlg.traitName, dlg.description);
 }
 
@@ -214,6 +222,7 @@ void CVesku1View::OnEditTraitAdjusted() {
     if (doc == nullptr) return;
     CCurveSelectDlg dlg(doc, CCurveSelectDlg::kEditAdjusted, this);
     if (RunModal(dlg) != IDOK || dlg.selectedCurve == nullptr || dlg.selectedTrait == nullptr) return;
+    CWaitCursor wait;
     if (EditAdjustedTrait(*doc, *dlg.selectedTrait, *dlg.selectedCurve, dlg.description)) viewport()->update();
 }
 
@@ -246,6 +255,7 @@ void CVesku1View::OnSampleSaveAsText() {
     std::array<std::string, 6> titles;
     for (size_t i = 0; i < titles.size(); ++i)
         titles[i] = m_strColTitle.size() > i + 1 && !m_strColTitle[i + 1].empty() ? m_strColTitle[i + 1] : fallback[i];
+    CWaitCursor wait;
     WriteSampleText(path, FormatSampleText(*doc, titles, TraitsToSave(*doc)));
 }
 

@@ -8,6 +8,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
 #include "framework/ui/modalrunner.h"
+#include "framework/ui/waitcursor.h"
 
 namespace orv {
 
@@ -55,6 +56,7 @@ void CExcelSheetDlg::OnSelChangeSheetList() {
 
 std::string ImportExcelSheet(const std::string& path) {
     return ImportWorkbookSheet(path, [](const std::vector<std::string>& names, int32_t& selected) {
+        CNormalCursorWhileAsking pointer;  // the workbook is read under the wait cursor
         CExcelSheetDlg dlg;
         dlg.m_names = names;
         dlg.m_nSelected = selected;

@@ -137,7 +137,11 @@ bool DoSave(CDocument* doc, const std::string& pathIn, bool replace) {
         path = GetFileDialogs().GetFileName(r, AfxGetMainWnd());
         if (path.empty()) return false;
     }
-    if (!doc->OnSaveDocument(path)) return false;
+    {
+        // Writing a big sample takes seconds.
+        CWaitCursor wait;
+        if (!doc->OnSaveDocument(path)) return false;
+    }
     if (replace) SetSavedPathName(doc, path);
     return true;
 }
@@ -157,7 +161,11 @@ bool DoFileSave(CDocument* doc) {
 bool SaveModifiedDocument(CDocument* doc) {
     if (doc == nullptr) return true;
     // A document with a file name asks through its own SaveModified.
-    if (!doc->GetPathName().empty()) return doc->SaveModified();
+    // The file is written under the wait cursor; the question before it has the normal pointer.
+    if (!doc->GetPathName().empty()) {
+        CWaitCursor wait;
+        return doc->SaveModified();
+    }
     if (!doc->IsModified()) return true;
     std::string name = doc->GetTitle().empty() ? std::string(CDocument::kUntitled) : doc->GetTitle();
     std::string prompt(CDocument::kMsgAskToSave);

@@ -8,6 +8,7 @@
 #include "framework/ui/help.h"
 #include "framework/ui/imagelist.h"
 #include "framework/ui/tablelistctrl.h"
+#include "framework/ui/waitcursor.h"
 #include "res/appres.h"
 
 namespace orv {
@@ -115,7 +116,11 @@ void CSaveTableDlg::ShowState() {
 
 void CSaveTableDlg::OnSave() {
     TakeBoxes();
-    m_logic.OnSave();
+    {
+        // The variant is stored and the whole document written to its backup copy.
+        CWaitCursor wait;
+        m_logic.OnSave();
+    }
     ShowState();
     AskForName();
 }

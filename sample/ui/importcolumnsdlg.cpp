@@ -13,6 +13,7 @@
 
 #include "framework/ui/help.h"
 #include "framework/ui/services.h"
+#include "framework/ui/waitcursor.h"
 #include "sample/import_assignment.h"
 #include "sample/import_panel.h"
 #include "sample/import_session.h"
@@ -330,7 +331,13 @@ void CImportColumnsDlg::OnOK() {
     CImportSession* s = Session();
     if (s == nullptr || m_pDoc == nullptr) return;
     ReadControls();
-    if (CImportAssignment::Run(*m_pDoc, *s) == 0) EndDialog(IDOK);
+    int32_t result = 0;
+    {
+        // The rows become a sample or new traits: seconds for a big table.
+        CWaitCursor wait;
+        result = CImportAssignment::Run(*m_pDoc, *s);
+    }
+    if (result == 0) EndDialog(IDOK);
 }
 
 void CImportColumnsDlg::OnCancel() {

@@ -10,6 +10,7 @@
 #include "framework/core/dataexchange.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/filedialogs.h"
+#include "framework/ui/waitcursor.h"
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
 
@@ -104,6 +105,8 @@ void CMarkerSimulationDlg::OnOK() {
     r.path = m_strPath;
     m_writer->onRange = [this](int lo, int hi) { m_progress->setRange(lo, hi); };
     m_writer->onPosition = [this](int pos) { m_progress->setValue(pos); };
+    // Simulated markers for every individual, written block after block.
+    CWaitCursor wait;
     m_writer->Write(m_doc, r);
 }
 

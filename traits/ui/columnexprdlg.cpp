@@ -5,6 +5,7 @@
 #include "framework/core/dataexchange.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
+#include "framework/ui/waitcursor.h"
 #include "traits/columnexpr.h"
 #include "traits/ui/expressiondlg.h"
 
@@ -53,7 +54,13 @@ void CColumnExprDlg::OnExpression() {
 void CColumnExprDlg::OnOK() {
     UpdateData(true);
     if (m_pDoc == nullptr) return;
-    if (AddFormulaTrait(*m_pDoc, m_strName, m_strExpression) == FormulaTraitResult::kCreated) EndDialog(IDOK);
+    FormulaTraitResult result;
+    {
+        // The formula is evaluated for every individual of the sample.
+        CWaitCursor wait;
+        result = AddFormulaTrait(*m_pDoc, m_strName, m_strExpression);
+    }
+    if (result == FormulaTraitResult::kCreated) EndDialog(IDOK);
 }
 
 }  // namespace orv

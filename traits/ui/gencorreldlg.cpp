@@ -5,6 +5,7 @@
 
 #include "framework/core/msgbox.h"
 #include "framework/core/text.h"
+#include "framework/ui/waitcursor.h"
 #include "sample/vesku1doc.h"
 #include "traits/geneticcorrelation.h"
 #include "traits/ui/reportbox.h"
@@ -117,7 +118,11 @@ void CGenCorrelDlg::OnCompute() {
         return;
     }
     if (document == nullptr) return;
-    reportText += FormatGeneticCorrelation(*document, traits);
+    {
+        // Every pair of relatives of the sample, for every pair of traits.
+        CWaitCursor wait;
+        reportText += FormatGeneticCorrelation(*document, traits);
+    }
     SetBoxText(m_pReport, reportText);
     ShowEnd(m_pReport);
 }

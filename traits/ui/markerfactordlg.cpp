@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "framework/ui/help.h"
+#include "framework/ui/waitcursor.h"
 #include "framework/ui/winapp.h"
 #include "sample/vesku1doc.h"
 
@@ -229,7 +230,10 @@ void CMarkerFactorDlg::OnOK() {
         EndDialog(IDCANCEL);
         return;
     }
-    created = factor.Apply(*document, GetDlgItemText(IDC_NAME));
+    {
+        CWaitCursor wait;
+        created = factor.Apply(*document, GetDlgItemText(IDC_NAME));
+    }
     if (created == nullptr) return;  // refused: the dialog stays open
     CDialog::OnOK();
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "framework/ui/waitcursor.h"
 #include "sample/vesku1doc.h"
 #include "traits/traitstatistics.h"
 #include "traits/ui/expressiondlg.h"
@@ -85,8 +86,14 @@ void CStatisticsDlg::OnCompute() {
     if (document == nullptr) return;
     StatisticsFormulas formulas{filterText, trait1Text, trait2Text};
     std::string piece;
+    bool computed;
+    {
+        // The formulas are evaluated for every individual of the sample.
+        CWaitCursor wait;
+        computed = ComputeStatisticsPiece(*document, formulas, reportText, piece);
+    }
     // A refusal has shown its message; the fields keep what the user typed.
-    if (!ComputeStatisticsPiece(*document, formulas, reportText, piece)) return;
+    if (!computed) return;
     filterText = formulas.filter;
     trait1Text = formulas.trait1;
     trait2Text = formulas.trait2;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "framework/core/text.h"
+#include "framework/ui/waitcursor.h"
 #include "graphs/ui/graphpropertiesdlg.h"
 #include "sample/vesku1doc.h"
 #include "traits/traitstatistics.h"
@@ -206,7 +207,10 @@ void CTraitPropertiesDlg::OnOK() {
         chart->CopyToClipboard();
         return;
     }
-    if (document != nullptr && trait != nullptr) props.Apply(*document, *trait);
+    if (document != nullptr && trait != nullptr) {
+        CWaitCursor wait;  // the sample's windows show the new name and description
+        props.Apply(*document, *trait);
+    }
     EndDialog(IDOK);
 }
 

@@ -12,6 +12,7 @@
 #include "framework/core/runflags.h"
 #include "framework/ui/help.h"
 #include "framework/ui/progressbar.h"
+#include "framework/ui/waitcursor.h"
 #include "framework/ui/winapp.h"
 #include "sample/vesku1doc.h"
 #include "traits/haplotypes.h"
@@ -215,9 +216,16 @@ void CTraitSelectDlg::OnOK() {
                 MessageBox("Empty Traits List !", kProgramCaption, MB_OK);
                 return;
             }
-            if (AddMeanTrait(*document, name, m_right) < 0) return;
+            {
+                CWaitCursor wait;
+                if (AddMeanTrait(*document, name, m_right) < 0) return;
+            }
             break;
-        case kSelectList: SetSelectedTraits(*document, m_right); break;
+        case kSelectList: {
+            CWaitCursor wait;
+            SetSelectedTraits(*document, m_right);
+            break;
+        }
         case kSelectAlleles:
             if (name.empty()) {
                 MessageBox("Empty Marker Name !", kProgramCaption, MB_OK);
@@ -227,7 +235,10 @@ void CTraitSelectDlg::OnOK() {
                 MessageBox("Insufficient number of Alleles !", kProgramCaption, MB_OK);
                 return;
             }
-            if (AddMarkerFromAlleles(*document, name, *m_right[0], *m_right[1]) == nullptr) return;
+            {
+                CWaitCursor wait;
+                if (AddMarkerFromAlleles(*document, name, *m_right[0], *m_right[1]) == nullptr) return;
+            }
             break;
         case kSelectHaplotype: {
             if (name.empty()) {
@@ -247,6 +258,7 @@ void CTraitSelectDlg::OnOK() {
             const int32_t recover = IsDlgButtonChecked(IDC_AMBIGUOUS) != 0 ? 1 : 0;
             bool done;
             {
+                CWaitCursor wait;
                 CProgressBar bar(this, 15);
                 done = RecoverHaplotypes(*document, name, recover, m_right[0], m_right[1], nullptr, &bar);
             }
