@@ -48,6 +48,28 @@ std::pair<int, int> ConnectNow(const std::string& path) {
     return {-1, error};
 }
 
+// Up to n connections at once that say nothing; when the program leaves them waiting, they
+// are given up on after a second without one more taken. stop: the errno that ended the
+// crowd (0: all n connected; EAGAIN: the rest left waiting; else the listener was gone).
+std::vector<int> Crowd(const std::string& socket, size_t n, int& stop) {
+    std::vector<int> crowd;
+    QElapsedTimer sinceLastTaken;
+    sinceLastTaken.start();
+    stop = 0;
+    while (crowd.size() < n) {
+        const auto [fd, error] = ConnectNow(socket);
+        if (fd >= 0) {
+            crowd.push_back(fd);
+            sinceLastTaken.restart();
+            continue;
+        }
+        stop = error;
+        if (error != EAGAIN || sinceLastTaken.elapsed() > 1000) break;
+        usleep(1000);
+    }
+    return crowd;
+}
+
 void CloseAll(std::vector<int>& fds) {
     for (int fd : fds) close(fd);
     fds.clear();
@@ -224,23 +246,9 @@ TEST_F(TheListenerStaysReachable, ACrowdLargerThanTheFileLimitDoesNotMakeItDeaf)
     QProcess* first = StartProgram("first", runtime, {}, 1024);
     ASSERT_TRUE(Listening(socket));
 
-    // 1,100 connections at once that say nothing; those the program leaves waiting are
-    // given up on after a second without one more taken.
-    std::vector<int> crowd;
-    QElapsedTimer sinceLastTaken;
-    sinceLastTaken.start();
+    // 1,100 connections at once that say nothing.
     int stop = 0;
-    while (crowd.size() < 1100) {
-        const auto [fd, error] = ConnectNow(socket);
-        if (fd >= 0) {
-            crowd.push_back(fd);
-            sinceLastTaken.restart();
-            continue;
-        }
-        stop = error;
-        if (error != EAGAIN || sinceLastTaken.elapsed() > 1000) break;
-        usleep(1000);
-    }
+    std::vector<int> crowd = Crowd(socket, 1100, stop);
     EXPECT_TRUE(stop == 0 || stop == EAGAIN) << "the program stopped listening after " << crowd.size()
                                              << " connections: " << std::strerror(stop);
     CloseAll(crowd);
@@ -269,21 +277,8 @@ TEST_F(TheListenerStaysReachable, AFailedAcceptDoesNotEndTheListening) {
     ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &old), 0);
     const rlimit lowered{static_cast<rlim_t>(held + 4), old.rlim_max};
     ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0);
-    std::vector<int> crowd;
-    QElapsedTimer sinceLastTaken;
-    sinceLastTaken.start();
     int stop = 0;
-    while (crowd.size() < 100) {
-        const auto [fd, error] = ConnectNow(socket);
-        if (fd >= 0) {
-            crowd.push_back(fd);
-            sinceLastTaken.restart();
-            continue;
-        }
-        stop = error;
-        if (error != EAGAIN || sinceLastTaken.elapsed() > 1000) break;
-        usleep(1000);
-    }
+    std::vector<int> crowd = Crowd(socket, 100, stop);
     // The accept failed: the listening socket went away.
     ASSERT_TRUE(stop == ENOENT || stop == ECONNREFUSED)
         << "the program's accept never failed (" << crowd.size() << " connections, " << std::strerror(stop) << ")";
