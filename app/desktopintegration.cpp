@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -475,48 +479,112 @@ private:
     std::string m_path;
 };
 
+namespace {
+
+// True only when a connection to the socket at path is refused: no program listens there.
+// A program that is stopped or busy, with its queue of waiting connections full, still
+// listens (the connection would have to wait), and so does one that takes the connection.
+bool NoOneListensOn(const std::string& path) {
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    int rc = 0;
+    do rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    while (rc != 0 && errno == EINTR);
+    const bool refused = rc != 0 && errno == ECONNREFUSED;
+    close(fd);
+    return refused;
+}
+
+// How many exchanges are under way at most: well under the program's limit of open files,
+// so that a crowd of connections that say nothing cannot take every descriptor of the
+// program (its accept would fail). Later connections wait, a few in the server's queue and
+// the rest in the system's, and are taken as exchanges end (a silent one at its time limit).
+int MaxOpenRequestExchanges() {
+    rlimit limit{};
+    rlim_t files = 1024;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) files = limit.rlim_cur;
+    return static_cast<int>(std::clamp<rlim_t>(files / 4, 4, 256));
+}
+constexpr int kWaitingOpenRequestConnections = 4;
+// How often the listener makes sure it still listens.
+constexpr int kListeningCheckMs = 250;
+
+}  // namespace
+
 // The listening socket and its exchanges, on the listening thread.
 class COpenRequestListener : public QObject {
 public:
     explicit COpenRequestListener(std::function<bool(const std::string&)> open) : m_open(std::move(open)) {}
 
     bool Listen(const std::string& socketPath) {
-        if (socketPath.empty() || !IsPrivateFolder(ParentFolder(socketPath))) return false;
-        const QString name = QString::fromStdString(socketPath);
-        const CListenClaim claim(ParentFolder(socketPath));
-        struct stat st {};
-        if (lstat(socketPath.c_str(), &st) == 0) {
-            // Only a socket of this user's own is replaced, and only when no one answers on it.
-            if (!IsPrivateSocket(socketPath)) return false;
-            QLocalSocket probe;
-            probe.connectToServer(name);
-            if (probe.waitForConnected(500)) {
-                probe.abort();
-                return false;
-            }
-            if (!QLocalServer::removeServer(name)) return false;
-        }
-        // Made here rather than by the local server, which would make it beside and rename it
-        // into place, over a socket another program made meanwhile.
-        const int fd = NewListeningSocket(socketPath);
-        if (fd < 0) return false;
-        m_server = new QLocalServer(this);
-        connect(m_server, &QLocalServer::newConnection, this, [this] { OnNewConnection(); });
-        if (!m_server->listen(static_cast<qintptr>(fd)) || !IsPrivateSocket(socketPath)) {
+        if (ListenOn(socketPath) != Listening::Yes) {
             Close();
             return false;
         }
+        // The server stops for good, and takes its socket file away, when an accept fails
+        // (out of descriptors, for one): the same path is then listened to again as soon as
+        // it can be, unless another program listens there by then.
+        m_socketPath = socketPath;
+        if (m_check == nullptr) {
+            m_check = new QTimer(this);
+            connect(m_check, &QTimer::timeout, this, [this] {
+                if (m_server == nullptr || m_socketPath.empty() || m_server->isListening()) return;
+                if (ListenOn(m_socketPath) == Listening::Elsewhere) m_check->stop();
+            });
+        }
+        m_check->start(kListeningCheckMs);
         return true;
     }
     // Stops listening (the socket file goes) and drops the exchanges under way.
     void Close() {
         delete m_server;  // its sockets with it
         m_server = nullptr;
+        m_socketPath.clear();  // and it is not listened to again
     }
 
 private:
+    enum class Listening { Yes, No, Elsewhere };
+    Listening ListenOn(const std::string& socketPath) {
+        if (socketPath.empty() || !IsPrivateFolder(ParentFolder(socketPath))) return Listening::Elsewhere;
+        const QString name = QString::fromStdString(socketPath);
+        const CListenClaim claim(ParentFolder(socketPath));
+        struct stat st {};
+        if (lstat(socketPath.c_str(), &st) == 0) {
+            // Only a socket of this user's own is replaced, and only when no one listens on it.
+            if (!IsPrivateSocket(socketPath) || !NoOneListensOn(socketPath)) return Listening::Elsewhere;
+            if (!QLocalServer::removeServer(name)) return Listening::No;
+        }
+        // Made here rather than by the local server, which would make it beside and rename it
+        // into place, over a socket another program made meanwhile.
+        const int fd = NewListeningSocket(socketPath);
+        if (fd < 0) return lstat(socketPath.c_str(), &st) == 0 ? Listening::Elsewhere : Listening::No;
+        if (m_server == nullptr) {
+            m_server = new QLocalServer(this);
+            m_server->setMaxPendingConnections(kWaitingOpenRequestConnections);
+            connect(m_server, &QLocalServer::newConnection, this, [this] { OnNewConnection(); });
+        }
+        if (!m_server->listen(static_cast<qintptr>(fd))) return Listening::No;
+        if (!IsPrivateSocket(socketPath)) {
+            m_server->close();
+            return Listening::Elsewhere;
+        }
+        return Listening::Yes;
+    }
+
     void OnNewConnection() {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        while (m_server != nullptr && m_exchanges < m_maxExchanges) {
+            QLocalSocket* socket = m_server->nextPendingConnection();
+            if (socket == nullptr) break;
+            // Its place goes to the next waiting connection once it is gone.
+            ++m_exchanges;
+            connect(socket, &QObject::destroyed, this, [this] {
+                --m_exchanges;
+                QMetaObject::invokeMethod(this, [this] { OnNewConnection(); }, Qt::QueuedConnection);
+            });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             // Another user's program may not make this one open files.
             if (PeerUid(socket->socketDescriptor()) != static_cast<long>(getuid())) {
@@ -530,6 +598,10 @@ private:
 
     std::function<bool(const std::string&)> m_open;
     QLocalServer* m_server = nullptr;
+    std::string m_socketPath;
+    QTimer* m_check = nullptr;
+    int m_exchanges = 0;
+    const int m_maxExchanges = MaxOpenRequestExchanges();
 };
 
 COpenRequestServer::COpenRequestServer(std::function<void(const std::string&)> onOpen, QObject* parent)

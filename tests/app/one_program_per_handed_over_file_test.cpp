@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
@@ -243,6 +244,45 @@ TEST_F(OneProgramPerHandedOverFile, TheWaitCursorShowsWhileADocumentIsRead) {
     // The normal pointer: the arrow over the wait cursor, or nothing overriding the box's own.
     EXPECT_TRUE(pointerOverBox == static_cast<int>(Qt::ArrowCursor) || pointerOverBox == -1) << pointerOverBox;
     EXPECT_EQ(PointerShape(), -1);
+}
+
+TEST_F(OneProgramPerHandedOverFile, ASecondStartWhoseConfirmationGoesUnansweredLeavesTheFileToTheListener) {
+    // A listener that takes the request, reads its confirmation and then stalls (as a program
+    // stopped at that moment): the file is that program's to open, so the second start ends
+    // without opening it too.
+    const std::string runtime = PrivateFolder("run");
+    QLocalServer listener;
+    listener.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(listener.listen(QString::fromStdString(runtime + "/" + orv::kOpenRequestSocket)));
+    QLocalSocket* peer = nullptr;
+    QByteArray heard;
+    bool confirmed = false;
+    QObject::connect(&listener, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* s = listener.nextPendingConnection()) {
+            peer = s;
+            QObject::connect(s, &QLocalSocket::readyRead, [&, s] {
+                heard += s->readAll();
+                if (heard.size() < 8) return;
+                const auto size = static_cast<uint32_t>(static_cast<unsigned char>(heard[4])) |
+                                  static_cast<uint32_t>(static_cast<unsigned char>(heard[5])) << 8;
+                if (static_cast<uint32_t>(heard.size()) == 8 + size) {
+                    s->write(&orv::kOpenRequestTaken, 1);
+                    s->flush();
+                } else if (static_cast<uint32_t>(heard.size()) == 9 + size && heard.back() == orv::kOpenRequestConfirm) {
+                    confirmed = true;  // and not a word more
+                }
+            });
+        }
+    });
+    const std::string file = SampleCopy("b.smp");
+    QProcess* second = StartProgram("second", runtime, {QString::fromStdString(file)});
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return second->state() == QProcess::NotRunning; }, 20000))
+        << "the second start went on with the file itself";
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(Tmp("second data"))) << "the second start opened the file itself";
+    EXPECT_NE(peer, nullptr);
+    End(second);
 }
 
 }  // namespace

@@ -3,56 +3,23 @@
 // kernel's file events telling which files any process opened.
 #pragma once
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/desktopintegration.h"
 #include "app_fixture.h"
+#include "open_watch.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
 namespace orv_apptest {
-
-// Which of some files any process opened since the watch began (the kernel's file events).
-class OpenWatch {
-public:
-    explicit OpenWatch(const std::vector<std::string>& paths) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        for (const std::string& p : paths) m_paths[inotify_add_watch(m_fd, p.c_str(), IN_OPEN)] = p;
-    }
-    ~OpenWatch() { close(m_fd); }
-    bool Watching() const {
-        if (m_fd < 0) return false;
-        for (const auto& [wd, path] : m_paths)
-            if (wd < 0) return false;
-        return true;
-    }
-    bool Opened(const std::string& path) {
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                if ((e->mask & IN_OPEN) != 0) m_opened.insert(m_paths[e->wd]);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        }
-        return m_opened.count(path) != 0;
-    }
-
-private:
-    int m_fd;
-    std::map<int, std::string> m_paths;
-    std::set<std::string> m_opened;
-};
 
 class ProgramPairTest : public AppTest {
 protected:
