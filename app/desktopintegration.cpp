@@ -370,7 +370,8 @@ int NewListeningSocket(const std::string& path) {
         ::close(fd);
         return -1;
     }
-    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    // The queue the local server would give it.
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 50) != 0) {
         ::unlink(path.c_str());
         ::close(fd);
         return -1;
