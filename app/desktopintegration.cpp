@@ -1,8 +1,15 @@
 #include "app/desktopintegration.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,6 +22,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -240,6 +248,16 @@ std::string OpenRequestSocketPath(const std::string& folder) {
     return folder + (folder.back() == '/' ? "" : "/") + kOpenRequestSocket;
 }
 
+std::string OwnOpenRequestSocketPath(const std::string& folder, int64_t pid) {
+    if (folder.empty()) return std::string();
+    return folder + (folder.back() == '/' ? "" : "/") + "vesku1-" + std::to_string(pid) + ".socket";
+}
+
+std::string DocumentLockFolderIn(const std::string& folder) {
+    if (folder.empty()) return std::string();
+    return folder + (folder.back() == '/' ? "" : "/") + "vesku1-documents";
+}
+
 bool IsValidOpenRequestPath(const std::string& text) {
     return !text.empty() && text.size() <= kMaxOpenRequestPath && text[0] == '/' &&
            text.find('\0') == std::string::npos;
@@ -267,12 +285,23 @@ int ReadListenerByte(QLocalSocket& socket, const QDeadlineTimer& deadline) {
 
 }  // namespace
 
-bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs) {
+bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs,
+                     bool* nobodyListening) {
+    if (nobodyListening != nullptr) *nobodyListening = false;
     if (!IsValidOpenRequestPath(absolutePath)) return false;
-    if (!IsPrivateFolder(ParentFolder(socketPath)) || !IsPrivateSocket(socketPath)) return false;
+    if (!IsPrivateFolder(ParentFolder(socketPath)) || !IsPrivateSocket(socketPath)) {
+        struct stat st {};
+        if (nobodyListening != nullptr) *nobodyListening = lstat(socketPath.c_str(), &st) != 0 && errno == ENOENT;
+        return false;
+    }
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(socketPath));
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(timeoutMs)) {
+        if (nobodyListening != nullptr)
+            *nobodyListening = socket.error() == QLocalSocket::ConnectionRefusedError ||
+                               socket.error() == QLocalSocket::ServerNotFoundError;
+        return false;
+    }
     if (PeerUid(socket.socketDescriptor()) != static_cast<long>(getuid())) {
         socket.abort();
         return false;
@@ -309,11 +338,52 @@ bool SendOpenRequest(const std::string& socketPath, const std::string& absoluteP
     return done == kOpenRequestDone || done == kHeardNothing;
 }
 
+// Held while a program claims a socket of the folder: programs starting at the same moment
+// look at, replace and make the socket one after the other, so that none removes or
+// replaces a socket another one has just made.
+class CListenClaim {
+public:
+    explicit CListenClaim(const std::string& folder)
+        : m_fd(::open((folder + "/vesku1.listen.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
+    }
+    ~CListenClaim() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    CListenClaim(const CListenClaim&) = delete;
+    CListenClaim& operator=(const CListenClaim&) = delete;
+
+private:
+    int m_fd;
+};
+
+// A listening socket made at path, readable and writable by the user alone: -1 when
+// something is there already (bind never replaces a file) or it cannot be made.
+int NewListeningSocket(const std::string& path) {
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // The queue the local server would give it.
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 50) != 0) {
+        ::unlink(path.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // One request on the listening thread: read, answered, and, once confirmed, queued to be
 // opened on the user-interface thread.
 class COpenRequestExchange : public QObject {
 public:
-    COpenRequestExchange(QLocalSocket* socket, std::function<void(const std::string&)> open)
+    COpenRequestExchange(QLocalSocket* socket, std::function<bool(const std::string&)> open)
         : QObject(socket), m_socket(socket), m_open(std::move(open)) {
         connect(socket, &QLocalSocket::readyRead, this, [this] { Go(); });
         connect(socket, &QLocalSocket::disconnected, this, [this] {
@@ -393,57 +463,129 @@ private:
             return;
         }
         // Queued before the sender hears it is done: a program that ends between the two
-        // closes the connection unanswered, and the sender opens the file itself.
-        m_open(m_path);
+        // closes the connection unanswered, and the sender opens the file itself. A program
+        // that has begun to quit queues nothing and drops the request the same way.
+        if (!m_open(m_path)) {
+            Drop();
+            return;
+        }
         Answer(kOpenRequestDone);
         Finish();
     }
 
     QLocalSocket* m_socket;
-    std::function<void(const std::string&)> m_open;
+    std::function<bool(const std::string&)> m_open;
     QTimer m_deadline;
     Step m_step = Step::Request;
     std::string m_path;
 };
 
+namespace {
+
+// True only when a connection to the socket at path is refused: no program listens there.
+// A program that is stopped or busy, with its queue of waiting connections full, still
+// listens (the connection would have to wait), and so does one that takes the connection.
+bool NoOneListensOn(const std::string& path) {
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    int rc = 0;
+    do rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    while (rc != 0 && errno == EINTR);
+    const bool refused = rc != 0 && errno == ECONNREFUSED;
+    close(fd);
+    return refused;
+}
+
+// How many exchanges are under way at most: well under the program's limit of open files,
+// so that a crowd of connections that say nothing cannot take every descriptor of the
+// program (its accept would fail). Later connections wait, a few in the server's queue and
+// the rest in the system's, and are taken as exchanges end (a silent one at its time limit).
+int MaxOpenRequestExchanges() {
+    rlimit limit{};
+    rlim_t files = 1024;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) files = limit.rlim_cur;
+    return static_cast<int>(std::clamp<rlim_t>(files / 4, 4, 256));
+}
+constexpr int kWaitingOpenRequestConnections = 4;
+// How often the listener makes sure it still listens.
+constexpr int kListeningCheckMs = 250;
+
+}  // namespace
+
 // The listening socket and its exchanges, on the listening thread.
 class COpenRequestListener : public QObject {
 public:
-    explicit COpenRequestListener(std::function<void(const std::string&)> open) : m_open(std::move(open)) {}
+    explicit COpenRequestListener(std::function<bool(const std::string&)> open) : m_open(std::move(open)) {}
 
     bool Listen(const std::string& socketPath) {
-        if (socketPath.empty() || !IsPrivateFolder(ParentFolder(socketPath))) return false;
-        const QString name = QString::fromStdString(socketPath);
-        struct stat st {};
-        if (lstat(socketPath.c_str(), &st) == 0) {
-            // Only a socket of this user's own is replaced, and only when no one answers on it.
-            if (!IsPrivateSocket(socketPath)) return false;
-            QLocalSocket probe;
-            probe.connectToServer(name);
-            if (probe.waitForConnected(500)) {
-                probe.abort();
-                return false;
-            }
-            if (!QLocalServer::removeServer(name)) return false;
-        }
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, [this] { OnNewConnection(); });
-        if (!m_server->listen(name) || !IsPrivateSocket(socketPath)) {
+        if (ListenOn(socketPath) != Listening::Yes) {
             Close();
             return false;
         }
+        // The server stops for good, and takes its socket file away, when an accept fails
+        // (out of descriptors, for one): the same path is then listened to again as soon as
+        // it can be, unless another program listens there by then.
+        m_socketPath = socketPath;
+        if (m_check == nullptr) {
+            m_check = new QTimer(this);
+            connect(m_check, &QTimer::timeout, this, [this] {
+                if (m_server == nullptr || m_socketPath.empty() || m_server->isListening()) return;
+                if (ListenOn(m_socketPath) == Listening::Elsewhere) m_check->stop();
+            });
+        }
+        m_check->start(kListeningCheckMs);
         return true;
     }
     // Stops listening (the socket file goes) and drops the exchanges under way.
     void Close() {
         delete m_server;  // its sockets with it
         m_server = nullptr;
+        m_socketPath.clear();  // and it is not listened to again
     }
 
 private:
+    enum class Listening { Yes, No, Elsewhere };
+    Listening ListenOn(const std::string& socketPath) {
+        if (socketPath.empty() || !IsPrivateFolder(ParentFolder(socketPath))) return Listening::Elsewhere;
+        const QString name = QString::fromStdString(socketPath);
+        const CListenClaim claim(ParentFolder(socketPath));
+        struct stat st {};
+        if (lstat(socketPath.c_str(), &st) == 0) {
+            // Only a socket of this user's own is replaced, and only when no one listens on it.
+            if (!IsPrivateSocket(socketPath) || !NoOneListensOn(socketPath)) return Listening::Elsewhere;
+            if (!QLocalServer::removeServer(name)) return Listening::No;
+        }
+        // Made here rather than by the local server, which would make it beside and rename it
+        // into place, over a socket another program made meanwhile.
+        const int fd = NewListeningSocket(socketPath);
+        if (fd < 0) return lstat(socketPath.c_str(), &st) == 0 ? Listening::Elsewhere : Listening::No;
+        if (m_server == nullptr) {
+            m_server = new QLocalServer(this);
+            m_server->setMaxPendingConnections(kWaitingOpenRequestConnections);
+            connect(m_server, &QLocalServer::newConnection, this, [this] { OnNewConnection(); });
+        }
+        if (!m_server->listen(static_cast<qintptr>(fd))) return Listening::No;
+        if (!IsPrivateSocket(socketPath)) {
+            m_server->close();
+            return Listening::Elsewhere;
+        }
+        return Listening::Yes;
+    }
+
     void OnNewConnection() {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        while (m_server != nullptr && m_exchanges < m_maxExchanges) {
+            QLocalSocket* socket = m_server->nextPendingConnection();
+            if (socket == nullptr) break;
+            // Its place goes to the next waiting connection once it is gone.
+            ++m_exchanges;
+            connect(socket, &QObject::destroyed, this, [this] {
+                --m_exchanges;
+                QMetaObject::invokeMethod(this, [this] { OnNewConnection(); }, Qt::QueuedConnection);
+            });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             // Another user's program may not make this one open files.
             if (PeerUid(socket->socketDescriptor()) != static_cast<long>(getuid())) {
@@ -455,40 +597,106 @@ private:
         }
     }
 
-    std::function<void(const std::string&)> m_open;
+    std::function<bool(const std::string&)> m_open;
     QLocalServer* m_server = nullptr;
+    std::string m_socketPath;
+    QTimer* m_check = nullptr;
+    int m_exchanges = 0;
+    const int m_maxExchanges = MaxOpenRequestExchanges();
 };
 
 COpenRequestServer::COpenRequestServer(std::function<void(const std::string&)> onOpen, QObject* parent)
     : QObject(parent), m_onOpen(std::move(onOpen)), m_thread(new QThread(this)) {
     m_thread->setObjectName("vesku1 open requests");
-    // A confirmed request goes to the user-interface thread's queue; it is opened once that
-    // thread is free, and not at all when this object has gone by then.
-    m_listener = new COpenRequestListener([this](const std::string& path) {
-        QMetaObject::invokeMethod(
-            this, [this, path] {
-                if (m_onOpen) m_onOpen(path);
-            },
-            Qt::QueuedConnection);
-    });
-    m_listener->moveToThread(m_thread);
     m_thread->start();
 }
 
 COpenRequestServer::~COpenRequestServer() {
-    // The socket closes on its own thread; then no request can reach this object any more.
-    QMetaObject::invokeMethod(m_listener, [this] { m_listener->Close(); }, Qt::BlockingQueuedConnection);
+    Stop();
     m_thread->quit();
     m_thread->wait();
-    delete m_listener;
+    for (COpenRequestListener* listener : m_listeners) delete listener;
 }
 
-bool COpenRequestServer::Listen(const std::string& socketPath) {
+bool COpenRequestServer::Queue(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bStopped) return false;
+        m_pending.push_back(path);
+    }
+    // Handed on once the user-interface thread is free; not at all when this object has
+    // gone by then (Stop has returned what was queued).
+    QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void COpenRequestServer::Deliver() {
+    for (;;) {
+        std::string path;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_pending.empty()) return;
+            path = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        if (m_onOpen) m_onOpen(path);
+    }
+}
+
+std::vector<std::string> COpenRequestServer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStopped = true;
+    }
+    // The sockets close on their own thread; exchanges under way go with them, unconfirmed.
+    if (!m_listeners.empty() && m_thread->isRunning())
+        QMetaObject::invokeMethod(
+            m_listeners.front(), [this] {
+                for (COpenRequestListener* listener : m_listeners) listener->Close();
+            },
+            Qt::BlockingQueuedConnection);
+    m_bListening = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> pending(m_pending.begin(), m_pending.end());
+    m_pending.clear();
+    return pending;
+}
+
+namespace {
+
+bool ListenOnThread(QThread* thread, std::vector<COpenRequestListener*>& listeners,
+                    std::function<bool(const std::string&)> queue, const std::string& socketPath) {
+    auto* listener = new COpenRequestListener(std::move(queue));
+    listener->moveToThread(thread);
     bool ok = false;
-    QMetaObject::invokeMethod(
-        m_listener, [&] { ok = m_listener->Listen(socketPath); }, Qt::BlockingQueuedConnection);
-    m_bListening = ok;
-    return ok;
+    QMetaObject::invokeMethod(listener, [&] { ok = listener->Listen(socketPath); }, Qt::BlockingQueuedConnection);
+    if (!ok) {
+        delete listener;
+        return false;
+    }
+    listeners.push_back(listener);
+    return true;
+}
+
+}  // namespace
+
+bool COpenRequestServer::Listen(const std::string& socketPath) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bStopped) return false;
+    }
+    m_bListening = ListenOnThread(m_thread, m_listeners, [this](const std::string& p) { return Queue(p); },
+                                  socketPath) ||
+                   m_bListening;
+    return m_bListening;
+}
+
+bool COpenRequestServer::ListenOwn(const std::string& socketPath) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bStopped) return false;
+    }
+    return ListenOnThread(m_thread, m_listeners, [this](const std::string& p) { return Queue(p); }, socketPath);
 }
 
 }  // namespace orv

@@ -8,8 +8,11 @@
 // else the program's private temporary folder).
 #pragma once
 #include <QObject>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,11 @@ std::string OpenRequestFolder();
 inline constexpr const char* kOpenRequestSocket = "vesku1.socket";
 // folder + kOpenRequestSocket; empty when folder is empty.
 std::string OpenRequestSocketPath(const std::string& folder);
+// The socket of one running program of its own (folder + "vesku1-<pid>.socket"): through it
+// another program asks it to bring forward a file it has open. Empty when folder is empty.
+std::string OwnOpenRequestSocketPath(const std::string& folder, int64_t pid);
+// The folder of the holds on open document files: "vesku1-documents" in folder.
+std::string DocumentLockFolderIn(const std::string& folder);
 
 // The longest path a request carries.
 inline constexpr uint32_t kMaxOpenRequestPath = 4096;
@@ -106,30 +114,51 @@ inline constexpr int kOpenRequestPeerTimeoutMs = 5000;
 // Hands absolutePath to the program listening on socketPath: true when that program has the
 // request (the caller ends). A socket that is not private, a listener of another user, no
 // answer within timeoutMs, a refusal: false, and the caller opens the file itself.
-bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs = 3000);
+// nobodyListening (may be null) tells that no program listens on socketPath at all (no
+// socket there, or the connection refused), as against one that is busy, stopped or refused.
+bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs = 3000,
+                     bool* nobodyListening = nullptr);
 
 class COpenRequestListener;
 
-// The listening side. The socket lives on a thread of its own, so a request is read and
+// The listening side. The sockets live on a thread of their own, so a request is read and
 // answered at once even while the user-interface thread is busy (a long read, an import);
-// each confirmed request is handed to onOpen on the user-interface thread once it is free.
+// each confirmed request waits in this object's queue until the user-interface thread is
+// free, and is then handed to onOpen there. What is still queued when the program stops
+// listening (Stop) is the caller's to pass on, so a file once taken is never dropped.
 class COpenRequestServer : public QObject {
     Q_OBJECT
 public:
     explicit COpenRequestServer(std::function<void(const std::string& path)> onOpen, QObject* parent = nullptr);
     ~COpenRequestServer() override;
 
-    // Listens on socketPath. A socket left there by a program that ended is replaced; a
-    // program still listening there, or a file there that is not this user's private
-    // socket, is left alone and nothing is listened to (false).
+    // Listens on socketPath, the socket that later starts hand their files to. A socket left
+    // there by a program that ended is replaced; a program still listening there, or a file
+    // there that is not this user's private socket, is left alone and nothing is listened
+    // to (false).
     bool Listen(const std::string& socketPath);
     bool IsListening() const { return m_bListening; }
+    // Listens on this program's own socket as well (the same rules and requests).
+    bool ListenOwn(const std::string& socketPath);
+
+    // Stops listening on every socket: from now on no request is answered "taken" (a later
+    // start opens its file itself), exchanges under way are dropped unconfirmed, and the
+    // requests confirmed but not yet handed to onOpen are returned, oldest first.
+    std::vector<std::string> Stop();
 
 private:
+    // On the listening thread: queues a confirmed request; false once stopped.
+    bool Queue(const std::string& path);
+    // On the user-interface thread: hands the queued requests to onOpen.
+    void Deliver();
+
     std::function<void(const std::string&)> m_onOpen;
     QThread* m_thread;
-    COpenRequestListener* m_listener;  // lives on m_thread
+    std::vector<COpenRequestListener*> m_listeners;  // live on m_thread
     bool m_bListening = false;
+    std::mutex m_mutex;
+    std::deque<std::string> m_pending;  // under m_mutex
+    bool m_bStopped = false;            // under m_mutex
 };
 
 }  // namespace orv

@@ -1,5 +1,7 @@
 // vesku1: the program's entry point.
 #include <QApplication>
+#include <QProcess>
+#include <QStringList>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -23,6 +25,11 @@ int main(int argc, char** argv) {
     // The document types are the desktop's to open, and a second start with a file hands it
     // to this program (then InitInstance ends that start).
     app.EnableDesktopIntegration();
+    // A file handed over but not yet opened when this program quits gets a program of its own,
+    // which hands it to whichever program listens by then, or opens it itself.
+    app.SetHandOnProgram([](const std::string& path) {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList{QString::fromStdString(path)});
+    });
     if (!app.InitInstance()) return 0;
     orv::SetMessageBoxParent(app.m_pMainWnd);
     const int rc = app.Run();

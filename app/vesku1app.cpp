@@ -18,6 +18,7 @@
 #include "app/simulframe.h"
 #include "app/simulview.h"
 #include "app/vesku1view.h"
+#include "framework/core/docfilelock.h"
 #include "framework/core/msgbox.h"
 #include "framework/ui/help.h"
 #include "framework/ui/modalrunner.h"
@@ -54,7 +55,16 @@ BEGIN_COMMAND_MAP(CVesku1App, CWinApp)
 END_COMMAND_MAP()
 
 CVesku1App::CVesku1App() = default;
-CVesku1App::~CVesku1App() = default;
+CVesku1App::~CVesku1App() {
+    for (std::thread& t : m_bringForward)
+        if (t.joinable()) t.join();
+    if (m_pOpenRequests) {
+        // The program's holds on files and its listening go with it.
+        SetFileHeldElsewhereHandler(nullptr);
+        SetDocumentLockFolder(std::string());
+        m_pOpenRequests.reset();
+    }
+}
 
 CVesku1App* GetVesku1App() { return dynamic_cast<CVesku1App*>(AfxGetApp()); }
 
@@ -79,42 +89,109 @@ CCommandLineInfo CVesku1App::ShellCommandOfArguments() {
     return info;
 }
 
-bool CVesku1App::HandOverToRunningProgram(const CCommandLineInfo& info) {
+bool CVesku1App::HandOverToRunningProgram(const CCommandLineInfo& info, bool* nobodyListening) {
+    if (nobodyListening != nullptr) *nobodyListening = false;
     if (info.m_nShellCommand != CCommandLineInfo::FileOpen || info.m_strFileName.empty()) return false;
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(info.m_strFileName, ec);
     if (ec) return false;
-    return SendOpenRequest(OpenRequestSocketPath(OpenRequestFolder()), absolute.lexically_normal().string());
+    return SendOpenRequest(OpenRequestSocketPath(OpenRequestFolder()), absolute.lexically_normal().string(), 3000,
+                           nobodyListening);
 }
 
-void CVesku1App::ConnectToDesktop() {
+void CVesku1App::RegisterWithDesktop() {
     const std::string program = QCoreApplication::instance() != nullptr
                                     ? QCoreApplication::applicationFilePath().toStdString()
                                     : std::string();
     RegisterDesktopFileTypes(FileTypesOfTemplates(GetDocManager()), program, UserDataFolder());
+}
+
+void CVesku1App::ConnectToDesktop() {
+    // Every program of the user knows which document files the others have open.
+    const std::string folder = OpenRequestFolder();
+    SetDocumentLockFolder(DocumentLockFolderIn(folder));
+    SetFileHeldElsewhereHandler([this](int32_t pid, const std::string& path) { BringForward(pid, path); });
     m_pOpenRequests = std::make_unique<COpenRequestServer>([this](const std::string& path) { OnOpenRequest(path); });
-    if (!m_pOpenRequests->Listen(OpenRequestSocketPath(OpenRequestFolder()))) m_pOpenRequests.reset();
+    // The program that listens on the shared socket takes the files of later starts; every
+    // program listens on its own socket too, where another one asks it to bring forward a
+    // file it has open.
+    m_pOpenRequests->Listen(OpenRequestSocketPath(folder));
+    m_pOpenRequests->ListenOwn(OwnOpenRequestSocketPath(folder, static_cast<int64_t>(QCoreApplication::applicationPid())));
 }
 
 bool CVesku1App::IsListeningForOpenRequests() const { return m_pOpenRequests && m_pOpenRequests->IsListening(); }
 
+bool CVesku1App::CanOpenRequestNow() const {
+    // A modal window (a question, a file dialog, a run's dialog) or an open menu finishes
+    // first: a document made active under a menu would take the menu's next command.
+    return m_pMainWnd != nullptr && QApplication::activeModalWidget() == nullptr &&
+           QApplication::activePopupWidget() == nullptr;
+}
+
 void CVesku1App::OnOpenRequest(const std::string& path) {
-    // A modal window (a question, a file dialog, a run's dialog) finishes first.
-    if (QApplication::activeModalWidget() != nullptr || m_pMainWnd == nullptr) {
-        QTimer::singleShot(200, m_pOpenRequests.get(), [this, path] { OnOpenRequest(path); });
-        return;
+    m_waitingOpens.push_back(path);
+    OpenWaitingRequests();
+}
+
+void CVesku1App::OpenWaitingRequests() {
+    while (!m_waitingOpens.empty() && CanOpenRequestNow()) {
+        // Taken off before it is opened: a box the open shows lets the next request in.
+        const std::string path = m_waitingOpens.front();
+        m_waitingOpens.pop_front();
+        OpenDocumentFile(path);
+        if (CMDIFrameWnd* main = m_pMainWnd) {
+            if (main->isMinimized()) main->showMaximized();
+            main->raise();
+            main->activateWindow();
+        }
     }
-    OpenDocumentFile(path);
-    if (CMDIFrameWnd* main = m_pMainWnd) {
-        if (main->isMinimized()) main->showMaximized();
-        main->raise();
-        main->activateWindow();
+    if (m_waitingOpens.empty()) return;
+    if (!m_openRetry) {
+        m_openRetry = std::make_unique<QTimer>();
+        m_openRetry->setSingleShot(true);
+        m_openRetry->setInterval(200);
+        QObject::connect(m_openRetry.get(), &QTimer::timeout, [this] { OpenWaitingRequests(); });
     }
+    if (!m_openRetry->isActive()) m_openRetry->start();
+}
+
+void CVesku1App::HandOnOpenRequests() {
+    if (m_openRetry) m_openRetry->stop();
+    std::vector<std::string> files(m_waitingOpens.begin(), m_waitingOpens.end());
+    m_waitingOpens.clear();
+    if (m_pOpenRequests) {
+        const std::vector<std::string> queued = m_pOpenRequests->Stop();
+        files.insert(files.end(), queued.begin(), queued.end());
+    }
+    if (m_handOn)
+        for (const std::string& path : files) m_handOn(path);
+}
+
+void CVesku1App::OnMainWndDestroyed() {
+    HandOnOpenRequests();
+    CWinApp::OnMainWndDestroyed();
+}
+
+int CVesku1App::ExitInstance() {
+    HandOnOpenRequests();
+    for (std::thread& t : m_bringForward)
+        if (t.joinable()) t.join();
+    m_bringForward.clear();
+    return CWinApp::ExitInstance();
+}
+
+void CVesku1App::BringForward(int32_t pid, const std::string& path) {
+    if (pid <= 0) return;
+    const std::string socket = OwnOpenRequestSocketPath(OpenRequestFolder(), pid);
+    // The other program is asked to open the file it has: it brings that window forward.
+    // Not waited for here: that program may be stopped.
+    m_bringForward.emplace_back([socket, path] { SendOpenRequest(socket, path, 3000); });
 }
 
 bool CVesku1App::InitInstance() {
     // A start that only asks to open a file hands it to the program already running.
-    if (m_bDesktopIntegration && HandOverToRunningProgram(ShellCommandOfArguments())) {
+    bool nobodyListened = false;
+    if (m_bDesktopIntegration && HandOverToRunningProgram(ShellCommandOfArguments(), &nobodyListened)) {
         m_bHandedOver = true;
         return false;
     }
@@ -168,6 +245,19 @@ bool CVesku1App::InitInstance() {
     // 6. The command line.
     CCommandLineInfo info = ShellCommandOfArguments();
 
+    // The document types registered with the desktop for opening, and the open requests of
+    // later starts taken, before the file of the command line is read: a second start of
+    // that file meanwhile finds this program (a large file reads for seconds).
+    if (m_bDesktopIntegration) {
+        ConnectToDesktop();
+        // Two starts at once: the other one listens now, and takes the file.
+        if (nobodyListened && !IsListeningForOpenRequests() && HandOverToRunningProgram(info)) {
+            m_bHandedOver = true;
+            return false;
+        }
+        RegisterWithDesktop();
+    }
+
     // 7. Start-up folder and program folder.
     std::error_code ec;
     g_strStartupDir = std::filesystem::current_path(ec).string();
@@ -183,9 +273,7 @@ bool CVesku1App::InitInstance() {
 
     // 10. Platform id.
     g_nPlatformId = kPlatformId;
-    // 11. The document types registered with the desktop for opening, and the open requests
-    // of later starts taken.
-    if (m_bDesktopIntegration) ConnectToDesktop();
+    // 11. The desktop: taken before the shell command (above).
 
     // 12. Maximised main frame and active frame.
     frame->showMaximized();

@@ -3,11 +3,14 @@
 // document (new sample, open, serial analysis of a sample's markers, about box).
 #pragma once
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/ui/dialog.h"
@@ -49,8 +52,15 @@ public:
     // Start-up handed its file to the program already running (and then ended).
     bool HandedOver() const { return m_bHandedOver; }
     // A file that a later start asked to open: opened as Sample/Open opens it, once no modal
-    // window is up, and the main window comes to the front.
+    // window and no menu is up, and the main window comes to the front.
     void OnOpenRequest(const std::string& path);
+    // What is done with a file handed over but not yet opened when the program quits: the
+    // program starts another program for it (without one set, it is dropped).
+    void SetHandOnProgram(std::function<void(const std::string& path)> start) { m_handOn = std::move(start); }
+    // The main window is gone and the program quits: no request is taken any more, and the
+    // files taken but not opened are handed on.
+    void OnMainWndDestroyed() override;
+    int ExitInstance() override;
     // Whether open requests are listened to (for tests).
     bool IsListeningForOpenRequests() const;
 
@@ -90,15 +100,29 @@ private:
     // The shell command of the command line (the raw-line rule applied).
     CCommandLineInfo ShellCommandOfArguments();
     // Start-up's part of the desktop: a file to open goes to the program already running
-    // when there is one (true: handed over); else the types are registered and the open
-    // requests listened to (Connect).
-    bool HandOverToRunningProgram(const CCommandLineInfo& info);
+    // when there is one (true: handed over); nobodyListening tells that no program listened
+    // at all (as against one that did not answer).
+    bool HandOverToRunningProgram(const CCommandLineInfo& info, bool* nobodyListening = nullptr);
+    // The holds on open files and the open requests' sockets; then, for a program that goes
+    // on, the document types registered with the desktop.
     void ConnectToDesktop();
+    void RegisterWithDesktop();
+    // Opens the files handed over that wait, as far as nothing is in the way.
+    void OpenWaitingRequests();
+    bool CanOpenRequestNow() const;
+    // Stops taking requests and hands on those taken but not opened.
+    void HandOnOpenRequests();
+    // Asks the program of that process to bring the window of path forward.
+    void BringForward(int32_t pid, const std::string& path);
     std::vector<std::string> m_args;
     QString m_profileFile;
     bool m_bDesktopIntegration = false;
     bool m_bHandedOver = false;
     std::unique_ptr<COpenRequestServer> m_pOpenRequests;
+    std::deque<std::string> m_waitingOpens;  // handed over, waiting for a modal window or menu
+    std::unique_ptr<QTimer> m_openRetry;
+    std::function<void(const std::string&)> m_handOn;
+    std::vector<std::thread> m_bringForward;  // requests to other programs, joined at the end
 };
 
 CVesku1App* GetVesku1App();

@@ -1,5 +1,7 @@
 #include "framework/core/doctemplate.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -74,8 +76,11 @@ CDocument* CDocTemplate::OpenDocumentFile(const std::string& path, bool /*makeVi
         SetDefaultTitle(doc.get());
         if (!doc->OnNewDocument()) return nullptr;
     } else {
+        CDocumentFileLock hold;
+        if (!TakeDocumentFile(path, hold)) return nullptr;
         if (!doc->OnOpenDocument(path)) return nullptr;
         doc->SetPathName(path);
+        doc->FileLock() = std::move(hold);
     }
     CDocument* raw = doc.get();
     AddDocument(raw);
@@ -142,6 +147,19 @@ CDocument* CDocManager::OpenDocumentFile(const std::string& pathIn) {
     CDocument* open = nullptr;
     CDocTemplate* tmpl = path.empty() ? nullptr : MatchTemplate(path, &open);
     if (open != nullptr) return open;
+    // A path that names nothing readable is refused with what is wrong with it.
+    if (!path.empty()) {
+        const std::string problem = UnopenableDocumentMessage(path);
+        if (!problem.empty()) {
+            MessageBox(problem, std::string(), MB_OK | MB_ICONEXCLAMATION);
+            return nullptr;
+        }
+        // The same file under another name (a hard or symbolic link, "./", "../") is the
+        // document already open.
+        const FileIdentity identity = IdentityOfFile(path);
+        for (CDocument* doc : GetOpenDocuments())
+            if (doc->FileLock().Identity() == identity) return doc;
+    }
     if (tmpl == nullptr) {
         MessageBox(CDocument::kMsgFailedToOpen, std::string(), MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
@@ -191,6 +209,28 @@ std::string QtFilterString(const std::vector<FileFilter>& filters) {
 std::string WithDefaultExtension(const std::string& path, const std::string& ext) {
     if (path.empty() || ext.empty() || !FileExtension(path).empty()) return path;
     return path + ext;
+}
+
+bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold) {
+    int32_t holder = 0;
+    if (hold.Take(IdentityOfFile(path), &holder) != CDocumentFileLock::Result::HeldElsewhere) return true;
+    // A document of this program itself holds it (a window opening a file for itself while
+    // another document has it): as before, it opens.
+    if (holder == static_cast<int32_t>(::getpid())) return true;
+    std::string text(CDocument::kMsgOpenElsewhere);
+    text.replace(text.find("%1"), 2, path);
+    text.replace(text.find("%2"), 2, holder > 0 ? std::to_string(holder) : std::string("?"));
+    // That program is asked first: it comes forward while this one says why nothing opened.
+    NotifyFileHeldElsewhere(holder, path);
+    MessageBox(text, std::string(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool IsDocumentFileHeldElsewhere(const std::string& path) {
+    CDocumentFileLock probe;
+    int32_t holder = 0;
+    return probe.Take(IdentityOfFile(path), &holder) == CDocumentFileLock::Result::HeldElsewhere &&
+           holder != static_cast<int32_t>(::getpid());
 }
 
 }  // namespace orv

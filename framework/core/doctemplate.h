@@ -125,4 +125,13 @@ std::string QtFilterString(const std::vector<FileFilter>& filters);
 // Appends ext (".smp") to a name chosen without an extension.
 std::string WithDefaultExtension(const std::string& path, const std::string& ext);
 
+// Takes the hold on the file at path for a document that is about to read it. When another
+// running program of the user holds the file, that program is asked to come forward
+// (NotifyFileHeldElsewhere), the user is told in which program the file is open, and false
+// is returned: the file is not opened here too.
+bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold);
+
+// Whether another running program of the user holds the file at path now.
+bool IsDocumentFileHeldElsewhere(const std::string& path);
+
 }  // namespace orv

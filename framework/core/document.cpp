@@ -55,6 +55,22 @@ std::string FileErrorMessage(int err, bool saving, const std::string& path) {
     }
 }
 
+}  // namespace
+
+std::string UnopenableDocumentMessage(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == EACCES) return WithName(CDocument::kMsgNoReadPermission, path);
+        return WithName(CDocument::kMsgNoSuchFile, path);
+    }
+    if (S_ISDIR(st.st_mode)) return WithName(CDocument::kMsgIsFolder, path);
+    if (!S_ISREG(st.st_mode)) return WithName(CDocument::kMsgNotRegularFile, path);
+    if (::access(path.c_str(), R_OK) != 0 && errno == EACCES) return WithName(CDocument::kMsgNoReadPermission, path);
+    return std::string();
+}
+
+namespace {
+
 // Reads a whole regular file. Returns 0 or the errno of the failure (EFBIG for a file
 // larger than kMaxFileSize, EISDIR for anything that is not a regular file). Never waits:
 // a named pipe given as a document would block the program for ever.
@@ -237,6 +253,8 @@ bool CDocument::OnSaveDocument(const std::string& path) {
         ReportSaveLoadFailure(FileErrorMessage(err, true, path));
         return false;
     }
+    // The write put a new file in the old one's place: the document holds that one now.
+    if (m_fileLock.Identity().known && FullPath(path) == m_strPathName) m_fileLock.Take(IdentityOfFile(path));
     SetModifiedFlag(false);
     return true;
 }

@@ -17,6 +17,7 @@
 
 #include "framework/core/archive.h"
 #include "framework/core/cmdtarget.h"
+#include "framework/core/docfilelock.h"
 
 namespace orv {
 
@@ -103,6 +104,13 @@ public:
     // "Save changes" question. The base always agrees.
     virtual bool CanClose() { return true; }
 
+    // ---- The hold on the document's file
+    // Taken when the document reads its file and moved to the new file by Save As, so no
+    // other program of the user opens the file meanwhile; its identity tells this program
+    // that another name of the file is the same file. Released when the document goes.
+    CDocumentFileLock& FileLock() { return m_fileLock; }
+    const CDocumentFileLock& FileLock() const { return m_fileLock; }
+
     // Messages of the class library's file handling (shown with the application's title).
     static constexpr const char* kMsgFailedToOpen = "Failed to open document.";
     static constexpr const char* kMsgFailedToCreateEmpty = "Failed to create empty document.";
@@ -114,6 +122,18 @@ public:
     static constexpr const char* kMsgAccessWrite = "Unable to write to %1, it is read-only or opened by someone else.";
     static constexpr const char* kMsgDiskFull = "Disk full while accessing %1.";
     static constexpr const char* kUntitled = "Untitled";
+
+    // A path that names no file a document can be read from, refused before anything is read
+    // ("%1": its path). A file handed over by a later start is refused in a program the user
+    // may not have been looking at, so the message says which file and what is wrong with it.
+    static constexpr const char* kMsgNoSuchFile = "%1 cannot be opened: there is no such file.";
+    static constexpr const char* kMsgIsFolder = "%1 cannot be opened: it is a folder.";
+    static constexpr const char* kMsgNotRegularFile = "%1 cannot be opened: it is not a regular file.";
+    static constexpr const char* kMsgNoReadPermission = "%1 cannot be opened: you have no permission to read it.";
+    // A file that another running program of the user has open ("%1": its path, "%2": that
+    // program's process id).
+    static constexpr const char* kMsgOpenElsewhere =
+        "%1 is already open in another vesku1 program (process %2), so it is not opened here too.";
 
     // A file larger than kMaxFileSize, refused before any of it is read ("%1": its path).
     static constexpr const char* kMsgTooLarge = "The file %1 is too large to be a document of this program.";
@@ -135,7 +155,12 @@ private:
     std::string m_strPathName;
     bool m_bModified = false;
     std::vector<CViewBase*> m_views;
+    CDocumentFileLock m_fileLock;
 };
+
+// Why path cannot be opened as a document, in one of the kMsgNoSuchFile ... kMsgNoReadPermission
+// messages naming it; empty when it names a regular file this program may read.
+std::string UnopenableDocumentMessage(const std::string& path);
 
 // The file name part of a path ("dir/a.smp" -> "a.smp").
 std::string FileTitle(const std::string& path);

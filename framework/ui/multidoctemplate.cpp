@@ -47,6 +47,10 @@ void CMultiDocTemplate::InitialUpdateFrame(CMDIChildWnd* frame, CDocument* doc, 
 }
 
 CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, bool makeVisible) {
+    // The file is this program's before a byte of it is read, so that a second program
+    // started meanwhile (a large file takes seconds) does not read it too.
+    CDocumentFileLock hold;
+    if (!path.empty() && !TakeDocumentFile(path, hold)) return nullptr;
     CDocument* doc = NewDocument();
     if (doc == nullptr) {
         MessageBox(CDocument::kMsgFailedToCreateEmpty, std::string(), MB_OK | MB_ICONEXCLAMATION);
@@ -72,6 +76,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, bool mak
         }
         if (ok) {
             doc->SetPathName(path);
+            doc->FileLock() = std::move(hold);
             if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
         }
     }
@@ -149,6 +154,9 @@ bool DoSave(CDocument* doc, const std::string& pathIn, bool replace) {
 void SetSavedPathName(CDocument* doc, const std::string& path) {
     if (doc == nullptr) return;
     doc->SetPathName(path);
+    // The document holds the file it now has (Save As: another file; Save: the new file the
+    // save put in the old one's place).
+    doc->FileLock().Take(IdentityOfFile(doc->GetPathName()));
     if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
     for (CMDIChildWnd* f : FramesOfDocument(doc)) f->OnUpdateFrameTitle();
 }

@@ -167,8 +167,8 @@ void CWinApp::OnOpenRecentFile(uint32_t id) {
     if (index < 0 || index >= m_pRecentFileList->GetSize()) return;
     std::string path = (*m_pRecentFileList)[index];
     if (path.empty()) return;
-    // A file that no longer opens leaves the list.
-    if (OpenDocumentFile(path) == nullptr) m_pRecentFileList->Remove(index);
+    // A file that no longer opens leaves the list; one open in another program stays.
+    if (OpenDocumentFile(path) == nullptr && !IsDocumentFileHeldElsewhere(path)) m_pRecentFileList->Remove(index);
 }
 
 void CWinApp::OnUpdateRecentFileMenu(CCmdUI* ui) {

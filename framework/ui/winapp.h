@@ -35,7 +35,7 @@ public:
     virtual int Run();
     // The main window is being destroyed: the help window goes with it and the message
     // loop ends.
-    void OnMainWndDestroyed();
+    virtual void OnMainWndDestroyed();
 
     // Profile: the INI file of "<key>" / "vesku1" (QSettings); iniPath overrides the file
     // (tests). Installs it as the process-wide profile.

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -22,6 +23,8 @@
 
 #include "app/desktopintegration.h"
 #include "app_fixture.h"
+#include "res/resource.h"
+#include "tests/common/modal_steps.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
@@ -406,6 +409,52 @@ TEST_F(DesktopIntegration, RequestsAreCheckedBeforeAnythingOpens) {
     EXPECT_EQ(opened, std::vector<std::string>{"/tmp/a file.smp"});
     EXPECT_FALSE(orv::IsValidOpenRequestPath(std::string(4097, '/')));
     EXPECT_TRUE(orv::IsValidOpenRequestPath("/" + std::string(4095, 'a')));
+}
+
+TEST_F(DesktopIntegration, AFileHandedOverWhileAModalWindowIsUpOpensOnceItCloses) {
+    const std::string runtime = Tmp("run"), data = Tmp("data");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(data));
+    m_app->EnableDesktopIntegration();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(m_app->IsListeningForOpenRequests());
+    const std::string copy = Tmp("example copy.smp");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(orv_test::ExampleCopy("example.smp")),
+                            QString::fromStdString(copy)));
+    auto open = [&] {
+        int n = 0;
+        for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments()) n += d->GetPathName() == copy ? 1 : 0;
+        return n;
+    };
+
+    // While the about box is up, a second start hands its file over (taken at once, so the
+    // second start ends); the file waits for the box, which stays up.
+    bool ended = false, boxStillUp = false;
+    int openWhileUp = -1;
+    auto box = orv_test::OnNextModal("", [&](QWidget* dialog) {
+        QProcess second;
+        second.setProcessEnvironment(orv_test::SecondStartEnvironment(runtime, data, Tmp("config"), Tmp("home")));
+        second.start(ORV_VESKU1_PROGRAM, {QString::fromStdString(copy)});
+        ended = second.waitForStarted(10000) &&
+                orv_test::PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 30000) &&
+                second.exitCode() == 0;
+        orv_test::PumpUntil([&] { return open() > 0; }, 1500);
+        openWhileUp = open();
+        boxStillUp = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    Frame()->OnCommand(orv::res::ID_APP_ABOUT);
+    EXPECT_EQ(box->Done(), 1u);
+    EXPECT_TRUE(ended) << "the second start was not handed over";
+    EXPECT_TRUE(boxStillUp);
+    EXPECT_EQ(openWhileUp, 0) << "the file opened under the modal box";
+    // Once the box is closed the file opens, once.
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return open() > 0; }, 5000));
+    Pump();
+    EXPECT_EQ(open(), 1);
+    EXPECT_TRUE(m_boxes->Texts().empty());
 }
 
 }  // namespace

@@ -14,7 +14,11 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +26,7 @@
 #include <set>
 
 #include "app/desktopintegration.h"
-#include "app_fixture.h"
+#include "program_pair_fixture.h"
 #include "framework/core/archive.h"
 #include "framework/ui/filedialogs.h"
 #include "framework/ui/mdi.h"
@@ -47,83 +51,7 @@ int PointerShape() {
     return c != nullptr ? static_cast<int>(c->shape()) : -1;
 }
 
-// Which of some files any process opened since the watch began (the kernel's file events).
-class OpenWatch {
-public:
-    explicit OpenWatch(const std::vector<std::string>& paths) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        for (const std::string& p : paths) m_paths[inotify_add_watch(m_fd, p.c_str(), IN_OPEN)] = p;
-    }
-    ~OpenWatch() { close(m_fd); }
-    bool Watching() const {
-        if (m_fd < 0) return false;
-        for (const auto& [wd, path] : m_paths)
-            if (wd < 0) return false;
-        return true;
-    }
-    bool Opened(const std::string& path) {
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                if ((e->mask & IN_OPEN) != 0) m_opened.insert(m_paths[e->wd]);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        }
-        return m_opened.count(path) != 0;
-    }
-
-private:
-    int m_fd;
-    std::map<int, std::string> m_paths;
-    std::set<std::string> m_opened;
-};
-
-class OneProgramPerHandedOverFile : public AppTest {
-protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        orv::SetDesktopToolRunner([](const std::string&, const std::vector<std::string>&) {});
-    }
-    void TearDown() override {
-        AppTest::TearDown();
-        orv::SetDesktopToolRunner(nullptr);
-    }
-    std::string Tmp(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
-    std::string PrivateFolder(const std::string& name) const {
-        const std::string path = Tmp(name);
-        EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
-        return path;
-    }
-    // A copy of the bundled example under a name of its own in the test's folder.
-    std::string SampleCopy(const std::string& name) const {
-        const std::string path = Tmp(name);
-        EXPECT_TRUE(QFile::copy(QString::fromStdString(orv_test::ExampleCopy("example.smp")), QString::fromStdString(path)));
-        return path;
-    }
-    int OpenCount(const std::string& path) const {
-        int n = 0;
-        for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments()) n += d->GetPathName() == path ? 1 : 0;
-        return n;
-    }
-    // Starts the real program with the test's runtime folder and folders of its own.
-    QProcess* StartProgram(const std::string& name, const std::string& runtime, const QStringList& args) {
-        auto* p = new QProcess();
-        m_programs.emplace_back(p);
-        p->setProcessEnvironment(orv_test::SecondStartEnvironment(runtime, Tmp(name + " data"), Tmp(name + " config"),
-                                                                  Tmp(name + " home")));
-        p->start(ORV_VESKU1_PROGRAM, args);
-        EXPECT_TRUE(p->waitForStarted(10000));
-        return p;
-    }
-    // Ends the program (continued first if it was stopped) and waits for it.
-    static void End(QProcess* p) {
-        if (p->state() == QProcess::NotRunning) return;
-        kill(static_cast<pid_t>(p->processId()), SIGCONT);
-        p->kill();
-        p->waitForFinished(10000);
-    }
-    std::vector<std::unique_ptr<QProcess>> m_programs;
-};
+class OneProgramPerHandedOverFile : public ProgramPairTest {};
 
 TEST_F(OneProgramPerHandedOverFile, TakenAtOnceWhileTheRunningProgramIsBusy) {
     const std::string runtime = PrivateFolder("run");
@@ -316,6 +244,76 @@ TEST_F(OneProgramPerHandedOverFile, TheWaitCursorShowsWhileADocumentIsRead) {
     // The normal pointer: the arrow over the wait cursor, or nothing overriding the box's own.
     EXPECT_TRUE(pointerOverBox == static_cast<int>(Qt::ArrowCursor) || pointerOverBox == -1) << pointerOverBox;
     EXPECT_EQ(PointerShape(), -1);
+}
+
+TEST_F(OneProgramPerHandedOverFile, ASecondStartWhoseConfirmationGoesUnansweredLeavesTheFileToTheListener) {
+    // A listener that takes the request, reads its confirmation and then stalls (as a program
+    // stopped at that moment): the file is that program's to open, so the second start ends
+    // without opening it too.
+    const std::string runtime = PrivateFolder("run");
+    QLocalServer listener;
+    listener.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(listener.listen(QString::fromStdString(runtime + "/" + orv::kOpenRequestSocket)));
+    QLocalSocket* peer = nullptr;
+    QByteArray heard;
+    bool confirmed = false;
+    QObject::connect(&listener, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* s = listener.nextPendingConnection()) {
+            peer = s;
+            QObject::connect(s, &QLocalSocket::readyRead, [&, s] {
+                heard += s->readAll();
+                if (heard.size() < 8) return;
+                const auto size = static_cast<uint32_t>(static_cast<unsigned char>(heard[4])) |
+                                  static_cast<uint32_t>(static_cast<unsigned char>(heard[5])) << 8;
+                if (static_cast<uint32_t>(heard.size()) == 8 + size) {
+                    s->write(&orv::kOpenRequestTaken, 1);
+                    s->flush();
+                } else if (static_cast<uint32_t>(heard.size()) == 9 + size && heard.back() == orv::kOpenRequestConfirm) {
+                    confirmed = true;  // and not a word more
+                }
+            });
+        }
+    });
+    const std::string file = SampleCopy("b.smp");
+    QProcess* second = StartProgram("second", runtime, {QString::fromStdString(file)});
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return second->state() == QProcess::NotRunning; }, 20000))
+        << "the second start went on with the file itself";
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(Tmp("second data"))) << "the second start opened the file itself";
+    EXPECT_NE(peer, nullptr);
+    End(second);
+}
+
+}  // namespace
+
+namespace {
+
+// A file handed over while a menu is open waits until the menu has closed, as under a modal
+// window: made the active document under the open menu, it would take the menu's command
+// (Save, say) meant for the document the user was working in.
+TEST_F(OneProgramPerHandedOverFile, AFileHandedOverWhileAMenuIsOpenWaitsForTheMenu) {
+    ASSERT_TRUE(Start());
+    const std::string working = SampleCopy("working.smp"), handed = SampleCopy("handed.smp");
+    orv::ScriptedFileDialogs files;
+    files.Answer(working);
+    Frame()->OnCommand(r::ID_FILE_OPEN);
+    Pump();
+    ASSERT_EQ(OpenCount(working), 1);
+    QMenu* menu = Frame()->menuBar()->actions().front()->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(Frame()->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(orv_test::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+
+    m_app->OnOpenRequest(handed);
+    QTest::qWait(500);
+    EXPECT_EQ(OpenCount(handed), 0) << "opened under the open menu";
+    EXPECT_EQ(Frame()->GetActiveDocument()->GetPathName(), working);
+
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(orv_test::PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }, 3000));
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return OpenCount(handed) == 1; }, 5000));
+    EXPECT_EQ(Frame()->GetActiveDocument()->GetPathName(), handed);
 }
 
 }  // namespace

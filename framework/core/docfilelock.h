@@ -1,0 +1,76 @@
+// Which document files this user's running programs hold open, so that one file is open in
+// one program only: two programs saving the same file would each overwrite the other's work.
+//
+// A file is known by its device and inode, so a hard link, a symbolic link or a path with
+// "./" or "../" in it is the same file as its plain name. While a document has its file
+// open, its program holds an advisory lock (flock) on a small file named after that
+// identity in a private folder of the user's (the runtime folder); the file holds the
+// program's process id. The system drops the lock when the program ends or dies, so a
+// killed program never keeps a file from opening elsewhere.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace orv {
+
+// Device and inode of a file: the file itself, whatever name it was reached by.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool known = false;
+    bool operator==(const FileIdentity& o) const {
+        return known && o.known && device == o.device && inode == o.inode;
+    }
+};
+
+// The identity of the file path names, symbolic links followed; not known when it cannot be
+// looked at.
+FileIdentity IdentityOfFile(const std::string& path);
+
+// The folder of the lock files: a private folder of the user's (created with mode 0700 when
+// missing, refused when it is a symbolic link, another user's, or open to others). Empty:
+// no folder, and each program knows only its own files (the state until the program sets it).
+// Returns false, and keeps no folder, when folder cannot be used.
+bool SetDocumentLockFolder(const std::string& folder);
+const std::string& DocumentLockFolder();
+
+// The hold of one program on one document file. Movable, not copyable; released when it
+// goes.
+class CDocumentFileLock {
+public:
+    enum class Result {
+        Taken,          // this program holds the file now (or no lock folder is set)
+        HeldElsewhere,  // another running program holds it: holderPid says which
+        Failed          // the lock file could not be made; the file opens unguarded
+    };
+
+    CDocumentFileLock() = default;
+    ~CDocumentFileLock() { Release(); }
+    CDocumentFileLock(CDocumentFileLock&& other) noexcept;
+    CDocumentFileLock& operator=(CDocumentFileLock&& other) noexcept;
+    CDocumentFileLock(const CDocumentFileLock&) = delete;
+    CDocumentFileLock& operator=(const CDocumentFileLock&) = delete;
+
+    // Takes the file of that identity for this program; a hold on another file is let go
+    // once this one is held (a save replaces the file by a new one of the same name). The identity is kept whatever the result, so the program still knows the file
+    // under other names. holderPid (may be null) gets the other program's process id when
+    // it is HeldElsewhere (0 when that program has not yet written it).
+    Result Take(const FileIdentity& identity, int32_t* holderPid = nullptr);
+    void Release();
+    const FileIdentity& Identity() const { return m_identity; }
+    bool IsHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    std::string m_lockPath;
+    FileIdentity m_identity;
+};
+
+// Told after a file was refused because another program holds it (and the user was told
+// so): the program brings that program's window forward where the window system allows.
+using FileHeldElsewhereHandler = std::function<void(int32_t holderPid, const std::string& path)>;
+void SetFileHeldElsewhereHandler(FileHeldElsewhereHandler handler);
+void NotifyFileHeldElsewhere(int32_t holderPid, const std::string& path);
+
+}  // namespace orv

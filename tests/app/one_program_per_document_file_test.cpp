@@ -1,0 +1,387 @@
+// One document file is open in one running program of the user at most, whatever way it is
+// opened: a file another program has open is refused with the name of that program and that
+// program is asked to bring it forward; the same file under another name is the document
+// already open. A file handed over is never lost: one taken while the program quits is
+// handed on to a program started for it, and a quitting program takes no new ones. A path
+// that cannot be opened is refused with its name and what is wrong with it.
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "framework/core/docfilelock.h"
+#include "framework/core/doctemplate.h"
+#include "framework/ui/filedialogs.h"
+#include "framework/ui/mdi.h"
+#include "framework/ui/messagebox.h"
+#include "framework/core/recentfiles.h"
+#include "program_pair_fixture.h"
+#include "res/resource.h"
+#include "tests/common/modal_steps.h"
+
+namespace {
+
+using namespace orv_apptest;
+using orv_test::ScopedEnv;
+namespace r = orv::res;
+
+std::string Replaced(std::string text, const std::string& path, const std::string& pid = std::string()) {
+    text.replace(text.find("%1"), 2, path);
+    if (!pid.empty()) text.replace(text.find("%2"), 2, pid);
+    return text;
+}
+
+// A program of the test's own that takes part in the desktop: its runtime folder is the
+// test's, so it meets the real programs the test starts.
+class DesktopProgramTest : public ProgramPairTest {
+protected:
+    void SetUp() override {
+        ProgramPairTest::SetUp();
+        m_runtime = PrivateFolder("run");
+        m_runtimeEnv = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_runtime));
+        m_dataEnv = std::make_unique<ScopedEnv>("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
+    }
+    void TearDown() override {
+        ProgramPairTest::TearDown();
+        m_dataEnv.reset();
+        m_runtimeEnv.reset();
+    }
+    std::string Socket() const { return m_runtime + "/" + orv::kOpenRequestSocket; }
+    std::string ActivePath() const {
+        orv::CDocument* doc = Frame() != nullptr ? Frame()->GetActiveDocument() : nullptr;
+        return doc != nullptr ? doc->GetPathName() : std::string();
+    }
+    void OpenWithFileOpen(const std::string& path) {
+        orv::ScriptedFileDialogs files;
+        files.Answer(path);
+        Frame()->OnCommand(r::ID_FILE_OPEN);
+        Pump();
+    }
+    std::string m_runtime;
+    std::unique_ptr<ScopedEnv> m_runtimeEnv, m_dataEnv;
+};
+
+class OneProgramPerDocumentFile : public DesktopProgramTest {};
+
+TEST_F(OneProgramPerDocumentFile, AFileAnotherProgramHasOpenIsOpenedNowhereElseUnderAnyName) {
+    const std::string file = SampleCopy("x.smp");
+    ASSERT_EQ(mkdir(Tmp("sub").c_str(), 0700), 0);
+    ASSERT_EQ(link(file.c_str(), Tmp("hard.smp").c_str()), 0);
+    ASSERT_EQ(symlink(file.c_str(), Tmp("soft.smp").c_str()), 0);
+    // The real program has the file open (and takes the shared socket); this one starts next.
+    QProcess* holder = StartProgram("holder", m_runtime, {QString::fromStdString(file)});
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return Answers(Socket()); }, 30000));
+    m_app->EnableDesktopIntegration();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return orv::IsDocumentFileHeldElsewhere(file); }, 30000));
+    OpenWatch watch({file});
+    ASSERT_TRUE(watch.Watching());
+    const std::string pid = std::to_string(holder->processId());
+    const size_t documents = m_app->GetDocManager().GetOpenDocuments().size();
+
+    struct Route {
+        const char* name;
+        std::function<void(const std::string&)> open;
+    };
+    const Route routes[] = {
+        {"File/Open", [&](const std::string& p) { OpenWithFileOpen(p); }},
+        {"recent file",
+         [&](const std::string& p) {
+             m_app->AddToRecentFileList(p);
+             Frame()->OnCommand(r::ID_FILE_MRU_FILE1);
+             Pump();
+             // It stays in the list: it is a file, only open elsewhere.
+             EXPECT_EQ(m_app->GetRecentFileList()->GetSize() > 0 ? (*m_app->GetRecentFileList())[0] : "",
+                       orv::FullPath(p));
+         }},
+        {"handed over",
+         [&](const std::string& p) {
+             m_app->OnOpenRequest(p);
+             Pump();
+         }},
+    };
+    const std::string names[] = {file, Tmp("hard.smp"), Tmp("soft.smp"), Tmp("sub/../x.smp"), Tmp("./x.smp")};
+    for (const Route& route : routes) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(route.name) + " " + name);
+            route.open(name);
+            // The recent files hold paths in their plain form.
+            const std::string named = std::string(route.name) == "recent file" ? orv::FullPath(name) : name;
+            EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Replaced(orv::CDocument::kMsgOpenElsewhere, named, pid)});
+            m_boxes->Clear();
+            EXPECT_EQ(m_app->GetDocManager().GetOpenDocuments().size(), documents);
+        }
+    }
+    // Nobody read the file again: not this program, and not the holder asked to bring it forward.
+    Pump();
+    EXPECT_FALSE(watch.Opened(file));
+    EXPECT_EQ(holder->state(), QProcess::Running);
+}
+
+// The file is this program's, come by in one of two ways; a later start of it reaches the
+// program that listens, which does not open it but has this program bring it forward.
+TEST_F(OneProgramPerDocumentFile, ALaterStartOfAFileOpenInAnotherProgramBringsThatProgramForward) {
+    for (const bool gaveUpOnAStoppedProgram : {true, false}) {
+        SCOPED_TRACE(gaveUpOnAStoppedProgram ? "this program gave up on a stopped one and opened its file itself"
+                                             : "this program opened the file with File/Open, another one listening");
+        const std::string tag = gaveUpOnAStoppedProgram ? "a" : "b";
+        const std::string file = SampleCopy(tag + "x.smp"), other = SampleCopy(tag + "y.smp");
+        QProcess* listener = StartProgram(tag + "listener", m_runtime, {});
+        ASSERT_TRUE(orv_test::PumpUntil([&] { return Answers(Socket()); }, 30000));
+        m_app->EnableDesktopIntegration();
+        if (gaveUpOnAStoppedProgram) {
+            ASSERT_EQ(kill(static_cast<pid_t>(listener->processId()), SIGSTOP), 0);
+            ASSERT_TRUE(Start({file}));
+            EXPECT_FALSE(m_app->HandedOver());
+            ASSERT_EQ(kill(static_cast<pid_t>(listener->processId()), SIGCONT), 0);
+        } else {
+            ASSERT_TRUE(Start());
+            OpenWithFileOpen(file);
+        }
+        ASSERT_EQ(OpenCount(file), 1);
+        EXPECT_FALSE(m_app->IsListeningForOpenRequests());
+        OpenWithFileOpen(other);
+        ASSERT_EQ(ActivePath(), other);
+
+        OpenWatch watch({file});
+        ASSERT_TRUE(watch.Watching());
+        QProcess* later = StartProgram(tag + "later", m_runtime, {QString::fromStdString(file)});
+        ASSERT_TRUE(later->waitForFinished(30000));
+        EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().toStdString();
+        EXPECT_FALSE(WentOn(tag + "later"));
+        EXPECT_TRUE(orv_test::PumpUntil([&] { return ActivePath() == file; }, 15000))
+            << "the window of the file was not brought forward";
+        EXPECT_FALSE(watch.Opened(file)) << "the listening program opened the file too";
+        EXPECT_EQ(OpenCount(file), 1);
+        EXPECT_TRUE(m_boxes->Texts().empty());
+
+        End(listener);
+        delete m_app->m_pMainWnd;
+        m_app.reset();
+        m_app = std::make_unique<TestApp>();
+        m_app->SetProfileFile(m_dir.filePath("vesku1.ini"));
+    }
+}
+
+TEST_F(OneProgramPerDocumentFile, TheProgramListensBeforeItReadsTheFileOfItsCommandLine) {
+    // A file that is no sample: the program's refusal waits for an answer that never comes,
+    // so a program that listened only after reading its file would never listen.
+    const std::string junk = Tmp("junk.smp");
+    std::ofstream(junk) << "not a sample of any kind";
+    QProcess* first = StartProgram("first", m_runtime, {QString::fromStdString(junk)});
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return Answers(Socket()); }, 30000)) << "not listening while it reads";
+    // A second start of the same file meanwhile hands it over and ends.
+    QProcess* second = StartProgram("second", m_runtime, {QString::fromStdString(junk)});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(WentOn("second"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(OneProgramPerDocumentFile, TwoStartsOfOneFileAtOnceMakeOneProgram) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string runtime = PrivateFolder("run" + std::to_string(round));
+        const std::string file = SampleCopy("twice" + std::to_string(round) + ".smp");
+        const std::string a = "a" + std::to_string(round), b = "b" + std::to_string(round);
+        QProcess* one = StartProgram(a, runtime, {QString::fromStdString(file)});
+        QProcess* two = StartProgram(b, runtime, {QString::fromStdString(file)});
+        // One goes on with the file; the other hands it over and ends.
+        EXPECT_TRUE(orv_test::PumpUntil(
+            [&] { return one->state() == QProcess::NotRunning || two->state() == QProcess::NotRunning; }, 30000));
+        Pump();
+        QProcess* ended = one->state() == QProcess::NotRunning ? one : two;
+        QProcess* running = ended == one ? two : one;
+        EXPECT_EQ(ended->exitCode(), 0);
+        EXPECT_FALSE(WentOn(ended == one ? a : b));
+        EXPECT_EQ(running->state(), QProcess::Running);
+        End(one);
+        End(two);
+    }
+}
+
+TEST_F(OneProgramPerDocumentFile, AnotherNameOfAnOpenFileIsTheDocumentAlreadyOpen) {
+    ASSERT_TRUE(Start());
+    const std::string file = SampleCopy("x.smp");
+    ASSERT_EQ(mkdir(Tmp("sub").c_str(), 0700), 0);
+    ASSERT_EQ(link(file.c_str(), Tmp("hard.smp").c_str()), 0);
+    ASSERT_EQ(symlink(file.c_str(), Tmp("soft.smp").c_str()), 0);
+    OpenWithFileOpen(file);
+    ASSERT_EQ(OpenCount(file), 1);
+    OpenWithFileOpen(SampleCopy("y.smp"));
+    const size_t documents = m_app->GetDocManager().GetOpenDocuments().size();
+    for (const std::string& name : {Tmp("hard.smp"), Tmp("soft.smp"), Tmp("sub/../x.smp"), Tmp("./x.smp")}) {
+        SCOPED_TRACE(name);
+        OpenWithFileOpen(Tmp("y.smp"));
+        OpenWithFileOpen(name);
+        EXPECT_EQ(m_app->GetDocManager().GetOpenDocuments().size(), documents);
+        EXPECT_EQ(ActivePath(), file);
+    }
+    EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+class AHandedOverFileIsNeverLost : public DesktopProgramTest {
+protected:
+    void StartCatchingHandOns() {
+        m_app->EnableDesktopIntegration();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(m_app->IsListeningForOpenRequests());
+        m_app->SetHandOnProgram([this](const std::string& p) { m_handedOn.push_back(p); });
+    }
+    // A real second start with the file; true when it handed the file over and ended.
+    bool HandedOverBySecondStart(const std::string& name, const std::string& file) {
+        QProcess* second = StartProgram(name, m_runtime, {QString::fromStdString(file)});
+        return second->waitForFinished(30000) && second->exitCode() == 0 && !WentOn(name);
+    }
+    std::vector<std::string> m_handedOn;
+};
+
+TEST_F(AHandedOverFileIsNeverLost, ARequestDuringTheExitQuestionIsOpenedOrHandedOn) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool ends;
+    };
+    for (const Case c : {Case{"Yes", orv::IDYES, true}, Case{"No", orv::IDNO, true}, Case{"Cancel", orv::IDCANCEL, false}}) {
+        SCOPED_TRACE(c.name);
+        m_handedOn.clear();
+        StartCatchingHandOns();
+        const std::string edited = SampleCopy(std::string(c.name) + "-edited.smp");
+        const std::string handed = SampleCopy(std::string(c.name) + "-handed.smp");
+        OpenWithFileOpen(edited);
+        Frame()->GetActiveDocument()->SetModifiedFlag(true);
+
+        orv::SetMessageBoxHandler(orv::ShowQtMessageBox);
+        bool taken = false;
+        orv_test::ModalSteps steps({{"MessageBox", [&](QWidget* w) {
+                                         // While "Save changes?" is up, a later start hands a file over.
+                                         taken = HandedOverBySecondStart(std::string(c.name) + "second", handed);
+                                         Pump();
+                                         auto* box = dynamic_cast<orv::CMessageBoxDialog*>(w);
+                                         ASSERT_NE(box, nullptr);
+                                         box->Button(c.answer)->click();
+                                     }}});
+        Frame()->OnCommand(r::ID_APP_EXIT);
+        Pump();
+        orv::SetMessageBoxHandler(nullptr);
+        m_boxes = std::make_unique<orv::MessageBoxRecorder>();
+        EXPECT_EQ(steps.Done(), 1u);
+        EXPECT_TRUE(taken);
+        if (c.ends) {
+            EXPECT_FALSE(Frame()->isVisible());
+            EXPECT_EQ(m_handedOn, std::vector<std::string>{handed}) << "the file handed over was lost";
+        } else {
+            EXPECT_TRUE(orv_test::PumpUntil([&] { return OpenCount(handed) == 1; }, 10000));
+            EXPECT_TRUE(m_handedOn.empty());
+        }
+        delete m_app->m_pMainWnd;
+        m_app.reset();
+        m_app = std::make_unique<TestApp>();
+        m_app->SetProfileFile(m_dir.filePath("vesku1.ini"));
+    }
+}
+
+TEST_F(AHandedOverFileIsNeverLost, ARequestTakenAsTheProgramEndsIsHandedOnAndLaterOnesAreNotTaken) {
+    StartCatchingHandOns();
+    const std::string handed = SampleCopy("handed.smp");
+    // Taken while this program does not get to its events, and the program then ends.
+    ASSERT_TRUE(HandedOverBySecondStart("second", handed));
+    Frame()->OnCommand(r::ID_APP_EXIT);
+    EXPECT_FALSE(Frame()->isVisible());
+    EXPECT_EQ(m_handedOn, std::vector<std::string>{handed});
+    EXPECT_EQ(OpenCount(handed), 0);
+
+    // A program that has begun to quit takes nothing more: a later start opens its file itself.
+    const std::string later = SampleCopy("later.smp");
+    QProcess* third = StartProgram("third", m_runtime, {QString::fromStdString(later)});
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return WentOn("third"); }, 30000));
+    EXPECT_EQ(third->state(), QProcess::Running);
+    Pump();
+    EXPECT_EQ(m_handedOn.size(), 1u);
+}
+
+class RefusedPathsNameTheFile : public DesktopProgramTest {};
+
+TEST_F(RefusedPathsNameTheFile, EachRouteSaysWhichFileAndWhatIsWrong) {
+    ASSERT_TRUE(Start());
+    const size_t documents = m_app->GetDocManager().GetOpenDocuments().size();
+    const std::string fifo = Tmp("pipe.smp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(Tmp("folder.smp").c_str(), 0700), 0);
+    struct Case {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Tmp("missing.smp"), orv::CDocument::kMsgNoSuchFile},
+        {Tmp("folder.smp"), orv::CDocument::kMsgIsFolder},
+        {"/dev/zero", orv::CDocument::kMsgNotRegularFile},
+        {fifo, orv::CDocument::kMsgNotRegularFile},
+    };
+    struct Route {
+        const char* name;
+        std::function<void(const std::string&)> open;
+    };
+    const Route routes[] = {
+        {"handed over",
+         [&](const std::string& p) {
+             m_app->OnOpenRequest(p);
+             Pump();
+         }},
+        {"File/Open", [&](const std::string& p) { OpenWithFileOpen(p); }},
+    };
+    for (const Route& route : routes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(route.name) + " " + c.path);
+            route.open(c.path);
+            EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Replaced(c.message, c.path)});
+            m_boxes->Clear();
+            EXPECT_EQ(m_app->GetDocManager().GetOpenDocuments().size(), documents);
+        }
+    }
+}
+
+TEST_F(RefusedPathsNameTheFile, AFileTheUserMayNotReadIsNamedSo) {
+    // Root reads every file: the check runs as another user, in a child process that opens
+    // the file through the document manager as every route does.
+    const std::string folder = Tmp("open");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
+    const std::string file = folder + "/secret.smp";
+    std::ofstream(file) << "x";
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        std::string text;
+        orv::SetMessageBoxHandler([&text](const std::string& t, const std::string&, unsigned) {
+            text = t;
+            return orv::IDOK;
+        });
+        orv::CDocManager manager;
+        const bool opened = manager.OpenDocumentFile(file) != nullptr;
+        if (write(fds[1], text.data(), text.size()) < 0) _exit(3);
+        _exit(opened ? 1 : 0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said, Replaced(orv::CDocument::kMsgNoReadPermission, file));
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+// The running program's listener stays reachable for later starts, whatever crowds or
+// stalls it: a second start that gives up on a stopped program whose queue of waiting
+// connections is full leaves that program's socket alone, so the program, continued, still
+// takes a third start's file; a crowd of connections larger than the program's limit of
+// open files does not make it stop listening, nor does an accept that fails for want of
+// descriptors; and a connection that says nothing is dropped at its time limit, so its
+// descriptor is freed. Real programs throughout.
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "app/desktopintegration.h"
+#include "app_fixture.h"
+#include "open_watch.h"
+#include "tests/common/scoped_env.h"
+#include "tests/common/test_files.h"
+
+namespace {
+
+using namespace orv_apptest;
+using orv_test::ScopedEnv;
+
+// A connection to the socket at path that does not wait: the descriptor, or -1 and errno
+// (EAGAIN: the listener's queue is full; ECONNREFUSED or ENOENT: no one listens).
+std::pair<int, int> ConnectNow(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {-1, errno};
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return {fd, 0};
+    const int error = errno;
+    close(fd);
+    return {-1, error};
+}
+
+// Up to n connections at once that say nothing; when the program leaves them waiting, they
+// are given up on after a second without one more taken. stop: the errno that ended the
+// crowd (0: all n connected; EAGAIN: the rest left waiting; else the listener was gone).
+std::vector<int> Crowd(const std::string& socket, size_t n, int& stop) {
+    std::vector<int> crowd;
+    QElapsedTimer sinceLastTaken;
+    sinceLastTaken.start();
+    stop = 0;
+    while (crowd.size() < n) {
+        const auto [fd, error] = ConnectNow(socket);
+        if (fd >= 0) {
+            crowd.push_back(fd);
+            sinceLastTaken.restart();
+            continue;
+        }
+        stop = error;
+        if (error != EAGAIN || sinceLastTaken.elapsed() > 1000) break;
+        usleep(1000);
+    }
+    return crowd;
+}
+
+void CloseAll(std::vector<int>& fds) {
+    for (int fd : fds) close(fd);
+    fds.clear();
+}
+
+// The open descriptors of a process; -1 when they cannot be counted.
+int DescriptorCount(qint64 pid) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end;
+    if (ec) return -1;
+    int n = 0;
+    for (; it != end; it.increment(ec)) {
+        if (ec) return -1;
+        ++n;
+    }
+    return n;
+}
+
+// The test's own limit of open files raised for its crowds of connections, as long as it lives.
+class MoreFilesForTheTest {
+public:
+    explicit MoreFilesForTheTest(rlim_t wanted) {
+        if (getrlimit(RLIMIT_NOFILE, &m_old) != 0) return;
+        rlimit raised = m_old;
+        if (raised.rlim_cur != RLIM_INFINITY && raised.rlim_cur < wanted) raised.rlim_cur = wanted;
+        if (raised.rlim_max != RLIM_INFINITY && raised.rlim_cur > raised.rlim_max) return;
+        m_ok = setrlimit(RLIMIT_NOFILE, &raised) == 0;
+    }
+    ~MoreFilesForTheTest() {
+        if (m_ok) setrlimit(RLIMIT_NOFILE, &m_old);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    bool m_ok = false;
+};
+
+class TheListenerStaysReachable : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        orv::SetDesktopToolRunner([](const std::string&, const std::vector<std::string>&) {});
+    }
+    void TearDown() override {
+        for (auto& p : m_programs) End(p.get());
+        AppTest::TearDown();
+        orv::SetDesktopToolRunner(nullptr);
+    }
+    std::string Tmp(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string PrivateFolder(const std::string& name) const {
+        const std::string path = Tmp(name);
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+        return path;
+    }
+    std::string SampleCopy(const std::string& name) const {
+        const std::string path = Tmp(name);
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(orv_test::ExampleCopy("example.smp")), QString::fromStdString(path)));
+        return path;
+    }
+    int OpenCount(const std::string& path) const {
+        int n = 0;
+        for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments()) n += d->GetPathName() == path ? 1 : 0;
+        return n;
+    }
+    // Starts the real program with the test's runtime folder and folders of its own; with a
+    // limit of open files when fileLimit is not 0.
+    QProcess* StartProgram(const std::string& name, const std::string& runtime, const QStringList& args,
+                           rlim_t fileLimit = 0) {
+        auto* p = new QProcess();
+        m_programs.emplace_back(p);
+        p->setProcessEnvironment(orv_test::SecondStartEnvironment(runtime, Tmp(name + " data"), Tmp(name + " config"),
+                                                                  Tmp(name + " home")));
+        if (fileLimit != 0) {
+            p->setChildProcessModifier([fileLimit] {
+                rlimit limit{};
+                getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = fileLimit;
+                if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < fileLimit) limit.rlim_cur = limit.rlim_max;
+                setrlimit(RLIMIT_NOFILE, &limit);
+            });
+        }
+        p->start(ORV_VESKU1_PROGRAM, args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+    static void End(QProcess* p) {
+        if (p->state() == QProcess::NotRunning) return;
+        kill(static_cast<pid_t>(p->processId()), SIGCONT);
+        p->kill();
+        p->waitForFinished(10000);
+    }
+    // The first program listens on socket.
+    static bool Listening(const std::string& socket) {
+        return orv_test::PumpUntil(
+            [&] {
+                if (!orv::IsPrivateSocket(socket)) return false;
+                QLocalSocket probe;
+                probe.connectToServer(QString::fromStdString(socket));
+                return probe.waitForConnected(200);
+            },
+            30000);
+    }
+    // A later start with file is handed over to the program listening in runtime: it ends at
+    // once, content, without going on as a program of its own (which would register the
+    // document types in its data folder), and the file is opened (by the listening program,
+    // as nothing else is there to open it).
+    void HandedOver(const std::string& name, const std::string& runtime, const std::string& file) {
+        OpenWatch watch({file});
+        ASSERT_TRUE(watch.Watching());
+        QProcess* later = StartProgram(name, runtime, {QString::fromStdString(file)});
+        const bool ended = orv_test::PumpUntil([&] { return later->state() == QProcess::NotRunning; }, 20000);
+        EXPECT_TRUE(ended) << name << " did not reach the listening program and went on with the file itself";
+        if (ended) {
+            EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().toStdString();
+        }
+        EXPECT_FALSE(std::filesystem::exists(Tmp(name + " data"))) << name << " went on as a program of its own";
+        EXPECT_TRUE(orv_test::PumpUntil([&] { return watch.Opened(file); }, 10000)) << "nobody opened " << file;
+    }
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
+
+TEST_F(TheListenerStaysReachable, AStoppedProgramWithAFullQueueKeepsItsSocket) {
+    const std::string runtime = PrivateFolder("run");
+    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
+    QProcess* first = StartProgram("first", runtime, {});
+    ASSERT_TRUE(Listening(socket));
+    struct stat before {};
+    ASSERT_EQ(lstat(socket.c_str(), &before), 0);
+
+    // The first program is stopped and its queue of waiting connections filled up.
+    ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+    std::vector<int> queued;
+    int refusal = 0;
+    while (queued.size() < 10000) {
+        const auto [fd, error] = ConnectNow(socket);
+        if (fd < 0) {
+            refusal = error;
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_EQ(refusal, EAGAIN) << "the queue never filled up: " << std::strerror(refusal);
+
+    // A second start (this test's program) gives up on it and opens its file itself; the
+    // stopped program still listens, so the second start does not take its place.
+    const std::string file = SampleCopy("b.smp");
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
+    m_app->EnableDesktopIntegration();
+    ASSERT_TRUE(Start({file}));
+    EXPECT_FALSE(m_app->HandedOver());
+    EXPECT_EQ(OpenCount(file), 1);
+    struct stat after {};
+    EXPECT_EQ(lstat(socket.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the stopped program's socket was replaced";
+
+    // The first program goes on and is reached by a third start, whose file it opens.
+    CloseAll(queued);
+    ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
+    const std::string later = SampleCopy("c.smp");
+    HandedOver("third", runtime, later);
+    Pump();
+    EXPECT_EQ(OpenCount(later), 0) << "the third start's file went to the second start";
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(TheListenerStaysReachable, ACrowdLargerThanTheFileLimitDoesNotMakeItDeaf) {
+    MoreFilesForTheTest files(4096);
+    if (!files.ok()) GTEST_SKIP() << "this test may not open enough files";
+    const std::string runtime = PrivateFolder("run");
+    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
+    // The usual limit of 1,024 open files.
+    QProcess* first = StartProgram("first", runtime, {}, 1024);
+    ASSERT_TRUE(Listening(socket));
+
+    // 1,100 connections at once that say nothing.
+    int stop = 0;
+    std::vector<int> crowd = Crowd(socket, 1100, stop);
+    EXPECT_TRUE(stop == 0 || stop == EAGAIN) << "the program stopped listening after " << crowd.size()
+                                             << " connections: " << std::strerror(stop);
+    CloseAll(crowd);
+
+    // A later start is still handed over.
+    HandedOver("second", runtime, SampleCopy("d.smp"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(TheListenerStaysReachable, AFailedAcceptDoesNotEndTheListening) {
+    MoreFilesForTheTest files(4096);
+    if (!files.ok()) GTEST_SKIP() << "this test may not open enough files";
+    const std::string runtime = PrivateFolder("run");
+    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
+    QProcess* first = StartProgram("first", runtime, {});
+    ASSERT_TRUE(Listening(socket));
+    const auto pid = static_cast<pid_t>(first->processId());
+
+    // The program's limit of open files falls to a few more than it holds, so that its
+    // accept fails after a few connections (as it would once anything of the program holds
+    // many files).
+    Pump();
+    const int held = DescriptorCount(pid);
+    ASSERT_GT(held, 0);
+    rlimit old{};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &old), 0);
+    const rlimit lowered{static_cast<rlim_t>(held + 4), old.rlim_max};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0);
+    int stop = 0;
+    std::vector<int> crowd = Crowd(socket, 100, stop);
+    // The accept failed: the listening socket went away.
+    ASSERT_TRUE(stop == ENOENT || stop == ECONNREFUSED)
+        << "the program's accept never failed (" << crowd.size() << " connections, " << std::strerror(stop) << ")";
+
+    // The descriptors come free again: the program listens on the same path once more, and a
+    // later start is handed over.
+    CloseAll(crowd);
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &old, nullptr), 0);
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return orv::IsPrivateSocket(socket); }, 10000))
+        << "the program stopped listening for good";
+    HandedOver("second", runtime, SampleCopy("d.smp"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(TheListenerStaysReachable, ASilentConnectionIsDroppedAtItsTimeLimit) {
+    const std::string runtime = PrivateFolder("run");
+    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
+    QProcess* first = StartProgram("first", runtime, {});
+    ASSERT_TRUE(Listening(socket));
+    const auto pid = static_cast<qint64>(first->processId());
+    // What the program holds once the probes of Listening are gone (the same count twice).
+    int held = -1;
+    QElapsedTimer settling;
+    settling.start();
+    for (int last = -2; settling.elapsed() < 5000; QThread::msleep(200)) {
+        Pump();
+        held = DescriptorCount(pid);
+        if (held > 0 && held == last) break;
+        last = held;
+    }
+    ASSERT_GT(held, 0);
+
+    // Twenty connections that say nothing, and five that send a request, hear it taken, and
+    // never confirm it.
+    struct Connection {
+        int fd;
+        QElapsedTimer since;  // from its last word
+        qint64 closedAfter = -1;
+    };
+    std::vector<Connection> connections;
+    for (int i = 0; i < 25; ++i) {
+        const auto [fd, error] = ConnectNow(socket);
+        ASSERT_GE(fd, 0) << std::strerror(error);
+        connections.push_back({fd, QElapsedTimer()});
+        connections.back().since.start();
+    }
+    const std::string path = "/nowhere/never confirmed.smp";
+    QByteArray request("ORV2");
+    for (int i = 0; i < 4; ++i) request.append(static_cast<char>((path.size() >> (8 * i)) & 0xFF));
+    request.append(path.data(), static_cast<qsizetype>(path.size()));
+    for (size_t i = 20; i < connections.size(); ++i) {
+        Connection& c = connections[i];
+        ASSERT_EQ(send(c.fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL), request.size());
+        pollfd p{c.fd, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 3000), 1);
+        char answer = 0;
+        ASSERT_EQ(recv(c.fd, &answer, 1, 0), 1);
+        ASSERT_EQ(answer, orv::kOpenRequestTaken);
+        c.since.restart();
+    }
+
+    // The program closes every one of them at the limit, not before.
+    QElapsedTimer waited;
+    waited.start();
+    size_t closed = 0;
+    while (closed < connections.size() && waited.elapsed() < orv::kOpenRequestPeerTimeoutMs + 7000) {
+        for (Connection& c : connections) {
+            if (c.closedAfter >= 0) continue;
+            char byte = 0;
+            const ssize_t n = recv(c.fd, &byte, 1, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                c.closedAfter = c.since.elapsed();
+                ++closed;
+            }
+        }
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(closed, connections.size()) << "silent connections are kept open for good";
+    for (const Connection& c : connections) {
+        if (c.closedAfter >= 0) {
+            EXPECT_GE(c.closedAfter, orv::kOpenRequestPeerTimeoutMs - 500);
+        }
+        close(c.fd);
+    }
+    // Their descriptors are free again (give or take what the program opens of its own).
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return DescriptorCount(pid) <= held + 3; }, 3000))
+        << DescriptorCount(pid) << " descriptors held, " << held << " before";
+}
+
+}  // namespace
