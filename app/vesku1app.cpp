@@ -138,7 +138,9 @@ void CVesku1App::OpenWaitingRequests() {
         // Taken off before it is opened: a box the open shows lets the next request in.
         const std::string path = m_waitingOpens.front();
         m_waitingOpens.pop_front();
-        OpenDocumentFile(path);
+        // A file refused (open in another program, which comes forward instead) leaves this
+        // program where it is.
+        if (OpenDocumentFile(path) == nullptr) continue;
         if (CMDIFrameWnd* main = m_pMainWnd) {
             if (main->isMinimized()) main->showMaximized();
             main->raise();
