@@ -348,7 +348,8 @@ void CMarkerSetRun::StoreResult(const CComputeModel& model, bool failed) {
 int CMarkerSetRun::SaveWithBackup() {
     bool saved = false;
     host.Send([this, &saved] { saved = orv::SaveWithBackup(set); });
-    if (!saved && !set.GetPathName().empty()) MessageOnce(CDocument::kMsgFailedToSave);
+    // Not written because the user said No to overwriting a file changed on disk: no failure.
+    if (!saved && !set.GetPathName().empty() && !set.SaveDeclined()) MessageOnce(CDocument::kMsgFailedToSave);
     return saved ? 0 : 1;
 }
 

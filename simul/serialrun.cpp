@@ -496,6 +496,12 @@ std::string CSerialRun::BackupPath(const std::string& path, const char* suffix) 
 int CSerialRun::SaveWithBackup() {
     const std::string path = doc.GetPathName();
     if (path.empty()) return 1;
+    // A file that another program saved since this document read or wrote it is not put
+    // aside without a word: the user is asked, and No leaves it (the run goes on, the
+    // document stays modified, the next autosave asks again).
+    bool mayWrite = true;
+    host.Send([this, &path, &mayWrite] { mayWrite = doc.ConfirmOverwrite(path); });
+    if (!mayWrite) return 1;
     // The file is written whole first; a statistic that would store an impossible weight
     // stops the run before anything is replaced, so the file and its backup stay sound.
     std::vector<uint8_t> bytes;
@@ -521,6 +527,9 @@ int CSerialRun::SaveWithBackup() {
             return 1;
         }
     }
+    // The new file's stamp, taken before the rename (which keeps it): the document knows
+    // the file it wrote, so its next save does not take it for someone else's.
+    const FileStamp written = StampOfFile(temp);
     std::error_code ec;
     const std::string backup = BackupPath(path);
     if (fs::exists(path, ec)) {
@@ -535,7 +544,10 @@ int CSerialRun::SaveWithBackup() {
         MessageOnce(CDocument::kMsgFailedToSave);
         return 1;
     }
-    host.Send([this] { doc.SetModifiedFlag(false); });
+    host.Send([this, &path, &written] {
+        doc.RememberFileStamp(path, written);
+        doc.SetModifiedFlag(false);
+    });
     return 0;
 }
 

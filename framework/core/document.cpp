@@ -74,8 +74,8 @@ namespace {
 // Reads a whole regular file. Returns 0 or the errno of the failure (EFBIG for a file
 // larger than kMaxFileSize, EISDIR for anything that is not a regular file). Never waits:
 // a named pipe given as a document would block the program for ever.
-int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    return ReadRegularFile(path, bytes, CDocument::kMaxFileSize);
+int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, FileStamp* stamp) {
+    return ReadRegularFile(path, bytes, CDocument::kMaxFileSize, stamp);
 }
 
 // The process's file-creation mask, read without changing it (umask() would change it for
@@ -91,8 +91,9 @@ mode_t CurrentUmask() {
 
 // Writes bytes to path through a temporary file in the same folder and a rename, so the
 // old file stays whole until the new one is complete. A symbolic link is followed (the
-// file it names is replaced, the link stays). Returns 0 or the errno of the failure.
-int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+// file it names is replaced, the link stays). Returns 0 or the errno of the failure; on
+// success stamp is the stamp of the file written (taken before the rename, which keeps it).
+int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, FileStamp& stamp) {
     std::string target = path;
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
@@ -126,6 +127,7 @@ int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& byt
     }
     if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
     if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (err == 0) stamp = StampOfDescriptor(fd);
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) ::unlink(temp.c_str());
@@ -195,6 +197,7 @@ void CDocument::UpdateAllViews(CViewBase* sender, intptr_t hint, CObject* hintOb
 }
 
 bool CDocument::OnNewDocument() {
+    m_knownFiles.clear();
     DeleteContents();
     SetModifiedFlag(false);
     return true;
@@ -206,7 +209,8 @@ void CDocument::ReportSaveLoadFailure(const std::string& message) {
 
 bool CDocument::OnOpenDocument(const std::string& path) {
     std::vector<uint8_t> bytes;
-    int err = ReadWholeFile(path, bytes);
+    FileStamp stamp;
+    int err = ReadWholeFile(path, bytes, &stamp);
     if (err != 0) {
         ReportSaveLoadFailure(FileErrorMessage(err, false, path));
         return false;
@@ -236,10 +240,38 @@ bool CDocument::OnOpenDocument(const std::string& path) {
         return false;
     }
     SetModifiedFlag(false);
+    m_knownFiles.clear();
+    RememberFileStamp(path, stamp);
     return true;
 }
 
+void CDocument::RememberFileStamp(const std::string& path, const FileStamp& stamp) {
+    const std::string full = FullPath(path);
+    if (full.empty()) return;
+    if (stamp.exists)
+        m_knownFiles[full] = stamp;
+    else
+        m_knownFiles.erase(full);
+}
+
+bool CDocument::ConfirmOverwrite(const std::string& path) {
+    const std::string full = FullPath(path);
+    if (full.empty() || full != FullPath(m_strPathName)) return true;
+    auto known = m_knownFiles.find(full);
+    if (known == m_knownFiles.end()) return true;
+    const FileStamp now = StampOfFile(full);
+    // Deleted meanwhile: writing it loses nothing.
+    if (!now.exists || now == known->second) return true;
+    return MessageBox(WithName(kMsgChangedOnDisk, full), std::string(),
+                      MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+}
+
 bool CDocument::OnSaveDocument(const std::string& path) {
+    m_bSaveDeclined = false;
+    if (!ConfirmOverwrite(path)) {
+        m_bSaveDeclined = true;
+        return false;
+    }
     std::vector<uint8_t> bytes;
     try {
         CArchive ar(bytes);
@@ -248,13 +280,15 @@ bool CDocument::OnSaveDocument(const std::string& path) {
         ReportSaveLoadFailure(kMsgFailedToSave);
         return false;
     }
-    int err = WriteFileAtomically(path, bytes);
+    FileStamp written;
+    int err = WriteFileAtomically(path, bytes, written);
     if (err != 0) {
         ReportSaveLoadFailure(FileErrorMessage(err, true, path));
         return false;
     }
     // The write put a new file in the old one's place: the document holds that one now.
     if (m_fileLock.Identity().known && FullPath(path) == m_strPathName) m_fileLock.Take(IdentityOfFile(path));
+    RememberFileStamp(path, written);
     SetModifiedFlag(false);
     return true;
 }

@@ -12,12 +12,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "framework/core/archive.h"
 #include "framework/core/cmdtarget.h"
 #include "framework/core/docfilelock.h"
+#include "framework/core/regularfile.h"
 
 namespace orv {
 
@@ -88,7 +90,10 @@ public:
     virtual bool OnOpenDocument(const std::string& path);
     // Serialises into memory, then writes a temporary file in the same folder and renames it
     // over path. On failure the old file is left as it was, a message is shown and false is
-    // returned; on success the document is not modified.
+    // returned; on success the document is not modified. When path is the document's own
+    // file and that file was replaced or written since the document read or wrote it,
+    // ConfirmOverwrite asks first; the answer No writes nothing, leaves the document
+    // modified and returns false (SaveDeclined tells that from a failure).
     virtual bool OnSaveDocument(const std::string& path);
     // Saves to the current path name; false when the document has none yet (the windowing
     // side overrides this to ask for a name) or when the save failed.
@@ -110,6 +115,22 @@ public:
     // that another name of the file is the same file. Released when the document goes.
     CDocumentFileLock& FileLock() { return m_fileLock; }
     const CDocumentFileLock& FileLock() const { return m_fileLock; }
+    // ---- The file on disk as this document knows it
+    // Another program may save the same file while it is open here: a save here would put
+    // this document over that program's work without a word. So the document keeps the
+    // stamp (FileStamp) of every file it read or wrote, taken from the very file read or
+    // written, and before it writes its own file again it looks whether that file is still
+    // the one it knows. May the document's file at path be written now? true when path is
+    // not the document's own file, when the document never read or wrote it, when the file
+    // is gone (there is nothing to lose) or unchanged; otherwise the question
+    // kMsgChangedOnDisk (Yes / No, No the default): true on Yes. Only on the user-interface
+    // thread (it may show a box).
+    bool ConfirmOverwrite(const std::string& path);
+    // Remembers stamp as the state of the file at path that this document read or wrote
+    // last (for a save written by other means than OnSaveDocument, such as a run's autosave).
+    void RememberFileStamp(const std::string& path, const FileStamp& stamp);
+    // Whether the last OnSaveDocument wrote nothing because the user answered No.
+    bool SaveDeclined() const { return m_bSaveDeclined; }
 
     // Messages of the class library's file handling (shown with the application's title).
     static constexpr const char* kMsgFailedToOpen = "Failed to open document.";
@@ -117,6 +138,10 @@ public:
     static constexpr const char* kMsgFailedToSave = "Failed to save document.";
     static constexpr const char* kMsgInvalidFormat = "Unexpected file format.";
     static constexpr const char* kMsgAskToSave = "Save changes to %1?";
+    // The document's file was replaced or written by someone else since it was read or
+    // written here ("%1": its full path).
+    static constexpr const char* kMsgChangedOnDisk =
+        "The file %1 was changed on disk after it was opened here.\nDo you want to overwrite it with this document?";
     static constexpr const char* kMsgInvalidPath = "%1 contains an invalid path.";
     static constexpr const char* kMsgAccessRead = "Unable to read from %1, it is read-only or opened by someone else.";
     static constexpr const char* kMsgAccessWrite = "Unable to write to %1, it is read-only or opened by someone else.";
@@ -154,8 +179,11 @@ private:
     std::string m_strTitle;
     std::string m_strPathName;
     bool m_bModified = false;
+    bool m_bSaveDeclined = false;
     std::vector<CViewBase*> m_views;
     CDocumentFileLock m_fileLock;
+    // Full path -> the state of that file when this document last read or wrote it.
+    std::map<std::string, FileStamp> m_knownFiles;
 };
 
 // Why path cannot be opened as a document, in one of the kMsgNoSuchFile ... kMsgNoReadPermission

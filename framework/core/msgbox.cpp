@@ -16,6 +16,16 @@ int DefaultShow(const std::string& text, const std::string& caption, unsigned fl
 }  // namespace
 
 int DefaultAnswer(unsigned flags) {
+    if ((flags & MB_DEFBUTTON2) != 0) {
+        switch (flags & MB_TYPEMASK) {
+            case MB_OKCANCEL:
+            case MB_RETRYCANCEL: return IDCANCEL;
+            case MB_ABORTRETRYIGNORE: return IDRETRY;
+            case MB_YESNOCANCEL:
+            case MB_YESNO: return IDNO;
+            default: return IDOK;  // a box of one button
+        }
+    }
     switch (flags & MB_TYPEMASK) {
         case MB_ABORTRETRYIGNORE: return IDABORT;
         case MB_YESNOCANCEL:

@@ -32,7 +32,7 @@ enum : unsigned {
     MB_ICONASTERISK = 0x40,
     MB_ICONINFORMATION = 0x40,
     MB_ICONMASK = 0xF0,
-    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON2 = 0x100,  // the second button is the default (Enter, an empty script)
 };
 
 // Buttons a box returns.
@@ -59,7 +59,7 @@ struct RecordedBox {
 };
 
 // Test helper: installs itself for its lifetime, records every box and answers from a
-// script (first in, first out); with the script empty it answers the box's first button.
+// script (first in, first out); with the script empty it answers the box's default button.
 class MessageBoxRecorder {
 public:
     MessageBoxRecorder();
@@ -80,7 +80,8 @@ private:
     MessageBoxHandler m_previous;
 };
 
-// The first button of a box of these flags (what a default or an empty script answers).
+// The default button of a box of these flags: the first, or the second with MB_DEFBUTTON2
+// (what the default handler or an empty script answers).
 int DefaultAnswer(unsigned flags);
 
 }  // namespace orv

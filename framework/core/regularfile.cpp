@@ -8,6 +8,32 @@
 
 namespace orv {
 
+namespace {
+
+FileStamp StampOfStat(const struct stat& st) {
+    FileStamp s;
+    s.exists = true;
+    s.device = static_cast<uint64_t>(st.st_dev);
+    s.inode = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<int64_t>(st.st_size);
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+}  // namespace
+
+FileStamp StampOfFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return FileStamp{};
+    return StampOfStat(st);
+}
+
+FileStamp StampOfDescriptor(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return FileStamp{};
+    return StampOfStat(st);
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -41,7 +67,8 @@ namespace {
 
 // Both byte containers the callers keep take a chunk at their end the same way.
 template <class Bytes>
-int ReadRegularFileInto(const std::string& path, Bytes& bytes, uint64_t maxSize) {
+int ReadRegularFileInto(const std::string& path, Bytes& bytes, uint64_t maxSize, FileStamp* stamp = nullptr) {
+    if (stamp != nullptr) *stamp = FileStamp{};
     const int fd = OpenRegularFileForReading(path);
     if (fd < 0) return errno != 0 ? errno : EIO;
     int err = 0;
@@ -67,6 +94,7 @@ int ReadRegularFileInto(const std::string& path, Bytes& bytes, uint64_t maxSize)
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
+    if (stamp != nullptr) *stamp = err == 0 ? StampOfDescriptor(fd) : FileStamp{};
     ::close(fd);
     return err;
 }
@@ -79,6 +107,10 @@ int ReadRegularFile(const std::string& path, std::string& bytes, uint64_t maxSiz
 
 int ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxSize) {
     return ReadRegularFileInto(path, bytes, maxSize);
+}
+
+int ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxSize, FileStamp* stamp) {
+    return ReadRegularFileInto(path, bytes, maxSize, stamp);
 }
 
 }  // namespace orv

@@ -9,6 +9,25 @@
 
 namespace orv {
 
+// What tells one state of a file from another: which file it is (device and inode: an
+// atomic save puts a new inode in the name's place), its size and the time of its last
+// change to the nanosecond. Two stamps of one name that differ mean the file was replaced
+// or written meanwhile.
+struct FileStamp {
+    bool exists = false;  // false: there was no file (or it could not be looked at)
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file path names now (symbolic links followed); exists false when there
+// is none.
+FileStamp StampOfFile(const std::string& path);
+// The stamp of an open file.
+FileStamp StampOfDescriptor(int fd);
+
 // Whether path names a regular file (symbolic links followed). Opens nothing.
 bool IsRegularFile(const std::string& path);
 
@@ -20,5 +39,8 @@ int OpenRegularFileForReading(const std::string& path);
 // path that is not a regular file, EFBIG for a file larger than maxSize.
 int ReadRegularFile(const std::string& path, std::string& bytes, uint64_t maxSize = UINT64_MAX);
 int ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxSize = UINT64_MAX);
+// The same, with the stamp of the file that was read (taken from the open file once it is
+// read, so it belongs to those bytes even when the name is replaced meanwhile).
+int ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxSize, FileStamp* stamp);
 
 }  // namespace orv

@@ -282,8 +282,8 @@ TEST_F(ActiveWindowStaysWithItsDocument, SerialAddGivesTheFrontBackToTheStudy) {
         EXPECT_EQ(Frame()->GetActiveDocument(), study);
 
         // Ctrl+S where the keys are: the study's file is written (with the added model); the
-        // other file is not.
-        SetOld(path);
+        // other file is not. (The study's file keeps its time: a file whose time changed
+        // since the study wrote it counts as saved elsewhere, and Save would ask first.)
         SetOld(otherPath);
         const auto studyBefore = std::filesystem::last_write_time(path);
         const auto otherBefore = std::filesystem::last_write_time(otherPath);

@@ -42,4 +42,18 @@ TEST(MessageBox, DefaultAnswersAreTheFirstButton) {
     EXPECT_EQ(orv::DefaultAnswer(orv::MB_ABORTRETRYIGNORE), orv::IDABORT);
 }
 
+// A question whose safe answer is the second button (not writing over a file) makes that
+// button the default: what an unanswered recorder and the default handler answer too.
+TEST(MessageBox, TheSecondButtonIsTheDefaultWhenAsked) {
+    EXPECT_EQ(orv::DefaultAnswer(orv::MB_YESNO | orv::MB_DEFBUTTON2), orv::IDNO);
+    EXPECT_EQ(orv::DefaultAnswer(orv::MB_YESNOCANCEL | orv::MB_DEFBUTTON2 | orv::MB_ICONQUESTION), orv::IDNO);
+    EXPECT_EQ(orv::DefaultAnswer(orv::MB_OKCANCEL | orv::MB_DEFBUTTON2), orv::IDCANCEL);
+    EXPECT_EQ(orv::DefaultAnswer(orv::MB_RETRYCANCEL | orv::MB_DEFBUTTON2), orv::IDCANCEL);
+    EXPECT_EQ(orv::DefaultAnswer(orv::MB_ABORTRETRYIGNORE | orv::MB_DEFBUTTON2), orv::IDRETRY);
+    EXPECT_EQ(orv::DefaultAnswer(orv::MB_OK | orv::MB_DEFBUTTON2), orv::IDOK);
+    orv::MessageBoxRecorder boxes;
+    EXPECT_EQ(orv::MessageBox("Overwrite?", "", orv::MB_YESNO | orv::MB_DEFBUTTON2), orv::IDNO);
+    EXPECT_EQ(boxes.Boxes().at(0).answer, orv::IDNO);
+}
+
 }  // namespace

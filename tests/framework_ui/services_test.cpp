@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -121,6 +122,32 @@ TEST(FwWorkerMessageBox, EmptyCaptionAndUiThreadCall) {
     int answer = orv::MessageBox("Save changes to Untitled?", "", orv::MB_YESNOCANCEL);
     EXPECT_EQ(answer, orv::IDCANCEL);
     EXPECT_EQ(answerer.seenTitle, "vesku1");
+    orv::SetMessageBoxHandler(nullptr);
+}
+
+// A question whose second button is the default: that button has the focus and Enter
+// answers it, so a hasty Enter never says Yes to overwriting a file.
+TEST(FwWorkerMessageBox, EnterAnswersTheSecondButtonWhenItIsTheDefault) {
+    orv_test::EnsureQtApp();
+    orv::InstallQtServices();
+    bool noIsDefault = false, yesIsDefault = true;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* box = qobject_cast<orv::CMessageBoxDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        noIsDefault = qobject_cast<QPushButton*>(box->Button(orv::IDNO))->isDefault();
+        yesIsDefault = qobject_cast<QPushButton*>(box->Button(orv::IDYES))->isDefault();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &press);
+    });
+    timer->start();
+    const int answer = orv::MessageBox("Overwrite?", "", orv::MB_YESNO | orv::MB_ICONEXCLAMATION | orv::MB_DEFBUTTON2);
+    EXPECT_EQ(answer, orv::IDNO);
+    EXPECT_TRUE(noIsDefault);
+    EXPECT_FALSE(yesIsDefault);
     orv::SetMessageBoxHandler(nullptr);
 }
 
