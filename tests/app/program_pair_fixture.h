@@ -3,6 +3,7 @@
 // kernel's file events telling which files any process opened.
 #pragma once
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,12 +50,23 @@ protected:
         for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments()) n += d->GetPathName() == path ? 1 : 0;
         return n;
     }
-    // Starts the real program with the test's runtime folder and folders of its own.
-    QProcess* StartProgram(const std::string& name, const std::string& runtime, const QStringList& args) {
+    // Starts the real program with the test's runtime folder and folders of its own; with a
+    // limit of open files when fileLimit is not 0.
+    QProcess* StartProgram(const std::string& name, const std::string& runtime, const QStringList& args,
+                           rlim_t fileLimit = 0) {
         auto* p = new QProcess();
         m_programs.emplace_back(p);
         p->setProcessEnvironment(orv_test::SecondStartEnvironment(runtime, Tmp(name + " data"), Tmp(name + " config"),
                                                                   Tmp(name + " home")));
+        if (fileLimit != 0) {
+            p->setChildProcessModifier([fileLimit] {
+                rlimit limit{};
+                getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = fileLimit;
+                if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < fileLimit) limit.rlim_cur = limit.rlim_max;
+                setrlimit(RLIMIT_NOFILE, &limit);
+            });
+        }
         p->start(ORV_VESKU1_PROGRAM, args);
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;

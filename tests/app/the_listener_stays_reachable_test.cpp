@@ -24,8 +24,7 @@
 #include <utility>
 
 #include "app/desktopintegration.h"
-#include "app_fixture.h"
-#include "open_watch.h"
+#include "program_pair_fixture.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
@@ -108,70 +107,11 @@ private:
     bool m_ok = false;
 };
 
-class TheListenerStaysReachable : public AppTest {
+class TheListenerStaysReachable : public ProgramPairTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        orv::SetDesktopToolRunner([](const std::string&, const std::vector<std::string>&) {});
-    }
-    void TearDown() override {
-        for (auto& p : m_programs) End(p.get());
-        AppTest::TearDown();
-        orv::SetDesktopToolRunner(nullptr);
-    }
-    std::string Tmp(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
-    std::string PrivateFolder(const std::string& name) const {
-        const std::string path = Tmp(name);
-        EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
-        return path;
-    }
-    std::string SampleCopy(const std::string& name) const {
-        const std::string path = Tmp(name);
-        EXPECT_TRUE(QFile::copy(QString::fromStdString(orv_test::ExampleCopy("example.smp")), QString::fromStdString(path)));
-        return path;
-    }
-    int OpenCount(const std::string& path) const {
-        int n = 0;
-        for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments()) n += d->GetPathName() == path ? 1 : 0;
-        return n;
-    }
-    // Starts the real program with the test's runtime folder and folders of its own; with a
-    // limit of open files when fileLimit is not 0.
-    QProcess* StartProgram(const std::string& name, const std::string& runtime, const QStringList& args,
-                           rlim_t fileLimit = 0) {
-        auto* p = new QProcess();
-        m_programs.emplace_back(p);
-        p->setProcessEnvironment(orv_test::SecondStartEnvironment(runtime, Tmp(name + " data"), Tmp(name + " config"),
-                                                                  Tmp(name + " home")));
-        if (fileLimit != 0) {
-            p->setChildProcessModifier([fileLimit] {
-                rlimit limit{};
-                getrlimit(RLIMIT_NOFILE, &limit);
-                limit.rlim_cur = fileLimit;
-                if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < fileLimit) limit.rlim_cur = limit.rlim_max;
-                setrlimit(RLIMIT_NOFILE, &limit);
-            });
-        }
-        p->start(ORV_VESKU1_PROGRAM, args);
-        EXPECT_TRUE(p->waitForStarted(10000));
-        return p;
-    }
-    static void End(QProcess* p) {
-        if (p->state() == QProcess::NotRunning) return;
-        kill(static_cast<pid_t>(p->processId()), SIGCONT);
-        p->kill();
-        p->waitForFinished(10000);
-    }
     // The first program listens on socket.
     static bool Listening(const std::string& socket) {
-        return orv_test::PumpUntil(
-            [&] {
-                if (!orv::IsPrivateSocket(socket)) return false;
-                QLocalSocket probe;
-                probe.connectToServer(QString::fromStdString(socket));
-                return probe.waitForConnected(200);
-            },
-            30000);
+        return orv_test::PumpUntil([&] { return Answers(socket); }, 30000);
     }
     // A later start with file is handed over to the program listening in runtime: it ends at
     // once, content, without going on as a program of its own (which would register the
@@ -189,7 +129,6 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(Tmp(name + " data"))) << name << " went on as a program of its own";
         EXPECT_TRUE(orv_test::PumpUntil([&] { return watch.Opened(file); }, 10000)) << "nobody opened " << file;
     }
-    std::vector<std::unique_ptr<QProcess>> m_programs;
 };
 
 TEST_F(TheListenerStaysReachable, AStoppedProgramWithAFullQueueKeepsItsSocket) {
