@@ -1,6 +1,7 @@
 #include "framework/ui/services.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -50,16 +51,35 @@ QPointer<QWidget> g_boxParent;
 QPointer<QWidget> g_keysGivenBackTo;
 
 int ShowOnUiThread(const std::string& text, const std::string& caption, unsigned flags) {
-    CKeepActiveWindow keep;
     CNormalCursorWhileAsking pointer;
-    CMessageBoxDialog box(text, caption.empty() ? std::string(kAppTitle) : caption, flags, g_boxParent.data());
-    box.exec();
-    return box.Answer();
+    // The box is its window's child: should that window go while the box is open, the box
+    // goes with it and answers as Escape would.
+    QPointer<CMessageBoxDialog> box =
+        new CMessageBoxDialog(text, caption.empty() ? std::string(kAppTitle) : caption, flags, MessageBoxOwner());
+    const int unanswered = box->Answer();
+    ExecModal(*box);
+    if (box.isNull()) return unanswered;
+    const int answer = box->Answer();
+    delete box.data();
+    return answer;
 }
 
 }  // namespace
 
 void SetMessageBoxParent(QWidget* parent) { g_boxParent = parent; }
+
+QWidget* MessageBoxOwner() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal->isVisible()) return modal;
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active->isVisible() && qobject_cast<QDialog*>(active) != nullptr) return active;
+    return g_boxParent.data();
+}
+
+int ExecModal(QDialog& dialog) {
+    CKeepActiveWindow keep;
+    return dialog.exec();
+}
 
 namespace {
 
