@@ -159,8 +159,13 @@ CKeepActiveWindow::~CKeepActiveWindow() {
     }
     // The field first, so that the window activated next gives it the keys.
     if (focus != nullptr && focus != QApplication::focusWidget()) focus->setFocus(Qt::OtherFocusReason);
+    // The window is asked for the keys even when it is named active still: the window system
+    // reports the moves of the keys late, and a dialog closed before its report of taking
+    // them has come in leaves the keys on no window at all (without a window manager the
+    // X server hands them to the root window), while the window that had them is named
+    // active until that report comes. Only another shown window that has the keys keeps them.
     QWidget* active = QApplication::activeWindow();
-    if (m_window != nullptr && m_window->isVisible() && active != m_window && (active == nullptr || !active->isVisible())) {
+    if (m_window != nullptr && m_window->isVisible() && (active == nullptr || active == m_window || !active->isVisible())) {
         m_window->activateWindow();
         g_keysGivenBackTo = m_window;
     }

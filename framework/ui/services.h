@@ -69,7 +69,9 @@ QWidget* WindowWithTheKeys();
 // hidden meanwhile, gives the focus to the first field of its first document window, which
 // brings that window to the front. A window the box or dialog opened keeps the front; windows
 // closed meanwhile are left alone. A box or dialog that opens right after another has closed
-// gives the keys back to the window that the one before gave them back to.
+// gives the keys back to the window that the one before gave them back to. The window is asked
+// for the keys also while it is named active still: the window system may not have reported
+// yet that the dialog took them.
 class CKeepActiveWindow {
 public:
     CKeepActiveWindow();
