@@ -389,7 +389,10 @@ TEST_F(EveryDialogGivesTheKeysBack, ABoxAskedByADialogStaysWithTheDialog) {
                         EXPECT_EQ(shown->text().toStdString(), c.message);
                         EXPECT_EQ(b->parentWidget(), dlg) << "owned by " << NameOf(b->parentWidget());
                         EXPECT_TRUE(dlg->isVisible());
-                        const QPoint offset = b->frameGeometry().center() - dlg->frameGeometry().center();
+                        // A window manager frames and places windows a moment after they show.
+                        auto offsetOf = [&] { return b->frameGeometry().center() - dlg->frameGeometry().center(); };
+                        orv_test::PumpUntil([&] { return offsetOf().manhattanLength() <= 4; }, 1000);
+                        const QPoint offset = offsetOf();
                         EXPECT_LE(offset.manhattanLength(), 4)
                             << "box centred at " << b->frameGeometry().center().x() << ","
                             << b->frameGeometry().center().y() << ", its dialog at "
