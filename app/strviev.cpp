@@ -174,7 +174,8 @@ bool HostImportPanel(QWidget& pane, CVesku1Doc& doc, CSplitterWnd* splitter) {
         CImportColumnsDlg* panel = HostedImportPanel(pane, &doc);
         // One panel a sample: another window's pane may already host it.
         if (panel == nullptr && doc.m_pImportPanel != nullptr) return true;
-        if (panel == nullptr) {
+        const bool created = panel == nullptr;
+        if (created) {
             panel = new CImportColumnsDlg(doc);
             // A marker set's own sample offers no "Marker" type to a table without traits.
             panel->m_bMarkerSet = dynamic_cast<CMarkerSetDoc*>(&doc) != nullptr;
@@ -196,6 +197,7 @@ bool HostImportPanel(QWidget& pane, CVesku1Doc& doc, CSplitterWnd* splitter) {
             }
         }
         panel->setGeometry(pane.rect());
+        if (created) panel->TakeTheKeys();
         return true;
     }
     if (CImportColumnsDlg* panel = HostedImportPanel(pane, &doc)) {

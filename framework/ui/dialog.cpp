@@ -130,8 +130,7 @@ int CDialog::DoModal() {
     OnInitDialog();
     // A dialog may end itself during its initialisation.
     if (m_bEnding) return result();
-    CKeepActiveWindow keep;
-    return exec();
+    return ExecModal(*this);
 }
 
 bool CDialog::Create(QWidget* parent, bool visible) {

@@ -107,8 +107,7 @@ QFileDialog* MakeFileDialog(const FileDialogRequest& r, QWidget* parent) {
 
 std::string QtFileDialogs::Choose(const FileDialogRequest& r, QWidget* parent) {
     std::unique_ptr<QFileDialog> dialog(MakeFileDialog(r, parent));
-    CKeepActiveWindow keep;
-    if (dialog->exec() != QDialog::Accepted) return std::string();
+    if (ExecModal(*dialog) != QDialog::Accepted) return std::string();
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::string();
     return FromQt(chosen.front());

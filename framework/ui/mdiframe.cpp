@@ -504,7 +504,7 @@ void CMDIFrameWnd::SelectWindow() {
         if (f == active) list->setCurrentRow(static_cast<int>(frames.size()));
         frames.emplace_back(f);
     }
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (ExecModal(dialog) != QDialog::Accepted) return;
     const int row = list->currentRow();
     if (row >= 0 && row < static_cast<int>(frames.size()) && frames[static_cast<size_t>(row)])
         frames[static_cast<size_t>(row)]->MDIActivate();

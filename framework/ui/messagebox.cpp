@@ -207,11 +207,21 @@ void CMessageBoxDialog::FitToScreen() {
 
 void CMessageBoxDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The whole window, title bar and buttons, inside the screen's free area.
+    // Centred on the window that asked, at the size the box has now that its layout is done
+    // (it was placed before), and the whole window, title bar and buttons, inside the
+    // screen's free area.
     QScreen* s = screen();
     if (s == nullptr) return;
     const QRect avail = s->availableGeometry();
-    const QRect outer = frameGeometry();
+    QRect outer = frameGeometry();
+    if (parentWidget() != nullptr && !event->spontaneous()) {
+        const QPoint centre = parentWidget()->window()->frameGeometry().center();
+        const QPoint shift = centre - outer.center();
+        if (!shift.isNull()) {
+            move(pos() + shift);
+            outer = frameGeometry();
+        }
+    }
     const int x = std::clamp(outer.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - outer.width()));
     const int y = std::clamp(outer.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - outer.height()));
     if (x != outer.x() || y != outer.y()) move(pos() + QPoint(x - outer.x(), y - outer.y()));

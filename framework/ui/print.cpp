@@ -81,7 +81,7 @@ bool QtPrintService::PreparePrinting(CPrintInfo& info, QWidget* parent) {
     const unsigned last = info.GetMaxPage() == CPrintInfo::kUnknownPage ? 9999 : info.GetMaxPage();
     dialog.setMinMax(static_cast<int>(info.GetMinPage()), static_cast<int>(last));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (ExecModal(dialog) != QDialog::Accepted) return false;
     if (dialog.printRange() == QAbstractPrintDialog::PageRange)
         info.SetPageRange(static_cast<unsigned>(dialog.fromPage()), static_cast<unsigned>(dialog.toPage()));
     return true;
@@ -109,12 +109,12 @@ void QtPrintService::Print(CView& view, CPrintInfo& info, QWidget* parent) {
         CPrintInfo job = info;
         PrintOn(*printer, view, job);
     });
-    preview.exec();
+    ExecModal(preview);
 }
 
 void QtPrintService::PrintSetup(QWidget* parent) {
     QPageSetupDialog dialog(&Printer(), parent);
-    dialog.exec();
+    ExecModal(dialog);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "framework/ui/services.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -50,16 +51,35 @@ QPointer<QWidget> g_boxParent;
 QPointer<QWidget> g_keysGivenBackTo;
 
 int ShowOnUiThread(const std::string& text, const std::string& caption, unsigned flags) {
-    CKeepActiveWindow keep;
     CNormalCursorWhileAsking pointer;
-    CMessageBoxDialog box(text, caption.empty() ? std::string(kAppTitle) : caption, flags, g_boxParent.data());
-    box.exec();
-    return box.Answer();
+    // The box is its window's child: should that window go while the box is open, the box
+    // goes with it and answers as Escape would.
+    QPointer<CMessageBoxDialog> box =
+        new CMessageBoxDialog(text, caption.empty() ? std::string(kAppTitle) : caption, flags, MessageBoxOwner());
+    const int unanswered = box->Answer();
+    ExecModal(*box);
+    if (box.isNull()) return unanswered;
+    const int answer = box->Answer();
+    delete box.data();
+    return answer;
 }
 
 }  // namespace
 
 void SetMessageBoxParent(QWidget* parent) { g_boxParent = parent; }
+
+QWidget* MessageBoxOwner() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal->isVisible()) return modal;
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active->isVisible() && qobject_cast<QDialog*>(active) != nullptr) return active;
+    return g_boxParent.data();
+}
+
+int ExecModal(QDialog& dialog) {
+    CKeepActiveWindow keep;
+    return dialog.exec();
+}
 
 namespace {
 
@@ -139,8 +159,13 @@ CKeepActiveWindow::~CKeepActiveWindow() {
     }
     // The field first, so that the window activated next gives it the keys.
     if (focus != nullptr && focus != QApplication::focusWidget()) focus->setFocus(Qt::OtherFocusReason);
+    // The window is asked for the keys even when it is named active still: the window system
+    // reports the moves of the keys late, and a dialog closed before its report of taking
+    // them has come in leaves the keys on no window at all (without a window manager the
+    // X server hands them to the root window), while the window that had them is named
+    // active until that report comes. Only another shown window that has the keys keeps them.
     QWidget* active = QApplication::activeWindow();
-    if (m_window != nullptr && m_window->isVisible() && active != m_window && (active == nullptr || !active->isVisible())) {
+    if (m_window != nullptr && m_window->isVisible() && (active == nullptr || active == m_window || !active->isVisible())) {
         m_window->activateWindow();
         g_keysGivenBackTo = m_window;
     }

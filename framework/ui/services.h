@@ -13,6 +13,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/core/profile.h"
 
+class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
@@ -46,8 +47,13 @@ std::string FromQt(const QString& s);
 // is shown on the UI thread by a blocking queued call and its answer returned to the worker.
 int ShowQtMessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
-// Window that owns the boxes (the main frame); null: no parent.
+// The program's main window: the window of the boxes that no other window of the program asks
+// for; null: no parent.
 void SetMessageBoxParent(QWidget* parent);
+// The window a box shown now belongs to and is centred on: the window that asks it, which is
+// the modal dialog open (the box's text is about one of its fields), else the program's
+// active dialog window, else the main window.
+QWidget* MessageBoxOwner();
 
 // The program's window that has the keys. The window system reports an activation late: right
 // after a dialog has closed it may still name that dialog, or no window at all, while the
@@ -63,7 +69,9 @@ QWidget* WindowWithTheKeys();
 // hidden meanwhile, gives the focus to the first field of its first document window, which
 // brings that window to the front. A window the box or dialog opened keeps the front; windows
 // closed meanwhile are left alone. A box or dialog that opens right after another has closed
-// gives the keys back to the window that the one before gave them back to.
+// gives the keys back to the window that the one before gave them back to. The window is asked
+// for the keys also while it is named active still: the window system may not have reported
+// yet that the dialog took them.
 class CKeepActiveWindow {
 public:
     CKeepActiveWindow();
@@ -79,6 +87,12 @@ private:
     QPointer<QMdiSubWindow> m_child;
     QList<QPointer<QMdiSubWindow>> m_open;  // the document windows open before
 };
+
+// Runs a modal dialog, the program's own or one of Qt's (file, print, page set-up, preview,
+// font, the window list), while a CKeepActiveWindow keeps the keys: every modal dialog and
+// box of the program runs through here, so none of them leaves the keys on no window when it
+// closes. Returns what exec returned.
+int ExecModal(QDialog& dialog);
 
 // The registry profile as an INI file: organisation "Local AppWizard-Generated
 // Applications", application "vesku1", with the sections and keys the Windows program used

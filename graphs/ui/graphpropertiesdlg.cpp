@@ -12,6 +12,7 @@
 #include "framework/ui/colorcombo.h"
 #include "framework/ui/dcqt.h"
 #include "framework/ui/help.h"
+#include "framework/ui/services.h"
 #include "graphs/graphplot.h"
 #include "graphs/ui/graphcombos.h"
 
@@ -33,10 +34,9 @@ std::string Trimmed(const std::string& s) {
 }
 
 bool DefaultChooseFont(LogFont& font, QWidget* parent) {
-    bool ok = false;
-    const QFont initial = ToQFont(font, parent);
-    const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
-    if (!ok) return false;
+    QFontDialog dialog(ToQFont(font, parent), parent);
+    if (ExecModal(dialog) != QDialog::Accepted) return false;
+    const QFont chosen = dialog.selectedFont();
     const int pixels = chosen.pixelSize() > 0 ? chosen.pixelSize() : QFontInfo(chosen).pixelSize();
     font.height = pixels;
     font.weight = chosen.weight();

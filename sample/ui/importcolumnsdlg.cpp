@@ -232,6 +232,12 @@ void CImportColumnsDlg::OfferMissingValue(int32_t column, const std::string& tex
 
 void CImportColumnsDlg::HidePanel() { hide(); }
 
+void CImportColumnsDlg::TakeTheKeys() {
+    QWidget* field = GetDlgItem(IDC_COLUMN);
+    if (field == nullptr || field->isHidden() || !field->isEnabled()) field = this;
+    field->setFocus(Qt::OtherFocusReason);
+}
+
 void CImportColumnsDlg::hideEvent(QHideEvent* event) {
     // The panel goes while it holds the focus, or while the main window, not active yet,
     // keeps one of its fields as the one to focus. The focus goes to the pane that hosted it.

@@ -63,6 +63,10 @@ public:
     // Reads the controls and stores the missing-value text as the current column's.
     void StoreMissingValue();
 
+    // The panel has just appeared for an import: its column number takes the keys, so that
+    // the user can type at once and Esc cancels the import.
+    void TakeTheKeys();
+
     // CImportPanelWindow
     void ChooseColumn(int32_t column, bool reload) override;
     void OfferMissingValue(int32_t column, const std::string& text) override;
