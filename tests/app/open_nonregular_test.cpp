@@ -103,7 +103,7 @@ TEST_F(OpenRefusesNonRegularFiles, OnTheCommandLine) {
     bool started = true;
     EXPECT_LT(Timed([&] { started = Start({pipe}); }), 1000);
     EXPECT_FALSE(started);
-    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CDocument::kMsgFailedToOpen});
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::UnopenableDocumentMessage(pipe)});
     EXPECT_EQ(watchdog.Unblocked(), 0);
 }
 
@@ -120,7 +120,7 @@ TEST_F(OpenRefusesNonRegularFiles, ThroughFileOpenAndTheImports) {
         m_boxes->Clear();
         files.Answer(path);
         EXPECT_LT(Timed([&] { Frame()->OnCommand(r::ID_FILE_OPEN); }), 1000);
-        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CDocument::kMsgFailedToOpen});
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::UnopenableDocumentMessage(path)});
         EXPECT_EQ(Windows(), 1u);
     }
     // A recent file that became a pipe: the same message, and it leaves the list.
@@ -128,7 +128,7 @@ TEST_F(OpenRefusesNonRegularFiles, ThroughFileOpenAndTheImports) {
     m_app->AddToRecentFileList(pipe);
     ASSERT_EQ((*m_app->GetRecentFileList())[0], pipe);
     EXPECT_LT(Timed([&] { Frame()->OnCommand(r::ID_FILE_MRU_FILE1); }), 1000);
-    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CDocument::kMsgFailedToOpen});
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::UnopenableDocumentMessage(pipe)});
     EXPECT_EQ(Windows(), 1u);
     EXPECT_TRUE(m_app->GetRecentFileList()->GetSize() == 0 || (*m_app->GetRecentFileList())[0] != pipe);
 
@@ -218,7 +218,7 @@ TEST_F(OpenRefusesNonRegularFiles, HandedOverByASecondStart) {
     secondStart(pipe);
     EXPECT_TRUE(orv_test::PumpUntil([&] { return !m_boxes->Texts().empty(); }, 10000));
     EXPECT_LT(t.elapsed(), 10000);
-    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::CDocument::kMsgFailedToOpen});
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::UnopenableDocumentMessage(pipe)});
     EXPECT_EQ(Windows(), 1u);
 
     // The next file handed over opens.

@@ -35,7 +35,8 @@ TEST_F(FwMdi, SaveAsOpenAndRecentFiles) {
     EXPECT_EQ(app->OpenDocumentFile(path + ".smp"), doc);
     EXPECT_EQ(app->OpenDocumentFile(dir.filePath("missing.smp").toStdString()), nullptr);
     EXPECT_EQ(main->ChildFrames().size(), 1u);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"missing.smp contains an invalid path."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{dir.filePath("missing.smp").toStdString() +
+                                                      " cannot be opened: there is no such file."});
 
     // The recent-file list takes the place of its menu item; a file of the current folder
     // is listed by its name.
