@@ -354,7 +354,8 @@ TEST_F(RefusedPathsNameTheFile, AFileTheUserMayNotReadIsNamedSo) {
     ASSERT_EQ(chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
     const std::string file = folder + "/secret.smp";
     std::ofstream(file) << "x";
-    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    // Unreadable for another user, and for its owner too (a run that is not root).
+    ASSERT_EQ(chmod(file.c_str(), 0000), 0);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
