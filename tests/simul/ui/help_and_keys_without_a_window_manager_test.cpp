@@ -22,6 +22,7 @@
 #include "res/resource.h"
 #include "simul/ui/simulpropdlg.h"
 #include "help_window_fixture.h"
+#include "keys_where_they_are.h"
 #include "tests/common/modal_steps.h"
 
 namespace {
@@ -29,28 +30,6 @@ namespace {
 using namespace orv_simtest;
 using orv_apptest::Pump;
 namespace r = orv::res;
-
-// Name of a widget for the failure messages.
-std::string NameOf(const QWidget* w) {
-    if (w == nullptr) return "no window";
-    return std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() + "\"";
-}
-
-// The key pressed where the keys are; false when no window of the program has them.
-bool PressWhereTheKeysAre(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* active = QApplication::activeWindow();
-    if (active == nullptr || active->windowHandle() == nullptr) return false;
-    QTest::keyClick(active->windowHandle(), key, modifiers);
-    QCoreApplication::processEvents();
-    return true;
-}
-
-// The window that has the keys, once the window system has said so (it may say it late).
-QWidget* ActiveOnceSettled(QWidget* expected) {
-    orv_test::PumpUntil([&] { return QApplication::activeWindow() == expected; }, 3000);
-    Pump();
-    return QApplication::activeWindow();
-}
 
 class HelpAndKeysWithoutAWindowManager : public HelpWindowTest {
 protected:
