@@ -134,52 +134,6 @@ TEST_F(EnterEndsACellEdit, EnterRefusesATextThatIsNoNumber) {
     }
 }
 
-// Tab after typing: the number is the row's, no editor is left over the cell and the keyboard
-// has moved on; Esc there changes nothing. Shift+Tab likewise. A text that is no number keeps
-// the editor and the keyboard, with the message.
-TEST_F(EnterEndsACellEdit, TabTakesTheNumberAndLeavesNoEditorBehind) {
-    for (const Case& c : Windows()) {
-        SCOPED_TRACE(c.name);
-        const PanelWindow w = c.open(this);
-        ASSERT_NE(w.panel, nullptr);
-        CParamTableDlg* p = w.panel;
-        const int row = EditableRow(*p);
-        ASSERT_GE(row, 0);
-        const orv::ParamRow& r = p->m_rows[static_cast<size_t>(row)];
-
-        const struct {
-            const char* typed;
-            double value;
-            Qt::KeyboardModifiers modifiers;
-        } keys[] = {{"3.5", 3.5, Qt::NoModifier}, {"4.75", 4.75, Qt::ShiftModifier}};
-        for (const auto& k : keys) {
-            SCOPED_TRACE(k.typed);
-            m_boxes->Clear();
-            ASSERT_NO_FATAL_FAILURE(OpenCell(p, row));
-            TypeKeys(k.typed);
-            Key(Qt::Key_Tab, k.modifiers);
-            Closed(p);
-            EXPECT_EQ(r.value, k.value);
-            EXPECT_TRUE(m_boxes->Texts().empty());
-            Key(Qt::Key_Escape);
-            EXPECT_TRUE(p->isVisible());
-            EXPECT_EQ(r.value, k.value);
-        }
-
-        const double before = r.value;
-        ASSERT_NO_FATAL_FAILURE(OpenCell(p, row));
-        TypeKeys("abc");
-        m_boxes->Clear();
-        Key(Qt::Key_Tab);
-        EXPECT_EQ(m_boxes->Texts(), Strings{kNotANumber});
-        EXPECT_TRUE(p->Edit()->isVisible());
-        EXPECT_EQ(QApplication::focusWidget(), p->Edit());
-        EXPECT_EQ(r.value, before);
-        Key(Qt::Key_Escape);
-        Closed(p);
-    }
-}
-
 // What the panel shows at the moment another field of the window gets the keys.
 struct KeysMoved {
     std::string field;
@@ -207,10 +161,11 @@ private:
     const orv::ParamRow& m_row;
 };
 
-// Tab and Shift+Tab end the edit once, before the keys move on: when the next field of the
-// window gets them, the row holds the number and no editor shows over its cell any more, and
-// nothing was said.
-TEST_F(EnterEndsACellEdit, TabEndsTheEditBeforeTheKeysMoveOn) {
+// Tab after typing: the number is the row's and no editor is left over the cell, already at
+// the moment the next field gets the keys (the edit ends once, before the keys move on); Esc
+// there changes nothing. Shift+Tab likewise. A text that is no number keeps the editor and
+// the keyboard, with the message.
+TEST_F(EnterEndsACellEdit, TabTakesTheNumberAndLeavesNoEditorBehind) {
     for (const Case& c : Windows()) {
         SCOPED_TRACE(c.name);
         const PanelWindow w = c.open(this);
@@ -219,11 +174,12 @@ TEST_F(EnterEndsACellEdit, TabEndsTheEditBeforeTheKeysMoveOn) {
         const int row = EditableRow(*p);
         ASSERT_GE(row, 0);
         const orv::ParamRow& r = p->m_rows[static_cast<size_t>(row)];
+
         const struct {
             const char* typed;
             double value;
             Qt::KeyboardModifiers modifiers;
-        } keys[] = {{"6.5", 6.5, Qt::NoModifier}, {"8.25", 8.25, Qt::ShiftModifier}};
+        } keys[] = {{"3.5", 3.5, Qt::NoModifier}, {"4.75", 4.75, Qt::ShiftModifier}};
         for (const auto& k : keys) {
             SCOPED_TRACE(k.typed);
             m_boxes->Clear();
@@ -242,9 +198,25 @@ TEST_F(EnterEndsACellEdit, TabEndsTheEditBeforeTheKeysMoveOn) {
                 EXPECT_LT(m.activeCell, 0);
                 EXPECT_EQ(m.value, k.value);
             }
-            EXPECT_TRUE(m_boxes->Texts().empty());
             Closed(p);
+            EXPECT_EQ(r.value, k.value);
+            EXPECT_TRUE(m_boxes->Texts().empty());
+            Key(Qt::Key_Escape);
+            EXPECT_TRUE(p->isVisible());
+            EXPECT_EQ(r.value, k.value);
         }
+
+        const double before = r.value;
+        ASSERT_NO_FATAL_FAILURE(OpenCell(p, row));
+        TypeKeys("abc");
+        m_boxes->Clear();
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(m_boxes->Texts(), Strings{kNotANumber});
+        EXPECT_TRUE(p->Edit()->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), p->Edit());
+        EXPECT_EQ(r.value, before);
+        Key(Qt::Key_Escape);
+        Closed(p);
     }
 }
 

@@ -293,6 +293,10 @@ namespace {
 // window: made the active document under the open menu, it would take the menu's command
 // (Save, say) meant for the document the user was working in.
 TEST_F(OneProgramPerHandedOverFile, AFileHandedOverWhileAMenuIsOpenWaitsForTheMenu) {
+    const std::string runtime = PrivateFolder("run");
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
+    m_app->EnableDesktopIntegration();
     ASSERT_TRUE(Start());
     const std::string working = SampleCopy("working.smp"), handed = SampleCopy("handed.smp");
     orv::ScriptedFileDialogs files;
@@ -305,7 +309,12 @@ TEST_F(OneProgramPerHandedOverFile, AFileHandedOverWhileAMenuIsOpenWaitsForTheMe
     menu->popup(Frame()->mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(orv_test::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
 
-    m_app->OnOpenRequest(handed);
+    // A real second start hands the file over while the menu is open.
+    QProcess* second = StartProgram("second", runtime, {QString::fromStdString(handed)});
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return second->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(WentOn("second"));
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
     QTest::qWait(500);
     EXPECT_EQ(OpenCount(handed), 0) << "opened under the open menu";
     EXPECT_EQ(Frame()->GetActiveDocument()->GetPathName(), working);
