@@ -340,12 +340,20 @@ bool SendOpenRequest(const std::string& socketPath, const std::string& absoluteP
 
 // Held while a program claims a socket of the folder: programs starting at the same moment
 // look at, replace and make the socket one after the other, so that none removes or
-// replaces a socket another one has just made.
+// replaces a socket another one has just made. A claim takes a moment; one held longer
+// than kListenClaimWaitMs belongs to a program that is stopped or hung in the middle of it,
+// and this program goes on without the claim rather than wait for it for good (its start,
+// its listening and its end would all hang on that program).
 class CListenClaim {
 public:
     explicit CListenClaim(const std::string& folder)
-        : m_fd(::open((folder + "/vesku1.listen.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
+        : m_fd(::open((folder + "/" + kListenClaimFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+        if (m_fd < 0) return;
+        QDeadlineTimer deadline(kListenClaimWaitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) return;
+            QThread::msleep(10);
+        }
     }
     ~CListenClaim() {
         if (m_fd >= 0) ::close(m_fd);

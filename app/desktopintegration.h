@@ -80,6 +80,8 @@ bool IsPrivateSocket(const std::string& path);
 // the private temporary folder; empty when neither can be had.
 std::string OpenRequestFolder();
 inline constexpr const char* kOpenRequestSocket = "vesku1.socket";
+// The file a program holds locked (flock) while it makes or replaces a socket of the folder.
+inline constexpr const char* kListenClaimFile = "vesku1.listen.lock";
 // folder + kOpenRequestSocket; empty when folder is empty.
 std::string OpenRequestSocketPath(const std::string& folder);
 // The socket of one running program of its own (folder + "vesku1-<pid>.socket"): through it
@@ -110,6 +112,9 @@ inline constexpr char kOpenRequestRefused = 0, kOpenRequestTaken = 1, kOpenReque
 inline constexpr char kOpenRequestConfirm = 'Y';
 // How long the listener waits for the sender's request and then for its confirmation.
 inline constexpr int kOpenRequestPeerTimeoutMs = 5000;
+// How long a program waits for another one that is making or replacing a socket of the
+// runtime folder before it goes on without waiting.
+inline constexpr int kListenClaimWaitMs = 2000;
 
 // Hands absolutePath to the program listening on socketPath: true when that program has the
 // request (the caller ends). A socket that is not private, a listener of another user, no

@@ -4,8 +4,11 @@
 // takes a third start's file; a crowd of connections larger than the program's limit of
 // open files does not make it stop listening, nor does an accept that fails for want of
 // descriptors; and a connection that says nothing is dropped at its time limit, so its
-// descriptor is freed. Real programs throughout.
+// descriptor is freed; a program stopped while it makes its socket holds up no other
+// program. Real programs throughout.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -174,6 +177,22 @@ TEST_F(TheListenerStaysReachable, AStoppedProgramWithAFullQueueKeepsItsSocket) {
     Pump();
     EXPECT_EQ(OpenCount(later), 0) << "the third start's file went to the second start";
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(TheListenerStaysReachable, AProgramStoppedWhileItMakesItsSocketHoldsUpNoOtherProgram) {
+    const std::string runtime = PrivateFolder("run");
+    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
+    // A program stopped (or hung) in the middle of making its socket holds the folder's
+    // claim for as long as it is stopped; the test holds it the same way.
+    const int claim = open((runtime + "/" + orv::kListenClaimFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(claim, 0);
+    ASSERT_EQ(flock(claim, LOCK_EX | LOCK_NB), 0);
+    // A program started meanwhile still comes to listen, and takes a later start's file.
+    QProcess* first = StartProgram("first", runtime, {});
+    EXPECT_TRUE(Listening(socket)) << "the program waits for the stopped one and never listens";
+    HandedOver("second", runtime, SampleCopy("d.smp"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    close(claim);
 }
 
 TEST_F(TheListenerStaysReachable, ACrowdLargerThanTheFileLimitDoesNotMakeItDeaf) {
