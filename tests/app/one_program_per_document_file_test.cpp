@@ -135,8 +135,9 @@ TEST_F(OneProgramPerDocumentFile, ALaterStartOfAFileOpenInAnotherProgramBringsTh
         ASSERT_TRUE(orv_test::PumpUntil([&] { return Answers(Socket()); }, 30000));
         m_app->EnableDesktopIntegration();
         if (gaveUpOnAStoppedProgram) {
-            ASSERT_EQ(kill(static_cast<pid_t>(listener->processId()), SIGSTOP), 0);
-            ASSERT_TRUE(Start({file}));
+            ASSERT_TRUE(Stop(listener));
+            ASSERT_TRUE(Start({file})) << "handed over: " << m_app->HandedOver() << "; boxes: "
+                                       << (m_boxes->Texts().empty() ? std::string() : m_boxes->Texts().front());
             EXPECT_FALSE(m_app->HandedOver());
             ASSERT_EQ(kill(static_cast<pid_t>(listener->processId()), SIGCONT), 0);
         } else {

@@ -103,7 +103,7 @@ TEST_F(OneProgramPerHandedOverFile, AStoppedProgramNeitherKeepsASecondStartWaiti
         return probe.waitForConnected(200);
     };
     ASSERT_TRUE(orv_test::PumpUntil(listening, 30000));
-    ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+    ASSERT_TRUE(Stop(first));
 
     // A second start with a file (this test's program) gives up on the stopped program and
     // opens the file itself.

@@ -7,9 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +88,20 @@ protected:
         probe.connectToServer(QString::fromStdString(socket));
         return probe.waitForConnected(200);
     }
+    // Stops the program and waits until every thread of it has stopped. kill only sends the
+    // signal: on a busy machine a thread of the program that runs before the one given the
+    // signal may still answer a connection meanwhile.
+    static bool Stop(QProcess* p) {
+        const auto pid = static_cast<pid_t>(p->processId());
+        if (kill(pid, SIGSTOP) != 0) return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!EveryThreadStopped(pid)) {
+            if (waited.elapsed() > 10000) return false;
+            QThread::msleep(1);
+        }
+        return true;
+    }
     // Ends the program (continued first if it was stopped) and waits for it.
     static void End(QProcess* p) {
         if (p->state() == QProcess::NotRunning) return;
@@ -92,6 +110,23 @@ protected:
         p->waitForFinished(10000);
     }
     std::vector<std::unique_ptr<QProcess>> m_programs;
+
+private:
+    static bool EveryThreadStopped(pid_t pid) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec), end;
+        if (ec) return false;
+        for (; it != end; it.increment(ec)) {
+            if (ec) return false;
+            std::ifstream stat(it->path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            // The state follows the name in parentheses, which may hold anything.
+            const size_t close = line.rfind(')');
+            if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'T') return false;
+        }
+        return true;
+    }
 };
 
 }  // namespace orv_apptest

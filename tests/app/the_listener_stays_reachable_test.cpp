@@ -143,7 +143,7 @@ TEST_F(TheListenerStaysReachable, AStoppedProgramWithAFullQueueKeepsItsSocket) {
     ASSERT_EQ(lstat(socket.c_str(), &before), 0);
 
     // The first program is stopped and its queue of waiting connections filled up.
-    ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+    ASSERT_TRUE(Stop(first));
     std::vector<int> queued;
     int refusal = 0;
     while (queued.size() < 10000) {
@@ -162,7 +162,8 @@ TEST_F(TheListenerStaysReachable, AStoppedProgramWithAFullQueueKeepsItsSocket) {
     ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
     ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
     m_app->EnableDesktopIntegration();
-    ASSERT_TRUE(Start({file}));
+    ASSERT_TRUE(Start({file})) << "handed over: " << m_app->HandedOver() << "; boxes: "
+                               << (m_boxes->Texts().empty() ? std::string() : m_boxes->Texts().front());
     EXPECT_FALSE(m_app->HandedOver());
     EXPECT_EQ(OpenCount(file), 1);
     struct stat after {};
