@@ -4,12 +4,9 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -243,20 +240,23 @@ std::string OpenRequestFolder() {
     return GetTempFolder();
 }
 
-std::string OpenRequestSocketPath(const std::string& folder) {
+namespace {
+
+// name in folder; empty when folder is empty.
+std::string InFolder(const std::string& folder, const std::string& name) {
     if (folder.empty()) return std::string();
-    return folder + (folder.back() == '/' ? "" : "/") + kOpenRequestSocket;
+    return folder + (folder.back() == '/' ? "" : "/") + name;
 }
+
+}  // namespace
+
+std::string OpenRequestSocketPath(const std::string& folder) { return InFolder(folder, kOpenRequestSocket); }
 
 std::string OwnOpenRequestSocketPath(const std::string& folder, int64_t pid) {
-    if (folder.empty()) return std::string();
-    return folder + (folder.back() == '/' ? "" : "/") + "vesku1-" + std::to_string(pid) + ".socket";
+    return InFolder(folder, "vesku1-" + std::to_string(pid) + ".socket");
 }
 
-std::string DocumentLockFolderIn(const std::string& folder) {
-    if (folder.empty()) return std::string();
-    return folder + (folder.back() == '/' ? "" : "/") + "vesku1-documents";
-}
+std::string DocumentLockFolderIn(const std::string& folder) { return InFolder(folder, "vesku1-documents"); }
 
 bool IsValidOpenRequestPath(const std::string& text) {
     return !text.empty() && text.size() <= kMaxOpenRequestPath && text[0] == '/' &&
@@ -670,41 +670,28 @@ std::vector<std::string> COpenRequestServer::Stop() {
     return pending;
 }
 
-namespace {
-
-bool ListenOnThread(QThread* thread, std::vector<COpenRequestListener*>& listeners,
-                    std::function<bool(const std::string&)> queue, const std::string& socketPath) {
-    auto* listener = new COpenRequestListener(std::move(queue));
-    listener->moveToThread(thread);
+bool COpenRequestServer::ListenAt(const std::string& socketPath) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bStopped) return false;
+    }
+    auto* listener = new COpenRequestListener([this](const std::string& p) { return Queue(p); });
+    listener->moveToThread(m_thread);
     bool ok = false;
     QMetaObject::invokeMethod(listener, [&] { ok = listener->Listen(socketPath); }, Qt::BlockingQueuedConnection);
     if (!ok) {
         delete listener;
         return false;
     }
-    listeners.push_back(listener);
+    m_listeners.push_back(listener);
     return true;
 }
 
-}  // namespace
-
 bool COpenRequestServer::Listen(const std::string& socketPath) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bStopped) return false;
-    }
-    m_bListening = ListenOnThread(m_thread, m_listeners, [this](const std::string& p) { return Queue(p); },
-                                  socketPath) ||
-                   m_bListening;
+    m_bListening = ListenAt(socketPath) || m_bListening;
     return m_bListening;
 }
 
-bool COpenRequestServer::ListenOwn(const std::string& socketPath) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bStopped) return false;
-    }
-    return ListenOnThread(m_thread, m_listeners, [this](const std::string& p) { return Queue(p); }, socketPath);
-}
+bool COpenRequestServer::ListenOwn(const std::string& socketPath) { return ListenAt(socketPath); }
 
 }  // namespace orv

@@ -152,6 +152,8 @@ public:
     std::vector<std::string> Stop();
 
 private:
+    // Listens on socketPath on the listening thread (false once stopped).
+    bool ListenAt(const std::string& socketPath);
     // On the listening thread: queues a confirmed request; false once stopped.
     bool Queue(const std::string& path);
     // On the user-interface thread: hands the queued requests to onOpen.

@@ -19,8 +19,6 @@ namespace orv {
 
 namespace {
 
-void SplitGenotype(const std::string& name, std::string& a, std::string& b) { SplitGenotypeText(name, a, b); }
-
 // The free slots of a store, ascending.
 template <class T>
 std::vector<int32_t> FreeSlots(const std::array<std::unique_ptr<T[]>, kMaxTraitColumns>& store) {
@@ -156,7 +154,7 @@ void BuildMarkerLocus(TraitChar* trait) {
     CCharCodeList& alleles = loci.GetLocus(0)->m_alleles;
     for (const auto& code : trait->Phenotypes->m_codes) {
         std::string left, right;
-        SplitGenotype(code->m_strName, left, right);
+        SplitGenotypeText(code->m_strName, left, right);
         for (const std::string& allele : {left, right})
             if (alleles.FindByName(allele) == nullptr) alleles.AddMember(allele);
     }
@@ -167,7 +165,7 @@ void MatchGenotypeRecords(CLociList& loci, const CCharCodeList& phenotypes) {
     const int32_t rows = loci.BuildGenotypeTables();
     for (const auto& code : phenotypes.m_codes) {
         std::string left, right;
-        SplitGenotype(code->m_strName, left, right);
+        SplitGenotypeText(code->m_strName, left, right);
         for (int32_t r = 1; r <= rows; ++r) {
             const std::string x = loci.FormatTableCell(r, 1);
             const std::string y = loci.FormatTableCell(r, 2);

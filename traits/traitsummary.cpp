@@ -59,9 +59,6 @@ std::string QuantitativePart(const CVesku1Doc& doc, const TraitChar& trait, cons
     return text + FormatRelativesLines(s.moments + 3, s.counts + 3, s.counts + 3);
 }
 
-// The allele names of a genotype name: the texts before and after its first "/", trimmed.
-void SplitGenotype(const std::string& name, std::string& a, std::string& b) { SplitGenotypeText(name, a, b); }
-
 std::string MarkerPart(const CVesku1Doc& doc, const TraitChar& trait, const int32_t* column, int32_t G) {
     if (!trait.Loci || trait.Loci->m_codes.empty()) return std::string();
     const CCharCodeList& alleles = trait.Loci->GetLocus(0)->m_alleles;
@@ -76,7 +73,7 @@ std::string MarkerPart(const CVesku1Doc& doc, const TraitChar& trait, const int3
         const CCharCode* code = trait.Phenotypes->FindByCode(c);
         if (code == nullptr) continue;
         std::string a, b;
-        SplitGenotype(code->m_strName, a, b);
+        SplitGenotypeText(code->m_strName, a, b);
         const int32_t ca = alleles.GetCode(a), cb = alleles.GetCode(b);
         if (ca < 1 || cb < 1 || ca >= A || cb >= A) continue;
         allele1[static_cast<size_t>(c)] = ca;
