@@ -41,6 +41,7 @@
 #include "sample/charcode.h"
 #include "simul/ldgraphlayout.h"
 #include "simul/markersetdoc.h"
+#include "tests/app/main_frame_keys.h"
 #include "tests/simul/ui/runset_fixture.h"
 
 namespace {
@@ -60,22 +61,8 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, 6));
         Pump();
     }
-    // The main frame has the keys (its activation has been delivered): a key goes to its
-    // focused field and to the shortcuts of its window.
-    bool FrameHasTheKeys() {
-        return orv_test::PumpUntil(
-            [this] {
-                return QApplication::activeWindow() == Frame() && QGuiApplication::focusWindow() == Frame()->windowHandle() &&
-                       QApplication::focusWidget() != nullptr;
-            },
-            10000);
-    }
-    // The menu item of a command, brought up to date as its menu does before it shows.
-    QAction* MenuItem(uint32_t id) {
-        QAction* a = Frame()->FindCommandAction(id);
-        if (a != nullptr) Frame()->UpdateMenuCommandUI(qobject_cast<QMenu*>(a->parent()));
-        return a;
-    }
+    bool FrameHasTheKeys() const { return orv_apptest::FrameHasTheKeys(Frame()); }
+    QAction* MenuItem(uint32_t id) const { return orv_apptest::MenuItem(Frame(), id); }
     std::string Title(const QWidget* w) const { return w != nullptr ? w->windowTitle().toStdString() : "none"; }
     std::string ActiveTitle() const { return Title(Frame()->MDIGetActive()); }
     // The program's real boxes from here on (the test closes them).
