@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,7 +209,7 @@ TEST_F(AHandedOverFileIsNeverLost, ARequestDuringTheExitQuestionIsOpenedOrHanded
                                          Pump();
                                          auto* box = dynamic_cast<orv::CMessageBoxDialog*>(w);
                                          ASSERT_NE(box, nullptr);
-                                         box->Button(c.answer)->click();
+                                         QTest::mouseClick(box->Button(c.answer), Qt::LeftButton);
                                      }}});
         Frame()->OnCommand(r::ID_APP_EXIT);
         Pump();

@@ -185,7 +185,7 @@ TEST_F(OneProgramPerHandedOverFile, TheWaitCursorShowsWhileADocumentIsRead) {
                                      pointerOverBox = PointerShape();
                                      auto* box = dynamic_cast<orv::CMessageBoxDialog*>(w);
                                      ASSERT_NE(box, nullptr);
-                                     box->Button(orv::IDOK)->click();
+                                     QTest::mouseClick(box->Button(orv::IDOK), Qt::LeftButton);
                                  }}});
     OpenBy(OpenRoute::FileOpen, junk);
     EXPECT_EQ(steps.Done(), 1u);
