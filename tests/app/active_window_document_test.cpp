@@ -41,6 +41,7 @@
 #include "sample/charcode.h"
 #include "simul/ldgraphlayout.h"
 #include "simul/markersetdoc.h"
+#include "tests/app/main_frame_keys.h"
 #include "tests/simul/ui/runset_fixture.h"
 
 namespace {
@@ -60,21 +61,21 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, 6));
         Pump();
     }
-    // The main frame has the keys (its activation has been delivered): a key goes to its
-    // focused field and to the shortcuts of its window.
-    bool FrameHasTheKeys() {
-        return orv_test::PumpUntil(
-            [this] {
-                return QApplication::activeWindow() == Frame() && QGuiApplication::focusWindow() == Frame()->windowHandle() &&
-                       QApplication::focusWidget() != nullptr;
-            },
-            10000);
-    }
-    // The menu item of a command, brought up to date as its menu does before it shows.
-    QAction* MenuItem(uint32_t id) {
-        QAction* a = Frame()->FindCommandAction(id);
-        if (a != nullptr) Frame()->UpdateMenuCommandUI(qobject_cast<QMenu*>(a->parent()));
-        return a;
+    bool FrameHasTheKeys() const { return orv_apptest::FrameHasTheKeys(Frame()); }
+    QAction* MenuItem(uint32_t id) const { return orv_apptest::MenuItem(Frame(), id); }
+    // Another document, a copy of markers.smp, opened: its window comes to the front.
+    struct OtherDocument {
+        std::string path;
+        CVesku1Doc* doc = nullptr;
+        CMDIChildWnd* frame = nullptr;  // the window in front once it opened
+    };
+    OtherDocument OpenOtherDocument() {
+        OtherDocument other;
+        other.path = orv_test::ExampleCopy("markers.smp");
+        other.doc = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(other.path));
+        Pump();
+        other.frame = Frame()->MDIGetActive();
+        return other;
     }
     std::string Title(const QWidget* w) const { return w != nullptr ? w->windowTitle().toStdString() : "none"; }
     std::string ActiveTitle() const { return Title(Frame()->MDIGetActive()); }
@@ -213,12 +214,9 @@ TEST_F(ActiveWindowStaysWithItsDocument, SerialAddGivesTheFrontBackToTheStudy) {
     ASSERT_NE(view, nullptr);
     CSimulDoc* study = view->GetSimulDoc();
     CMDIChildWnd* simFrame = view->GetParentFrame();
-    const std::string otherPath = orv_test::ExampleCopy("markers.smp");
-    auto* other = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(otherPath));
-    ASSERT_NE(other, nullptr);
-    Pump();
-    CMDIChildWnd* otherFrame = Frame()->MDIGetActive();
-    ASSERT_NE(otherFrame, simFrame);
+    const OtherDocument other = OpenOtherDocument();
+    ASSERT_NE(other.doc, nullptr);
+    ASSERT_NE(other.frame, simFrame);
     Frame()->show();
     Frame()->activateWindow();
     Pump();
@@ -261,8 +259,8 @@ TEST_F(ActiveWindowStaysWithItsDocument, SerialAddGivesTheFrontBackToTheStudy) {
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->GetFrameDocument(), study);
         // To the other document's window and back.
-        ClickTitleBar(otherFrame);
-        ASSERT_EQ(Frame()->MDIGetActive(), otherFrame);
+        ClickTitleBar(other.frame);
+        ASSERT_EQ(Frame()->MDIGetActive(), other.frame);
         ClickTitleBar(model);
         ASSERT_EQ(Frame()->MDIGetActive(), model);
 
@@ -284,13 +282,13 @@ TEST_F(ActiveWindowStaysWithItsDocument, SerialAddGivesTheFrontBackToTheStudy) {
         // Ctrl+S where the keys are: the study's file is written (with the added model); the
         // other file is not. (The study's file keeps its time: a file whose time changed
         // since the study wrote it counts as saved elsewhere, and Save would ask first.)
-        SetOld(otherPath);
+        SetOld(other.path);
         const auto studyBefore = std::filesystem::last_write_time(path);
-        const auto otherBefore = std::filesystem::last_write_time(otherPath);
+        const auto otherBefore = std::filesystem::last_write_time(other.path);
         ASSERT_TRUE(FrameHasTheKeys());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         Pump();
-        EXPECT_TRUE(Untouched(otherPath, otherBefore));
+        EXPECT_TRUE(Untouched(other.path, otherBefore));
         EXPECT_FALSE(Untouched(path, studyBefore));
         EXPECT_FALSE(study->IsModified());
         CSimulDoc saved;
@@ -458,20 +456,17 @@ TEST_F(ActiveWindowStaysWithItsDocument, AWindowOfNoViewHandsTheFrontToItsDocume
         CMDIChildWnd* own = Frame()->MDIGetActive();
         ASSERT_NE(own, nullptr);
         ASSERT_EQ(own->GetActiveDocument(), doc);
-        const std::string otherPath = orv_test::ExampleCopy("markers.smp");
-        auto* other = dynamic_cast<CVesku1Doc*>(m_app->OpenDocumentFile(otherPath));
-        ASSERT_NE(other, nullptr);
-        Pump();
-        CMDIChildWnd* otherFrame = Frame()->MDIGetActive();
-        ASSERT_NE(otherFrame, own);
+        const OtherDocument other = OpenOtherDocument();
+        ASSERT_NE(other.doc, nullptr);
+        ASSERT_NE(other.frame, own);
 
         ClickTitleBar(own);
         ASSERT_EQ(Frame()->MDIGetActive(), own);
         QPointer<CMDIChildWnd> window = w.open(*doc);
         ASSERT_FALSE(window.isNull());
         Pump();
-        ClickTitleBar(otherFrame);
-        ASSERT_EQ(Frame()->MDIGetActive(), otherFrame);
+        ClickTitleBar(other.frame);
+        ASSERT_EQ(Frame()->MDIGetActive(), other.frame);
         window->showNormal();
         ClickTitleBar(window);
         ASSERT_EQ(Frame()->MDIGetActive(), window.data());
@@ -485,19 +480,19 @@ TEST_F(ActiveWindowStaysWithItsDocument, AWindowOfNoViewHandsTheFrontToItsDocume
 
         // Ctrl+S where the keys are now saves the window's document.
         doc->SetModifiedFlag(true);
-        other->SetModifiedFlag(true);
+        other.doc->SetModifiedFlag(true);
         const auto before = std::filesystem::last_write_time(file);
-        const auto otherBefore = std::filesystem::last_write_time(otherPath);
+        const auto otherBefore = std::filesystem::last_write_time(other.path);
         ASSERT_TRUE(FrameHasTheKeys());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         Pump();
         EXPECT_FALSE(doc->IsModified());
-        EXPECT_TRUE(other->IsModified());
+        EXPECT_TRUE(other.doc->IsModified());
         EXPECT_FALSE(Untouched(file, before));
-        EXPECT_TRUE(Untouched(otherPath, otherBefore));
+        EXPECT_TRUE(Untouched(other.path, otherBefore));
 
         // Nothing to ask about when the program ends.
-        other->SetModifiedFlag(false);
+        other.doc->SetModifiedFlag(false);
     }
 }
 

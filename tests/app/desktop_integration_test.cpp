@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <filesystem>
@@ -51,8 +52,30 @@ protected:
     void TearDown() override {
         AppTest::TearDown();
         orv::SetDesktopToolRunner(nullptr);
+        m_dataEnv.reset();
+        m_runtimeEnv.reset();
     }
     std::string Tmp(const std::string& name) const { return m_tmp.filePath(QString::fromStdString(name)).toStdString(); }
+    // The program started as part of the desktop, with the test's runtime folder run and data
+    // folder data: it registers the document types and listens for later starts.
+    void StartListening() {
+        ASSERT_EQ(mkdir(Tmp("run").c_str(), 0700), 0);
+        m_runtimeEnv = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", QByteArray::fromStdString(Tmp("run")));
+        m_dataEnv = std::make_unique<ScopedEnv>("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
+        m_app->EnableDesktopIntegration();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(m_app->IsListeningForOpenRequests());
+    }
+    // A second start of the program with args, finding this one through the runtime folder.
+    void StartSecond(QProcess& second, const QStringList& args) {
+        second.setProcessEnvironment(orv_test::SecondStartEnvironment(Tmp("run"), Tmp("data"), Tmp("config"), Tmp("home")));
+        second.start(ORV_VESKU1_PROGRAM, args);
+    }
+    int OpenCount(const std::string& path) const {
+        int n = 0;
+        for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments()) n += d->GetPathName() == path ? 1 : 0;
+        return n;
+    }
     // An executable that does nothing, in the folder bin.
     static void FakeTool(const std::string& bin, const std::string& name) {
         std::filesystem::create_directories(bin);
@@ -66,6 +89,7 @@ protected:
     }
     QTemporaryDir m_tmp;
     std::vector<ToolCall> m_calls;
+    std::unique_ptr<ScopedEnv> m_runtimeEnv, m_dataEnv;
 };
 
 const char* const kExpectedPackage =
@@ -190,13 +214,8 @@ TEST_F(DesktopIntegration, ExecLinesQuoteTheProgramsPath) {
 
 TEST_F(DesktopIntegration, SecondStartHandsItsFileToTheRunningProgram) {
     const std::string runtime = Tmp("run"), data = Tmp("data");
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
-    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(data));
     // The first program: started without a file, it registers the types and listens.
-    m_app->EnableDesktopIntegration();
-    ASSERT_TRUE(Start());
-    EXPECT_TRUE(m_app->IsListeningForOpenRequests());
+    ASSERT_NO_FATAL_FAILURE(StartListening());
     const std::string socket = runtime + "/vesku1.socket";
     EXPECT_TRUE(orv::IsPrivateSocket(socket));
     EXPECT_EQ(orv_test::ReadFile(data + "/mime/packages/orv-vesku1.xml"), kExpectedPackage);
@@ -211,21 +230,15 @@ TEST_F(DesktopIntegration, SecondStartHandsItsFileToTheRunningProgram) {
     ASSERT_TRUE(QFile::copy(QString::fromStdString(orv_test::ExampleCopy("example.smp")),
                             QString::fromStdString(copy)));
     QProcess second;
-    second.setProcessEnvironment(orv_test::SecondStartEnvironment(runtime, data, Tmp("config"), Tmp("home")));
     second.setWorkingDirectory(m_tmp.path());
-    second.start(ORV_VESKU1_PROGRAM, {"my docs/example copy.smp"});
+    StartSecond(second, {"my docs/example copy.smp"});
     ASSERT_TRUE(second.waitForStarted(10000));
     // This program answers while the second one waits: the events go on here.
     ASSERT_TRUE(orv_test::PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     // The first program has the file open, through Sample/Open's path, without a message.
-    auto open = [&] {
-        for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments())
-            if (d->GetPathName() == copy) return true;
-        return false;
-    };
-    ASSERT_TRUE(orv_test::PumpUntil(open, 10000));
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return OpenCount(copy) > 0; }, 10000));
     EXPECT_TRUE(m_boxes->Texts().empty());
     auto* doc = dynamic_cast<orv::CVesku1Doc*>(Frame()->GetActiveDocument());
     ASSERT_NE(doc, nullptr);
@@ -411,22 +424,13 @@ TEST_F(DesktopIntegration, RequestsAreCheckedBeforeAnythingOpens) {
     EXPECT_TRUE(orv::IsValidOpenRequestPath("/" + std::string(4095, 'a')));
 }
 
+// A file handed over while a modal window is up waits for it: opened under the window, its
+// document would be put in front of the one the window works on.
 TEST_F(DesktopIntegration, AFileHandedOverWhileAModalWindowIsUpOpensOnceItCloses) {
-    const std::string runtime = Tmp("run"), data = Tmp("data");
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
-    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(data));
-    m_app->EnableDesktopIntegration();
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(m_app->IsListeningForOpenRequests());
+    ASSERT_NO_FATAL_FAILURE(StartListening());
     const std::string copy = Tmp("example copy.smp");
     ASSERT_TRUE(QFile::copy(QString::fromStdString(orv_test::ExampleCopy("example.smp")),
                             QString::fromStdString(copy)));
-    auto open = [&] {
-        int n = 0;
-        for (orv::CDocument* d : m_app->GetDocManager().GetOpenDocuments()) n += d->GetPathName() == copy ? 1 : 0;
-        return n;
-    };
 
     // While the about box is up, a second start hands its file over (taken at once, so the
     // second start ends); the file waits for the box, which stays up.
@@ -434,16 +438,15 @@ TEST_F(DesktopIntegration, AFileHandedOverWhileAModalWindowIsUpOpensOnceItCloses
     int openWhileUp = -1;
     auto box = orv_test::OnNextModal("", [&](QWidget* dialog) {
         QProcess second;
-        second.setProcessEnvironment(orv_test::SecondStartEnvironment(runtime, data, Tmp("config"), Tmp("home")));
-        second.start(ORV_VESKU1_PROGRAM, {QString::fromStdString(copy)});
+        StartSecond(second, {QString::fromStdString(copy)});
         ended = second.waitForStarted(10000) &&
                 orv_test::PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 30000) &&
                 second.exitCode() == 0;
-        orv_test::PumpUntil([&] { return open() > 0; }, 1500);
-        openWhileUp = open();
+        orv_test::PumpUntil([&] { return OpenCount(copy) > 0; }, 1500);
+        openWhileUp = OpenCount(copy);
         boxStillUp = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
         for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
-            if (b->text() == "OK") b->click();
+            if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
     });
     Frame()->OnCommand(orv::res::ID_APP_ABOUT);
     EXPECT_EQ(box->Done(), 1u);
@@ -451,9 +454,9 @@ TEST_F(DesktopIntegration, AFileHandedOverWhileAModalWindowIsUpOpensOnceItCloses
     EXPECT_TRUE(boxStillUp);
     EXPECT_EQ(openWhileUp, 0) << "the file opened under the modal box";
     // Once the box is closed the file opens, once.
-    EXPECT_TRUE(orv_test::PumpUntil([&] { return open() > 0; }, 5000));
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return OpenCount(copy) > 0; }, 5000));
     Pump();
-    EXPECT_EQ(open(), 1);
+    EXPECT_EQ(OpenCount(copy), 1);
     EXPECT_TRUE(m_boxes->Texts().empty());
 }
 

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +28,6 @@
 namespace {
 
 using namespace orv_apptest;
-using orv_test::ScopedEnv;
 namespace r = orv::res;
 
 std::string Replaced(std::string text, const std::string& path, const std::string& pid = std::string()) {
@@ -36,34 +36,13 @@ std::string Replaced(std::string text, const std::string& path, const std::strin
     return text;
 }
 
-// A program of the test's own that takes part in the desktop: its runtime folder is the
-// test's, so it meets the real programs the test starts.
 class DesktopProgramTest : public ProgramPairTest {
 protected:
-    void SetUp() override {
-        ProgramPairTest::SetUp();
-        m_runtime = PrivateFolder("run");
-        m_runtimeEnv = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_runtime));
-        m_dataEnv = std::make_unique<ScopedEnv>("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
-    }
-    void TearDown() override {
-        ProgramPairTest::TearDown();
-        m_dataEnv.reset();
-        m_runtimeEnv.reset();
-    }
-    std::string Socket() const { return m_runtime + "/" + orv::kOpenRequestSocket; }
     std::string ActivePath() const {
         orv::CDocument* doc = Frame() != nullptr ? Frame()->GetActiveDocument() : nullptr;
         return doc != nullptr ? doc->GetPathName() : std::string();
     }
-    void OpenWithFileOpen(const std::string& path) {
-        orv::ScriptedFileDialogs files;
-        files.Answer(path);
-        Frame()->OnCommand(r::ID_FILE_OPEN);
-        Pump();
-    }
-    std::string m_runtime;
-    std::unique_ptr<ScopedEnv> m_runtimeEnv, m_dataEnv;
+    void OpenWithFileOpen(const std::string& path) { OpenBy(OpenRoute::FileOpen, path); }
 };
 
 class OneProgramPerDocumentFile : public DesktopProgramTest {};
@@ -75,7 +54,7 @@ TEST_F(OneProgramPerDocumentFile, AFileAnotherProgramHasOpenIsOpenedNowhereElseU
     ASSERT_EQ(symlink(file.c_str(), Tmp("soft.smp").c_str()), 0);
     // The real program has the file open (and takes the shared socket); this one starts next.
     QProcess* holder = StartProgram("holder", m_runtime, {QString::fromStdString(file)});
-    ASSERT_TRUE(orv_test::PumpUntil([&] { return Answers(Socket()); }, 30000));
+    ASSERT_TRUE(SomeoneListens());
     m_app->EnableDesktopIntegration();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(orv_test::PumpUntil([&] { return orv::IsDocumentFileHeldElsewhere(file); }, 30000));
@@ -84,34 +63,17 @@ TEST_F(OneProgramPerDocumentFile, AFileAnotherProgramHasOpenIsOpenedNowhereElseU
     const std::string pid = std::to_string(holder->processId());
     const size_t documents = m_app->GetDocManager().GetOpenDocuments().size();
 
-    struct Route {
-        const char* name;
-        std::function<void(const std::string&)> open;
-    };
-    const Route routes[] = {
-        {"File/Open", [&](const std::string& p) { OpenWithFileOpen(p); }},
-        {"recent file",
-         [&](const std::string& p) {
-             m_app->AddToRecentFileList(p);
-             Frame()->OnCommand(r::ID_FILE_MRU_FILE1);
-             Pump();
-             // It stays in the list: it is a file, only open elsewhere.
-             EXPECT_EQ(m_app->GetRecentFileList()->GetSize() > 0 ? (*m_app->GetRecentFileList())[0] : "",
-                       orv::FullPath(p));
-         }},
-        {"handed over",
-         [&](const std::string& p) {
-             m_app->OnOpenRequest(p);
-             Pump();
-         }},
-    };
     const std::string names[] = {file, Tmp("hard.smp"), Tmp("soft.smp"), Tmp("sub/../x.smp"), Tmp("./x.smp")};
-    for (const Route& route : routes) {
+    for (const OpenRoute route : {OpenRoute::FileOpen, OpenRoute::RecentFile, OpenRoute::HandedOver}) {
         for (const std::string& name : names) {
-            SCOPED_TRACE(std::string(route.name) + " " + name);
-            route.open(name);
-            // The recent files hold paths in their plain form.
-            const std::string named = std::string(route.name) == "recent file" ? orv::FullPath(name) : name;
+            SCOPED_TRACE(std::string(Name(route)) + " " + name);
+            OpenBy(route, name);
+            // The recent files hold paths in their plain form; a refused one stays in the
+            // list: it is a file, only open elsewhere.
+            const std::string named = route == OpenRoute::RecentFile ? orv::FullPath(name) : name;
+            if (route == OpenRoute::RecentFile) {
+                EXPECT_EQ(m_app->GetRecentFileList()->GetSize() > 0 ? (*m_app->GetRecentFileList())[0] : "", named);
+            }
             EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Replaced(orv::CDocument::kMsgOpenElsewhere, named, pid)});
             m_boxes->Clear();
             EXPECT_EQ(m_app->GetDocManager().GetOpenDocuments().size(), documents);
@@ -132,15 +94,13 @@ TEST_F(OneProgramPerDocumentFile, ALaterStartOfAFileOpenInAnotherProgramBringsTh
         const std::string tag = gaveUpOnAStoppedProgram ? "a" : "b";
         const std::string file = SampleCopy(tag + "x.smp"), other = SampleCopy(tag + "y.smp");
         QProcess* listener = StartProgram(tag + "listener", m_runtime, {});
-        ASSERT_TRUE(orv_test::PumpUntil([&] { return Answers(Socket()); }, 30000));
-        m_app->EnableDesktopIntegration();
+        ASSERT_TRUE(SomeoneListens());
         if (gaveUpOnAStoppedProgram) {
             ASSERT_TRUE(Stop(listener));
-            ASSERT_TRUE(Start({file})) << "handed over: " << m_app->HandedOver() << "; boxes: "
-                                       << (m_boxes->Texts().empty() ? std::string() : m_boxes->Texts().front());
-            EXPECT_FALSE(m_app->HandedOver());
+            ASSERT_NO_FATAL_FAILURE(StartPastAStoppedProgram(file));
             ASSERT_EQ(kill(static_cast<pid_t>(listener->processId()), SIGCONT), 0);
         } else {
+            m_app->EnableDesktopIntegration();
             ASSERT_TRUE(Start());
             OpenWithFileOpen(file);
         }
@@ -151,10 +111,7 @@ TEST_F(OneProgramPerDocumentFile, ALaterStartOfAFileOpenInAnotherProgramBringsTh
 
         OpenWatch watch({file});
         ASSERT_TRUE(watch.Watching());
-        QProcess* later = StartProgram(tag + "later", m_runtime, {QString::fromStdString(file)});
-        ASSERT_TRUE(later->waitForFinished(30000));
-        EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().toStdString();
-        EXPECT_FALSE(WentOn(tag + "later"));
+        EXPECT_TRUE(HandsOver(tag + "later", file));
         EXPECT_TRUE(orv_test::PumpUntil([&] { return ActivePath() == file; }, 15000))
             << "the window of the file was not brought forward";
         EXPECT_FALSE(watch.Opened(file)) << "the listening program opened the file too";
@@ -162,10 +119,7 @@ TEST_F(OneProgramPerDocumentFile, ALaterStartOfAFileOpenInAnotherProgramBringsTh
         EXPECT_TRUE(m_boxes->Texts().empty());
 
         End(listener);
-        delete m_app->m_pMainWnd;
-        m_app.reset();
-        m_app = std::make_unique<TestApp>();
-        m_app->SetProfileFile(m_dir.filePath("vesku1.ini"));
+        NewProgram();
     }
 }
 
@@ -175,12 +129,9 @@ TEST_F(OneProgramPerDocumentFile, TheProgramListensBeforeItReadsTheFileOfItsComm
     const std::string junk = Tmp("junk.smp");
     std::ofstream(junk) << "not a sample of any kind";
     QProcess* first = StartProgram("first", m_runtime, {QString::fromStdString(junk)});
-    ASSERT_TRUE(orv_test::PumpUntil([&] { return Answers(Socket()); }, 30000)) << "not listening while it reads";
+    ASSERT_TRUE(SomeoneListens()) << "not listening while it reads";
     // A second start of the same file meanwhile hands it over and ends.
-    QProcess* second = StartProgram("second", m_runtime, {QString::fromStdString(junk)});
-    ASSERT_TRUE(second->waitForFinished(30000));
-    EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_FALSE(WentOn("second"));
+    EXPECT_TRUE(HandsOver("second", junk));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
@@ -229,15 +180,8 @@ TEST_F(OneProgramPerDocumentFile, AnotherNameOfAnOpenFileIsTheDocumentAlreadyOpe
 class AHandedOverFileIsNeverLost : public DesktopProgramTest {
 protected:
     void StartCatchingHandOns() {
-        m_app->EnableDesktopIntegration();
-        ASSERT_TRUE(Start());
-        ASSERT_TRUE(m_app->IsListeningForOpenRequests());
+        ASSERT_NO_FATAL_FAILURE(StartListening());
         m_app->SetHandOnProgram([this](const std::string& p) { m_handedOn.push_back(p); });
-    }
-    // A real second start with the file; true when it handed the file over and ended.
-    bool HandedOverBySecondStart(const std::string& name, const std::string& file) {
-        QProcess* second = StartProgram(name, m_runtime, {QString::fromStdString(file)});
-        return second->waitForFinished(30000) && second->exitCode() == 0 && !WentOn(name);
     }
     std::vector<std::string> m_handedOn;
 };
@@ -251,21 +195,21 @@ TEST_F(AHandedOverFileIsNeverLost, ARequestDuringTheExitQuestionIsOpenedOrHanded
     for (const Case c : {Case{"Yes", orv::IDYES, true}, Case{"No", orv::IDNO, true}, Case{"Cancel", orv::IDCANCEL, false}}) {
         SCOPED_TRACE(c.name);
         m_handedOn.clear();
-        StartCatchingHandOns();
+        ASSERT_NO_FATAL_FAILURE(StartCatchingHandOns());
         const std::string edited = SampleCopy(std::string(c.name) + "-edited.smp");
         const std::string handed = SampleCopy(std::string(c.name) + "-handed.smp");
         OpenWithFileOpen(edited);
         Frame()->GetActiveDocument()->SetModifiedFlag(true);
 
         orv::SetMessageBoxHandler(orv::ShowQtMessageBox);
-        bool taken = false;
+        ::testing::AssertionResult taken = ::testing::AssertionFailure() << "no box came up";
         orv_test::ModalSteps steps({{"MessageBox", [&](QWidget* w) {
                                          // While "Save changes?" is up, a later start hands a file over.
-                                         taken = HandedOverBySecondStart(std::string(c.name) + "second", handed);
+                                         taken = HandsOver(std::string(c.name) + "second", handed);
                                          Pump();
                                          auto* box = dynamic_cast<orv::CMessageBoxDialog*>(w);
                                          ASSERT_NE(box, nullptr);
-                                         box->Button(c.answer)->click();
+                                         QTest::mouseClick(box->Button(c.answer), Qt::LeftButton);
                                      }}});
         Frame()->OnCommand(r::ID_APP_EXIT);
         Pump();
@@ -280,18 +224,15 @@ TEST_F(AHandedOverFileIsNeverLost, ARequestDuringTheExitQuestionIsOpenedOrHanded
             EXPECT_TRUE(orv_test::PumpUntil([&] { return OpenCount(handed) == 1; }, 10000));
             EXPECT_TRUE(m_handedOn.empty());
         }
-        delete m_app->m_pMainWnd;
-        m_app.reset();
-        m_app = std::make_unique<TestApp>();
-        m_app->SetProfileFile(m_dir.filePath("vesku1.ini"));
+        NewProgram();
     }
 }
 
 TEST_F(AHandedOverFileIsNeverLost, ARequestTakenAsTheProgramEndsIsHandedOnAndLaterOnesAreNotTaken) {
-    StartCatchingHandOns();
+    ASSERT_NO_FATAL_FAILURE(StartCatchingHandOns());
     const std::string handed = SampleCopy("handed.smp");
     // Taken while this program does not get to its events, and the program then ends.
-    ASSERT_TRUE(HandedOverBySecondStart("second", handed));
+    ASSERT_TRUE(HandsOver("second", handed));
     Frame()->OnCommand(r::ID_APP_EXIT);
     EXPECT_FALSE(Frame()->isVisible());
     EXPECT_EQ(m_handedOn, std::vector<std::string>{handed});
@@ -324,22 +265,10 @@ TEST_F(RefusedPathsNameTheFile, EachRouteSaysWhichFileAndWhatIsWrong) {
         {"/dev/zero", orv::CDocument::kMsgNotRegularFile},
         {fifo, orv::CDocument::kMsgNotRegularFile},
     };
-    struct Route {
-        const char* name;
-        std::function<void(const std::string&)> open;
-    };
-    const Route routes[] = {
-        {"handed over",
-         [&](const std::string& p) {
-             m_app->OnOpenRequest(p);
-             Pump();
-         }},
-        {"File/Open", [&](const std::string& p) { OpenWithFileOpen(p); }},
-    };
-    for (const Route& route : routes) {
+    for (const OpenRoute route : {OpenRoute::HandedOver, OpenRoute::FileOpen}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(route.name) + " " + c.path);
-            route.open(c.path);
+            SCOPED_TRACE(std::string(Name(route)) + " " + c.path);
+            OpenBy(route, c.path);
             EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Replaced(c.message, c.path)});
             m_boxes->Clear();
             EXPECT_EQ(m_app->GetDocManager().GetOpenDocuments().size(), documents);

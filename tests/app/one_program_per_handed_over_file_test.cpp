@@ -6,7 +6,6 @@
 // a document file is read the wait cursor shows; it is gone afterwards, on a refusal too,
 // and the refusal's box shows the normal pointer.
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +21,6 @@
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <set>
 
 #include "app/desktopintegration.h"
 #include "program_pair_fixture.h"
@@ -35,13 +32,11 @@
 #include "framework/ui/services.h"
 #include "res/resource.h"
 #include "tests/common/modal_steps.h"
-#include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
 namespace {
 
 using namespace orv_apptest;
-using orv_test::ScopedEnv;
 namespace r = orv::res;
 
 // The shape of the pointer the program shows over its windows: -1 when nothing overrides
@@ -54,22 +49,17 @@ int PointerShape() {
 class OneProgramPerHandedOverFile : public ProgramPairTest {};
 
 TEST_F(OneProgramPerHandedOverFile, TakenAtOnceWhileTheRunningProgramIsBusy) {
-    const std::string runtime = PrivateFolder("run");
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
-    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
-    m_app->EnableDesktopIntegration();
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(m_app->IsListeningForOpenRequests());
+    ASSERT_NO_FATAL_FAILURE(StartListening());
     const std::string file = SampleCopy("b.smp");
 
     // The second start's data folder is its own: it registers the document types there only
     // when it goes on as a program of its own with the file.
-    QProcess* second = StartProgram("second", runtime, {QString::fromStdString(file)});
+    QProcess* second = StartProgram("second", m_runtime, {QString::fromStdString(file)});
     // This program's user-interface thread is busy (as with a long read or import) for far
     // longer than a second start waits for an answer: not one event is processed here until
     // the second start has ended, or for 15 s.
     const bool ended = second->waitForFinished(15000);
-    const bool secondWentOn = std::filesystem::exists(Tmp("second data") + "/" + orv::kDesktopEntryFile);
+    const bool secondWentOn = WentOn("second");
     EXPECT_TRUE(ended) << "the second start waited for the busy program";
     EXPECT_FALSE(secondWentOn) << "the second start opened the file itself";
     if (ended) {
@@ -92,31 +82,18 @@ TEST_F(OneProgramPerHandedOverFile, TakenAtOnceWhileTheRunningProgramIsBusy) {
 }
 
 TEST_F(OneProgramPerHandedOverFile, AStoppedProgramNeitherKeepsASecondStartWaitingNorOpensTheFileLater) {
-    const std::string runtime = PrivateFolder("run");
-    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
     // The first program: the real one, started without a file, listening.
-    QProcess* first = StartProgram("first", runtime, {});
-    auto listening = [&] {
-        if (!orv::IsPrivateSocket(socket)) return false;
-        QLocalSocket probe;
-        probe.connectToServer(QString::fromStdString(socket));
-        return probe.waitForConnected(200);
-    };
-    ASSERT_TRUE(orv_test::PumpUntil(listening, 30000));
+    QProcess* first = StartProgram("first", m_runtime, {});
+    ASSERT_TRUE(SomeoneListens());
     ASSERT_TRUE(Stop(first));
 
     // A second start with a file (this test's program) gives up on the stopped program and
     // opens the file itself.
     const std::string file = SampleCopy("b.smp");
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
-    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
-    m_app->EnableDesktopIntegration();
     QElapsedTimer waited;
     waited.start();
-    ASSERT_TRUE(Start({file}));
+    ASSERT_NO_FATAL_FAILURE(StartPastAStoppedProgram(file));
     EXPECT_LT(waited.elapsed(), 20000);
-    EXPECT_FALSE(m_app->HandedOver());
-    EXPECT_EQ(OpenCount(file), 1);
     EXPECT_TRUE(m_boxes->Texts().empty());
 
     // The first program goes on. It gets to the request the second start gave up on, and then
@@ -125,10 +102,7 @@ TEST_F(OneProgramPerHandedOverFile, AStoppedProgramNeitherKeepsASecondStartWaiti
     OpenWatch watch({file, later});
     ASSERT_TRUE(watch.Watching());
     ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
-    QProcess* third = StartProgram("third", runtime, {QString::fromStdString(later)});
-    ASSERT_TRUE(third->waitForFinished(30000));
-    EXPECT_EQ(third->exitCode(), 0) << third->readAllStandardError().toStdString();
-    EXPECT_FALSE(std::filesystem::exists(Tmp("third data")));  // handed over, not opened by itself
+    EXPECT_TRUE(HandsOver("third", later));
     EXPECT_TRUE(orv_test::PumpUntil([&] { return watch.Opened(later); }, 10000));
     EXPECT_FALSE(watch.Opened(file)) << "the stopped program, continued, opened the file too";
     End(first);
@@ -179,35 +153,13 @@ TEST_F(OneProgramPerHandedOverFile, TheWaitCursorShowsWhileADocumentIsRead) {
     EXPECT_FALSE(Start({junk}));
     EXPECT_EQ(pointersAtBoxes(), waitOnce);
     EXPECT_EQ(PointerShape(), -1);
-    delete m_app->m_pMainWnd;
-    m_app.reset();
-    m_app = std::make_unique<TestApp>();
-    m_app->SetProfileFile(m_dir.filePath("vesku1.ini"));
+    NewProgram();
     ASSERT_TRUE(Start());
 
     // File/Open, the recent files and a file handed over by a later start.
-    orv::ScriptedFileDialogs files;
-    struct Route {
-        const char* name;
-        std::function<void(const std::string&)> open;
-    };
-    const Route routes[] = {
-        {"File/Open",
-         [&](const std::string& p) {
-             files.Answer(p);
-             Frame()->OnCommand(r::ID_FILE_OPEN);
-         }},
-        {"recent file",
-         [&](const std::string& p) {
-             m_app->AddToRecentFileList(p);
-             Frame()->OnCommand(r::ID_FILE_MRU_FILE1);
-         }},
-        {"handed over", [&](const std::string& p) { m_app->OnOpenRequest(p); }},
-    };
-    for (const Route& route : routes) {
-        SCOPED_TRACE(route.name);
-        route.open(junk);
-        Pump();
+    for (const OpenRoute route : {OpenRoute::FileOpen, OpenRoute::RecentFile, OpenRoute::HandedOver}) {
+        SCOPED_TRACE(Name(route));
+        OpenBy(route, junk);
         EXPECT_EQ(pointersAtBoxes(), waitOnce);
         EXPECT_EQ(PointerShape(), -1);
     }
@@ -220,9 +172,7 @@ TEST_F(OneProgramPerHandedOverFile, TheWaitCursorShowsWhileADocumentIsRead) {
     const std::string noted = Tmp("a.wcd");
     std::ofstream(noted) << "anything";
     PointerNotingDoc::seen.clear();
-    files.Answer(noted);
-    Frame()->OnCommand(r::ID_FILE_OPEN);
-    Pump();
+    OpenBy(OpenRoute::FileOpen, noted);
     EXPECT_EQ(PointerNotingDoc::seen, waitOnce);
     EXPECT_EQ(OpenCount(noted), 1);
     EXPECT_EQ(PointerShape(), -1);
@@ -235,11 +185,9 @@ TEST_F(OneProgramPerHandedOverFile, TheWaitCursorShowsWhileADocumentIsRead) {
                                      pointerOverBox = PointerShape();
                                      auto* box = dynamic_cast<orv::CMessageBoxDialog*>(w);
                                      ASSERT_NE(box, nullptr);
-                                     box->Button(orv::IDOK)->click();
+                                     QTest::mouseClick(box->Button(orv::IDOK), Qt::LeftButton);
                                  }}});
-    files.Answer(junk);
-    Frame()->OnCommand(r::ID_FILE_OPEN);
-    Pump();
+    OpenBy(OpenRoute::FileOpen, junk);
     EXPECT_EQ(steps.Done(), 1u);
     // The normal pointer: the arrow over the wait cursor, or nothing overriding the box's own.
     EXPECT_TRUE(pointerOverBox == static_cast<int>(Qt::ArrowCursor) || pointerOverBox == -1) << pointerOverBox;
@@ -250,10 +198,9 @@ TEST_F(OneProgramPerHandedOverFile, ASecondStartWhoseConfirmationGoesUnansweredL
     // A listener that takes the request, reads its confirmation and then stalls (as a program
     // stopped at that moment): the file is that program's to open, so the second start ends
     // without opening it too.
-    const std::string runtime = PrivateFolder("run");
     QLocalServer listener;
     listener.setSocketOptions(QLocalServer::UserAccessOption);
-    ASSERT_TRUE(listener.listen(QString::fromStdString(runtime + "/" + orv::kOpenRequestSocket)));
+    ASSERT_TRUE(listener.listen(QString::fromStdString(Socket())));
     QLocalSocket* peer = nullptr;
     QByteArray heard;
     bool confirmed = false;
@@ -275,7 +222,7 @@ TEST_F(OneProgramPerHandedOverFile, ASecondStartWhoseConfirmationGoesUnansweredL
         }
     });
     const std::string file = SampleCopy("b.smp");
-    QProcess* second = StartProgram("second", runtime, {QString::fromStdString(file)});
+    QProcess* second = StartProgram("second", m_runtime, {QString::fromStdString(file)});
     EXPECT_TRUE(orv_test::PumpUntil([&] { return second->state() == QProcess::NotRunning; }, 20000))
         << "the second start went on with the file itself";
     EXPECT_TRUE(confirmed);
@@ -285,24 +232,13 @@ TEST_F(OneProgramPerHandedOverFile, ASecondStartWhoseConfirmationGoesUnansweredL
     End(second);
 }
 
-}  // namespace
-
-namespace {
-
 // A file handed over while a menu is open waits until the menu has closed, as under a modal
 // window: made the active document under the open menu, it would take the menu's command
 // (Save, say) meant for the document the user was working in.
 TEST_F(OneProgramPerHandedOverFile, AFileHandedOverWhileAMenuIsOpenWaitsForTheMenu) {
-    const std::string runtime = PrivateFolder("run");
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
-    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
-    m_app->EnableDesktopIntegration();
-    ASSERT_TRUE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartListening());
     const std::string working = SampleCopy("working.smp"), handed = SampleCopy("handed.smp");
-    orv::ScriptedFileDialogs files;
-    files.Answer(working);
-    Frame()->OnCommand(r::ID_FILE_OPEN);
-    Pump();
+    OpenBy(OpenRoute::FileOpen, working);
     ASSERT_EQ(OpenCount(working), 1);
     QMenu* menu = Frame()->menuBar()->actions().front()->menu();
     ASSERT_NE(menu, nullptr);
@@ -310,10 +246,7 @@ TEST_F(OneProgramPerHandedOverFile, AFileHandedOverWhileAMenuIsOpenWaitsForTheMe
     ASSERT_TRUE(orv_test::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
 
     // A real second start hands the file over while the menu is open.
-    QProcess* second = StartProgram("second", runtime, {QString::fromStdString(handed)});
-    ASSERT_TRUE(orv_test::PumpUntil([&] { return second->state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_FALSE(WentOn("second"));
+    ASSERT_TRUE(HandsOver("second", handed));
     ASSERT_NE(QApplication::activePopupWidget(), nullptr);
     QTest::qWait(500);
     EXPECT_EQ(OpenCount(handed), 0) << "opened under the open menu";

@@ -1,6 +1,7 @@
-// Tests where this test's program and real vesku1 programs meet: a private runtime folder,
-// copies of the example sample, real programs started with folders of their own, and the
-// kernel's file events telling which files any process opened.
+// Tests where this test's program and real vesku1 programs meet: a private runtime folder
+// shared by all of them, copies of the example sample, real programs started with folders of
+// their own, the ways a file reaches this program, and the kernel's file events telling
+// which files any process opened.
 #pragma once
 #include <signal.h>
 #include <sys/resource.h>
@@ -20,22 +21,99 @@
 
 #include "app/desktopintegration.h"
 #include "app_fixture.h"
+#include "framework/ui/filedialogs.h"
 #include "open_watch.h"
+#include "res/resource.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
 namespace orv_apptest {
+
+// How a file reaches the running program.
+enum class OpenRoute { FileOpen, RecentFile, HandedOver };
+
+inline const char* Name(OpenRoute route) {
+    switch (route) {
+        case OpenRoute::FileOpen: return "File/Open";
+        case OpenRoute::RecentFile: return "recent file";
+        case OpenRoute::HandedOver: return "handed over";
+    }
+    return "";
+}
 
 class ProgramPairTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
         orv::SetDesktopToolRunner([](const std::string&, const std::vector<std::string>&) {});
+        // This program's runtime folder is the test's, so it meets the real programs the test
+        // starts there; its data folder is the test's too.
+        m_runtime = PrivateFolder("run");
+        m_runtimeEnv = std::make_unique<orv_test::ScopedEnv>("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_runtime));
+        m_dataEnv = std::make_unique<orv_test::ScopedEnv>("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
     }
     void TearDown() override {
         AppTest::TearDown();
         orv::SetDesktopToolRunner(nullptr);
         for (auto& p : m_programs) End(p.get());
+        m_dataEnv.reset();
+        m_runtimeEnv.reset();
+    }
+    // The socket of the programs of the test's runtime folder.
+    std::string Socket() const { return m_runtime + "/" + orv::kOpenRequestSocket; }
+    // Whether some program comes to answer on the socket (events go on here meanwhile).
+    bool SomeoneListens() const {
+        return orv_test::PumpUntil([this] { return Answers(Socket()); }, 30000);
+    }
+    // This program started as part of the desktop with no file: it listens for later starts.
+    void StartListening() {
+        m_app->EnableDesktopIntegration();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(m_app->IsListeningForOpenRequests());
+    }
+    // This program started as part of the desktop with file while the program listening in
+    // the runtime folder is stopped: it gives up on that program and opens the file itself.
+    void StartPastAStoppedProgram(const std::string& file) {
+        m_app->EnableDesktopIntegration();
+        ASSERT_TRUE(Start({file})) << "handed over: " << m_app->HandedOver() << "; boxes: "
+                                   << (m_boxes->Texts().empty() ? std::string() : m_boxes->Texts().front());
+        EXPECT_FALSE(m_app->HandedOver());
+        EXPECT_EQ(OpenCount(file), 1);
+    }
+    // This program ended, and a new one made in its place (not started yet).
+    void NewProgram() {
+        delete m_app->m_pMainWnd;
+        m_app.reset();
+        m_app = std::make_unique<TestApp>();
+        m_app->SetProfileFile(m_dir.filePath("vesku1.ini"));
+    }
+    // The user (or a later start) gives this program path the given way.
+    void OpenBy(OpenRoute route, const std::string& path) {
+        switch (route) {
+            case OpenRoute::FileOpen: {
+                orv::ScriptedFileDialogs files;
+                files.Answer(path);
+                Frame()->OnCommand(orv::res::ID_FILE_OPEN);
+                break;
+            }
+            case OpenRoute::RecentFile:
+                m_app->AddToRecentFileList(path);
+                Frame()->OnCommand(orv::res::ID_FILE_MRU_FILE1);
+                break;
+            case OpenRoute::HandedOver: m_app->OnOpenRequest(path); break;
+        }
+        Pump();
+    }
+    // A later start with file, in the test's runtime folder: whether it handed the file over
+    // (ended, content, without going on as a program of its own). Events wait here meanwhile.
+    ::testing::AssertionResult HandsOver(const std::string& name, const std::string& file) {
+        QProcess* later = StartProgram(name, m_runtime, {QString::fromStdString(file)});
+        if (!later->waitForFinished(30000)) return ::testing::AssertionFailure() << name << " did not end";
+        if (later->exitCode() != 0)
+            return ::testing::AssertionFailure() << name << " ended with " << later->exitCode() << ": "
+                                                 << later->readAllStandardError().toStdString();
+        if (WentOn(name)) return ::testing::AssertionFailure() << name << " went on as a program of its own";
+        return ::testing::AssertionSuccess();
     }
     std::string Tmp(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
     std::string PrivateFolder(const std::string& name) const {
@@ -110,8 +188,11 @@ protected:
         p->waitForFinished(10000);
     }
     std::vector<std::unique_ptr<QProcess>> m_programs;
+    std::string m_runtime;
 
 private:
+    std::unique_ptr<orv_test::ScopedEnv> m_runtimeEnv, m_dataEnv;
+
     static bool EveryThreadStopped(pid_t pid) {
         std::error_code ec;
         std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec), end;

@@ -30,6 +30,7 @@
 #include "serial/ui/pedigreestructdlg.h"
 #include "simul/markersetdoc.h"
 #include "simul/simuldoc.h"
+#include "tests/app/main_frame_keys.h"
 #include "tests/common/modal_steps.h"
 #include "tests/common/test_files.h"
 #include "tests/results/owner_fixture.h"
@@ -127,21 +128,8 @@ protected:
         ASSERT_EQ(Frame()->GetActiveDocument(), doc);
     }
 
-    bool FrameHasTheKeys() {
-        return orv_test::PumpUntil(
-            [this] {
-                return QApplication::activeWindow() == Frame() && QGuiApplication::focusWindow() == Frame()->windowHandle() &&
-                       QApplication::focusWidget() != nullptr;
-            },
-            10000);
-    }
-
-    // The menu item of a command, brought up to date as its menu does before it shows.
-    QAction* MenuItem(uint32_t id) {
-        QAction* a = Frame()->FindCommandAction(id);
-        if (a != nullptr) Frame()->UpdateMenuCommandUI(qobject_cast<QMenu*>(a->parent()));
-        return a;
-    }
+    bool FrameHasTheKeys() const { return orv_apptest::FrameHasTheKeys(Frame()); }
+    QAction* MenuItem(uint32_t id) const { return orv_apptest::MenuItem(Frame(), id); }
 
     // The user saves doc (its window in front) the given way. Closing answers the "Save
     // changes" question Yes; answer is queued for the question that may follow.
@@ -169,6 +157,28 @@ protected:
     bool IsOpen(CDocument* doc) const {
         const std::vector<CDocument*> open = m_app->GetDocManager().GetOpenDocuments();
         return std::find(open.begin(), open.end(), doc) != open.end();
+    }
+
+    // After a save the given way that wrote mine: the file holds it, and the document is
+    // unmodified, or gone with the window that was closed to save it.
+    void ExpectSaved(Route route, CDocument* doc, const std::string& path, const std::string& mine) {
+        EXPECT_EQ(orv_test::ReadFile(path), mine);
+        if (route == Route::CloseWindow) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            Pump();
+            EXPECT_FALSE(IsOpen(doc));
+        } else {
+            EXPECT_FALSE(doc->IsModified());
+        }
+    }
+
+    // Every document closed without saving, for the next case.
+    void CloseAll() {
+        for (CDocument* d : m_app->GetDocManager().GetOpenDocuments()) {
+            d->SetModifiedFlag(false);
+            CloseDocument(d);
+        }
+        Pump();
     }
 };
 
@@ -215,26 +225,16 @@ TEST_F(SaveAsksBeforeOverwritingANewerFile, AFileSavedElsewhereIsOverwrittenOnly
             const std::string mine = Serialised(*doc);
             SaveBy(route, doc);
             EXPECT_EQ(m_boxes->Texts(), expected);
-            EXPECT_EQ(orv_test::ReadFile(path), mine);
-            if (route == Route::CloseWindow) {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                Pump();
-                EXPECT_FALSE(IsOpen(doc));
-            } else {
-                EXPECT_FALSE(doc->IsModified());
+            ExpectSaved(route, doc, path, mine);
+            if (route != Route::CloseWindow) {
                 // The file it wrote is its own: the next save asks nothing.
                 m_boxes->Clear();
                 doc->SetModifiedFlag(true);
                 SaveBy(route, doc);
                 EXPECT_TRUE(m_boxes->Texts().empty());
                 EXPECT_FALSE(doc->IsModified());
-                CloseDocument(doc);
             }
-            for (CDocument* d : m_app->GetDocManager().GetOpenDocuments()) {
-                d->SetModifiedFlag(false);
-                CloseDocument(d);
-            }
-            Pump();
+            CloseAll();
         }
     }
 }
@@ -264,20 +264,9 @@ TEST_F(SaveAsksBeforeOverwritingANewerFile, AnUnchangedOrDeletedFileSavesWithout
                 SaveBy(route, doc);
                 EXPECT_EQ(m_boxes->Texts(), route == Route::CloseWindow ? std::vector<std::string>{"Save changes to " + name + "?"}
                                                                         : std::vector<std::string>{});
-                EXPECT_EQ(orv_test::ReadFile(path), mine);
-                if (route == Route::CloseWindow) {
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                    Pump();
-                    EXPECT_FALSE(IsOpen(doc));
-                } else {
-                    EXPECT_FALSE(doc->IsModified());
-                }
+                ExpectSaved(route, doc, path, mine);
                 m_boxes->Clear();
-                for (CDocument* d : m_app->GetDocManager().GetOpenDocuments()) {
-                    d->SetModifiedFlag(false);
-                    CloseDocument(d);
-                }
-                Pump();
+                CloseAll();
             }
         }
     }
@@ -400,11 +389,7 @@ TEST_F(SaveAsksBeforeOverwritingANewerFile, TheSaveAtTheEndOfASerialRunAsks) {
             EXPECT_EQ(orv_test::ReadFile(file), Serialised(*study));
             EXPECT_FALSE(study->IsModified());
         }
-        for (CDocument* d : m_app->GetDocManager().GetOpenDocuments()) {
-            d->SetModifiedFlag(false);
-            CloseDocument(d);
-        }
-        Pump();
+        CloseAll();
     }
 }
 

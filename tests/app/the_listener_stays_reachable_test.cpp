@@ -28,13 +28,11 @@
 
 #include "app/desktopintegration.h"
 #include "program_pair_fixture.h"
-#include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
 namespace {
 
 using namespace orv_apptest;
-using orv_test::ScopedEnv;
 
 // A connection to the socket at path that does not wait: the descriptor, or -1 and errno
 // (EAGAIN: the listener's queue is full; ECONNREFUSED or ENOENT: no one listens).
@@ -112,18 +110,14 @@ private:
 
 class TheListenerStaysReachable : public ProgramPairTest {
 protected:
-    // The first program listens on socket.
-    static bool Listening(const std::string& socket) {
-        return orv_test::PumpUntil([&] { return Answers(socket); }, 30000);
-    }
-    // A later start with file is handed over to the program listening in runtime: it ends at
-    // once, content, without going on as a program of its own (which would register the
-    // document types in its data folder), and the file is opened (by the listening program,
-    // as nothing else is there to open it).
-    void HandedOver(const std::string& name, const std::string& runtime, const std::string& file) {
+    // A later start with file is handed over to the program listening in the test's runtime
+    // folder: it ends at once, content, without going on as a program of its own (which would
+    // register the document types in its data folder), and the file is opened (by the
+    // listening program, as nothing else is there to open it).
+    void HandedOver(const std::string& name, const std::string& file) {
         OpenWatch watch({file});
         ASSERT_TRUE(watch.Watching());
-        QProcess* later = StartProgram(name, runtime, {QString::fromStdString(file)});
+        QProcess* later = StartProgram(name, m_runtime, {QString::fromStdString(file)});
         const bool ended = orv_test::PumpUntil([&] { return later->state() == QProcess::NotRunning; }, 20000);
         EXPECT_TRUE(ended) << name << " did not reach the listening program and went on with the file itself";
         if (ended) {
@@ -135,10 +129,9 @@ protected:
 };
 
 TEST_F(TheListenerStaysReachable, AStoppedProgramWithAFullQueueKeepsItsSocket) {
-    const std::string runtime = PrivateFolder("run");
-    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
-    QProcess* first = StartProgram("first", runtime, {});
-    ASSERT_TRUE(Listening(socket));
+    const std::string socket = Socket();
+    QProcess* first = StartProgram("first", m_runtime, {});
+    ASSERT_TRUE(SomeoneListens());
     struct stat before {};
     ASSERT_EQ(lstat(socket.c_str(), &before), 0);
 
@@ -158,14 +151,7 @@ TEST_F(TheListenerStaysReachable, AStoppedProgramWithAFullQueueKeepsItsSocket) {
 
     // A second start (this test's program) gives up on it and opens its file itself; the
     // stopped program still listens, so the second start does not take its place.
-    const std::string file = SampleCopy("b.smp");
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
-    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray::fromStdString(Tmp("data")));
-    m_app->EnableDesktopIntegration();
-    ASSERT_TRUE(Start({file})) << "handed over: " << m_app->HandedOver() << "; boxes: "
-                               << (m_boxes->Texts().empty() ? std::string() : m_boxes->Texts().front());
-    EXPECT_FALSE(m_app->HandedOver());
-    EXPECT_EQ(OpenCount(file), 1);
+    ASSERT_NO_FATAL_FAILURE(StartPastAStoppedProgram(SampleCopy("b.smp")));
     struct stat after {};
     EXPECT_EQ(lstat(socket.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the stopped program's socket was replaced";
@@ -174,24 +160,22 @@ TEST_F(TheListenerStaysReachable, AStoppedProgramWithAFullQueueKeepsItsSocket) {
     CloseAll(queued);
     ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
     const std::string later = SampleCopy("c.smp");
-    HandedOver("third", runtime, later);
+    HandedOver("third", later);
     Pump();
     EXPECT_EQ(OpenCount(later), 0) << "the third start's file went to the second start";
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 TEST_F(TheListenerStaysReachable, AProgramStoppedWhileItMakesItsSocketHoldsUpNoOtherProgram) {
-    const std::string runtime = PrivateFolder("run");
-    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
     // A program stopped (or hung) in the middle of making its socket holds the folder's
     // claim for as long as it is stopped; the test holds it the same way.
-    const int claim = open((runtime + "/" + orv::kListenClaimFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int claim = open((m_runtime + "/" + orv::kListenClaimFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(claim, 0);
     ASSERT_EQ(flock(claim, LOCK_EX | LOCK_NB), 0);
     // A program started meanwhile still comes to listen, and takes a later start's file.
-    QProcess* first = StartProgram("first", runtime, {});
-    EXPECT_TRUE(Listening(socket)) << "the program waits for the stopped one and never listens";
-    HandedOver("second", runtime, SampleCopy("d.smp"));
+    QProcess* first = StartProgram("first", m_runtime, {});
+    EXPECT_TRUE(SomeoneListens()) << "the program waits for the stopped one and never listens";
+    HandedOver("second", SampleCopy("d.smp"));
     EXPECT_EQ(first->state(), QProcess::Running);
     close(claim);
 }
@@ -199,11 +183,10 @@ TEST_F(TheListenerStaysReachable, AProgramStoppedWhileItMakesItsSocketHoldsUpNoO
 TEST_F(TheListenerStaysReachable, ACrowdLargerThanTheFileLimitDoesNotMakeItDeaf) {
     MoreFilesForTheTest files(4096);
     if (!files.ok()) GTEST_SKIP() << "this test may not open enough files";
-    const std::string runtime = PrivateFolder("run");
-    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
+    const std::string socket = Socket();
     // The usual limit of 1,024 open files.
-    QProcess* first = StartProgram("first", runtime, {}, 1024);
-    ASSERT_TRUE(Listening(socket));
+    QProcess* first = StartProgram("first", m_runtime, {}, 1024);
+    ASSERT_TRUE(SomeoneListens());
 
     // 1,100 connections at once that say nothing.
     int stop = 0;
@@ -213,17 +196,16 @@ TEST_F(TheListenerStaysReachable, ACrowdLargerThanTheFileLimitDoesNotMakeItDeaf)
     CloseAll(crowd);
 
     // A later start is still handed over.
-    HandedOver("second", runtime, SampleCopy("d.smp"));
+    HandedOver("second", SampleCopy("d.smp"));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 TEST_F(TheListenerStaysReachable, AFailedAcceptDoesNotEndTheListening) {
     MoreFilesForTheTest files(4096);
     if (!files.ok()) GTEST_SKIP() << "this test may not open enough files";
-    const std::string runtime = PrivateFolder("run");
-    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
-    QProcess* first = StartProgram("first", runtime, {});
-    ASSERT_TRUE(Listening(socket));
+    const std::string socket = Socket();
+    QProcess* first = StartProgram("first", m_runtime, {});
+    ASSERT_TRUE(SomeoneListens());
     const auto pid = static_cast<pid_t>(first->processId());
 
     // The program's limit of open files falls to a few more than it holds, so that its
@@ -248,15 +230,14 @@ TEST_F(TheListenerStaysReachable, AFailedAcceptDoesNotEndTheListening) {
     ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &old, nullptr), 0);
     EXPECT_TRUE(orv_test::PumpUntil([&] { return orv::IsPrivateSocket(socket); }, 10000))
         << "the program stopped listening for good";
-    HandedOver("second", runtime, SampleCopy("d.smp"));
+    HandedOver("second", SampleCopy("d.smp"));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 TEST_F(TheListenerStaysReachable, ASilentConnectionIsDroppedAtItsTimeLimit) {
-    const std::string runtime = PrivateFolder("run");
-    const std::string socket = runtime + "/" + orv::kOpenRequestSocket;
-    QProcess* first = StartProgram("first", runtime, {});
-    ASSERT_TRUE(Listening(socket));
+    const std::string socket = Socket();
+    QProcess* first = StartProgram("first", m_runtime, {});
+    ASSERT_TRUE(SomeoneListens());
     const auto pid = static_cast<qint64>(first->processId());
     // What the program holds once the probes of Listening are gone (the same count twice).
     int held = -1;

@@ -98,20 +98,31 @@ TEST_F(OneProgramPerDocumentFile, AProgramThatDiesLetsGoAndAnUnusableFolderIsRef
         pause();
         _exit(0);
     }
+    // The child goes with the test's end, whatever ends it.
+    struct Killed {
+        pid_t pid;
+        ~Killed() {
+            if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+        }
+    } killed{child};
+    // Its end of the pipe closed here, a child that ends without a word ends the read too.
+    close(ready[1]);
     char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    const ssize_t heard = read(ready[0], &ok, 1);
+    close(ready[0]);
+    ASSERT_EQ(heard, 1);
     ASSERT_EQ(ok, 'y');
     orv::CDocumentFileLock mine;
     int32_t holder = 0;
     EXPECT_EQ(mine.Take(orv::IdentityOfFile(file), &holder), Result::HeldElsewhere);
     EXPECT_EQ(holder, static_cast<int32_t>(child));
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    killed.pid = 0;
     EXPECT_EQ(mine.Take(orv::IdentityOfFile(file)), Result::Taken);
-    close(ready[0]);
-    close(ready[1]);
 
-    // A folder open to others, or a symbolic link to one, holds no locks.
+    // A folder open to others, or a symbolic link (here to the private folder itself), holds
+    // no locks.
     const std::filesystem::path open = dir / "open";
     std::filesystem::create_directory(open);
     std::filesystem::permissions(open, std::filesystem::perms::all);
