@@ -75,14 +75,15 @@ void CloseAll(std::vector<int>& fds) {
     fds.clear();
 }
 
-// The open descriptors of a process; -1 when they cannot be counted.
-int DescriptorCount(qint64 pid) {
+// The open descriptors of a process, or only its sockets; -1 when they cannot be counted.
+int DescriptorCount(qint64 pid, bool socketsOnly = false) {
     std::error_code ec;
     std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end;
     if (ec) return -1;
     int n = 0;
     for (; it != end; it.increment(ec)) {
         if (ec) return -1;
+        if (socketsOnly && std::filesystem::read_symlink(it->path(), ec).string().rfind("socket:", 0) != 0) continue;
         ++n;
     }
     return n;
@@ -239,17 +240,6 @@ TEST_F(TheListenerStaysReachable, ASilentConnectionIsDroppedAtItsTimeLimit) {
     QProcess* first = StartProgram("first", m_runtime, {});
     ASSERT_TRUE(SomeoneListens());
     const auto pid = static_cast<qint64>(first->processId());
-    // What the program holds once the probes of Listening are gone (the same count twice).
-    int held = -1;
-    QElapsedTimer settling;
-    settling.start();
-    for (int last = -2; settling.elapsed() < 5000; QThread::msleep(200)) {
-        Pump();
-        held = DescriptorCount(pid);
-        if (held > 0 && held == last) break;
-        last = held;
-    }
-    ASSERT_GT(held, 0);
 
     // Twenty connections that say nothing, and five that send a request, hear it taken, and
     // never confirm it.
@@ -279,6 +269,12 @@ TEST_F(TheListenerStaysReachable, ASilentConnectionIsDroppedAtItsTimeLimit) {
         ASSERT_EQ(answer, orv::kOpenRequestTaken);
         c.since.restart();
     }
+    // The sockets the program holds with all of them taken: the program takes connections in
+    // the order they came, so the silent ones were taken before the five were answered.
+    // (Sockets only, counted here rather than before the connections: a program on a busy
+    // machine may still be opening descriptors of its own at first.)
+    const int held = DescriptorCount(pid, true);
+    ASSERT_GE(held, static_cast<int>(connections.size()));
 
     // The program closes every one of them at the limit, not before.
     QElapsedTimer waited;
@@ -303,9 +299,10 @@ TEST_F(TheListenerStaysReachable, ASilentConnectionIsDroppedAtItsTimeLimit) {
         }
         close(c.fd);
     }
-    // Their descriptors are free again (give or take what the program opens of its own).
-    EXPECT_TRUE(orv_test::PumpUntil([&] { return DescriptorCount(pid) <= held + 3; }, 3000))
-        << DescriptorCount(pid) << " descriptors held, " << held << " before";
+    // Their descriptors are free again.
+    const int without = held - static_cast<int>(connections.size());
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return DescriptorCount(pid, true) <= without; }, 3000))
+        << DescriptorCount(pid, true) << " sockets held, " << held << " with the connections";
 }
 
 }  // namespace
