@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,6 @@ namespace {
 using namespace orv_apptest;
 using orv::CParamTableDlg;
 using Strings = std::vector<std::string>;
-constexpr const char* kNotANumber = "Please enter a number.";
 
 class EnterEndsACellEdit : public PanelWindowTest {
 protected:
@@ -35,25 +33,15 @@ protected:
         return shown;
     }
 
-    using Opener = std::function<PanelWindow(EnterEndsACellEdit*)>;
-    struct Case {
-        const char* name;
-        Opener open;
-    };
-    static std::vector<Case> Windows() {
-        return {{"segregation", &EnterEndsACellEdit::Segregation},
-                {"variance components", &EnterEndsACellEdit::VarianceComponents},
-                {"segregation of a Simulation", &EnterEndsACellEdit::SimulationSegregation}};
-    }
 };
 
 // Typed, Enter: the row and its cell hold the number, the editor is closed, no run started and
 // nothing said; the panel keeps the keyboard. Esc then changes nothing. The same with Enter of
 // the keypad.
 TEST_F(EnterEndsACellEdit, EnterTakesTheNumberAndEscAfterItChangesNothing) {
-    for (const Case& c : Windows()) {
+    for (const WindowCase& c : Windows()) {
         SCOPED_TRACE(c.name);
-        const PanelWindow w = c.open(this);
+        const PanelWindow w = Open(c);
         ASSERT_NE(w.panel, nullptr);
         CParamTableDlg* p = w.panel;
         auto* pane = qobject_cast<orv::CDialog*>(p->parentWidget());
@@ -104,9 +92,9 @@ TEST_F(EnterEndsACellEdit, EnterTakesTheNumberAndEscAfterItChangesNothing) {
 // "abc" and Enter: the message, and the editor stays open with the text and the keyboard; the
 // row keeps its number from before. Put right, Enter takes the number.
 TEST_F(EnterEndsACellEdit, EnterRefusesATextThatIsNoNumber) {
-    for (const Case& c : Windows()) {
+    for (const WindowCase& c : Windows()) {
         SCOPED_TRACE(c.name);
-        const PanelWindow w = c.open(this);
+        const PanelWindow w = Open(c);
         ASSERT_NE(w.panel, nullptr);
         CParamTableDlg* p = w.panel;
         const int row = EditableRow(*p);
@@ -166,9 +154,9 @@ private:
 // there changes nothing. Shift+Tab likewise. A text that is no number keeps the editor and
 // the keyboard, with the message.
 TEST_F(EnterEndsACellEdit, TabTakesTheNumberAndLeavesNoEditorBehind) {
-    for (const Case& c : Windows()) {
+    for (const WindowCase& c : Windows()) {
         SCOPED_TRACE(c.name);
-        const PanelWindow w = c.open(this);
+        const PanelWindow w = Open(c);
         ASSERT_NE(w.panel, nullptr);
         CParamTableDlg* p = w.panel;
         const int row = EditableRow(*p);
@@ -224,10 +212,10 @@ TEST_F(EnterEndsACellEdit, TabTakesTheNumberAndLeavesNoEditorBehind) {
 // Enter is mu 2's as well, and stays so after Esc.
 TEST_F(EnterEndsACellEdit, RowsEqualToTheCellFollowTheNumberEnterTook) {
     constexpr int kMean2 = 4, kMean3 = 5;
-    const std::vector<Case> windows = {Windows()[0], Windows()[2]};
-    for (const Case& c : windows) {
+    const std::vector<WindowCase> windows = {Windows()[0], Windows()[2]};
+    for (const WindowCase& c : windows) {
         SCOPED_TRACE(c.name);
-        const PanelWindow w = c.open(this);
+        const PanelWindow w = Open(c);
         ASSERT_NE(w.panel, nullptr);
         CParamTableDlg* p = w.panel;
         ChooseConstraint(p, kMean2, 1);  // "=mu3"

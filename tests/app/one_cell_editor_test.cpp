@@ -22,23 +22,9 @@ namespace {
 using namespace orv_apptest;
 using orv::CParamTableDlg;
 using Strings = std::vector<std::string>;
-constexpr const char* kNotANumber = "Please enter a number.";
 
 class OneCellEditorAtATime : public PanelWindowTest {
 protected:
-    using Opener = PanelWindow (PanelWindowTest::*)();
-    struct Case {
-        const char* name;
-        Opener open;
-    };
-    static std::vector<Case> Windows() {
-        return {{"segregation", &OneCellEditorAtATime::Segregation},
-                {"variance components", &OneCellEditorAtATime::VarianceComponents},
-                {"segregation of a Simulation", &OneCellEditorAtATime::SimulationSegregation},
-                {"bivariate segregation", &OneCellEditorAtATime::Bivariate}};
-    }
-    PanelWindow Open(const Case& c) { return (this->*c.open)(); }
-
     // The panels' editors that show in the window.
     static int ShownEditors(QWidget* window) {
         int n = 0;
@@ -100,7 +86,7 @@ protected:
 // A number typed, then a click on a field, then on a list of the model pane: the number is the
 // row's, no editor is left over the cell, nothing is said, and what was clicked has the keys.
 TEST_F(OneCellEditorAtATime, AClickOnAnotherFieldTakesTheNumberAndLeavesNoEditor) {
-    for (const Case& c : Windows()) {
+    for (const WindowCase& c : Windows(true)) {
         SCOPED_TRACE(c.name);
         const PanelWindow w = Open(c);
         ASSERT_NE(w.panel, nullptr);
@@ -176,7 +162,7 @@ TEST_F(OneCellEditorAtATime, AClickOnACellOfTheOtherPaneMovesTheOneEditorThere) 
 // field does not take the keys, the list does not open, no second editor opens. Put right,
 // the click takes the number.
 TEST_F(OneCellEditorAtATime, ATextThatIsNoNumberKeepsItsEditorAgainstAClickElsewhere) {
-    for (const Case& c : Windows()) {
+    for (const WindowCase& c : Windows(true)) {
         SCOPED_TRACE(c.name);
         const PanelWindow w = Open(c);
         ASSERT_NE(w.panel, nullptr);
@@ -191,6 +177,14 @@ TEST_F(OneCellEditorAtATime, ATextThatIsNoNumberKeepsItsEditorAgainstAClickElsew
             ASSERT_GE(otherRow, 0);
             targets.push_back({"a cell of the other pane", w.second});
         }
+        // A real click on the target: on the other pane, at its row's value cell.
+        auto click = [&](const Target& t) {
+            if (t.widget == w.second)
+                ClickAt(w.second, ValuePoint(*w.second, otherRow));
+            else
+                ClickOn(t.widget);
+            Pump();
+        };
         for (const Target& t : targets) {
             SCOPED_TRACE(t.name);
             ASSERT_NE(t.widget, nullptr);
@@ -198,11 +192,7 @@ TEST_F(OneCellEditorAtATime, ATextThatIsNoNumberKeepsItsEditorAgainstAClickElsew
             ASSERT_NO_FATAL_FAILURE(OpenCell(p, row));
             TypeKeys("abc");
             m_boxes->Clear();
-            if (t.widget == w.second)
-                ClickAt(w.second, ValuePoint(*w.second, otherRow));
-            else
-                ClickOn(t.widget);
-            Pump();
+            click(t);
             EXPECT_EQ(m_boxes->Texts(), Strings{kNotANumber});
             EXPECT_TRUE(p->Edit()->isVisible());
             EXPECT_EQ(p->Edit()->text().toStdString(), "abc");
@@ -216,11 +206,7 @@ TEST_F(OneCellEditorAtATime, ATextThatIsNoNumberKeepsItsEditorAgainstAClickElsew
             // Put right, the same click takes the number.
             TypeKeys("0.5");
             m_boxes->Clear();
-            if (t.widget == w.second)
-                ClickAt(w.second, ValuePoint(*w.second, otherRow));
-            else
-                ClickOn(t.widget);
-            Pump();
+            click(t);
             EXPECT_TRUE(m_boxes->Texts().empty());
             Closed(p);
             EXPECT_EQ(r.value, 0.5);

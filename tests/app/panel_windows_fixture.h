@@ -31,8 +31,26 @@ struct PanelWindow {
     orv::CParamTableDlg* second = nullptr;
 };
 
+// What a cell says of a text that is no number.
+constexpr const char* kNotANumber = "Please enter a number.";
+
 class PanelWindowTest : public SegrPanelTest {
 protected:
+    // A window of the table of cases: its name and how it is opened.
+    struct WindowCase {
+        const char* name;
+        PanelWindow (PanelWindowTest::*open)();
+    };
+    // The windows with one parameter panel, and the bivariate window where asked.
+    static std::vector<WindowCase> Windows(bool bivariate = false) {
+        std::vector<WindowCase> cases = {{"segregation", &PanelWindowTest::Segregation},
+                                         {"variance components", &PanelWindowTest::VarianceComponents},
+                                         {"segregation of a Simulation", &PanelWindowTest::SimulationSegregation}};
+        if (bivariate) cases.push_back({"bivariate segregation", &PanelWindowTest::Bivariate});
+        return cases;
+    }
+    PanelWindow Open(const WindowCase& c) { return (this->*c.open)(); }
+
     PanelWindow Shown(QWidget* window, orv::CParamTableDlg* panel, orv::CParamTableDlg* second = nullptr) {
         if (window == nullptr || panel == nullptr) return {};
         window->showMaximized();

@@ -110,14 +110,13 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    // Sample/Import of the table into the empty sample, as proposed; the options dialog is
-    // answered with the pointer it showed noted.
-    orv::CVesku1Doc* ImportSample(orv::CVesku1View* view, const std::string& table, int& pointerAtOptions) {
+    // The program with a sample of the table, imported through Sample/Import as proposed into
+    // its empty sample window: that window.
+    orv::CVesku1View* StartWithSample(const std::string& table) {
+        orv::CVesku1View* view = StartEmpty();
+        if (view == nullptr) return nullptr;
         m_files->Answer(Write("sample.txt", table));
-        orv_test::ModalSteps steps({{"575", [&](QWidget* d) {
-                                         pointerAtOptions = PointerShape();
-                                         Click(d, orv::IDOK);
-                                     }}});
+        orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}});
         Frame()->OnCommand(r::ID_SAMPLE_IMPORT);
         Pump();
         EXPECT_EQ(steps.Done(), 1u);
@@ -126,7 +125,16 @@ protected:
         panel->Spin(orv::CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
         panel->Spin(orv::CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
         PressOk(panel);
-        return view->GetDocument();
+        return view;
+    }
+    // A step that answers the program's real box with its button, noting the pointer it had.
+    static orv_test::ModalStep AnswerBox(int button, int& pointer) {
+        return {"MessageBox", [button, &pointer](QWidget* w) {
+                    pointer = PointerShape();
+                    auto* box = dynamic_cast<orv::CMessageBoxDialog*>(w);
+                    ASSERT_NE(box, nullptr);
+                    QTest::mouseClick(box->Button(button), Qt::LeftButton);
+                }};
     }
 };
 
@@ -209,13 +217,7 @@ TEST_F(TheWaitCursorShowsOnLongTasks, DialogsAndBoxesInsideTheReadHaveTheNormalP
     int atBox = -2;
     std::string boxText;
     {
-        orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }},
-                                    {"MessageBox", [&](QWidget* w) {
-                                         atBox = PointerShape();
-                                         auto* box = dynamic_cast<orv::CMessageBoxDialog*>(w);
-                                         ASSERT_NE(box, nullptr);
-                                         box->Button(orv::IDOK)->click();
-                                     }}});
+        orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }}, AnswerBox(orv::IDOK, atBox)});
         Frame()->OnCommand(r::ID_SAMPLE_IMPORT);
         Pump();
         EXPECT_EQ(steps.Done(), 2u);
@@ -226,11 +228,9 @@ TEST_F(TheWaitCursorShowsOnLongTasks, DialogsAndBoxesInsideTheReadHaveTheNormalP
 }
 
 TEST_F(TheWaitCursorShowsOnLongTasks, ImportsIntoASampleWithIndividualsRunUnderIt) {
-    orv::CVesku1View* view = StartEmpty();
+    orv::CVesku1View* view = StartWithSample(SampleTable(20));
     ASSERT_NE(view, nullptr);
-    int atOptions = -2;
-    orv::CVesku1Doc* doc = ImportSample(view, SampleTable(20), atOptions);
-    ASSERT_NE(doc, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
     ASSERT_EQ(doc->indList.size(), 100u);
     ASSERT_TRUE(m_boxes->Texts().empty());
     PointerNotingView noting(doc);
@@ -300,11 +300,9 @@ TEST_F(TheWaitCursorShowsOnLongTasks, ImportsIntoASampleWithIndividualsRunUnderI
 }
 
 TEST_F(TheWaitCursorShowsOnLongTasks, TraitsDerivedOverTheSampleAreComputedUnderIt) {
-    orv::CVesku1View* view = StartEmpty();
+    orv::CVesku1View* view = StartWithSample(SampleTable(20));
     ASSERT_NE(view, nullptr);
-    int atOptions = -2;
-    orv::CVesku1Doc* doc = ImportSample(view, SampleTable(20), atOptions);
-    ASSERT_NE(doc, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
     const int32_t height = doc->FindTraitKey("Height");
     ASSERT_GE(height, 0);
     PointerNotingView noting(doc);
@@ -339,11 +337,9 @@ TEST_F(TheWaitCursorShowsOnLongTasks, TraitsDerivedOverTheSampleAreComputedUnder
 }
 
 TEST_F(TheWaitCursorShowsOnLongTasks, DocumentsAndTablesAreWrittenUnderIt) {
-    orv::CVesku1View* view = StartEmpty();
+    orv::CVesku1View* view = StartWithSample(SampleTable(10));
     ASSERT_NE(view, nullptr);
-    int atOptions = -2;
-    orv::CVesku1Doc* doc = ImportSample(view, SampleTable(10), atOptions);
-    ASSERT_NE(doc, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
 
     // Sample/Save As Text into a folder that cannot take the file: the box of the refusal
     // comes from inside the writing, under the wait cursor (the recorder shows no window).
@@ -380,12 +376,7 @@ TEST_F(TheWaitCursorShowsOnLongTasks, DocumentsAndTablesAreWrittenUnderIt) {
     orv::SetMessageBoxHandler(orv::ShowQtMessageBox);
     int atQuestion = -2;
     {
-        orv_test::ModalSteps steps({{"MessageBox", [&](QWidget* w) {
-                                         atQuestion = PointerShape();
-                                         auto* box = dynamic_cast<orv::CMessageBoxDialog*>(w);
-                                         ASSERT_NE(box, nullptr);
-                                         box->Button(orv::IDYES)->click();
-                                     }}});
+        orv_test::ModalSteps steps({AnswerBox(orv::IDYES, atQuestion)});
         PointerNotingDoc::written.clear();
         EXPECT_TRUE(orv::SaveModifiedDocument(noted));
         EXPECT_EQ(steps.Done(), 1u);

@@ -117,11 +117,17 @@ TEST_F(TheWaitCursorShowsOnLongTasks, OutOfTurnEndsLeaveTheRightPointer) {
 }
 
 TEST_F(TheWaitCursorShowsOnLongTasks, OffTheUserInterfaceThreadTheHelperDoesNothing) {
-    std::thread worker([] {
+    // The user-interface thread waits meanwhile, so the pointer is read without a race.
+    int duringWork = -2, whileAsking = -2;
+    std::thread worker([&] {
         orv::CWaitCursor wait;
+        duringWork = PointerShape();
         orv::CNormalCursorWhileAsking asking;
+        whileAsking = PointerShape();
     });
     worker.join();
+    EXPECT_EQ(duringWork, -1);
+    EXPECT_EQ(whileAsking, -1);
     EXPECT_EQ(PointerShape(), -1);
 }
 

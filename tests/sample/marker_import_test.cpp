@@ -90,29 +90,6 @@ TEST(MarkerImport, AMarkerThatStaysTextNamesItsGenotypeTexts) {
                                  "string 5, individual A|4: \"7\""});
 }
 
-TEST(MarkerColumnNamesTheCulprit, KeyedRowsOfShortFormsNameOnlyTheOtherText) {
-    // D1 in short forms for every member, but line 13 (id12, B|b2) reads the culprit: A, B
-    // and AB alone make a marker, so the culprit alone kept D1 a text trait, however short.
-    for (const char* culprit : {"ABC", "?", "C", "XY", "A-B", "BA"}) {
-        SCOPED_TRACE(culprit);
-        CVesku1Doc doc;
-        MakeKeyedFamilies(doc);
-        std::string rows;
-        for (int i = 1; i <= 13; ++i)
-            rows += "id" + std::to_string(i) + "\tD1\t" +
-                    (i == 12 ? culprit : (i % 3 == 0 ? "A" : (i % 3 == 1 ? "B" : "AB"))) + "\n";
-        auto s = MarkerImport(doc, rows);
-        MessageBoxRecorder boxes;
-        EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
-        ASSERT_EQ(doc.traitList.size(), 2u);
-        EXPECT_EQ(doc.traitList[1]->m_nType, TraitChar::kText);
-        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
-                                     "Column <D1> is imported as a text trait, not as a marker: these genotypes are "
-                                     "not two alleles joined by \"/\":\r\n"
-                                     "string 13, individual B|b2: \"" + std::string(culprit) + "\""});
-    }
-}
-
 // The members of MakeKeyedFamilies by key: id1 .. id13 in row order.
 std::string KeyedMember(size_t i) {
     static const char* const kMembers[] = {"|S1", "|S2", "A|1", "A|2", "A|3",  "A|4",  "A|5",
@@ -139,6 +116,20 @@ std::string Named(const std::string& heading, const std::vector<std::string>& te
 }
 
 const std::string kNotTwoAlleles = "these genotypes are not two alleles joined by \"/\":";
+
+TEST(MarkerColumnNamesTheCulprit, KeyedRowsOfShortFormsNameOnlyTheOtherText) {
+    // D1 in short forms for every member, but line 13 (id12, B|b2) reads the culprit: A, B
+    // and AB alone make a marker, so the culprit alone kept D1 a text trait, however short.
+    for (const char* culprit : {"ABC", "?", "C", "XY", "A-B", "BA"}) {
+        SCOPED_TRACE(culprit);
+        std::vector<std::string> texts;
+        for (int i = 1; i <= 13; ++i) texts.push_back(i == 12 ? culprit : (i % 3 == 0 ? "A" : (i % 3 == 1 ? "B" : "AB")));
+        CVesku1Doc doc;
+        EXPECT_EQ(ImportD1(texts, doc), std::vector<std::string>{Named(kNotTwoAlleles, texts, {12})});
+        ASSERT_EQ(doc.traitList.size(), 2u);
+        EXPECT_EQ(doc.traitList[1]->m_nType, TraitChar::kText);
+    }
+}
 
 TEST(MarkerColumnNamesTheCulprit, KeyedRowsNameTheTextsOfTheOtherKindThanMostRowsHold) {
     // One pair among short forms: the pair alone (id12).

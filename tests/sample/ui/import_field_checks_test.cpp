@@ -43,11 +43,17 @@ protected:
         Choose(panel->TypeList(), type);
         Control<QLineEdit>(panel, CImportColumnsDlg::IDC_MISSING)->setText(QString::fromStdString(missing));
     }
+    // The program with the example sample opened from a copy: its window.
+    orv::CVesku1View* StartWithTheExample() {
+        if (!Start() || m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")) == nullptr) return nullptr;
+        Pump();
+        return ActiveView();
+    }
     // A sample of families of ten (two founders and their eight children) imported through
     // Sample/Import into an empty sample window of its own (Sample/New after the first), with
     // column M1 of the given texts taken as a marker: text k belongs to member k % 10 + 1 of
     // pedigree P(k / 10 + 1), on line k + 2. The document once the panel's OK is done.
-    orv::CVesku1Doc* ImportMarkerColumn(const std::vector<std::string>& texts, const std::string& missing = "") {
+    orv::CVesku1Doc* ImportMarkerColumn(const std::vector<std::string>& texts) {
         if (!m_started) {
             if (!Start()) return nullptr;
             m_started = true;
@@ -68,7 +74,7 @@ protected:
         if (panel == nullptr) return nullptr;
         panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
         panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
-        SetColumn(panel, 7, 3, missing);  // a marker
+        SetColumn(panel, 7, 3, "");  // a marker
         m_boxes->Clear();
         PressOk(panel);
         EXPECT_EQ(view->GetDocument()->m_pImport, nullptr)
@@ -167,10 +173,7 @@ TEST_F(ImportNamesWhatIsNoNumber, ANewSampleStoresMissingAndNamesEachField) {
 }
 
 TEST_F(ImportNamesWhatIsNoNumber, AddTraitFromTextFile) {
-    ASSERT_TRUE(Start());
-    ASSERT_NE(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")), nullptr);
-    Pump();
-    orv::CVesku1View* view = ActiveView();
+    orv::CVesku1View* view = StartWithTheExample();
     ASSERT_NE(view, nullptr);
     orv::CVesku1Doc* doc = view->GetDocument();
     // A file of numbers of one kind (integers or reals) with one odd field for P01 3 on line 2.
@@ -241,10 +244,7 @@ TEST_F(ImportNamesWhatIsNoNumber, AddTraitFromTextFile) {
 }
 
 TEST_F(ImportNamesWhatIsNoNumber, AddTraitFromTableIntoTheExample) {
-    ASSERT_TRUE(Start());
-    ASSERT_NE(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")), nullptr);
-    Pump();
-    orv::CVesku1View* view = ActiveView();
+    orv::CVesku1View* view = StartWithTheExample();
     ASSERT_NE(view, nullptr);
     orv::CVesku1Doc* doc = view->GetDocument();
     const size_t traits = doc->traitList.size();
@@ -364,6 +364,8 @@ TEST_F(ImportNamesWhatIsNoGenotype, TheColumnStaysTextAndTheMessageNamesTheTexts
 // ---------------------------------------------------------------------------------------
 // A marker column and the texts that kept it from being one
 
+const char* const kNotTwoAlleles = "these genotypes are not two alleles joined by \"/\":";
+
 struct CulpritCase {
     const char* what;
     std::vector<const char*> texts;  // the marker texts, one per member, in row order
@@ -414,44 +416,19 @@ std::vector<CulpritCase> CulpritCases() {
 using MarkerColumnNamesTheCulprit = FieldCheckApp;
 
 TEST_F(MarkerColumnNamesTheCulprit, OnlyTheTextsThatKeptTheColumnFromBeingAMarker) {
-    ASSERT_TRUE(Start());
-    bool first = true;
     for (const CulpritCase& c : CulpritCases()) {
         SCOPED_TRACE(c.what);
-        // Each case imports into an empty sample of its own (Sample/New after the first).
-        if (!first) Frame()->OnCommand(orv::res::ID_FILE_NEW);
-        first = false;
-        Pump();
-        orv::CVesku1View* view = ActiveView();
-        ASSERT_NE(view, nullptr);
-        orv::CVesku1Doc* doc = view->GetDocument();
-        // Families of ten (two founders and their eight children), one member per text: text
-        // k belongs to member k % 10 + 1 of pedigree P(k / 10 + 1), on line k + 2.
-        auto member = [](size_t k) { return "P" + std::to_string(k / 10 + 1) + "|" + std::to_string(k % 10 + 1); };
-        std::string text = "Ped\tId\tFa\tMo\tSex\tPb\tM1\n";
-        for (size_t k = 0; k < c.texts.size(); ++k) {
-            const size_t m = k % 10 + 1;
-            text += "P" + std::to_string(k / 10 + 1) + "\t" + std::to_string(m) + (m > 2 ? "\t1\t2\t" : "\t\t\t") +
-                    (m == 2 ? "2" : "1") + "\t0\t" + c.texts[k] + "\n";
-        }
-        CImportColumnsDlg* panel = ImportThroughMenu(view, "culprit.txt", text);
-        ASSERT_NE(panel, nullptr);
-        panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
-        panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
-        SetColumn(panel, 7, 3, "");  // a marker
-        m_boxes->Clear();
-        PressOk(panel);
-        ASSERT_EQ(doc->m_pImport, nullptr) << (m_boxes->Texts().empty() ? "" : m_boxes->Texts().front());
+        orv::CVesku1Doc* doc = ImportMarkerColumn({c.texts.begin(), c.texts.end()});
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->m_pImport, nullptr);
         ASSERT_EQ(doc->traitList.size(), 1u);
         EXPECT_EQ(doc->traitList[0]->m_nType, TraitChar::kText);
         // A pair is named as not written as most of the column's genotypes are.
-        std::string expected =
-            c.pairNamed ? "Column <M1> is imported as a text trait, not as a marker: these genotypes are not written "
-                          "as most of its genotypes are:"
-                        : "Column <M1> is imported as a text trait, not as a marker: these genotypes are not two "
-                          "alleles joined by \"/\":";
+        std::string expected = std::string("Column <M1> is imported as a text trait, not as a marker: ") +
+                                (c.pairNamed ? "these genotypes are not written as most of its genotypes are:"
+                                             : kNotTwoAlleles);
         for (size_t k : c.named)
-            expected += "\r\nstring " + std::to_string(k + 2) + ", individual " + member(k) + ": \"" + c.texts[k] + "\"";
+            expected += "\r\nstring " + std::to_string(k + 2) + ", individual " + Member(k) + ": \"" + c.texts[k] + "\"";
         ASSERT_EQ(m_boxes->Texts().size(), 1u);
         EXPECT_EQ(m_boxes->Texts()[0], expected);
     }
@@ -459,9 +436,6 @@ TEST_F(MarkerColumnNamesTheCulprit, OnlyTheTextsThatKeptTheColumnFromBeingAMarke
 
 // ---------------------------------------------------------------------------------------
 // Allele names are real names
-
-const char* const kNotTwoAlleles =
-    "these genotypes are not two alleles joined by \"/\":";
 
 // A text whose allele names (split at the first "/", trimmed) are empty or hold a "/" is no
 // genotype: among allele pairs it is named alone; beside a short form A alone (which makes no
@@ -521,10 +495,7 @@ TEST_F(AllelesAreRealNames, SampleImportRefusesTheMarkerAndNamesTheTexts) {
 }
 
 TEST_F(AllelesAreRealNames, AddTraitFromTextFileRefusesTheMarkerAndNamesTheTexts) {
-    ASSERT_TRUE(Start());
-    ASSERT_NE(m_app->OpenDocumentFile(orv_test::ExampleCopy("example.smp")), nullptr);
-    Pump();
-    orv::CVesku1View* view = ActiveView();
+    orv::CVesku1View* view = StartWithTheExample();
     ASSERT_NE(view, nullptr);
     orv::CVesku1Doc* doc = view->GetDocument();
     // Ten values for P01 1 .. P01 10, value k on line k + 1.

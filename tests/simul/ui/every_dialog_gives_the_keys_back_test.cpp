@@ -56,6 +56,14 @@ void PressIn(QWidget* dlg, Qt::Key key) {
     QTest::keyClick(dlg->windowHandle(), key);
 }
 
+// The dialog was closed by what the user did; one left open is a failure, and is closed so
+// that the test goes on.
+void ExpectClosed(QWidget* dlg) {
+    if (!dlg->isVisible()) return;
+    ADD_FAILURE() << NameOf(dlg) << " stays open";
+    static_cast<QDialog*>(dlg)->reject();
+}
+
 // Prints into the PDF file it is given, and only there: a job that the print dialog would
 // send to any other printer is refused, so no test prints on a printer of the machine.
 class PdfOnlyPrintService : public orv::QtPrintService {
@@ -99,22 +107,11 @@ protected:
         SimWindowTest::TearDown();
     }
 
-    // The main frame shown and active with the keys in its active window: the field with them.
-    QWidget* FrameWithTheKeys() {
-        Frame()->show();
-        Frame()->activateWindow();
-        if (!QTest::qWaitForWindowActive(Frame())) ADD_FAILURE() << "the main frame is not active";
-        Pump();
-        QWidget* field = QApplication::focusWidget();
-        EXPECT_TRUE(field != nullptr && field->window() == Frame()) << NameOf(field);
-        return field;
-    }
-
     // A sample with data in front, the keys in its window.
     QWidget* SampleWithTheKeys() {
         orv::CVesku1View* view = OpenSample([](orv::CVesku1Doc& doc) { smptest::MakeTraitSample(doc); });
         EXPECT_NE(view, nullptr);
-        return FrameWithTheKeys();
+        return WithTheKeys(Frame());
     }
 
     // The keys are back in the main frame, in field.
@@ -171,10 +168,7 @@ void CloseAsTheUserDoes(QWidget* dlg, bool ok) {
             if (okButton != nullptr) QTest::mouseClick(okButton, Qt::LeftButton);
         }
     }
-    if (dlg->isVisible()) {
-        ADD_FAILURE() << NameOf(dlg) << " stays open";
-        static_cast<QDialog*>(dlg)->reject();
-    }
+    ExpectClosed(dlg);
 }
 
 TEST_F(EveryDialogGivesTheKeysBack, PrintSetupPrintAndPreviewClosedWithEscOrOk) {
@@ -236,7 +230,7 @@ TEST_F(EveryDialogGivesTheKeysBack, MoreWindowsClosedWithEscOrOkOnTheActiveWindo
     for (int i = 0; i < 10 && Frame()->ChildFrames().size() < 10; ++i) Frame()->OnCommand(r::ID_FILE_NEW);
     Pump();
     ASSERT_GE(Frame()->ChildFrames().size(), 10u);
-    QPointer<QWidget> field = FrameWithTheKeys();
+    QPointer<QWidget> field = WithTheKeys(Frame());
     ASSERT_FALSE(field.isNull());
     QPointer<orv::CMDIChildWnd> active = Frame()->MDIGetActive();
     for (bool ok : {false, true}) {
@@ -251,10 +245,7 @@ TEST_F(EveryDialogGivesTheKeysBack, MoreWindowsClosedWithEscOrOkOnTheActiveWindo
                                              EXPECT_EQ(list->currentItem() != nullptr ? list->currentItem()->text() : QString(),
                                                        active->windowTitle());
                                              PressIn(dlg, ok ? Qt::Key_Return : Qt::Key_Escape);
-                                             if (dlg->isVisible()) {
-                                                 ADD_FAILURE() << "the window list stays open";
-                                                 static_cast<QDialog*>(dlg)->reject();
-                                             }
+                                             ExpectClosed(dlg);
                                          }}});
             ASSERT_TRUE(PressWhereTheKeysAre(Qt::Key_W, Qt::AltModifier));
             orv_test::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
@@ -283,7 +274,7 @@ TEST_F(EveryDialogGivesTheKeysBack, TheColumnPanelOfAnImportTakesTheKeys) {
     }
     Frame()->OnCommand(r::ID_FILE_NEW);
     Pump();
-    ASSERT_FALSE(QPointer<QWidget>(FrameWithTheKeys()).isNull());
+    ASSERT_NE(WithTheKeys(Frame()), nullptr);
     auto* doc = dynamic_cast<orv::CVesku1Doc*>(Frame()->GetActiveDocument());
     ASSERT_NE(doc, nullptr);
     {
@@ -295,10 +286,7 @@ TEST_F(EveryDialogGivesTheKeysBack, TheColumnPanelOfAnImportTakesTheKeys) {
                                          ASSERT_NE(name, nullptr);
                                          name->setText(table);
                                          PressIn(dlg, Qt::Key_Return);
-                                         if (dlg->isVisible()) {
-                                             ADD_FAILURE() << "the file dialog stays open";
-                                             files->reject();
-                                         }
+                                         ExpectClosed(dlg);
                                      }}});
         ASSERT_TRUE(PressWhereTheKeysAre(Qt::Key_I, Qt::ControlModifier));
         Pump();
@@ -349,7 +337,7 @@ TEST_F(EveryDialogGivesTheKeysBack, ABoxAskedByADialogStaysWithTheDialog) {
         // A run set needs iterations to add and a saved document.
         view->runPanel->SetControlText(orv::CSimulRunDlg::IDC_ITERS_ADDED, "5");
         DocOf(view)->SetPathName(m_dir.filePath("study.sim").toStdString());
-        QPointer<QWidget> field = FrameWithTheKeys();
+        QPointer<QWidget> field = WithTheKeys(Frame());
         ASSERT_FALSE(field.isNull());
         bool boxShown = false;
         bool dialogShown = false;
@@ -378,10 +366,7 @@ TEST_F(EveryDialogGivesTheKeysBack, ABoxAskedByADialogStaysWithTheDialog) {
                             << b->frameGeometry().center().y() << ", its dialog at "
                             << dlg->frameGeometry().center().x() << "," << dlg->frameGeometry().center().y();
                         PressIn(b, Qt::Key_Return);
-                        if (b->isVisible()) {
-                            ADD_FAILURE() << "the box stays open";
-                            static_cast<QDialog*>(b)->reject();
-                        }
+                        ExpectClosed(b);
                     }}});
                     PressIn(dlg, Qt::Key_Return);
                     orv_test::PumpUntil([&] { return box.Done() == 1; }, 3000);
@@ -392,10 +377,7 @@ TEST_F(EveryDialogGivesTheKeysBack, ABoxAskedByADialogStaysWithTheDialog) {
                 EXPECT_EQ(QApplication::focusWidget(), edit) << NameOf(QApplication::focusWidget());
                 // Esc there is the dialog's.
                 EXPECT_TRUE(PressWhereTheKeysAre(Qt::Key_Escape));
-                if (dlg->isVisible()) {
-                    ADD_FAILURE() << "Esc left the dialog open";
-                    static_cast<QDialog*>(dlg)->reject();
-                }
+                ExpectClosed(dlg);
             }}});
             Run(view, c.command);
             Pump();

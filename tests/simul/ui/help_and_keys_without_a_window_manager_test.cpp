@@ -33,17 +33,6 @@ namespace r = orv::res;
 
 class HelpAndKeysWithoutAWindowManager : public HelpWindowTest {
 protected:
-    // The main frame shown and active, the keys in its sample window: the field with them.
-    QWidget* MainFrameWithTheKeys() {
-        Frame()->show();
-        Frame()->activateWindow();
-        if (!QTest::qWaitForWindowActive(Frame())) ADD_FAILURE() << "the main frame is not active";
-        Pump();
-        QWidget* field = QApplication::focusWidget();
-        EXPECT_TRUE(field != nullptr && field->window() == Frame()) << NameOf(field);
-        return field;
-    }
-
     // The help window lies on the screen, inside its available area, and touches or covers
     // the window it was asked for from; beside that window when the screen has room for it
     // there, so that the window stays in view.
@@ -110,7 +99,7 @@ TEST_F(HelpAndKeysWithoutAWindowManager, HelpFromTheMainFrameOpensNearItWithTheK
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        QPointer<QWidget> field = MainFrameWithTheKeys();
+        QPointer<QWidget> field = WithTheKeys(Frame());
         ASSERT_FALSE(field.isNull());
         ClearHelpRequests();
         c.ask();
@@ -126,7 +115,7 @@ TEST_F(HelpAndKeysWithoutAWindowManager, HelpFromTheMainFrameOpensNearItWithTheK
 TEST_F(HelpAndKeysWithoutAWindowManager, HelpFromAModalDialogTakesTheKeysAndTheDialogStays) {
     CSimulView* view = OpenSimulation([](CSimulDoc& doc) { MakeSimulation(doc, 0); });
     ASSERT_NE(view, nullptr);
-    MainFrameWithTheKeys();
+    WithTheKeys(Frame());
     bool ran = false;
     auto steps = orv_test::OnNextModal(std::to_string(CSimulPropDlg::IDD), [&](QWidget* dlg) {
         ran = true;
@@ -188,7 +177,7 @@ TEST_F(HelpAndKeysWithoutAWindowManager, AModalDialogThenTheFileDialogGiveTheKey
         // A new empty sample each time, in front (only an empty sample imports).
         Frame()->OnCommand(r::ID_FILE_NEW);
         Pump();
-        QPointer<QWidget> field = MainFrameWithTheKeys();
+        QPointer<QWidget> field = WithTheKeys(Frame());
         ASSERT_FALSE(field.isNull());
         std::vector<orv_test::ModalStep> steps;
         if (c.options) {

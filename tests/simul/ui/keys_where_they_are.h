@@ -32,4 +32,16 @@ inline QWidget* ActiveOnceSettled(QWidget* expected) {
     return QApplication::activeWindow();
 }
 
+// The window shown and made active, as the user brings it to the front: the field that has the
+// keys in it (a failure when the window does not get them).
+inline QWidget* WithTheKeys(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) ADD_FAILURE() << NameOf(window) << " is not active";
+    orv_apptest::Pump();
+    QWidget* field = QApplication::focusWidget();
+    EXPECT_TRUE(field != nullptr && field->window() == window) << NameOf(field);
+    return field;
+}
+
 }  // namespace orv_simtest

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSpinBox>
-#include <QTemporaryDir>
+#include <QTest>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -132,7 +132,31 @@ protected:
 
 // The view's and the frame's cases, and the tree's.
 class MarkerSetView : public MarkerSetWindowBase {};
-class MarSetTree : public MarkerSetWindowBase {};
+class MarSetTree : public MarkerSetWindowBase {
+protected:
+    // Serial/Markers/Import positions of a map file that holds bytes, through the window's
+    // routing and its enable rule: the column panel the tree shows (nullptr when none).
+    CImportColumnsDlg* ImportPositions(CMarkerSetView* view, const QByteArray& bytes) {
+        const QString map = m_dir.filePath("map.txt");
+        QFile f(map);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return nullptr;
+        f.close();
+        EXPECT_TRUE(Enabled(view, r::ID_IMPORT_POSITIONS));
+        if (!Enabled(view, r::ID_IMPORT_POSITIONS)) return nullptr;
+        // The scripted file dialog stays for the rest of the case (the set's closing asks too).
+        m_files.reset();
+        m_files = std::make_unique<ScriptedFileDialogs>();
+        m_files->Answer(map.toStdString());
+        Run(view, r::ID_IMPORT_POSITIONS);
+        orv_apptest::Pump();
+        return dynamic_cast<CImportColumnsDlg*>(HostedImportPanel(*MarTreeOf(view), SetOf(view)));
+    }
+    void TearDown() override {
+        m_files.reset();
+        MarkerSetWindowBase::TearDown();
+    }
+    std::unique_ptr<ScriptedFileDialogs> m_files;
+};
 
 TEST_F(MarkerSetView, FramePanesAndHelp) {
     CMarkerSetView* view = OpenSet(false, 900, 480);
@@ -910,21 +934,7 @@ TEST_F(MarSetTree, APositionsImportTitlesItsChromosomeColumnAsTheListSpellsIt) {
     CMarkerSetView* view = OpenSet(false);
     ASSERT_NE(view, nullptr);
     CMarkerSetDoc* doc = SetOf(view);
-    CMarSetTree* tree = MarTreeOf(view);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString map = dir.filePath("map.txt");
-    {
-        QFile f(map);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("rs1003\t1\t2.5\nrs1007\t1\t7.5\n");
-    }
-    ScriptedFileDialogs files;
-    files.Answer(map.toStdString());
-    ASSERT_TRUE(Enabled(view, r::ID_IMPORT_POSITIONS));
-    Run(view, r::ID_IMPORT_POSITIONS);
-    orv_apptest::Pump();
-    auto* panel = dynamic_cast<CImportColumnsDlg*>(HostedImportPanel(*tree, doc));
+    CImportColumnsDlg* panel = ImportPositions(view, "rs1003\t1\t2.5\nrs1007\t1\t7.5\n");
     ASSERT_NE(panel, nullptr);
     QComboBox* roles = panel->RoleList();
     std::vector<std::string> entries;
@@ -955,22 +965,9 @@ TEST_F(ImportReadsWhatTheFileHolds, AMarkerMapWithAByteOrderMark) {
         CMarkerSetView* view = OpenSet(false);
         ASSERT_NE(view, nullptr);
         CMarkerSetDoc* doc = SetOf(view);
-        CMarSetTree* tree = MarTreeOf(view);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString map = dir.filePath("map.txt");
-        {
-            QFile f(map);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("\xEF\xBB\xBF");
-            if (names) f.write("Marker\tChr\tcM\n");
-            f.write("rs1003\t1\t2.5\nrs1007\t1\t7.5\nrs1011\t2\t1.5\n");
-        }
-        ScriptedFileDialogs files;
-        files.Answer(map.toStdString());
-        Run(view, r::ID_IMPORT_POSITIONS);
-        orv_apptest::Pump();
-        auto* panel = dynamic_cast<CImportColumnsDlg*>(HostedImportPanel(*tree, doc));
+        CImportColumnsDlg* panel =
+            ImportPositions(view, QByteArray("\xEF\xBB\xBF") + (names ? "Marker\tChr\tcM\n" : "") +
+                                      "rs1003\t1\t2.5\nrs1007\t1\t7.5\nrs1011\t2\t1.5\n");
         ASSERT_NE(panel, nullptr);
         if (names) {
             panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
@@ -984,9 +981,12 @@ TEST_F(ImportReadsWhatTheFileHolds, AMarkerMapWithAByteOrderMark) {
             emit panel->RoleList()->activated(entry);
         }
         m_boxes->Clear();
+        // OK pressed with the mouse, as a user does: it shows and is enabled.
         auto* ok = panel->findChild<QAbstractButton*>(QString::number(IDOK));
         ASSERT_NE(ok, nullptr);
-        ok->click();
+        ASSERT_TRUE(ok->isVisible());
+        ASSERT_TRUE(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
         orv_apptest::Pump();
         EXPECT_EQ(doc->m_pImport, nullptr);
         for (const std::string& text : m_boxes->Texts()) EXPECT_EQ(text.find("not found"), std::string::npos) << text;
