@@ -3,6 +3,8 @@
 // statistics it updates.
 #include "simul/serialrun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/profile.h"
+#include "framework/core/regularfile.h"
 #include "optim/optim.h"
 #include "optim/pimodel.h"
 #include "optim/runprotocol.h"
@@ -527,9 +530,16 @@ int CSerialRun::SaveWithBackup() {
             return 1;
         }
     }
-    // The new file's stamp, taken before the rename (which keeps it): the document knows
-    // the file it wrote, so its next save does not take it for someone else's.
-    const FileStamp written = StampOfFile(temp);
+    // The new file stays open until it is in place: the document then knows (and holds)
+    // the very file it wrote, stamped after the renames, so its next save does not take it
+    // for someone else's.
+    const int written = OpenRegularFileForReading(temp);
+    struct Closed {
+        int fd;
+        ~Closed() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closed{written};
     std::error_code ec;
     const std::string backup = BackupPath(path);
     if (fs::exists(path, ec)) {
@@ -544,8 +554,11 @@ int CSerialRun::SaveWithBackup() {
         MessageOnce(CDocument::kMsgFailedToSave);
         return 1;
     }
-    host.Send([this, &path, &written] {
-        doc.RememberFileStamp(path, written);
+    host.Send([this, &path, written] {
+        if (written >= 0)
+            doc.RememberWrittenFile(path, written);
+        else
+            doc.RememberFileStamp(path, StampOfFile(path));
         doc.SetModifiedFlag(false);
     });
     return 0;

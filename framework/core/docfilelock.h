@@ -7,6 +7,12 @@
 // identity in a private folder of the user's (the runtime folder); the file holds the
 // program's process id. The system drops the lock when the program ends or dies, so a
 // killed program never keeps a file from opening elsewhere.
+//
+// A hold keeps the document file itself open (read-only) for as long as it holds it. A
+// device and inode name a file only while the file exists: once another tool replaced or
+// deleted the document's file, a new file in the folder may get the freed inode number, and
+// a hold by number alone would then keep that unrelated file from opening anywhere. An open
+// file keeps its inode, so the number stays the held file's until the hold goes.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -52,17 +58,28 @@ public:
     CDocumentFileLock(const CDocumentFileLock&) = delete;
     CDocumentFileLock& operator=(const CDocumentFileLock&) = delete;
 
-    // Takes the file of that identity for this program; a hold on another file is let go
-    // once this one is held (a save replaces the file by a new one of the same name). The identity is kept whatever the result, so the program still knows the file
-    // under other names. holderPid (may be null) gets the other program's process id when
-    // it is HeldElsewhere (0 when that program has not yet written it).
-    Result Take(const FileIdentity& identity, int32_t* holderPid = nullptr);
+    // Takes the file path names (symbolic links followed) for this program; a hold on
+    // another file is let go once this one is held (a save replaces the file by a new one of
+    // the same name). The file is kept open while it is held (never waiting on a pipe); one
+    // that another program holds is not opened at all. A path that names no regular file is
+    // Taken with nothing held and no identity. The identity is kept whatever the result, so
+    // the program still knows the file under other names. holderPid (may be null) gets the
+    // other program's process id when it is HeldElsewhere (0 when that program has not yet
+    // written it).
+    Result Take(const std::string& path, int32_t* holderPid = nullptr);
+    // The same for the file open at fd (a file just written, whatever its name is now); fd
+    // stays the caller's, the hold opens the file again for itself.
+    Result Take(int fd, int32_t* holderPid = nullptr);
     void Release();
+    // The identity of the file held (from the open file itself; not known when none is).
     const FileIdentity& Identity() const { return m_identity; }
     bool IsHeld() const { return m_fd >= 0; }
 
 private:
-    int m_fd = -1;
+    // Lets go of what was held and keeps these instead.
+    void Adopt(int lockFd, std::string lockPath, int file, const FileIdentity& identity);
+    int m_fd = -1;      // the lock file
+    int m_file = -1;    // the document file, open while the hold names it
     std::string m_lockPath;
     FileIdentity m_identity;
 };

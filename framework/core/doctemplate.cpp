@@ -78,7 +78,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const std::string& path, bool /*makeVi
     } else {
         CDocumentFileLock hold;
         if (!TakeDocumentFile(path, hold)) return nullptr;
-        if (!doc->OnOpenDocument(path)) return nullptr;
+        if (!ReadHeldDocumentFile(*doc, path, hold)) return nullptr;
         doc->SetPathName(path);
         doc->FileLock() = std::move(hold);
     }
@@ -155,7 +155,8 @@ CDocument* CDocManager::OpenDocumentFile(const std::string& pathIn) {
             return nullptr;
         }
         // The same file under another name (a hard or symbolic link, "./", "../") is the
-        // document already open.
+        // document already open. A hold keeps its file open, so the inode number it names
+        // is that file's and no other's.
         const FileIdentity identity = IdentityOfFile(path);
         for (CDocument* doc : GetOpenDocuments())
             if (doc->FileLock().Identity() == identity) return doc;
@@ -213,7 +214,7 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
 
 bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold) {
     int32_t holder = 0;
-    if (hold.Take(IdentityOfFile(path), &holder) != CDocumentFileLock::Result::HeldElsewhere) return true;
+    if (hold.Take(path, &holder) != CDocumentFileLock::Result::HeldElsewhere) return true;
     // A document of this program itself holds it (a window opening a file for itself while
     // another document has it): as before, it opens.
     if (holder == static_cast<int32_t>(::getpid())) return true;
@@ -231,8 +232,24 @@ bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold) {
 bool IsDocumentFileHeldElsewhere(const std::string& path) {
     CDocumentFileLock probe;
     int32_t holder = 0;
-    return probe.Take(IdentityOfFile(path), &holder) == CDocumentFileLock::Result::HeldElsewhere &&
+    return probe.Take(path, &holder) == CDocumentFileLock::Result::HeldElsewhere &&
            holder != static_cast<int32_t>(::getpid());
+}
+
+bool ReadHeldDocumentFile(CDocument& doc, const std::string& path, CDocumentFileLock& hold) {
+    // Another tool may put a new file at the name between the hold and the read (its own
+    // save): the document would then hold one file and show another. It reads again, holding
+    // the new file, until the file read is the file held.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0 && !TakeDocumentFile(path, hold)) return false;
+        if (!doc.OnOpenDocument(path)) return false;
+        const FileIdentity& held = hold.Identity();
+        const FileStamp read = doc.KnownFileStamp(path);
+        if (!held.known || !read.exists || (held.device == read.device && held.inode == read.inode)) return true;
+    }
+    doc.DeleteContents();
+    MessageBox(CDocument::kMsgFailedToOpen, std::string(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 }  // namespace orv

@@ -134,4 +134,10 @@ bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold);
 // Whether another running program of the user holds the file at path now.
 bool IsDocumentFileHeldElsewhere(const std::string& path);
 
+// Reads the file at path into doc (OnOpenDocument) while hold holds it, so that the file
+// read is the file held: when the name was given to another file in between, that file is
+// taken (TakeDocumentFile) and read instead. False when the read failed or the file could
+// not be taken (the user was told why).
+bool ReadHeldDocumentFile(CDocument& doc, const std::string& path, CDocumentFileLock& hold);
+
 }  // namespace orv

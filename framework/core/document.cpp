@@ -92,8 +92,11 @@ mode_t CurrentUmask() {
 // Writes bytes to path through a temporary file in the same folder and a rename, so the
 // old file stays whole until the new one is complete. A symbolic link is followed (the
 // file it names is replaced, the link stays). Returns 0 or the errno of the failure; on
-// success stamp is the stamp of the file written (taken before the rename, which keeps it).
-int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, FileStamp& stamp) {
+// success written is a read-only descriptor of the file written (the caller's to close; -1
+// when none could be had) and stamp its stamp taken after the rename: renaming a file
+// changes its status-change time, which the stamp covers.
+int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, FileStamp& stamp, int& written) {
+    written = -1;
     std::string target = path;
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
@@ -127,11 +130,23 @@ int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& byt
     }
     if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
     if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (err == 0) stamp = StampOfDescriptor(fd);
+    // The file written stays open past the rename (read-only), so its stamp and the hold
+    // are taken from that very file, not from whatever the name holds by then.
+    int kept = -1;
+    if (err == 0) {
+        kept = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+        if (kept < 0) kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) ::unlink(temp.c_str());
-    return err;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        if (kept >= 0) ::close(kept);
+        return err;
+    }
+    stamp = StampOfDescriptor(kept);
+    written = kept;
+    return 0;
 }
 
 }  // namespace
@@ -280,17 +295,49 @@ bool CDocument::OnSaveDocument(const std::string& path) {
         ReportSaveLoadFailure(kMsgFailedToSave);
         return false;
     }
-    FileStamp written;
-    int err = WriteFileAtomically(path, bytes, written);
+    FileStamp stamp;
+    int written = -1;
+    int err = WriteFileAtomically(path, bytes, stamp, written);
     if (err != 0) {
         ReportSaveLoadFailure(FileErrorMessage(err, true, path));
         return false;
     }
-    // The write put a new file in the old one's place: the document holds that one now.
-    if (m_fileLock.Identity().known && FullPath(path) == m_strPathName) m_fileLock.Take(IdentityOfFile(path));
-    RememberFileStamp(path, written);
+    if (written >= 0) {
+        RememberWrittenFile(path, written);
+        ::close(written);
+    } else {
+        RememberFileStamp(path, stamp);
+    }
     SetModifiedFlag(false);
     return true;
+}
+
+void CDocument::RememberWrittenFile(const std::string& path, int fd) {
+    RememberFileStamp(path, StampOfDescriptor(fd));
+    // The write put a new file in the old one's place: the document holds that one now, the
+    // very file written (another tool may have put yet another file at the name since).
+    if (m_fileLock.Identity().known && FullPath(path) == m_strPathName) m_fileLock.Take(fd);
+}
+
+FileStamp CDocument::KnownFileStamp(const std::string& path) const {
+    auto known = m_knownFiles.find(FullPath(path));
+    return known != m_knownFiles.end() ? known->second : FileStamp{};
+}
+
+void CDocument::HoldOwnFile() {
+    const FileStamp written = KnownFileStamp(m_strPathName);
+    const auto isWritten = [&written](const FileIdentity& id) {
+        return !written.exists || (id.known && id.device == written.device && id.inode == written.inode);
+    };
+    // Its save already holds the file it wrote (a save under its own name).
+    if (written.exists && isWritten(m_fileLock.Identity())) return;
+    CDocumentFileLock hold;
+    hold.Take(m_strPathName);
+    // Another file at the name by now is not the document's: it holds none rather than that.
+    if (isWritten(hold.Identity()))
+        m_fileLock = std::move(hold);
+    else
+        m_fileLock.Release();
 }
 
 bool CDocument::DoFileSave() {

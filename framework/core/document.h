@@ -129,6 +129,19 @@ public:
     // Remembers stamp as the state of the file at path that this document read or wrote
     // last (for a save written by other means than OnSaveDocument, such as a run's autosave).
     void RememberFileStamp(const std::string& path, const FileStamp& stamp);
+    // After this document's contents were written to a new file and renamed to path: fd is
+    // open on the file written. Its stamp is taken now, from the open file (the rename
+    // changed its status-change time, so a stamp taken before would not match the file the
+    // next save finds), and when path is the document's own held file the hold moves to
+    // that very file. fd stays the caller's.
+    void RememberWrittenFile(const std::string& path, int fd);
+    // The stamp remembered for path (exists false when none).
+    FileStamp KnownFileStamp(const std::string& path) const;
+    // Holds the file at the document's path name after a save gave the document that name
+    // (Save As, a run's new file): the file the document last wrote there, found by its
+    // stamp's device and inode. When another file has taken the name since, the document
+    // holds nothing rather than that file.
+    void HoldOwnFile();
     // Whether the last OnSaveDocument wrote nothing because the user answered No.
     bool SaveDeclined() const { return m_bSaveDeclined; }
 

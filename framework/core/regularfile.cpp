@@ -10,6 +10,12 @@ namespace orv {
 
 namespace {
 
+// The modification time can be set back (touch -r, cp -p, tools that keep times), so a file
+// rewritten in place with its size and time kept would pass for unchanged by those alone;
+// the status-change time cannot be set by anyone and moves with every write, so it is part
+// of the stamp. It also moves with a change of mode, owner or links and with a rename: such
+// a file then counts as changed too, which errs on the side of asking. A writer therefore
+// takes the stamp of a file it wrote after it renamed it into place.
 FileStamp StampOfStat(const struct stat& st) {
     FileStamp s;
     s.exists = true;
@@ -17,6 +23,7 @@ FileStamp StampOfStat(const struct stat& st) {
     s.inode = static_cast<uint64_t>(st.st_ino);
     s.size = static_cast<int64_t>(st.st_size);
     s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return s;
 }
 

@@ -10,15 +10,16 @@
 namespace orv {
 
 // What tells one state of a file from another: which file it is (device and inode: an
-// atomic save puts a new inode in the name's place), its size and the time of its last
-// change to the nanosecond. Two stamps of one name that differ mean the file was replaced
-// or written meanwhile.
+// atomic save puts a new inode in the name's place), its size, the time of its last change
+// and the time of its last status change, to the nanosecond. Two stamps of one name that
+// differ mean the file was replaced or written meanwhile (what counts: StampOfStat).
 struct FileStamp {
     bool exists = false;  // false: there was no file (or it could not be looked at)
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = 0;
     int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
 

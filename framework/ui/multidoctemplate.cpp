@@ -72,7 +72,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, bool mak
             // start, File/Open, the recent files, the documents a window opens for itself):
             // the wait cursor shows while the file is read, and goes before the window is made.
             CWaitCursor wait;
-            ok = doc->OnOpenDocument(path);
+            ok = ReadHeldDocumentFile(*doc, path, hold);
         }
         if (ok) {
             doc->SetPathName(path);
@@ -155,8 +155,8 @@ void SetSavedPathName(CDocument* doc, const std::string& path) {
     if (doc == nullptr) return;
     doc->SetPathName(path);
     // The document holds the file it now has (Save As: another file; Save: the new file the
-    // save put in the old one's place).
-    doc->FileLock().Take(IdentityOfFile(doc->GetPathName()));
+    // save put in the old one's place): the file it wrote, not another one at the name.
+    doc->HoldOwnFile();
     if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
     for (CMDIChildWnd* f : FramesOfDocument(doc)) f->OnUpdateFrameTitle();
 }

@@ -3,8 +3,10 @@
 // in one was lost, without a word, when the other saved. Now Save, Ctrl+S and the save of a
 // closing window or of the program's exit ask, naming the file, with No (write nothing) the
 // default; No leaves the other program's file and keeps the document modified (and the
-// window open), Yes writes. A file the document wrote itself, or one deleted meanwhile, is
-// written without a question. The same holds for the save a serial run makes when it ends.
+// window open), Yes writes. A file rewritten in place with its size and time kept asks too. A
+// file the document wrote itself (saved twice, the second save finds the first one's file),
+// or one deleted meanwhile, is written without a question. The same holds for the save a serial run makes when it ends.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,6 +299,47 @@ TEST_F(SaveAsksBeforeOverwritingANewerFile, AFileWrittenInPlaceAsks) {
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Question(path)});
     EXPECT_EQ(orv_test::ReadFile(path), other);
     EXPECT_TRUE(doc->IsModified());
+}
+
+// A file rewritten in place with its size and modification time kept (dd conv=notrunc of a
+// few bytes, then touch -r to the time it had, as cp -p or a tool that keeps times leaves
+// it) counts as changed too: its status-change time moved, and nobody can set that back.
+TEST_F(SaveAsksBeforeOverwritingANewerFile, AFileRewrittenInPlaceWithItsSizeAndTimeKeptAsks) {
+    for (const char* ext : kKinds) {
+        SCOPED_TRACE(ext);
+        CDocument* doc = OpenKind(ext);
+        ASSERT_NE(doc, nullptr);
+        const std::string path = doc->GetPathName();
+        doc->SetModifiedFlag(true);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        ASSERT_GE(before.st_size, 4);
+        // The file system's clock moves on in steps of a few milliseconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::string other = orv_test::ReadFile(path);
+        const size_t at = other.size() / 2 - 2;
+        for (size_t i = at; i < at + 4; ++i) other[i] = static_cast<char>(other[i] ^ 0x5A);
+        {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, other.data() + at, 4, static_cast<off_t>(at)), 4);
+            ::close(fd);
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+        SaveBy(Route::CtrlS, doc);
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Question(path)});
+        EXPECT_EQ(orv_test::ReadFile(path), other);
+        EXPECT_TRUE(doc->IsModified());
+        CloseAll();
+    }
 }
 
 // Sample/Exit: "Save changes?" Yes, then the question; No keeps the program and every

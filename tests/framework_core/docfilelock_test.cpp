@@ -1,14 +1,19 @@
 // The hold of a program on a document file: one holder at a time, whatever name the file is
 // reached by; the holder's process id for the others to name; the hold moved to the new file
-// a save puts in the old one's place before the old hold goes; nothing left behind; and a
-// program that dies lets go of what it held.
+// a save puts in the old one's place before the old hold goes; nothing left behind; a
+// program that dies lets go of what it held; and a hold names only the file it took, even
+// after another tool replaced or deleted that file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 
 #include "framework/core/docfilelock.h"
 #include "tests/common/scratch_dir.h"
@@ -44,28 +49,28 @@ TEST_F(OneProgramPerDocumentFile, OneHolderUnderEveryNameAndTheHolderNamed) {
     EXPECT_EQ(std::filesystem::status(locks).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 
     orv::CDocumentFileLock first;
-    ASSERT_EQ(first.Take(orv::IdentityOfFile(file)), Result::Taken);
+    ASSERT_EQ(first.Take(file), Result::Taken);
     EXPECT_TRUE(first.IsHeld());
     for (const std::string name : {(dir / "hard.smp").string(), (dir / "soft.smp").string(), (dir / "." / "x.smp").string()}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(orv::IdentityOfFile(name) == first.Identity());
         orv::CDocumentFileLock second;
         int32_t holder = 0;
-        EXPECT_EQ(second.Take(orv::IdentityOfFile(name), &holder), Result::HeldElsewhere);
+        EXPECT_EQ(second.Take(name, &holder), Result::HeldElsewhere);
         EXPECT_EQ(holder, static_cast<int32_t>(getpid()));
         EXPECT_FALSE(second.IsHeld());
     }
     first.Release();
     EXPECT_EQ(LockFiles(), 0u);
     orv::CDocumentFileLock again;
-    EXPECT_EQ(again.Take(orv::IdentityOfFile((dir / "hard.smp").string())), Result::Taken);
+    EXPECT_EQ(again.Take((dir / "hard.smp").string()), Result::Taken);
 }
 
 TEST_F(OneProgramPerDocumentFile, ASaveMovesTheHoldToTheNewFileBeforeTheOldOneGoes) {
     const std::string file = (dir / "x.smp").string();
     std::ofstream(file) << "old";
     orv::CDocumentFileLock hold;
-    ASSERT_EQ(hold.Take(orv::IdentityOfFile(file)), Result::Taken);
+    ASSERT_EQ(hold.Take(file), Result::Taken);
     const orv::FileIdentity before = hold.Identity();
     // A save writes a new file beside the old one and renames it over.
     std::ofstream(file + ".new") << "new";
@@ -74,14 +79,86 @@ TEST_F(OneProgramPerDocumentFile, ASaveMovesTheHoldToTheNewFileBeforeTheOldOneGo
     ASSERT_FALSE(after == before);
     {
         orv::CDocumentFileLock other;
-        EXPECT_EQ(other.Take(after), Result::Taken) << "the new file is nobody's until the document takes it";
+        EXPECT_EQ(other.Take(file), Result::Taken) << "the new file is nobody's until the document takes it";
     }
-    EXPECT_EQ(hold.Take(after), Result::Taken);
+    EXPECT_EQ(hold.Take(file), Result::Taken);
     orv::CDocumentFileLock other;
     int32_t holder = 0;
-    EXPECT_EQ(other.Take(orv::IdentityOfFile(file), &holder), Result::HeldElsewhere);
+    EXPECT_EQ(other.Take(file, &holder), Result::HeldElsewhere);
     EXPECT_EQ(holder, static_cast<int32_t>(getpid()));
     EXPECT_EQ(LockFiles(), 1u);
+}
+
+// The inode number of a file deleted in a folder, and whether a new file in that folder got
+// it again within bound files (ext4 gives it to one of the next few).
+struct Reuse {
+    bool found = false;
+    int files = 0;
+};
+
+Reuse NewFilesUntilInode(const std::filesystem::path& folder, const std::string& prefix, ino_t inode, int bound,
+                         const std::function<void(const std::string&)>& each = {}) {
+    Reuse r;
+    for (r.files = 1; r.files <= bound; ++r.files) {
+        const std::string name = (folder / (prefix + std::to_string(r.files) + ".smp")).string();
+        std::ofstream(name) << "new file " << r.files;
+        if (each) each(name);
+        struct stat st {};
+        if (stat(name.c_str(), &st) == 0 && st.st_ino == inode) {
+            r.found = true;
+            break;
+        }
+    }
+    return r;
+}
+
+// Another tool replaces the held file by a rename, or deletes it; new files made in the
+// folder then never get the held file's inode number (the hold keeps that file), so none of
+// them counts as held. A file system that hands out freed numbers at once shows the fault
+// most directly; on one that does not, the check is only that the new files are free.
+TEST_F(OneProgramPerDocumentFile, AHoldNamesOnlyItsOwnFileAfterTheFileWasReplacedOrDeleted) {
+    constexpr int kBound = 64;
+    // Does this file system give a freed number to a new file within the bound?
+    const std::filesystem::path probeDir = dir / "probe";
+    std::filesystem::create_directory(probeDir);
+    const std::string probe = (probeDir / "probe").string();
+    std::ofstream(probe) << "probe";
+    struct stat pst {};
+    ASSERT_EQ(stat(probe.c_str(), &pst), 0);
+    ASSERT_EQ(unlink(probe.c_str()), 0);
+    const bool reuses = NewFilesUntilInode(probeDir, "p", pst.st_ino, kBound).found;
+    if (!reuses) std::cout << "[ note ] this file system did not reuse a freed inode number within " << kBound
+                           << " files; the new files are only seen to be free\n";
+
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "the held file deleted" : "the held file replaced by a rename");
+        const std::filesystem::path folder = dir / (deleted ? "deleted" : "replaced");
+        std::filesystem::create_directory(folder);
+        const std::string file = (folder / "x.smp").string();
+        std::ofstream(file) << "x";
+        orv::CDocumentFileLock hold;
+        ASSERT_EQ(hold.Take(file), Result::Taken);
+        const orv::FileIdentity held = hold.Identity();
+        if (deleted) {
+            ASSERT_EQ(unlink(file.c_str()), 0);
+        } else {
+            std::ofstream(file + ".new") << "other";
+            std::filesystem::rename(file + ".new", file);
+            EXPECT_FALSE(orv::IdentityOfFile(file) == held);
+            orv::CDocumentFileLock other;
+            EXPECT_EQ(other.Take(file), Result::Taken) << "the file now at the name is nobody's";
+        }
+        EXPECT_TRUE(hold.IsHeld());
+        EXPECT_TRUE(hold.Identity() == held);
+        const Reuse r = NewFilesUntilInode(folder, "z", static_cast<ino_t>(held.inode), kBound, [&](const std::string& name) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(orv::IdentityOfFile(name) == hold.Identity());
+            orv::CDocumentFileLock other;
+            int32_t holder = 0;
+            EXPECT_EQ(other.Take(name, &holder), Result::Taken) << "held by " << holder;
+        });
+        EXPECT_FALSE(r.found) << "a new file got the held file's inode number";
+    }
 }
 
 TEST_F(OneProgramPerDocumentFile, AProgramThatDiesLetsGoAndAnUnusableFolderIsRefused) {
@@ -93,7 +170,7 @@ TEST_F(OneProgramPerDocumentFile, AProgramThatDiesLetsGoAndAnUnusableFolderIsRef
     ASSERT_GE(child, 0);
     if (child == 0) {
         orv::CDocumentFileLock held;
-        const char ok = held.Take(orv::IdentityOfFile(file)) == Result::Taken ? 'y' : 'n';
+        const char ok = held.Take(file) == Result::Taken ? 'y' : 'n';
         if (write(ready[1], &ok, 1) != 1) _exit(1);
         pause();
         _exit(0);
@@ -114,12 +191,12 @@ TEST_F(OneProgramPerDocumentFile, AProgramThatDiesLetsGoAndAnUnusableFolderIsRef
     ASSERT_EQ(ok, 'y');
     orv::CDocumentFileLock mine;
     int32_t holder = 0;
-    EXPECT_EQ(mine.Take(orv::IdentityOfFile(file), &holder), Result::HeldElsewhere);
+    EXPECT_EQ(mine.Take(file, &holder), Result::HeldElsewhere);
     EXPECT_EQ(holder, static_cast<int32_t>(child));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     killed.pid = 0;
-    EXPECT_EQ(mine.Take(orv::IdentityOfFile(file)), Result::Taken);
+    EXPECT_EQ(mine.Take(file), Result::Taken);
 
     // A folder open to others, or a symbolic link (here to the private folder itself), holds
     // no locks.
