@@ -58,7 +58,13 @@ int main(int argc, char** argv) {
     // which hands it to whichever program listens by then, or opens it itself.
     app.SetHandOnProgram(
         [](const std::string& path) { StartDetached(QCoreApplication::applicationFilePath(), path); });
-    if (!app.InitInstance()) return 0;
+    // A start that ends in InitInstance (its file handed over, or its own file not opened)
+    // ends through ExitInstance too, as in the class library: files handed over to it
+    // meanwhile are handed on rather than dropped.
+    if (!app.InitInstance()) {
+        app.ExitInstance();
+        return 0;
+    }
     orv::SetMessageBoxParent(app.m_pMainWnd);
     const int rc = app.Run();
     app.ExitInstance();
