@@ -4,6 +4,7 @@
 
 #include "framework/core/msgbox.h"
 #include "framework/core/profile.h"
+#include "framework/core/text.h"
 #include "framework/ui/filedialogs.h"
 #include "framework/ui/help.h"
 #include "framework/ui/mdichild.h"
@@ -77,7 +78,15 @@ void CWinApp::LoadStdProfileSettings(int maxMru) {
 }
 
 void CWinApp::SaveStdProfileSettings() {
-    if (m_pRecentFileList) m_pRecentFileList->WriteList(GetProfile());
+    if (m_pRecentFileList) {
+        // The profile holds text: a path that is not valid UTF-8 would be read back as the
+        // name of another file, or of none, so such a path stays in the list of this session
+        // only.
+        CRecentFileList kept = *m_pRecentFileList;
+        for (int i = kept.GetSize() - 1; i >= 0; --i)
+            if (!IsValidUtf8(kept[i])) kept.Remove(i);
+        kept.WriteList(GetProfile());
+    }
     if (auto* qs = dynamic_cast<QSettingsProfile*>(&GetProfile())) qs->Sync();
 }
 

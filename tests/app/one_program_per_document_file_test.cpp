@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,24 @@ std::string Replaced(std::string text, const std::string& path, const std::strin
     text.replace(text.find("%1"), 2, path);
     if (!pid.empty()) text.replace(text.find("%2"), 2, pid);
     return text;
+}
+
+// The real program started with one argument given as bytes: QProcess passes its arguments
+// through QString, which changes a name that is not valid UTF-8, so a shell puts the bytes
+// back from their octal escapes and becomes the program. The environment is that of the
+// fixture's real programs.
+std::unique_ptr<QProcess> StartWithArgumentBytes(const QProcessEnvironment& environment, const std::string& argument) {
+    std::string escaped;
+    char octal[8];
+    for (const char byte : argument) {
+        std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(byte));
+        escaped += octal;
+    }
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(environment);
+    p->start("/bin/sh", {"-c", "exec \"$0\" \"$(printf \"$1\")\"", ORV_VESKU1_PROGRAM, QString::fromStdString(escaped)});
+    EXPECT_TRUE(p->waitForStarted(10000));
+    return p;
 }
 
 class DesktopProgramTest : public ProgramPairTest {
@@ -313,6 +332,47 @@ TEST_F(RefusedPathsNameTheFile, AFileTheUserMayNotReadIsNamedSo) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(said, Replaced(orv::CDocument::kMsgNoReadPermission, file));
+}
+
+// A file name is bytes, and one that is not valid UTF-8 (written by a program of another
+// encoding) still names its file: the command line, the hand-over to the listening program
+// and the open keep it as it is, and a refusal names it.
+TEST_F(RefusedPathsNameTheFile, ANameThatIsNotUtf8OpensFromTheCommandLine) {
+    // The fixture's names go through QString: the copy gets its name from the system's call.
+    const std::string file = Tmp("bad") + "\xff.smp";
+    ASSERT_EQ(std::rename(SampleCopy("bad.smp").c_str(), file.c_str()), 0);
+    m_programs.push_back(StartWithArgumentBytes(
+        orv_test::SecondStartEnvironment(m_runtime, Tmp("holder data"), Tmp("holder config"), Tmp("holder home")),
+        file));
+    const QProcess* holder = m_programs.back().get();
+    ASSERT_TRUE(SomeoneListens());
+    // The real program holds the file: it opened that file, and no other.
+    m_app->EnableDesktopIntegration();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return orv::IsDocumentFileHeldElsewhere(file); }, 30000))
+        << "the program started with the file does not have it open";
+    // And this program's File/Open of it is refused, naming the file and that program.
+    OpenWithFileOpen(file);
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Replaced(orv::CDocument::kMsgOpenElsewhere, file,
+                                                                  std::to_string(holder->processId()))});
+    EXPECT_EQ(OpenCount(file), 0);
+}
+
+TEST_F(RefusedPathsNameTheFile, ANameThatIsNotUtf8IsHandedOverAsItIs) {
+    // The fixture's names go through QString: the copy gets its name from the system's call.
+    const std::string file = Tmp("bad") + "\xff.smp";
+    ASSERT_EQ(std::rename(SampleCopy("bad.smp").c_str(), file.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(StartListening());
+    m_programs.push_back(StartWithArgumentBytes(
+        orv_test::SecondStartEnvironment(m_runtime, Tmp("later data"), Tmp("later config"), Tmp("later home")), file));
+    QProcess* later = m_programs.back().get();
+    // The later start hands its file to this program and ends; this program opens that file.
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().toStdString();
+    EXPECT_FALSE(WentOn("later"));
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return OpenCount(file) == 1; }, 15000))
+        << (m_boxes->Texts().empty() ? std::string("nothing opened") : m_boxes->Texts().front());
+    EXPECT_TRUE(m_boxes->Texts().empty());
 }
 
 }  // namespace

@@ -73,6 +73,36 @@ TEST(FwProfile, RecentFilesThroughTheApplication) {
     orv::SetProfile(nullptr);
 }
 
+// A path that is not valid UTF-8 opens from the list in its own session, but the profile
+// holds text and would give it back as the name of another file (or of none): it is not
+// written there, and the other entries keep their order.
+TEST(FwProfile, ARecentFileNotInUtf8StaysOutOfTheProfile) {
+    orv_test::EnsureQtApp();
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("p.ini");
+    const std::string bad = "/s/bad\xff.smp";
+    {
+        orv::CWinApp app;
+        app.SetRegistryKey(orv::kProfileOrganisation, ini);
+        app.LoadStdProfileSettings(4);
+        for (const std::string& p : {std::string("/s/1.smp"), bad, std::string("/s/2.smp")}) app.AddToRecentFileList(p);
+        orv::CRecentFileList* list = app.GetRecentFileList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ((*list)[1], bad);
+        app.ExitInstance();
+    }
+    orv::CWinApp app;
+    app.SetRegistryKey(orv::kProfileOrganisation, ini);
+    app.LoadStdProfileSettings(4);
+    orv::CRecentFileList* list = app.GetRecentFileList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetSize(), 4);
+    EXPECT_EQ((*list)[0], "/s/2.smp");
+    EXPECT_EQ((*list)[1], "/s/1.smp");
+    EXPECT_EQ((*list)[2], "");
+    orv::SetProfile(nullptr);
+}
+
 // Finds the open message box, checks it and presses the button; runs on the UI thread.
 struct BoxAnswerer {
     std::string seenText, seenTitle;
