@@ -24,8 +24,11 @@ bool SplitGenotypeText(std::string_view text, std::string& first, std::string& s
     const size_t slash = text.find('/');
     first = TrimImportField(text.substr(0, slash));
     second = slash == std::string_view::npos ? std::string() : TrimImportField(text.substr(slash + 1));
-    return slash != std::string_view::npos && !first.empty() && !second.empty() &&
-           second.find('/') == std::string::npos;
+    return slash != std::string_view::npos && IsAlleleName(first) && IsAlleleName(second);
+}
+
+bool IsAlleleName(std::string_view name) {
+    return !TrimImportField(name).empty() && name.find('/') == std::string_view::npos;
 }
 
 bool IsWellFormedGenotype(std::string_view text) {

@@ -18,6 +18,8 @@ std::string TrimImportField(std::string_view text);
 // (the second is empty when the text holds no "/"); the result says whether they are real.
 bool SplitGenotypeText(std::string_view text, std::string& first, std::string& second);
 bool IsWellFormedGenotype(std::string_view text);
+// The rule of each of the two names: an allele name, trimmed, is not empty and holds no "/".
+bool IsAlleleName(std::string_view name);
 
 // A file that begins with the UTF-8 byte-order mark: the bytes after it (the mark is no part
 // of the first line's first field); any other file whole.

@@ -50,6 +50,24 @@ uint32_t Le16(const std::string& b, size_t at) {
 
 }  // namespace
 
+std::string Utf16FileMessage(const std::string& path) {
+    return "The file " + path + " is UTF-16 (Unicode) text and cannot be imported. Save it as UTF-8 or plain text and "
+           "import that file.";
+}
+
+ImportFileRead ReadImportFile(const std::string& path, std::string& text) {
+    text.clear();
+    std::string file;
+    if (!ReadWholeFile(path, file)) return ImportFileRead::kCannotOpen;
+    const std::string_view start = std::string_view(file).substr(0, 2);
+    if (start == "\xFF\xFE" || start == "\xFE\xFF") {
+        Refuse(Utf16FileMessage(path));
+        return ImportFileRead::kUtf16;
+    }
+    text = std::string(WithoutByteOrderMark(file));
+    return ImportFileRead::kRead;
+}
+
 PreviewWindow ChoosePreviewWindow(int32_t n, int32_t s) {
     PreviewWindow w;
     if (n - s > kPreviewLines) {
@@ -69,14 +87,12 @@ PreviewWindow ChoosePreviewWindow(int32_t n, int32_t s) {
 }
 
 int32_t ReadImportTextFile(CImportSession& session, const std::string& path) {
-    std::string file;
-    if (!ReadWholeFile(path, file)) {
-        Refuse("Unable to open " + path);
-        return -1;
+    std::string bytes;
+    switch (ReadImportFile(path, bytes)) {
+        case ImportFileRead::kRead: break;
+        case ImportFileRead::kCannotOpen: Refuse("Unable to open " + path); return -1;
+        case ImportFileRead::kUtf16: return -1;
     }
-    // A byte-order mark is no part of the first line: its first field (a pedigree code, a
-    // key, a title) is what follows it.
-    const std::string_view bytes = WithoutByteOrderMark(file);
     std::vector<std::string>& lines = session.lines;
     lines.assign(1, std::string());
     session.sampleLine = 0;
@@ -88,7 +104,7 @@ int32_t ReadImportTextFile(CImportSession& session, const std::string& path) {
     while (pos < bytes.size()) {
         size_t end = bytes.find('\n', pos);
         if (end == std::string::npos) end = bytes.size();
-        std::string line(bytes.substr(pos, end - pos));
+        std::string line = bytes.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF line ends
         if (IsBlankLine(line)) continue;

@@ -366,6 +366,14 @@ std::string NotMarkerMessage(const std::vector<CNotedField>& fields) {
     return out;
 }
 
+std::string NotAllelesMessage(const std::string& first, const std::string& second,
+                              const std::vector<CNotedField>& fields) {
+    if (fields.empty()) return std::string();
+    return "Columns <" + first + "> and <" + second + "> make no marker: these alleles are empty or hold \"/\" (" +
+           std::to_string(fields.size()) + "):" +
+           ListFields(fields, [](const CNotedField& f) { return "Column <" + f.column + ">, " + Where(f); });
+}
+
 std::string TextTraitMessage(const std::string& trait, const std::vector<CNotedField>& texts) {
     if (texts.empty()) return std::string();
     return "Trait <" + trait + "> is imported as a text trait: these values are not numbers (" +

@@ -69,6 +69,10 @@ struct CNotedField {
 };
 std::string NoNumberMessage(const std::vector<CNotedField>& fields);
 std::string NotMarkerMessage(const std::vector<CNotedField>& fields);
+// Two columns of one allele each whose texts are no allele names (empty beside an allele of
+// the other column, or holding "/"): the texts, named with their columns ("" none).
+std::string NotAllelesMessage(const std::string& first, const std::string& second,
+                              const std::vector<CNotedField>& fields);
 // A column of numbers that texts made a text trait: the texts, named ("" none).
 std::string TextTraitMessage(const std::string& trait, const std::vector<CNotedField>& texts);
 // Both messages of an addition, one after the other ("" when there is nothing to name).

@@ -8,6 +8,7 @@
 #include "framework/core/msgbox.h"
 #include "sample/import_fields.h"
 #include "sample/import_traits.h"
+#include "sample/trait_addition.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -74,19 +75,24 @@ void SetSelectedTraits(CVesku1Doc& doc, const std::vector<TraitChar*>& traits) {
 
 namespace {
 
-// The allele text of row in a column of one allele: an integer in full, a code's name; empty
-// when missing.
-std::string AlleleText(const CVesku1Doc& doc, const TraitChar& t, int32_t row) {
+// The allele of row in a column of one allele: an integer in full, a code's name, trimmed;
+// false for a missing value (no allele).
+bool AlleleText(const CVesku1Doc& doc, const TraitChar& t, int32_t row, std::string& text) {
+    text.clear();
     const int32_t slot = t.m_nSlot;
-    if (slot < 0 || slot >= kMaxTraitColumns) return std::string();
+    if (slot < 0 || slot >= kMaxTraitColumns) return false;
     if (t.m_nType == TraitChar::kInteger) {
         const int32_t* col = doc.pmas[static_cast<size_t>(slot)].get();
-        if (col == nullptr || IsMissing(col[row])) return std::string();
-        return TrimImportField(std::to_string(col[row]));
+        if (col == nullptr || IsMissing(col[row])) return false;
+        text = std::to_string(col[row]);
+        return true;
     }
     const int32_t* col = doc.ptextmas[static_cast<size_t>(slot)].get();
-    if (col == nullptr || IsMissingCode(col[row]) || !t.Phenotypes) return std::string();
-    return t.Phenotypes->GetName(col[row]);
+    if (col == nullptr || IsMissingCode(col[row]) || !t.Phenotypes) return false;
+    const CCharCode* code = t.Phenotypes->FindByCode(col[row]);
+    if (code == nullptr) return false;
+    text = TrimImportField(code->m_strName);
+    return true;
 }
 
 }  // namespace
@@ -94,13 +100,43 @@ std::string AlleleText(const CVesku1Doc& doc, const TraitChar& t, int32_t row) {
 TraitChar* AddMarkerFromAlleles(CVesku1Doc& doc, const std::string& name, const TraitChar& first,
                                 const TraitChar& second) {
     const int32_t N = std::max(doc.m_nIndividuals, 0);
+    const TraitChar* columns[2] = {&first, &second};
+    std::vector<std::string> texts[2];
+    std::vector<char> present[2];
+    for (int c = 0; c < 2; ++c) {
+        texts[c].resize(static_cast<size_t>(N));
+        present[c].resize(static_cast<size_t>(N));
+        for (int32_t i = 0; i < N; ++i)
+            present[c][static_cast<size_t>(i)] = AlleleText(doc, *columns[c], i, texts[c][static_cast<size_t>(i)]);
+    }
+    // Each allele is a name by the imports' genotype rule: a text holding "/" would make
+    // genotypes of three or more alleles, an empty one beside an allele of the other column
+    // a genotype of one allele. A missing value leaves the member's genotype missing, as does
+    // an empty text where the other column has no allele either. Such columns make no marker.
+    std::vector<CNotedField> culprits;
+    for (int32_t i = 0; i < N; ++i) {
+        const auto r = static_cast<size_t>(i);
+        for (int c = 0; c < 2; ++c) {
+            const std::string& text = texts[c][r];
+            const std::string& other = texts[1 - c][r];
+            if (!present[c][r] || IsAlleleName(text) || (text.empty() && other.empty())) continue;
+            std::string member;
+            if (r < doc.indList.size())
+                member = doc.indList[r]->GetPedigreeCode() + "|" + doc.indList[r]->GetIndividualCode();
+            culprits.push_back({columns[c]->m_strName, i + 1, member, text, false});
+        }
+    }
+    if (!culprits.empty()) {
+        MessageBox(NotAllelesMessage(first.m_strName, second.m_strName, culprits), kProgramCaption, MB_OK);
+        return nullptr;
+    }
+
     std::vector<std::string> alleles;
     std::vector<int32_t> index[2];
-    const TraitChar* columns[2] = {&first, &second};
     for (int c = 0; c < 2; ++c) {
         index[c].assign(static_cast<size_t>(N), -1);
         for (int32_t i = 0; i < N; ++i) {
-            const std::string text = AlleleText(doc, *columns[c], i);
+            const std::string& text = texts[c][static_cast<size_t>(i)];
             if (text.empty()) continue;
             auto it = std::find(alleles.begin(), alleles.end(), text);
             if (it == alleles.end()) {

@@ -33,8 +33,11 @@ inline constexpr const char* kMsgTooManyAlleles = "The two columns hold more tha
 
 // Mode 2: a marker whose genotype per individual is the allele of the first column, "/", the
 // allele of the second (missing when either is missing); one locus "Marker" with the alleles
-// in order of first appearance. Null, with nothing made, when the columns hold more than 1000
-// distinct alleles (kMsgTooManyAlleles) or the text-code store is full (its message).
+// in order of first appearance. An allele is an integer or a code's name, trimmed. Null, with
+// nothing made, when a text is no allele name (it holds "/", or it is empty while the other
+// column holds an allele: every such text is named with its column, its string number and
+// member), when the columns hold more than 1000 distinct alleles (kMsgTooManyAlleles) or when
+// the text-code store is full (its message).
 TraitChar* AddMarkerFromAlleles(CVesku1Doc& doc, const std::string& name, const TraitChar& first,
                                 const TraitChar& second);
 

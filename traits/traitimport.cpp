@@ -9,8 +9,8 @@
 
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
-#include "framework/core/regularfile.h"
 #include "sample/import_fields.h"
+#include "sample/import_reader.h"
 #include "sample/import_traits.h"
 #include "sample/mystraction.h"
 #include "sample/trait_addition.h"
@@ -36,14 +36,17 @@ bool IsImportedTrait(const TraitChar& trait) {
 }
 
 TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& path) {
-    // Only a regular file is read: a named pipe would wait for a writer for ever.
+    // Read as every import reads a user's text file (a byte-order mark is no part of the first
+    // pedigree code; UTF-16 text is refused there).
     std::string bytes;
-    if (ReadRegularFile(path, bytes) != 0) {
-        MessageBox("Can't open file " + path + " !", std::string(), MB_OK);
-        return TraitImportResult::kCannotOpen;
+    switch (ReadImportFile(path, bytes)) {
+        case ImportFileRead::kRead: break;
+        case ImportFileRead::kCannotOpen:
+            MessageBox("Can't open file " + path + " !", std::string(), MB_OK);
+            return TraitImportResult::kCannotOpen;
+        case ImportFileRead::kUtf16: return TraitImportResult::kUtf16Text;
     }
-    // A byte-order mark is no part of the first pedigree code.
-    std::istringstream in(std::string(WithoutByteOrderMark(bytes)));
+    std::istringstream in(bytes);
     // The file's records, in a buffer of this import's own: every line that is not blank.
     std::vector<std::string> lines;
     size_t mostTabs = 0;

@@ -16,6 +16,7 @@ class TraitChar;
 enum class TraitImportResult {
     kAdded,          // the trait is the document's last one; the views were updated
     kCannotOpen,     // "Can't open file <path> !"
+    kUtf16Text,      // UTF-16 text, refused with its message (sample/import_reader.h)
     kNotTabDelimited,
     kEmptyColumn,    // "The trait column is empty !"
     kStoreFull,      // the store of the trait's type had no free column (its own message)

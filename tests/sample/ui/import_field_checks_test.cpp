@@ -3,6 +3,7 @@
 // number is stored as missing and named (never read as 0); a member code given twice in one
 // pedigree stops the import with the panel left open; a marker column that cannot be a
 // marker stays a text trait and the message names the genotype texts that kept it so.
+#include <QListWidget>
 #include <QPointer>
 
 #include "framework/core/missing.h"
@@ -51,9 +52,10 @@ protected:
     }
     // A sample of families of ten (two founders and their eight children) imported through
     // Sample/Import into an empty sample window of its own (Sample/New after the first), with
-    // column M1 of the given texts taken as a marker: text k belongs to member k % 10 + 1 of
-    // pedigree P(k / 10 + 1), on line k + 2. The document once the panel's OK is done.
-    orv::CVesku1Doc* ImportMarkerColumn(const std::vector<std::string>& texts) {
+    // column M1 of the given texts taken as a marker (with that missing-value text): text k
+    // belongs to member k % 10 + 1 of pedigree P(k / 10 + 1), on line k + 2. The document
+    // once the panel's OK is done.
+    orv::CVesku1Doc* ImportMarkerColumn(const std::vector<std::string>& texts, const std::string& missing = "") {
         if (!m_started) {
             if (!Start()) return nullptr;
             m_started = true;
@@ -74,7 +76,7 @@ protected:
         if (panel == nullptr) return nullptr;
         panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
         panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
-        SetColumn(panel, 7, 3, "");  // a marker
+        SetColumn(panel, 7, 3, missing);  // a marker
         m_boxes->Clear();
         PressOk(panel);
         EXPECT_EQ(view->GetDocument()->m_pImport, nullptr)
@@ -82,6 +84,44 @@ protected:
         return view->GetDocument();
     }
     static std::string Member(size_t k) { return "P" + std::to_string(k / 10 + 1) + "|" + std::to_string(k % 10 + 1); }
+    // A text-coded trait of the document with one text per member (nullptr: missing).
+    static void AddTextColumn(orv::CVesku1Doc& doc, const std::string& name, const std::vector<const char*>& texts) {
+        const int32_t slot = doc.AddTextTrait(name, 0, "", "");
+        ASSERT_GE(slot, 0);
+        TraitChar& t = *doc.traitList.back();
+        int32_t* column = doc.ptextmas[static_cast<size_t>(slot)].get();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i] == nullptr) continue;
+            int32_t code = t.Phenotypes->GetCode(texts[i]);
+            if (code == 0) code = t.Phenotypes->AddMember(texts[i]);
+            column[i] = code;
+        }
+    }
+    // Edit/Add Trait/Marker from Alleles through the main window: first and second chosen as
+    // the columns, the name given and OK pressed; the dialog is cancelled when OK leaves it
+    // open. Whether OK closed it.
+    bool MarkerFromAlleles(const std::string& first, const std::string& second, const std::string& name) {
+        bool closed = false;
+        orv_test::ModalSteps steps({{"497", [&](QWidget* d) {
+                                         auto* left = Control<QListWidget>(d, 1142);
+                                         ASSERT_NE(left, nullptr);
+                                         for (const std::string& column : {first, second}) {
+                                             const auto found =
+                                                 left->findItems(QString::fromStdString(column), Qt::MatchExactly);
+                                             ASSERT_EQ(found.size(), 1) << column;
+                                             left->setCurrentItem(found[0]);
+                                             Click(d, 1127);
+                                         }
+                                         Control<QLineEdit>(d, 1034)->setText(QString::fromStdString(name));
+                                         Click(d, orv::IDOK);
+                                         closed = !d->isVisible();
+                                         if (!closed) Click(d, orv::IDCANCEL);
+                                     }}});
+        Frame()->OnCommand(orv::res::ID_MARKER_FROM_ALLELES);
+        Pump();
+        EXPECT_EQ(steps.Done(), 1u);
+        return closed;
+    }
     bool m_started = false;
 };
 
@@ -494,6 +534,24 @@ TEST_F(AllelesAreRealNames, SampleImportRefusesTheMarkerAndNamesTheTexts) {
     EXPECT_EQ(alleles[1]->m_strName, "-");
 }
 
+// An empty field is a missing value, never a text that kept the column from being a marker,
+// also where the column's missing-value text is another: among the pairs only 1//2 is named.
+TEST_F(AllelesAreRealNames, AnEmptyFieldIsNeverNamed) {
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < 20; ++k) texts.push_back(k % 2 ? "2/2" : "1/2");
+    texts[3] = texts[9] = texts[16] = "";
+    texts[12] = "0/0";
+    texts[5] = "1//2";
+    orv::CVesku1Doc* doc = ImportMarkerColumn(texts, "0/0");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->traitList.size(), 1u);
+    EXPECT_EQ(doc->traitList[0]->m_nType, TraitChar::kText);
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{std::string("Column <M1> is imported as a text trait, not as a "
+                                                                     "marker: ") +
+                                                         kNotTwoAlleles + "\r\nstring 7, individual " + Member(5) +
+                                                         ": \"1//2\""});
+}
+
 TEST_F(AllelesAreRealNames, AddTraitFromTextFileRefusesTheMarkerAndNamesTheTexts) {
     orv::CVesku1View* view = StartWithTheExample();
     ASSERT_NE(view, nullptr);
@@ -525,6 +583,99 @@ TEST_F(AllelesAreRealNames, AddTraitFromTextFileRefusesTheMarkerAndNamesTheTexts
                                                              ", individual P01|" + std::to_string(c.odd + 1) + ": \"" +
                                                              c.what + "\""});
     }
+}
+
+// Edit/Add Trait/Marker from Alleles: the two texts of a member are the two alleles of its
+// genotype, each under the rule of the imports' genotypes (trimmed, never empty, never
+// holding "/"). Columns that break it are refused, every such text named with its column,
+// string number and member, and no marker is made; a missing value leaves the genotype
+// missing as before.
+TEST_F(AllelesAreRealNames, MarkerFromAllelesRefusesThePairAndNamesTheTexts) {
+    orv::CVesku1View* view = StartWithTheExample();
+    ASSERT_NE(view, nullptr);
+    orv::CVesku1Doc* doc = view->GetDocument();
+    const size_t members = static_cast<size_t>(doc->m_nIndividuals);
+    ASSERT_GE(members, 10u);
+    // 12 and 14 in turn, the other way round in the second column; the first member untyped
+    // in both columns, the second in the first column only.
+    auto alleles = [&](bool first) {
+        std::vector<const char*> texts;
+        for (size_t i = 0; i < members; ++i) texts.push_back((i % 2 == 0) == first ? "12" : "14");
+        texts[0] = nullptr;
+        if (first) texts[1] = nullptr;
+        return texts;
+    };
+    auto member = [&](size_t i) {
+        return doc->indList[i]->GetPedigreeCode() + "|" + doc->indList[i]->GetIndividualCode();
+    };
+    const struct {
+        const char* what;
+        size_t row;       // the member given the odd texts
+        const char* a1;   // its texts in the two columns
+        const char* a2;
+        bool named[2];    // the columns whose text is named
+    } cases[] = {
+        {"1/2", 3, "1/2", "12", {true, false}},
+        {"/", 5, "14", "/", {false, true}},
+        {"an empty text beside an allele", 7, "12", "", {false, true}},
+        {"a blank text beside 1/2", 8, "1/2", "  ", {true, true}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string a1 = "A" + std::to_string(++n), a2 = "B" + std::to_string(n);
+        std::vector<const char*> first = alleles(true), second = alleles(false);
+        first[c.row] = c.a1;
+        second[c.row] = c.a2;
+        AddTextColumn(*doc, a1, first);
+        AddTextColumn(*doc, a2, second);
+        doc->SetModifiedFlag(false);
+        const size_t traits = doc->traitList.size();
+        m_boxes->Clear();
+        EXPECT_FALSE(MarkerFromAlleles(a1, a2, "Marker" + std::to_string(n)));
+        int count = 0;
+        std::string lines;
+        for (int k = 0; k < 2; ++k) {
+            if (!c.named[k]) continue;
+            ++count;
+            std::string shown = k == 0 ? c.a1 : c.a2;  // as trimmed
+            if (shown.find_first_not_of(' ') == std::string::npos) shown.clear();
+            lines += "\r\nColumn <" + (k == 0 ? a1 : a2) + ">, string " + std::to_string(c.row + 1) + ", individual " +
+                     member(c.row) + ": \"" + shown + "\"";
+        }
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Columns <" + a1 + "> and <" + a2 +
+                                                             "> make no marker: these alleles are empty or hold \"/\" (" +
+                                                             std::to_string(count) + "):" + lines});
+        EXPECT_EQ(doc->traitList.size(), traits);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(BogusAlleles(*doc), "");
+    }
+
+    // Good columns make the marker as before: 12/14 and 14/12, one locus of the alleles 12 and
+    // 14, and the members without both alleles untyped.
+    AddTextColumn(*doc, "Good1", alleles(true));
+    AddTextColumn(*doc, "Good2", alleles(false));
+    doc->SetModifiedFlag(false);
+    const size_t traits = doc->traitList.size();
+    m_boxes->Clear();
+    EXPECT_TRUE(MarkerFromAlleles("Good1", "Good2", "Made"));
+    EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+    ASSERT_EQ(doc->traitList.size(), traits + 1);
+    EXPECT_TRUE(doc->IsModified());
+    const TraitChar& marker = *doc->traitList.back();
+    EXPECT_EQ(marker.m_strName, "Made");
+    ASSERT_EQ(marker.m_nType, TraitChar::kMarker);
+    const int32_t* codes = doc->ptextmas[static_cast<size_t>(marker.m_nSlot)].get();
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(codes[1], 0);
+    EXPECT_EQ(marker.Phenotypes->GetName(codes[2]), "12/14");
+    EXPECT_EQ(marker.Phenotypes->GetName(codes[3]), "14/12");
+    ASSERT_TRUE(marker.Loci);
+    const auto& names = marker.Loci->GetLocus(0)->m_alleles.m_codes;
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0]->m_strName, "12");
+    EXPECT_EQ(names[1]->m_strName, "14");
+    EXPECT_EQ(BogusAlleles(*doc), "");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // An import reads what the file holds, through the real commands: a UTF-8 byte-order mark at
 // the start of the file is no part of its first field (Sample/Import of a tab-delimited and of
 // a fixed-width file, Edit/Add Trait/From Table into the example, Edit/Add Trait/From Text
-// File), with and without a names line; and an empty field of a marker or text column is a
-// missing value, also when the column has a missing-value text of its own.
+// File), with and without a names line; a UTF-16 file is refused before any panel on every
+// route; and an empty field of a marker or text column is a missing value, also when the
+// column has a missing-value text of its own.
 #include <QPointer>
 
 #include "framework/core/missing.h"
@@ -175,6 +176,66 @@ TEST_F(ImportReadsWhatTheFileHolds, AddTraitFromTextFileWithAByteOrderMark) {
             EXPECT_EQ(doc->pmas[static_cast<size_t>(t.m_nSlot)][2], 7);
         }
     }
+}
+
+// The text in UTF-16 ("Unicode Text" of spreadsheet programs), little- or big-endian, with
+// its byte-order mark.
+std::string Utf16(const std::string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) {
+        out += bigEndian ? '\0' : c;
+        out += bigEndian ? c : '\0';
+    }
+    return out;
+}
+
+// A UTF-16 file is refused on every route that imports a text file, before the column panel
+// or the layout dialog: one message names the file and says to save it as UTF-8 or plain
+// text, and the sample is left as it was.
+TEST_F(ImportReadsWhatTheFileHolds, AUtf16FileIsRefusedBeforeThePanel) {
+    const struct {
+        const char* route;
+        uint32_t command;
+        bool example;       // into the example (else into an empty sample)
+        const char* text;   // the table, in ASCII
+    } routes[] = {
+        {"Sample/Import of a tab-delimited table", orv::res::ID_SAMPLE_IMPORT, false,
+         "P1\t1\t\t\t1\t0\t170\nP1\t2\t\t\t2\t0\t160\nP1\t3\t1\t2\t1\t0\t175\n"},
+        {"Sample/Import of a fixed-width table", orv::res::ID_SAMPLE_IMPORT, false,
+         "P1 1 - - 1 0 170\nP1 2 - - 2 0 160\nP1 3 1 2 1 0 175\n"},
+        {"Edit/Add Trait/From Table", orv::res::ID_ADD_TRAIT_FROM_TABLE, true, "P01\t1\t81.5\nP01\t3\t70.25\n"},
+        {"Edit/Add Trait/From Text File", orv::res::ID_ADD_TRAIT_FROM_TEXT, true, "P01\t1\t5\nP01\t2\t6\n"},
+    };
+    int n = 0;
+    for (const auto& r : routes)
+        for (const bool big : {false, true}) {
+            SCOPED_TRACE(std::string(r.route) + (big ? ", FE FF" : ", FF FE"));
+            orv::CVesku1View* view = r.example ? Example() : EmptySample();
+            ASSERT_NE(view, nullptr);
+            orv::CVesku1Doc* doc = view->GetDocument();
+            doc->SetModifiedFlag(false);
+            const size_t traits = doc->traitList.size();
+            const int32_t individuals = doc->m_nIndividuals;
+            const std::string path = WriteFixture("unicode" + std::to_string(n++) + ".txt", Utf16(r.text, big));
+            m_files->Answer(path);
+            m_boxes->Clear();
+            // The options of the import are asked before the file; the layout of a fixed-width
+            // table would be asked after it.
+            orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }},
+                                        {"332", [](QWidget* d) { Click(d, orv::IDOK); }}});
+            Frame()->OnCommand(r.command);
+            Pump();
+            EXPECT_EQ(steps.Done(), r.command == orv::res::ID_ADD_TRAIT_FROM_TEXT ? 0u : 1u);
+            EXPECT_EQ(m_boxes->Texts(),
+                      std::vector<std::string>{"The file " + path +
+                                               " is UTF-16 (Unicode) text and cannot be imported. Save it as UTF-8 "
+                                               "or plain text and import that file."});
+            EXPECT_EQ(doc->m_pImport, nullptr);
+            EXPECT_EQ(Panel(view), nullptr);
+            EXPECT_EQ(doc->traitList.size(), traits);
+            EXPECT_EQ(doc->m_nIndividuals, individuals);
+            EXPECT_FALSE(doc->IsModified());
+        }
 }
 
 // A marker column with the missing-value text 0/0 and a text column with NA, both with empty

@@ -1006,4 +1006,33 @@ TEST_F(ImportReadsWhatTheFileHolds, AMarkerMapWithAByteOrderMark) {
     }
 }
 
+// Serial/Markers/Import positions of a map saved as UTF-16 text: refused before the panel,
+// the file named, the markers left where they were.
+TEST_F(ImportReadsWhatTheFileHolds, AUtf16MarkerMapIsRefusedBeforeThePanel) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "FE FF" : "FF FE");
+        CMarkerSetView* view = OpenSet(false);
+        ASSERT_NE(view, nullptr);
+        CMarkerSetDoc* doc = SetOf(view);
+        const std::vector<std::string> before = Markers(doc);
+        std::vector<double> positions;
+        for (const auto& m : doc->markerList) positions.push_back(m->m_dPosition);
+        QByteArray bytes = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const char c : std::string("rs1003\t1\t2.5\nrs1007\t1\t7.5\n")) {
+            bytes.append(big ? '\0' : c);
+            bytes.append(big ? c : '\0');
+        }
+        m_boxes->Clear();
+        EXPECT_EQ(ImportPositions(view, bytes), nullptr);
+        EXPECT_EQ(doc->m_pImport, nullptr);
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"The file " + m_dir.filePath("map.txt").toStdString() +
+                                                             " is UTF-16 (Unicode) text and cannot be imported. Save "
+                                                             "it as UTF-8 or plain text and import that file."});
+        EXPECT_EQ(Markers(doc), before);
+        for (size_t k = 0; k < doc->markerList.size(); ++k) EXPECT_EQ(doc->markerList[k]->m_dPosition, positions[k]) << k;
+        FrameOf(view)->OnClose();
+        orv_apptest::Pump();
+    }
+}
+
 }  // namespace
