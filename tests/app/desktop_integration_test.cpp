@@ -491,21 +491,19 @@ TEST_F(DesktopIntegration, ABringForwardIsDoneOnlyOnceHandledAndWithdrawnWhenIts
         current = nullptr;
     }
 
-    // A modal window is up: the request waits, unanswered, and its sender gives up.
+    // A modal window is up: the request waits, unanswered, while events run.
     canNow = false;
     handled.clear();
-    {
-        RawSender gaveUp(path);
-        ASSERT_TRUE(gaveUp.Confirmed("/tmp/given up.smp"));
-        Pump();
-        EXPECT_EQ(gaveUp.Heard(300), -1);
-    }
-    // A later request is taken after the listening thread has seen the first one's sender
+    RawSender gaveUp(path);
+    ASSERT_TRUE(gaveUp.Confirmed("/tmp/given up.smp"));
+    orv_test::PumpUntil([] { return false; }, 600);
+    EXPECT_TRUE(handled.empty()) << "handled while a modal window was up";
+    EXPECT_EQ(gaveUp.Heard(0), -1);
+    // Its sender gives up. A later request is taken after the listening thread has seen it
     // hang up; once the modal window is gone, only the later one is handled.
+    gaveUp.Close();
     RawSender later(path);
     ASSERT_TRUE(later.Confirmed("/tmp/later.smp"));
-    Pump();
-    EXPECT_TRUE(handled.empty()) << "handled while a modal window was up";
     canNow = true;
     EXPECT_TRUE(orv_test::PumpUntil([&] { return !handled.empty(); }, 5000));
     EXPECT_EQ(later.Heard(5000), orv::kOpenRequestDone);
