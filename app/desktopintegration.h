@@ -104,7 +104,9 @@ bool IsValidOpenRequestPath(const std::string& text);
 //   listener: kOpenRequestTaken, or kOpenRequestRefused and it closes
 //   sender:   kOpenRequestConfirm; or it closes without a word: it gave up waiting and
 //             opens the file itself
-//   listener: the file is queued to be opened, then kOpenRequestDone
+//   listener: the file is queued to be opened, then kOpenRequestDone (on a program's own
+//             socket only once the user-interface thread has brought the window forward;
+//             see ListenOwn)
 // Only a confirmed request is ever opened. A sender that hears kOpenRequestDone, or no
 // answer to its confirmation in time (the listener has it and opens it when it can), ends;
 // one that hears nothing to its request in time, a refusal, or the connection closed
