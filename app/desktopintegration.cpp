@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "framework/core/doctemplate.h"
@@ -258,6 +261,42 @@ std::string OwnOpenRequestSocketPath(const std::string& folder, int64_t pid) {
 
 std::string DocumentLockFolderIn(const std::string& folder) { return InFolder(folder, "vesku1-documents"); }
 
+RuntimeFolderProblem FindRuntimeFolderProblem(const std::string& folderUsed, bool holdsWork, bool listeningWorks) {
+    const auto named = [](std::string folder) {
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return folder;
+    };
+    RuntimeFolderProblem problem;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string wanted = runtime != nullptr ? named(runtime) : std::string();
+    // A runtime folder passed over: the programs that can use it do not see this one.
+    if (!wanted.empty() && named(folderUsed) != wanted) {
+        problem.folder = wanted;
+        problem.holds = true;
+        struct stat st {};
+        if (wanted[0] != '/') problem.reason = "is not an absolute path";
+        else if (lstat(wanted.c_str(), &st) != 0) problem.reason = "does not exist";
+        else if (S_ISLNK(st.st_mode)) problem.reason = "is a symbolic link";
+        else if (!S_ISDIR(st.st_mode)) problem.reason = "is not a folder";
+        else if (st.st_uid != getuid()) problem.reason = "belongs to another user";
+        else if ((st.st_mode & 077) != 0) problem.reason = "is open to other users";
+        else problem.reason = "cannot be used";
+        return problem;
+    }
+    if (holdsWork && listeningWorks) return problem;
+    problem.folder = folderUsed.empty() ? std::string("the temporary folder") : named(folderUsed);
+    problem.holds = !holdsWork;
+    const bool writable = !folderUsed.empty() && access(folderUsed.c_str(), W_OK | X_OK) == 0;
+    // The longest socket name of a program of its own, with the largest process id there is.
+    const std::string longest = OwnOpenRequestSocketPath(folderUsed, std::numeric_limits<int32_t>::max());
+    if (folderUsed.empty()) problem.reason = "cannot be made private to this user";
+    else if (!writable) problem.reason = "is not writable";
+    else if (!holdsWork) problem.reason = "cannot hold its folder vesku1-documents";
+    else if (longest.size() >= sizeof(sockaddr_un{}.sun_path)) problem.reason = "has a path too long for a socket";
+    else problem.reason = "cannot hold a socket";
+    return problem;
+}
+
 bool IsValidOpenRequestPath(const std::string& text) {
     return !text.empty() && text.size() <= kMaxOpenRequestPath && text[0] == '/' &&
            text.find('\0') == std::string::npos;
@@ -285,57 +324,81 @@ int ReadListenerByte(QLocalSocket& socket, const QDeadlineTimer& deadline) {
 
 }  // namespace
 
-bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs,
-                     bool* nobodyListening) {
+namespace {
+
+// What a sender heard in the end: kOpenRequestDone, nothing to its confirmation in time, or
+// kNotTaken (no one there, not in time, refused, or closed before the file was its).
+constexpr int kNotTaken = -3;
+
+// One request on socketPath; step gives the deadline of each wait in turn.
+int SendRequest(const std::string& socketPath, const std::string& absolutePath,
+                const std::function<QDeadlineTimer()>& step, bool* nobodyListening) {
     if (nobodyListening != nullptr) *nobodyListening = false;
-    if (!IsValidOpenRequestPath(absolutePath)) return false;
+    if (!IsValidOpenRequestPath(absolutePath)) return kNotTaken;
     if (!IsPrivateFolder(ParentFolder(socketPath)) || !IsPrivateSocket(socketPath)) {
         struct stat st {};
         if (nobodyListening != nullptr) *nobodyListening = lstat(socketPath.c_str(), &st) != 0 && errno == ENOENT;
-        return false;
+        return kNotTaken;
     }
+    const auto ms = [](const QDeadlineTimer& deadline) {
+        return static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
+    };
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(socketPath));
-    if (!socket.waitForConnected(timeoutMs)) {
+    if (!socket.waitForConnected(ms(step()))) {
         if (nobodyListening != nullptr)
             *nobodyListening = socket.error() == QLocalSocket::ConnectionRefusedError ||
                                socket.error() == QLocalSocket::ServerNotFoundError;
-        return false;
+        return kNotTaken;
     }
     if (PeerUid(socket.socketDescriptor()) != static_cast<long>(getuid())) {
         socket.abort();
-        return false;
+        return kNotTaken;
     }
     const auto size = static_cast<uint32_t>(absolutePath.size());
     QByteArray request(kOpenRequestMagic, sizeof kOpenRequestMagic);
     for (int i = 0; i < 4; ++i) request.append(static_cast<char>((size >> (8 * i)) & 0xFF));
     request.append(absolutePath.data(), static_cast<qsizetype>(absolutePath.size()));
     socket.write(request);
-    if (!socket.waitForBytesWritten(timeoutMs)) {
+    if (!socket.waitForBytesWritten(ms(step()))) {
         socket.abort();
-        return false;
+        return kNotTaken;
     }
     // A listener that does not take the request in time (busy, stopped) is given up on: the
     // connection closes unconfirmed, so the listener drops the request whenever it gets to
     // it, and this start opens the file itself.
-    if (ReadListenerByte(socket, QDeadlineTimer(timeoutMs)) != kOpenRequestTaken) {
+    if (ReadListenerByte(socket, step()) != kOpenRequestTaken) {
         socket.abort();
-        return false;
+        return kNotTaken;
     }
     // From the confirmation on the file is the listener's: it opens it, or it closes the
     // connection without kOpenRequestDone (it dropped the request: the confirmation came too
     // late, or it ended), and then this start opens the file.
     socket.write(&kOpenRequestConfirm, 1);
-    if (!socket.waitForBytesWritten(timeoutMs)) {
+    if (!socket.waitForBytesWritten(ms(step()))) {
         // Not sent (the listener closed): abort drops what is still unsent.
         socket.abort();
-        return false;
+        return kNotTaken;
     }
-    const int done = ReadListenerByte(socket, QDeadlineTimer(timeoutMs));
+    const int done = ReadListenerByte(socket, step());
     socket.abort();
-    // No word in time: the confirmation waits in the listener's socket, and the listener
-    // opens the file when it gets to it; opening it here too would make two.
-    return done == kOpenRequestDone || done == kHeardNothing;
+    return done == kOpenRequestDone || done == kHeardNothing ? done : kNotTaken;
+}
+
+}  // namespace
+
+bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs,
+                     bool* nobodyListening) {
+    // No word in time to the confirmation: it waits in the listener's socket, and the
+    // listener opens the file when it gets to it; opening it here too would make two.
+    return SendRequest(socketPath, absolutePath, [timeoutMs] { return QDeadlineTimer(timeoutMs); },
+                       nobodyListening) != kNotTaken;
+}
+
+bool AskToBringForward(const std::string& socketPath, const std::string& absolutePath, int waitMs) {
+    const QDeadlineTimer deadline(waitMs);
+    // Hanging up unanswered withdraws the request (see ListenOwn).
+    return SendRequest(socketPath, absolutePath, [deadline] { return deadline; }, nullptr) == kOpenRequestDone;
 }
 
 // Held while a program claims a socket of the folder: programs starting at the same moment
@@ -389,10 +452,19 @@ int NewListeningSocket(const std::string& path) {
 
 // One request on the listening thread: read, answered, and, once confirmed, queued to be
 // opened on the user-interface thread.
+// What the listeners do with a confirmed request, on the listening thread: queue gives the
+// request to the user-interface thread (its ticket; 0 once the program stops listening);
+// for a request of the own socket handled is then run on the listening thread once that
+// thread has handled it, and withdraw takes back one whose sender has hung up.
+struct OpenRequestQueue {
+    std::function<uint64_t(const std::string& path, std::function<void()> handled)> queue;
+    std::function<void(uint64_t ticket)> withdraw;
+};
+
 class COpenRequestExchange : public QObject {
 public:
-    COpenRequestExchange(QLocalSocket* socket, std::function<bool(const std::string&)> open)
-        : QObject(socket), m_socket(socket), m_open(std::move(open)) {
+    COpenRequestExchange(QLocalSocket* socket, const OpenRequestQueue& queue, bool own)
+        : QObject(socket), m_socket(socket), m_queue(queue), m_own(own) {
         connect(socket, &QLocalSocket::readyRead, this, [this] { Go(); });
         connect(socket, &QLocalSocket::disconnected, this, [this] {
             // What the sender wrote before it closed is still read.
@@ -412,7 +484,7 @@ public:
     }
 
 private:
-    enum class Step { Request, Confirm, Finished };
+    enum class Step { Request, Confirm, Handling, Finished };
 
     void Answer(char byte) {
         m_socket->write(&byte, 1);
@@ -420,6 +492,9 @@ private:
     }
     void Drop() {
         if (m_step == Step::Finished) return;
+        // The sender gave up waiting for its window to come forward: it shows what it has to
+        // say now, and a window raised later would cover it.
+        if (m_step == Step::Handling) m_queue.withdraw(m_ticket);
         m_step = Step::Finished;
         m_deadline.stop();
         m_socket->abort();
@@ -473,19 +548,41 @@ private:
         // Queued before the sender hears it is done: a program that ends between the two
         // closes the connection unanswered, and the sender opens the file itself. A program
         // that has begun to quit queues nothing and drops the request the same way.
-        if (!m_open(m_path)) {
+        if (!m_own) {
+            if (m_queue.queue(m_path, nullptr) == 0) {
+                Drop();
+                return;
+            }
+            Answer(kOpenRequestDone);
+            Finish();
+            return;
+        }
+        // A request of the own socket is done only once the user-interface thread has
+        // brought the window forward: the sender waits for that before it shows anything.
+        const QPointer<COpenRequestExchange> self(this);
+        m_ticket = m_queue.queue(m_path, [self] {
+            if (self != nullptr) self->Handled();
+        });
+        if (m_ticket == 0) {
             Drop();
             return;
         }
+        m_step = Step::Handling;
+        m_deadline.start(kOpenRequestPeerTimeoutMs);
+    }
+    void Handled() {
+        if (m_step != Step::Handling) return;
         Answer(kOpenRequestDone);
         Finish();
     }
 
     QLocalSocket* m_socket;
-    std::function<bool(const std::string&)> m_open;
+    OpenRequestQueue m_queue;
+    bool m_own;
     QTimer m_deadline;
     Step m_step = Step::Request;
     std::string m_path;
+    uint64_t m_ticket = 0;
 };
 
 namespace {
@@ -521,42 +618,77 @@ int MaxOpenRequestExchanges() {
 constexpr int kWaitingOpenRequestConnections = 4;
 // How often the listener makes sure it still listens.
 constexpr int kListeningCheckMs = 250;
+// How often a program that does not listen on the shared socket looks whether the program
+// that does is still there. Looking connects to that program, which drops the connection.
+constexpr int kTakeOverCheckMs = 1000;
+// How soon a request of the own socket is offered again to a user-interface thread that
+// could not bring its window forward (a modal window or a menu was up).
+constexpr int kOwnRequestRetryMs = 200;
 
 }  // namespace
 
 // The listening socket and its exchanges, on the listening thread.
 class COpenRequestListener : public QObject {
 public:
-    explicit COpenRequestListener(std::function<bool(const std::string&)> open) : m_open(std::move(open)) {}
+    // own: the program's own socket; else the shared one. listening (may be null) is told
+    // whether this program listens on the socket whenever that changes.
+    COpenRequestListener(OpenRequestQueue queue, bool own, std::function<void(bool)> listening)
+        : m_queue(std::move(queue)), m_own(own), m_listening(std::move(listening)) {}
 
+    // Listens on socketPath: true when it does. The shared socket is looked after even when
+    // another program listens there (false), and taken over once that program has gone.
     bool Listen(const std::string& socketPath) {
-        if (ListenOn(socketPath) != Listening::Yes) {
+        const Listening result = ListenOn(socketPath);
+        if (result != Listening::Yes && m_own) {
             Close();
             return false;
         }
         // The server stops for good, and takes its socket file away, when an accept fails
         // (out of descriptors, for one): the same path is then listened to again as soon as
-        // it can be, unless another program listens there by then.
+        // it can be, unless another program listens there by then. The shared socket is
+        // listened to again whenever no other program listens there any more.
         m_socketPath = socketPath;
         if (m_check == nullptr) {
             m_check = new QTimer(this);
-            connect(m_check, &QTimer::timeout, this, [this] {
-                if (m_server == nullptr || m_socketPath.empty() || m_server->isListening()) return;
-                if (ListenOn(m_socketPath) == Listening::Elsewhere) m_check->stop();
-            });
+            connect(m_check, &QTimer::timeout, this, [this] { Check(); });
         }
-        m_check->start(kListeningCheckMs);
-        return true;
+        m_check->start(result == Listening::Yes ? kListeningCheckMs : kTakeOverCheckMs);
+        SetListening(result == Listening::Yes);
+        return result == Listening::Yes;
     }
     // Stops listening (the socket file goes) and drops the exchanges under way.
     void Close() {
         delete m_server;  // its sockets with it
         m_server = nullptr;
         m_socketPath.clear();  // and it is not listened to again
+        if (m_check != nullptr) m_check->stop();
+        SetListening(false);
     }
 
 private:
     enum class Listening { Yes, No, Elsewhere };
+
+    void Check() {
+        if (m_socketPath.empty() || (m_server != nullptr && m_server->isListening())) return;
+        switch (ListenOn(m_socketPath)) {
+            case Listening::Yes:
+                m_check->setInterval(kListeningCheckMs);
+                SetListening(true);
+                break;
+            case Listening::Elsewhere:
+                // Another program has the socket: the own one is its for good; the shared
+                // one is looked at again, less often.
+                SetListening(false);
+                if (m_own) m_check->stop();
+                else m_check->setInterval(kTakeOverCheckMs);
+                break;
+            case Listening::No: break;
+        }
+    }
+    void SetListening(bool on) {
+        if (m_listening) m_listening(on);
+    }
+
     Listening ListenOn(const std::string& socketPath) {
         if (socketPath.empty() || !IsPrivateFolder(ParentFolder(socketPath))) return Listening::Elsewhere;
         const QString name = QString::fromStdString(socketPath);
@@ -601,11 +733,13 @@ private:
                 socket->deleteLater();
                 continue;
             }
-            new COpenRequestExchange(socket, m_open);
+            new COpenRequestExchange(socket, m_queue, m_own);
         }
     }
 
-    std::function<bool(const std::string&)> m_open;
+    OpenRequestQueue m_queue;
+    bool m_own;
+    std::function<void(bool)> m_listening;
     QLocalServer* m_server = nullptr;
     std::string m_socketPath;
     QTimer* m_check = nullptr;
@@ -614,9 +748,17 @@ private:
 };
 
 COpenRequestServer::COpenRequestServer(std::function<void(const std::string&)> onOpen, QObject* parent)
-    : QObject(parent), m_onOpen(std::move(onOpen)), m_thread(new QThread(this)) {
+    : QObject(parent),
+      m_onOpen(std::move(onOpen)),
+      m_thread(new QThread(this)),
+      m_threadContext(new QObject()),
+      m_ownRetry(new QTimer(this)) {
     m_thread->setObjectName("vesku1 open requests");
+    m_threadContext->moveToThread(m_thread);
     m_thread->start();
+    m_ownRetry->setSingleShot(true);
+    m_ownRetry->setInterval(kOwnRequestRetryMs);
+    connect(m_ownRetry, &QTimer::timeout, this, [this] { Deliver(); });
 }
 
 COpenRequestServer::~COpenRequestServer() {
@@ -624,31 +766,62 @@ COpenRequestServer::~COpenRequestServer() {
     m_thread->quit();
     m_thread->wait();
     for (COpenRequestListener* listener : m_listeners) delete listener;
+    delete m_threadContext;
 }
 
-bool COpenRequestServer::Queue(const std::string& path) {
+uint64_t COpenRequestServer::Queue(const std::string& path, std::function<void()> handled) {
+    uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bStopped) return false;
-        m_pending.push_back(path);
+        if (m_bStopped) return 0;
+        ticket = ++m_lastTicket;
+        m_pending.push_back({path, ticket, std::move(handled)});
     }
     // Handed on once the user-interface thread is free; not at all when this object has
     // gone by then (Stop has returned what was queued).
     QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
-    return true;
+    return ticket;
+}
+
+void COpenRequestServer::Withdraw(uint64_t ticket) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                   [ticket](const PendingOpen& p) { return p.ticket == ticket; }),
+                    m_pending.end());
 }
 
 void COpenRequestServer::Deliver() {
+    // onOpen may show a box, and the window system's sync below runs events: a call made
+    // meanwhile leaves the requests that came to the call under way.
+    if (m_bDelivering) return;
+    m_bDelivering = true;
+    bool ownWaiting = false;
     for (;;) {
-        std::string path;
+        const bool ownNow = !m_canHandleOwnNow || m_canHandleOwnNow();
+        PendingOpen request;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_pending.empty()) return;
-            path = std::move(m_pending.front());
-            m_pending.pop_front();
+            const auto next = std::find_if(m_pending.begin(), m_pending.end(),
+                                           [ownNow](const PendingOpen& p) { return !p.handled || ownNow; });
+            if (next == m_pending.end()) {
+                ownWaiting = !m_pending.empty();
+                break;
+            }
+            request = std::move(*next);
+            m_pending.erase(next);
         }
-        if (m_onOpen) m_onOpen(path);
+        if (m_onOpen) m_onOpen(request.path);
+        if (request.handled) {
+            // The raise reaches the window system before the sender hears it is done, so
+            // what the sender shows next comes above the window brought forward.
+            if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) QGuiApplication::sync();
+            QMetaObject::invokeMethod(m_threadContext, std::move(request.handled), Qt::QueuedConnection);
+        }
     }
+    m_bDelivering = false;
+    // A request of the own socket that could not be handled now is offered again shortly,
+    // as long as its sender waits for it.
+    if (ownWaiting && !m_ownRetry->isActive()) m_ownRetry->start();
 }
 
 std::vector<std::string> COpenRequestServer::Stop() {
@@ -663,35 +836,50 @@ std::vector<std::string> COpenRequestServer::Stop() {
                 for (COpenRequestListener* listener : m_listeners) listener->Close();
             },
             Qt::BlockingQueuedConnection);
+    m_ownRetry->stop();
     m_bListening = false;
+    // The files handed over are the caller's to pass on; the requests to bring a window
+    // forward go unanswered (their senders have heard nothing, and give up).
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<std::string> pending(m_pending.begin(), m_pending.end());
+    std::vector<std::string> pending;
+    for (const PendingOpen& p : m_pending)
+        if (!p.handled) pending.push_back(p.path);
     m_pending.clear();
     return pending;
 }
 
-bool COpenRequestServer::ListenAt(const std::string& socketPath) {
+bool COpenRequestServer::ListenAt(const std::string& socketPath, bool own) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bStopped) return false;
     }
-    auto* listener = new COpenRequestListener([this](const std::string& p) { return Queue(p); });
+    OpenRequestQueue queue{[this](const std::string& p, std::function<void()> handled) {
+                               return Queue(p, std::move(handled));
+                           },
+                           [this](uint64_t ticket) { Withdraw(ticket); }};
+    std::function<void(bool)> listening;
+    if (!own) listening = [this](bool on) { m_bListening = on; };
+    auto* listener = new COpenRequestListener(std::move(queue), own, std::move(listening));
     listener->moveToThread(m_thread);
     bool ok = false;
     QMetaObject::invokeMethod(listener, [&] { ok = listener->Listen(socketPath); }, Qt::BlockingQueuedConnection);
-    if (!ok) {
+    // The shared socket's listener stays to take the socket over later.
+    if (!ok && own) {
         delete listener;
         return false;
     }
     m_listeners.push_back(listener);
-    return true;
+    return ok;
 }
 
 bool COpenRequestServer::Listen(const std::string& socketPath) {
-    m_bListening = ListenAt(socketPath) || m_bListening;
-    return m_bListening;
+    const bool ok = ListenAt(socketPath, false);
+    return ok || m_bListening;
 }
 
-bool COpenRequestServer::ListenOwn(const std::string& socketPath) { return ListenAt(socketPath); }
+bool COpenRequestServer::ListenOwn(const std::string& socketPath, std::function<bool()> canHandleNow) {
+    m_canHandleOwnNow = std::move(canHandleNow);
+    return ListenAt(socketPath, true);
+}
 
 }  // namespace orv

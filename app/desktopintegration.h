@@ -8,6 +8,7 @@
 // else the program's private temporary folder).
 #pragma once
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QThread;
+class QTimer;
 
 namespace orv {
 
@@ -102,7 +104,9 @@ bool IsValidOpenRequestPath(const std::string& text);
 //   listener: kOpenRequestTaken, or kOpenRequestRefused and it closes
 //   sender:   kOpenRequestConfirm; or it closes without a word: it gave up waiting and
 //             opens the file itself
-//   listener: the file is queued to be opened, then kOpenRequestDone
+//   listener: the file is queued to be opened, then kOpenRequestDone (on a program's own
+//             socket only once the user-interface thread has brought the window forward;
+//             see ListenOwn)
 // Only a confirmed request is ever opened. A sender that hears kOpenRequestDone, or no
 // answer to its confirmation in time (the listener has it and opens it when it can), ends;
 // one that hears nothing to its request in time, a refusal, or the connection closed
@@ -123,6 +127,28 @@ inline constexpr int kListenClaimWaitMs = 2000;
 // socket there, or the connection refused), as against one that is busy, stopped or refused.
 bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs = 3000,
                      bool* nobodyListening = nullptr);
+// Asks the program of the own socket socketPath to bring forward the window of absolutePath,
+// and waits until it has (its user-interface thread handled the request and the window
+// system has the raise), waitMs at most in all: true when it said so in time. A program that
+// has not got to it by then has the request withdrawn, and does not bring anything forward
+// later.
+bool AskToBringForward(const std::string& socketPath, const std::string& absolutePath, int waitMs);
+// How long a program that refuses a file held elsewhere waits for the holder to come forward
+// before it says so: long enough for a holder that is free, short for one that is stopped.
+inline constexpr int kBringForwardWaitMs = 1500;
+
+// Why the programs of the user cannot meet in their runtime folder, for a message to the
+// user: the folder and what is wrong with it; folder empty when nothing is. folderUsed is the
+// folder the program uses (OpenRequestFolder), holdsWork whether the holds on open files
+// could be set up there, listeningWorks whether the program listens on its own socket there.
+// A $XDG_RUNTIME_DIR that had to be passed over is named too, though the private temporary
+// folder stands in for it: programs that can use it meet there, not with this one.
+struct RuntimeFolderProblem {
+    std::string folder;  // without a trailing '/'
+    std::string reason;  // "belongs to another user", "is not writable", ...
+    bool holds = false;  // the holds cannot work (else only the hand-over of later starts)
+};
+RuntimeFolderProblem FindRuntimeFolderProblem(const std::string& folderUsed, bool holdsWork, bool listeningWorks);
 
 class COpenRequestListener;
 
@@ -140,11 +166,19 @@ public:
     // Listens on socketPath, the socket that later starts hand their files to. A socket left
     // there by a program that ended is replaced; a program still listening there, or a file
     // there that is not this user's private socket, is left alone and nothing is listened
-    // to (false).
+    // to (false). This program then keeps looking, by the same rules, and takes the socket
+    // over once no one listens there any more (the listening program quit or was killed),
+    // so that later starts still find a running program.
     bool Listen(const std::string& socketPath);
-    bool IsListening() const { return m_bListening; }
-    // Listens on this program's own socket as well (the same rules and requests).
-    bool ListenOwn(const std::string& socketPath);
+    bool IsListening() const { return m_bListening.load(); }
+    // Listens on this program's own socket as well, where another program asks it to bring
+    // forward a file it has open. Such a request is handed to onOpen only when canHandleNow
+    // (null: always) says the user-interface thread can bring the window forward at once,
+    // and the sender hears it is done only after that, once the window system has it; one
+    // whose sender hangs up first is withdrawn, so nothing comes forward over what the
+    // sender shows meanwhile. What the program does when asked to bring a file forward is
+    // onOpen's.
+    bool ListenOwn(const std::string& socketPath, std::function<bool()> canHandleNow = nullptr);
 
     // Stops listening on every socket: from now on no request is answered "taken" (a later
     // start opens its file itself), exchanges under way are dropped unconfirmed, and the
@@ -152,20 +186,35 @@ public:
     std::vector<std::string> Stop();
 
 private:
-    // Listens on socketPath on the listening thread (false once stopped).
-    bool ListenAt(const std::string& socketPath);
-    // On the listening thread: queues a confirmed request; false once stopped.
-    bool Queue(const std::string& path);
+    // A confirmed request waiting for the user-interface thread. handled is set for a request
+    // of the own socket: it is run on the listening thread once onOpen has handled it.
+    struct PendingOpen {
+        std::string path;
+        uint64_t ticket = 0;
+        std::function<void()> handled;
+    };
+    // Listens on socketPath on the listening thread (false once stopped); own: the program's
+    // own socket, else the shared one, which is looked after until it can be taken.
+    bool ListenAt(const std::string& socketPath, bool own);
+    // On the listening thread: queues a confirmed request; its ticket, 0 once stopped.
+    uint64_t Queue(const std::string& path, std::function<void()> handled);
+    // On the listening thread: the sender of that request hung up before it was handled.
+    void Withdraw(uint64_t ticket);
     // On the user-interface thread: hands the queued requests to onOpen.
     void Deliver();
 
     std::function<void(const std::string&)> m_onOpen;
+    std::function<bool()> m_canHandleOwnNow;
     QThread* m_thread;
+    QObject* m_threadContext;                        // lives on m_thread
     std::vector<COpenRequestListener*> m_listeners;  // live on m_thread
-    bool m_bListening = false;
+    std::atomic<bool> m_bListening{false};
     std::mutex m_mutex;
-    std::deque<std::string> m_pending;  // under m_mutex
+    std::deque<PendingOpen> m_pending;  // under m_mutex
+    uint64_t m_lastTicket = 0;          // under m_mutex
     bool m_bStopped = false;            // under m_mutex
+    bool m_bDelivering = false;
+    QTimer* m_ownRetry;
 };
 
 }  // namespace orv

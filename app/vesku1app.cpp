@@ -109,14 +109,27 @@ void CVesku1App::RegisterWithDesktop() {
 void CVesku1App::ConnectToDesktop() {
     // Every program of the user knows which document files the others have open.
     const std::string folder = OpenRequestFolder();
-    SetDocumentLockFolder(DocumentLockFolderIn(folder));
+    const bool holds = SetDocumentLockFolder(DocumentLockFolderIn(folder));
     SetFileHeldElsewhereHandler([this](int32_t pid, const std::string& path) { BringForward(pid, path); });
     m_pOpenRequests = std::make_unique<COpenRequestServer>([this](const std::string& path) { OnOpenRequest(path); });
-    // The program that listens on the shared socket takes the files of later starts; every
+    // The program that listens on the shared socket takes the files of later starts (and a
+    // program that does not takes that socket over once the one listening has gone); every
     // program listens on its own socket too, where another one asks it to bring forward a
-    // file it has open.
+    // file it has open: at once, when nothing is in the way.
     m_pOpenRequests->Listen(OpenRequestSocketPath(folder));
-    m_pOpenRequests->ListenOwn(OwnOpenRequestSocketPath(folder, static_cast<int64_t>(QCoreApplication::applicationPid())));
+    const bool own = m_pOpenRequests->ListenOwn(
+        OwnOpenRequestSocketPath(folder, static_cast<int64_t>(QCoreApplication::applicationPid())),
+        [this] { return CanOpenRequestNow(); });
+    m_runtimeFolderMessage = RuntimeFolderMessage(folder, holds, own);
+}
+
+std::string CVesku1App::RuntimeFolderMessage(const std::string& folder, bool holdsWork, bool listeningWorks) const {
+    const RuntimeFolderProblem problem = FindRuntimeFolderProblem(folder, holdsWork, listeningWorks);
+    if (problem.folder.empty()) return std::string();
+    std::string text = problem.holds ? kMsgRuntimeFolderNoHolds : kMsgRuntimeFolderNoHandOver;
+    text.replace(text.find("%1"), 2, problem.folder);
+    text.replace(text.find("%2"), 2, problem.reason);
+    return text;
 }
 
 bool CVesku1App::IsListeningForOpenRequests() const { return m_pOpenRequests && m_pOpenRequests->IsListening(); }
@@ -185,8 +198,20 @@ int CVesku1App::ExitInstance() {
 void CVesku1App::BringForward(int32_t pid, const std::string& path) {
     if (pid <= 0) return;
     const std::string socket = OwnOpenRequestSocketPath(OpenRequestFolder(), pid);
-    // The other program is asked to open the file it has: it brings that window forward.
-    // Not waited for here: that program may be stopped.
+    // The other program is asked to open the file it has: it brings that window forward. A
+    // refusal asks twice: before its box says where the file is open, and once the box is
+    // answered. The first is waited for, briefly (that program may be stopped): its window
+    // is then forward before the box shows, and the box comes above it; a window raised
+    // after it would cover the box where no window manager keeps it on top. The program does
+    // not raise it later either: a request not handled in time is withdrawn. The second is
+    // not waited for: the keys go to that program whenever it gets to it.
+    const std::pair<int32_t, std::string> request(pid, path);
+    if (m_forwardBeforeBox != request) {
+        m_forwardBeforeBox = request;
+        AskToBringForward(socket, path, kBringForwardWaitMs);
+        return;
+    }
+    m_forwardBeforeBox = {};
     m_bringForward.emplace_back([socket, path] { SendOpenRequest(socket, path, 3000); });
 }
 
@@ -257,6 +282,8 @@ bool CVesku1App::InitInstance() {
             m_bHandedOver = true;
             return false;
         }
+        // The program goes on as it can, but the user knows that its files are not guarded.
+        if (!m_runtimeFolderMessage.empty()) MessageBox(m_runtimeFolderMessage, std::string(), MB_OK | MB_ICONEXCLAMATION);
         RegisterWithDesktop();
     }
 

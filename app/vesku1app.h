@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/ui/dialog.h"
@@ -85,6 +86,15 @@ public:
 
     static constexpr const char* kRegistryKey = kProfileOrganisation;
     static constexpr const char* kMsgNoDiallelicMarkers = "There are no dialelic markers in the sample !";
+    // Said once at start-up when the programs of the user cannot meet in their runtime
+    // folder: %1 the folder, %2 what is wrong with it. The first when the holds on open files
+    // cannot work there, the second when only the hand-over of later starts cannot.
+    static constexpr const char* kMsgRuntimeFolderNoHolds =
+        "The runtime folder %1 %2.\nThe vesku1 programs cannot tell one another there which files they "
+        "have open: a second program may open a file this one has open.";
+    static constexpr const char* kMsgRuntimeFolderNoHandOver =
+        "The runtime folder %1 %2.\nFiles opened later from the desktop or with vesku1 <file> cannot be "
+        "handed to this program: each starts a program of its own.";
     // Platform id handed to the outside-program runs: the Windows NT family's, whose
     // command interpreter conventions the generated batch files follow.
     static constexpr int32_t kPlatformId = 2;
@@ -114,6 +124,8 @@ private:
     void HandOnOpenRequests();
     // Asks the program of that process to bring the window of path forward.
     void BringForward(int32_t pid, const std::string& path);
+    // The message of ConnectToDesktop about the runtime folder; empty when all is well.
+    std::string RuntimeFolderMessage(const std::string& folder, bool holdsWork, bool listeningWorks) const;
     std::vector<std::string> m_args;
     QString m_profileFile;
     bool m_bDesktopIntegration = false;
@@ -123,6 +135,8 @@ private:
     std::unique_ptr<QTimer> m_openRetry;
     std::function<void(const std::string&)> m_handOn;
     std::vector<std::thread> m_bringForward;  // requests to other programs, joined at the end
+    std::pair<int32_t, std::string> m_forwardBeforeBox;  // the request waited for before a box
+    std::string m_runtimeFolderMessage;                  // said once start-up goes on
 };
 
 CVesku1App* GetVesku1App();

@@ -221,8 +221,9 @@ bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold) {
     std::string text(CDocument::kMsgOpenElsewhere);
     text.replace(text.find("%1"), 2, path);
     text.replace(text.find("%2"), 2, holder > 0 ? std::to_string(holder) : std::string("?"));
-    // That program comes forward while this one says why nothing opened, and is asked again
-    // once the box is answered: the keys then go to it, not back to this program's window.
+    // That program comes forward before this one says why nothing opened (the handler waits
+    // a moment for it, so the box comes above its window), and is asked again once the box
+    // is answered: the keys then go to it, not back to this program's window.
     NotifyFileHeldElsewhere(holder, path);
     MessageBox(text, std::string(), MB_OK | MB_ICONEXCLAMATION);
     NotifyFileHeldElsewhere(holder, path);

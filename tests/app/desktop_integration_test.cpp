@@ -3,6 +3,7 @@
 // differ, with the desktop's tools found on PATH; and the open requests: the program itself
 // started a second time with a file hands it to the running program, which opens it, and
 // ends at once. Sockets and folders that are not the user's own are never used.
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -422,6 +423,92 @@ TEST_F(DesktopIntegration, RequestsAreCheckedBeforeAnythingOpens) {
     EXPECT_EQ(opened, std::vector<std::string>{"/tmp/a file.smp"});
     EXPECT_FALSE(orv::IsValidOpenRequestPath(std::string(4097, '/')));
     EXPECT_TRUE(orv::IsValidOpenRequestPath("/" + std::string(4095, 'a')));
+}
+
+// A sender of raw requests on a socket that never pumps the test's events: what it hears
+// comes from the listening thread alone.
+class RawSender {
+public:
+    explicit RawSender(const std::string& socket) : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
+        if (m_fd >= 0 && connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) Close();
+    }
+    ~RawSender() { Close(); }
+    // The request for path sent, heard taken, and confirmed.
+    bool Confirmed(const std::string& path) {
+        QByteArray request("ORV2");
+        for (int i = 0; i < 4; ++i) request.append(static_cast<char>((path.size() >> (8 * i)) & 0xFF));
+        request.append(path.data(), static_cast<qsizetype>(path.size()));
+        if (m_fd < 0 || send(m_fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL) != request.size())
+            return false;
+        if (Heard(5000) != orv::kOpenRequestTaken) return false;
+        return send(m_fd, &orv::kOpenRequestConfirm, 1, MSG_NOSIGNAL) == 1;
+    }
+    // The next byte heard within ms: -1 nothing, -2 the connection closed.
+    int Heard(int ms) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return -1;
+        char byte = 0;
+        return recv(m_fd, &byte, 1, 0) == 1 ? byte : -2;
+    }
+    void Close() {
+        if (m_fd >= 0) close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+// A request on a program's own socket asks it to bring a window forward: its sender, which
+// shows its own box next, hears it is done only once the user-interface thread has handled
+// it; one that cannot be handled now (a modal window is up) waits, and one whose sender has
+// given up by then is withdrawn, so that window never comes forward over the sender's box.
+TEST_F(DesktopIntegration, ABringForwardIsDoneOnlyOnceHandledAndWithdrawnWhenItsSenderGivesUp) {
+    const std::string folder = Tmp("run");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/vesku1-1.socket";
+    std::vector<std::string> handled;
+    std::vector<int> heardWhileHandling;
+    RawSender* current = nullptr;
+    bool canNow = true;
+    orv::COpenRequestServer server([&](const std::string& p) {
+        handled.push_back(p);
+        // The sender has heard nothing yet while the window is being brought forward.
+        heardWhileHandling.push_back(current != nullptr ? current->Heard(300) : -3);
+    });
+    ASSERT_TRUE(server.ListenOwn(path, [&] { return canNow; }));
+
+    {
+        RawSender sender(path);
+        current = &sender;
+        ASSERT_TRUE(sender.Confirmed("/tmp/forward.smp"));
+        ASSERT_TRUE(orv_test::PumpUntil([&] { return !handled.empty(); }, 5000));
+        EXPECT_EQ(heardWhileHandling, std::vector<int>{-1}) << "done was said before the window came forward";
+        EXPECT_EQ(sender.Heard(5000), orv::kOpenRequestDone);
+        current = nullptr;
+    }
+
+    // A modal window is up: the request waits, unanswered, while events run.
+    canNow = false;
+    handled.clear();
+    RawSender gaveUp(path);
+    ASSERT_TRUE(gaveUp.Confirmed("/tmp/given up.smp"));
+    orv_test::PumpUntil([] { return false; }, 600);
+    EXPECT_TRUE(handled.empty()) << "handled while a modal window was up";
+    EXPECT_EQ(gaveUp.Heard(0), -1);
+    // Its sender gives up. A later request is taken after the listening thread has seen it
+    // hang up; once the modal window is gone, only the later one is handled.
+    gaveUp.Close();
+    RawSender later(path);
+    ASSERT_TRUE(later.Confirmed("/tmp/later.smp"));
+    canNow = true;
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return !handled.empty(); }, 5000));
+    EXPECT_EQ(later.Heard(5000), orv::kOpenRequestDone);
+    Pump();
+    EXPECT_EQ(handled, std::vector<std::string>{"/tmp/later.smp"}) << "a window came forward after its asker gave up";
 }
 
 // A file handed over while a modal window is up waits for it: opened under the window, its

@@ -5,6 +5,8 @@
 // handed on to a program started for it, and a quitting program takes no new ones. A path
 // that cannot be opened is refused with its name and what is wrong with it.
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <QAbstractButton>
@@ -22,6 +24,7 @@
 #include "framework/ui/mdi.h"
 #include "framework/ui/messagebox.h"
 #include "framework/core/recentfiles.h"
+#include "app/vesku1app.h"
 #include "program_pair_fixture.h"
 #include "res/resource.h"
 #include "tests/common/modal_steps.h"
@@ -194,6 +197,117 @@ TEST_F(OneProgramPerDocumentFile, AnotherNameOfAnOpenFileIsTheDocumentAlreadyOpe
         EXPECT_EQ(ActivePath(), file);
     }
     EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+// Another program that holds a file, made by the test in a child process: it takes the hold
+// and listens on its own socket, where it takes every request to bring the file forward
+// and, when it answers, tells the test it has brought its window forward a moment later and
+// only then says it is done; when it is stopped it never answers.
+class HeldByAnotherProgram {
+public:
+    HeldByAnotherProgram(const std::string& runtime, const std::string& file, bool answers) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(m_report) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            close(m_report[0]);
+            Serve(runtime, file, answers, ready[1], m_report[1]);
+        }
+        close(ready[1]);
+        close(m_report[1]);
+        char byte = 0;
+        m_ready = m_pid > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        fcntl(m_report[0], F_SETFL, O_NONBLOCK);
+    }
+    ~HeldByAnotherProgram() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        close(m_report[0]);
+    }
+    bool Ready() const { return m_ready; }
+    pid_t Pid() const { return m_pid; }
+    // Whether it has said by now that its window came forward.
+    bool CameForward() {
+        char byte = 0;
+        while (read(m_report[0], &byte, 1) == 1) m_cameForward = true;
+        return m_cameForward;
+    }
+
+private:
+    [[noreturn]] static void Serve(const std::string& runtime, const std::string& file, bool answers, int ready,
+                                   int report) {
+        if (!orv::SetDocumentLockFolder(orv::DocumentLockFolderIn(runtime))) _exit(2);
+        orv::CDocumentFileLock hold;
+        if (hold.Take(orv::IdentityOfFile(file)) != orv::CDocumentFileLock::Result::Taken) _exit(3);
+        const std::string path = orv::OwnOpenRequestSocketPath(runtime, getpid());
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+            chmod(path.c_str(), 0600) != 0 || listen(fd, 8) != 0)
+            _exit(4);
+        if (write(ready, "r", 1) != 1) _exit(5);
+        for (;;) {
+            const int c = accept(fd, nullptr, nullptr);
+            if (c < 0) _exit(6);
+            unsigned char header[8];
+            if (recv(c, header, sizeof header, MSG_WAITALL) != 8) continue;
+            const uint32_t size = header[4] | (header[5] << 8) | (header[6] << 16) | (uint32_t(header[7]) << 24);
+            std::string asked(size, '\0');
+            char confirm = 0;
+            if (recv(c, asked.data(), size, MSG_WAITALL) != static_cast<ssize_t>(size) ||
+                send(c, &orv::kOpenRequestTaken, 1, MSG_NOSIGNAL) != 1 || recv(c, &confirm, 1, 0) != 1)
+                continue;
+            // Stopped: the connection stays, unanswered.
+            if (!answers) continue;
+            usleep(200 * 1000);
+            if (write(report, "f", 1) != 1) _exit(7);
+            send(c, &orv::kOpenRequestDone, 1, MSG_NOSIGNAL);
+            close(c);
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_report[2] = {-1, -1};
+    bool m_ready = false;
+    bool m_cameForward = false;
+};
+
+class TheRefusalBoxStaysAboveTheHolder : public DesktopProgramTest {};
+
+// Without a window manager the window raised last is on top: the program that holds the file
+// has to have brought its window forward before the box saying so shows, or its window
+// covers the box. A holder that is stopped holds the box up for a moment only.
+TEST_F(TheRefusalBoxStaysAboveTheHolder, TheHolderCameForwardBeforeTheBoxShows) {
+    m_app->EnableDesktopIntegration();
+    ASSERT_TRUE(Start());
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the holder answers" : "the holder is stopped");
+        const std::string file = SampleCopy(answers ? "held.smp" : "stopped.smp");
+        HeldByAnotherProgram holder(m_runtime, file, answers);
+        ASSERT_TRUE(holder.Ready());
+        std::vector<std::string> texts;
+        bool forwardAtBox = false;
+        orv::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+            texts.push_back(text);
+            forwardAtBox = holder.CameForward();
+            return orv::IDOK;
+        });
+        OpenWithFileOpen(file);
+        orv::SetMessageBoxHandler(nullptr);
+        m_boxes = std::make_unique<orv::MessageBoxRecorder>();
+        EXPECT_EQ(texts, std::vector<std::string>{Replaced(orv::CDocument::kMsgOpenElsewhere, file,
+                                                           std::to_string(holder.Pid()))});
+        EXPECT_EQ(OpenCount(file), 0);
+        if (answers) {
+            EXPECT_TRUE(forwardAtBox) << "the box showed before the holder's window came forward";
+        }
+    }
 }
 
 class AHandedOverFileIsNeverLost : public DesktopProgramTest {
@@ -373,6 +487,85 @@ TEST_F(RefusedPathsNameTheFile, ANameThatIsNotUtf8IsHandedOverAsItIs) {
     EXPECT_TRUE(orv_test::PumpUntil([&] { return OpenCount(file) == 1; }, 15000))
         << (m_boxes->Texts().empty() ? std::string("nothing opened") : m_boxes->Texts().front());
     EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+// A runtime folder where the programs cannot meet: the program goes on, but says once which
+// folder it is and what cannot work there. One that can be used says nothing.
+TEST_F(RefusedPathsNameTheFile, ARuntimeFolderTheProgramsCannotMeetInIsNamedOnce) {
+    // A runtime folder passed over leaves the program the private temporary folder: the
+    // test's own.
+    orv_test::ScopedEnv tmp("TMP", QByteArray::fromStdString(PrivateFolder("tmp")));
+    struct Case {
+        const char* name;
+        std::string folder;
+        const char* reason;  // nullptr: nothing is said
+        bool holds;
+    };
+    std::vector<Case> cases = {
+        {"usable", PrivateFolder("fine"), nullptr, false},
+        {"open to others", PrivateFolder("open"), "is open to other users", true},
+        {"path too long for a socket", PrivateFolder(std::string(100, 'd')), "has a path too long for a socket", false},
+    };
+    ASSERT_EQ(chmod(Tmp("open").c_str(), 0755), 0);
+    if (getuid() == 0) {
+        cases.push_back({"another user's", PrivateFolder("other"), "belongs to another user", true});
+        ASSERT_EQ(chown(Tmp("other").c_str(), 65534, 65534), 0);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orv_test::ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray::fromStdString(c.folder));
+        NewProgram();
+        m_app->EnableDesktopIntegration();
+        ASSERT_TRUE(Start());
+        std::vector<std::string> said;
+        if (c.reason != nullptr) {
+            std::string text = c.holds ? orv::CVesku1App::kMsgRuntimeFolderNoHolds
+                                       : orv::CVesku1App::kMsgRuntimeFolderNoHandOver;
+            text.replace(text.find("%2"), 2, c.reason);
+            said.push_back(Replaced(text, c.folder));
+        }
+        EXPECT_EQ(m_boxes->Texts(), said);
+        m_boxes->Clear();
+        // Said once: opening a file says nothing more.
+        OpenWithFileOpen(SampleCopy(std::string(c.name) + ".smp"));
+        EXPECT_TRUE(m_boxes->Texts().empty());
+    }
+}
+
+TEST_F(RefusedPathsNameTheFile, ARuntimeFolderTheUserMayNotWriteIsNamedSo) {
+    // Root writes in every folder: the check runs as another user, in a child process, with
+    // a runtime folder of that user's that it may not write in.
+    const bool root = getuid() == 0;
+    const uid_t user = root ? 65534 : getuid();
+    ASSERT_EQ(chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
+    const std::string folder = Tmp("readonly");
+    ASSERT_EQ(mkdir(folder.c_str(), 0500), 0);
+    if (root) ASSERT_EQ(chown(folder.c_str(), user, user), 0);
+    orv_test::ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        if (root && (setgid(user) != 0 || setuid(user) != 0)) _exit(2);
+        const std::string used = orv::OpenRequestFolder();
+        const bool holds = orv::SetDocumentLockFolder(orv::DocumentLockFolderIn(used));
+        const orv::RuntimeFolderProblem problem = orv::FindRuntimeFolderProblem(used, holds, true);
+        const std::string text = problem.folder + "|" + problem.reason + "|" + (problem.holds ? "holds" : "");
+        if (write(fds[1], text.data(), text.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said, folder + "|is not writable|holds");
 }
 
 }  // namespace

@@ -24,10 +24,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "app/desktopintegration.h"
 #include "program_pair_fixture.h"
+#include "res/resource.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -179,6 +181,78 @@ TEST_F(TheListenerStaysReachable, AProgramStoppedWhileItMakesItsSocketHoldsUpNoO
     HandedOver("second", SampleCopy("d.smp"));
     EXPECT_EQ(first->state(), QProcess::Running);
     close(claim);
+}
+
+// The program listening on the shared socket ends, killed or quitting: another program that
+// runs takes the socket over, and a later start is handed to it.
+TEST_F(TheListenerStaysReachable, WhenTheListeningProgramEndsARunningOneTakesOver) {
+    {
+        SCOPED_TRACE("the listening program is killed");
+        QProcess* first = StartProgram("first", m_runtime, {});
+        ASSERT_TRUE(SomeoneListens());
+        m_app->EnableDesktopIntegration();
+        ASSERT_TRUE(Start());
+        ASSERT_FALSE(m_app->IsListeningForOpenRequests());
+        End(first);
+        // Its socket stays behind, with no one listening on it.
+        ASSERT_TRUE(orv::IsPrivateSocket(Socket()));
+        EXPECT_TRUE(orv_test::PumpUntil([&] { return m_app->IsListeningForOpenRequests(); }, 15000))
+            << "the running program did not take the socket over";
+        const std::string file = SampleCopy("after kill.smp");
+        EXPECT_TRUE(HandsOver("later", file));
+        EXPECT_TRUE(orv_test::PumpUntil([&] { return OpenCount(file) == 1; }, 15000));
+    }
+    {
+        SCOPED_TRACE("the listening program quits");
+        // This program listens now; a real one runs beside it.
+        QProcess* second = StartProgram("second", m_runtime, {});
+        ASSERT_TRUE(orv_test::PumpUntil([&] { return WentOn("second"); }, 30000));
+        Frame()->OnCommand(orv::res::ID_APP_EXIT);
+        ASSERT_FALSE(Frame()->isVisible());
+        const std::string file = SampleCopy("after quit.smp");
+        // Once the real program listens, a later start is handed to it, which opens the file.
+        ASSERT_TRUE(SomeoneListens()) << "the running program did not take the socket over";
+        HandedOver("third", file);
+        Pump();
+        EXPECT_EQ(OpenCount(file), 0);
+        EXPECT_EQ(second->state(), QProcess::Running);
+    }
+}
+
+// Another program making the shared socket holds the folder's claim from before it looks
+// until it listens: a program that starts meanwhile waits for it, and then leaves its socket
+// alone, although that socket took no connection yet when the starting program came.
+TEST_F(TheListenerStaysReachable, ASocketAnotherProgramIsMakingIsLeftToIt) {
+    const std::string path = Socket();
+    const int claim = open((m_runtime + "/" + orv::kListenClaimFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(claim, 0);
+    ASSERT_EQ(flock(claim, LOCK_EX | LOCK_NB), 0);
+    const int other = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    struct stat made {};
+    ASSERT_EQ(lstat(path.c_str(), &made), 0);
+    // The other program listens, and lets the claim go, a moment after this one started
+    // to listen.
+    std::thread finishing([&] {
+        QThread::msleep(300);
+        listen(other, 8);
+        close(claim);
+    });
+    orv::COpenRequestServer server([](const std::string&) {});
+    const bool listening = server.Listen(path);
+    finishing.join();
+    EXPECT_FALSE(listening);
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, made.st_ino) << "the other program's socket was replaced";
+    const auto [fd, error] = ConnectNow(path);
+    EXPECT_GE(fd, 0) << std::strerror(error);
+    if (fd >= 0) close(fd);
+    close(other);
 }
 
 TEST_F(TheListenerStaysReachable, ACrowdLargerThanTheFileLimitDoesNotMakeItDeaf) {
