@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "framework/core/docfilelock.h"
 #include "framework/ui/multidoctemplate.h"
@@ -37,10 +38,13 @@ protected:
 };
 
 TEST_F(AHoldNeverOutlivesItsFile, AFileMadeAfterTheHeldFileWasReplacedOrDeletedOpensEveryWay) {
-    // Files made until one has the held file's old inode number. While the holder keeps its
-    // file, none can; should one not get it on a file system that never hands a freed
-    // number out soon either, the routes below are still tried on the first new file.
-    constexpr int kBound = 64;
+    // Files made until one has the held file's old inode number. ext4 gives a new file the
+    // lowest free number of its folder's group, so the freed one comes within a few files
+    // on a quiet disk, within the group's free numbers at most on a busy one: the files are
+    // made empty, and only the one opened is then given a sample's bytes. While the holder
+    // keeps its file, none can get its number; the routes below are then tried on the
+    // first new file (as on a file system that never hands a freed number out soon).
+    constexpr int kBound = 20000;
     for (const bool deleted : {false, true}) {
         SCOPED_TRACE(deleted ? "the held file deleted" : "the held file replaced by a rename");
         const std::string folder = PrivateFolder(deleted ? "deleted" : "replaced");
@@ -62,19 +66,21 @@ TEST_F(AHoldNeverOutlivesItsFile, AFileMadeAfterTheHeldFileWasReplacedOrDeletedO
             ASSERT_EQ(rename((folder + "/x.new").c_str(), file.c_str()), 0);
         }
         std::string target;
-        int made = 0;
         for (int n = 1; n <= kBound; ++n) {
             const std::string name = folder + "/z" + std::to_string(n) + ".smp";
-            CopySample(name);
-            made = n;
+            std::ofstream{name};
             if (n == 1) target = name;
             if (Inode(name) == old) {
                 target = name;
                 break;
             }
         }
-        RecordProperty(deleted ? "deleted: files made" : "replaced: files made", made);
         EXPECT_NE(Inode(target), old) << "a new file got the inode number the holder's file still has";
+        {
+            // Its bytes written into it: the same file, the same number.
+            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            out << std::ifstream(orv_test::ExampleCopy("example.smp"), std::ios::binary).rdbuf();
+        }
 
         // File/Open in another program (this one) opens it.
         m_boxes->Clear();

@@ -336,7 +336,7 @@ TEST_F(SaveAsksBeforeOverwritingANewerFile, AFileRewrittenInPlaceWithItsSizeAndT
 
         SaveBy(Route::CtrlS, doc);
         EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Question(path)});
-        EXPECT_EQ(orv_test::ReadFile(path), other);
+        EXPECT_TRUE(orv_test::ReadFile(path) == other) << "the rewritten file was written over";
         EXPECT_TRUE(doc->IsModified());
         CloseAll();
     }
@@ -430,6 +430,12 @@ TEST_F(SaveAsksBeforeOverwritingANewerFile, TheSaveAtTheEndOfASerialRunAsks) {
             EXPECT_TRUE(study->IsModified());
         } else {
             EXPECT_EQ(orv_test::ReadFile(file), Serialised(*study));
+            EXPECT_FALSE(study->IsModified());
+            // The file the run wrote is the study's own: a save after the run asks nothing.
+            m_boxes->Clear();
+            study->SetModifiedFlag(true);
+            SaveBy(Route::SaveCommand, study);
+            EXPECT_TRUE(m_boxes->Texts().empty());
             EXPECT_FALSE(study->IsModified());
         }
         CloseAll();

@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 
 #include "framework/core/docfilelock.h"
@@ -89,25 +88,23 @@ TEST_F(OneProgramPerDocumentFile, ASaveMovesTheHoldToTheNewFileBeforeTheOldOneGo
     EXPECT_EQ(LockFiles(), 1u);
 }
 
-// The inode number of a file deleted in a folder, and whether a new file in that folder got
-// it again within bound files (ext4 gives it to one of the next few).
+// Whether a new file made in folder got the inode number within bound files, and how many
+// were made. ext4 gives a new file the lowest free number of its folder's group: a freed
+// number comes back within a few files on a quiet disk, within the group's free numbers at
+// most on a busy one. The files are empty, so many cost little.
 struct Reuse {
     bool found = false;
-    int files = 0;
+    std::string first, last;  // the first and the last file made
 };
 
-Reuse NewFilesUntilInode(const std::filesystem::path& folder, const std::string& prefix, ino_t inode, int bound,
-                         const std::function<void(const std::string&)>& each = {}) {
+Reuse NewFilesUntilInode(const std::filesystem::path& folder, const std::string& prefix, ino_t inode, int bound) {
     Reuse r;
-    for (r.files = 1; r.files <= bound; ++r.files) {
-        const std::string name = (folder / (prefix + std::to_string(r.files) + ".smp")).string();
-        std::ofstream(name) << "new file " << r.files;
-        if (each) each(name);
+    for (int n = 1; n <= bound && !r.found; ++n) {
+        r.last = (folder / (prefix + std::to_string(n) + ".smp")).string();
+        if (n == 1) r.first = r.last;
+        std::ofstream{r.last};
         struct stat st {};
-        if (stat(name.c_str(), &st) == 0 && st.st_ino == inode) {
-            r.found = true;
-            break;
-        }
+        r.found = stat(r.last.c_str(), &st) == 0 && st.st_ino == inode;
     }
     return r;
 }
@@ -117,7 +114,7 @@ Reuse NewFilesUntilInode(const std::filesystem::path& folder, const std::string&
 // them counts as held. A file system that hands out freed numbers at once shows the fault
 // most directly; on one that does not, the check is only that the new files are free.
 TEST_F(OneProgramPerDocumentFile, AHoldNamesOnlyItsOwnFileAfterTheFileWasReplacedOrDeleted) {
-    constexpr int kBound = 64;
+    constexpr int kBound = 20000;
     // Does this file system give a freed number to a new file within the bound?
     const std::filesystem::path probeDir = dir / "probe";
     std::filesystem::create_directory(probeDir);
@@ -150,14 +147,15 @@ TEST_F(OneProgramPerDocumentFile, AHoldNamesOnlyItsOwnFileAfterTheFileWasReplace
         }
         EXPECT_TRUE(hold.IsHeld());
         EXPECT_TRUE(hold.Identity() == held);
-        const Reuse r = NewFilesUntilInode(folder, "z", static_cast<ino_t>(held.inode), kBound, [&](const std::string& name) {
+        const Reuse r = NewFilesUntilInode(folder, "z", static_cast<ino_t>(held.inode), kBound);
+        EXPECT_FALSE(r.found) << "a new file got the held file's inode number";
+        for (const std::string& name : {r.first, r.last}) {
             SCOPED_TRACE(name);
             EXPECT_FALSE(orv::IdentityOfFile(name) == hold.Identity());
             orv::CDocumentFileLock other;
             int32_t holder = 0;
             EXPECT_EQ(other.Take(name, &holder), Result::Taken) << "held by " << holder;
-        });
-        EXPECT_FALSE(r.found) << "a new file got the held file's inode number";
+        }
     }
 }
 
