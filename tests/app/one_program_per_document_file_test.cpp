@@ -242,7 +242,7 @@ private:
                                    int report) {
         if (!orv::SetDocumentLockFolder(orv::DocumentLockFolderIn(runtime))) _exit(2);
         orv::CDocumentFileLock hold;
-        if (hold.Take(orv::IdentityOfFile(file)) != orv::CDocumentFileLock::Result::Taken) _exit(3);
+        if (hold.Take(file) != orv::CDocumentFileLock::Result::Taken) _exit(3);
         const std::string path = orv::OwnOpenRequestSocketPath(runtime, getpid());
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
