@@ -24,35 +24,35 @@
 #include <functional>
 #include <sstream>
 
+#include "archive/sheetimport.h"
 #include "framework/core/archive.h"
 #include "framework/ui/messagebox.h"
 #include "framework/ui/multidoctemplate.h"
 #include "framework/ui/services.h"
 #include "framework/ui/view.h"
-#include "res/resource.h"
-#include "sample/traitchar.h"
-#include "sample/ui/columnadjustdlg.h"
-#include "sample/ui/traitimportdlg.h"
-#include "tests/sample/ui/import_ui_fixture.h"
-#include "tests/app/main_frame_keys.h"
-#include "archive/sheetimport.h"
 #include "graphs/graphdat.h"
 #include "graphs/ui/curveselectdlg.h"
 #include "models/segrmodel.h"
 #include "models/ui/childbutton.h"
 #include "models/ui/segrmodeldlg.h"
 #include "optim/runprotocol.h"
+#include "res/resource.h"
 #include "results/archtables.h"
 #include "results/savetable.h"
+#include "sample/traitchar.h"
+#include "sample/ui/columnadjustdlg.h"
+#include "sample/ui/traitimportdlg.h"
 #include "serial/ui/pedigreestructdlg.h"
 #include "simul/ui/markersimulationdlg.h"
+#include "tests/app/main_frame_keys.h"
+#include "tests/sample/ui/import_ui_fixture.h"
 #include "traits/adjusted.h"
 #include "traits/ui/columnexprdlg.h"
 #include "traits/ui/markerfactordlg.h"
+#include "traits/ui/standardizationdlg.h"
 #include "traits/ui/statisticsdlg.h"
 #include "traits/ui/traitpropertiesdlg.h"
 #include "traits/ui/traitselectdlg.h"
-#include "traits/ui/standardizationdlg.h"
 
 namespace {
 
@@ -516,7 +516,8 @@ std::string CommandTable() {
 class BoxPointers {
 public:
     BoxPointers() {
-        m_previous = orv::SetMessageBoxHandler([this](const std::string& text, const std::string& caption, unsigned flags) {
+        m_previous = orv::SetMessageBoxHandler([this](const std::string& text, const std::string& caption,
+                                                      unsigned flags) {
             seen.emplace_back(text, PointerShape());
             return m_previous(text, caption, flags);
         });
@@ -558,6 +559,15 @@ TEST_F(TheWaitCursorShowsOnLongTasks, EveryLongCommandWorksUnderItThroughItsMenu
 
     auto has = [sample](const char* name) { return [sample, name] { return sample->FindTraitKey(name) >= 0; }; };
     auto ok = [](QWidget* d) { Click(d, orv::IDOK); };
+    // The trait selection dialog: the traits moved to its list, the new trait's name, OK.
+    const auto Select = [](std::vector<std::string> traits, std::string name) {
+        using D = orv::CTraitSelectDlg;
+        return std::vector<orv_test::ModalStep>{{std::to_string(D::IDD), [=](QWidget* d) {
+                                                     Pick(d, D::IDC_LEFT, D::IDC_ADD, traits);
+                                                     Type(d, D::IDC_NAME, name);
+                                                     Click(d, orv::IDOK);
+                                                 }}};
+    };
     orv::CVesku1Doc* empty = nullptr;
     orv::CVesku1Doc* working = sample;  // the sample the commands work on
     const std::string markerFiles = m_dir.filePath("markers.txt").toStdString();
@@ -616,41 +626,28 @@ TEST_F(TheWaitCursorShowsOnLongTasks, EveryLongCommandWorksUnderItThroughItsMenu
          },
          [&] {
              FromMenu(r::ID_EDIT_TRAIT_ADJUSTED, {{std::to_string(orv::CCurveSelectDlg::IDD), [&](QWidget* d) {
-                                                       auto* curves = Control<QListWidget>(d, orv::CCurveSelectDlg::IDC_CURVES);
-                                                       ASSERT_NE(curves, nullptr);
-                                                       curves->setCurrentRow(1);
+                                                       // the second curve, the one whose trait went
+                                                       auto* list =
+                                                           Control<QListWidget>(d, orv::CCurveSelectDlg::IDC_CURVES);
+                                                       ASSERT_NE(list, nullptr);
+                                                       list->setCurrentRow(1);
                                                        ok(d);
                                                    }}});
          },
          {{orv::CurveTraitGoneText("Weight"), kWait}}, [] { return true; }},
         {"Edit/Add Trait/Missing Mean", nullptr,
          [&] {
-             FromMenu(r::ID_ADD_TRAIT_MISSING_MEAN, {{std::to_string(orv::CTraitSelectDlg::IDD), [&](QWidget* d) {
-                                                          Pick(d, orv::CTraitSelectDlg::IDC_LEFT, orv::CTraitSelectDlg::IDC_ADD,
-                                                               {"Age", "Height"});
-                                                          Type(d, orv::CTraitSelectDlg::IDC_NAME, "MeanAH");
-                                                          ok(d);
-                                                      }}});
+             FromMenu(r::ID_ADD_TRAIT_MISSING_MEAN, Select({"Age", "Height"}, "MeanAH"));
          },
          {}, has("MeanAH")},
         {"Edit/Add Trait/Marker from Alleles", nullptr,
          [&] {
-             FromMenu(r::ID_MARKER_FROM_ALLELES, {{std::to_string(orv::CTraitSelectDlg::IDD), [&](QWidget* d) {
-                                                       Pick(d, orv::CTraitSelectDlg::IDC_LEFT, orv::CTraitSelectDlg::IDC_ADD,
-                                                            {"A1", "A2"});
-                                                       Type(d, orv::CTraitSelectDlg::IDC_NAME, "MA");
-                                                       ok(d);
-                                                   }}});
+             FromMenu(r::ID_MARKER_FROM_ALLELES, Select({"A1", "A2"}, "MA"));
          },
          {}, has("MA")},
         {"Edit/Add Trait/Haplotype recover", nullptr,
          [&] {
-             FromMenu(r::ID_HAPLOTYPE_RECOVER, {{std::to_string(orv::CTraitSelectDlg::IDD), [&](QWidget* d) {
-                                                     Pick(d, orv::CTraitSelectDlg::IDC_LEFT, orv::CTraitSelectDlg::IDC_ADD,
-                                                          {"M1", "M2"});
-                                                     Type(d, orv::CTraitSelectDlg::IDC_NAME, "Hap");
-                                                     ok(d);
-                                                 }}});
+             FromMenu(r::ID_HAPLOTYPE_RECOVER, Select({"M1", "M2"}, "Hap"));
          },
          {}, has("Hap")},
         {"Edit/Add Trait/Factorized Marker", nullptr,
@@ -697,7 +694,7 @@ TEST_F(TheWaitCursorShowsOnLongTasks, EveryLongCommandWorksUnderItThroughItsMenu
          {}, [&] { return std::filesystem::exists(markerFiles); }},
         {"Save in Table of a segregation window",
          [&] {
-             // A segregation run of Age to its end, which Save keeps.
+             // A segregation run of the trait the window proposes, to its end: Save keeps it.
              FromMenu(r::ID_SEGREGATION_CONVENTIONAL);
              ASSERT_NE(Segregation(sample), nullptr);
              auto* run = Segregation(sample)->findChild<QPushButton*>(QString::number(orv::segr_ids::kRun));
@@ -738,7 +735,8 @@ TEST_F(TheWaitCursorShowsOnLongTasks, EveryLongCommandWorksUnderItThroughItsMenu
              m_files->Answer(workbook);
              FromMenu(r::ID_SAMPLE_IMPORT, {{"575", ok}});
          },
-         {{orv::CannotReadWorkbookText(workbook), kWait}}, [&] { return empty != nullptr && empty->m_pImport == nullptr; }},
+         {{orv::CannotReadWorkbookText(workbook), kWait}},
+         [&] { return empty != nullptr && empty->m_pImport == nullptr; }},
         {"Serial/Pedigrees/Construct from the open sample", nullptr,
          [&] { FromMenu(r::ID_PEDIGREES_CONSTRUCT, {{std::to_string(orv::CPedigreeStructDlg::IDD), ok}}); }, {},
          [&] { return empty != nullptr && empty->indList.size() == sample->indList.size(); }},
