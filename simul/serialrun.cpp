@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "framework/core/archive.h"
+#include "framework/core/doctemplate.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/profile.h"
@@ -136,6 +137,12 @@ void RunHost::SetDocumentPath(CSimulDoc& doc, const std::string& path) {
     Send([&] { DoSetDocumentPath(doc, path); });
 }
 
+bool RunHost::TakeFileToWrite(CSimulDoc& doc, const std::string& path, CDocumentFileLock& hold) {
+    bool ok = false;
+    Send([&] { ok = DoTakeFileToWrite(doc, path, hold); });
+    return ok;
+}
+
 void RunHost::Repaint() {
     if (OnUiThread())
         DoRepaint();
@@ -154,6 +161,10 @@ int RunHost::DoMessage(const std::string& text, unsigned flags) { return orv::Me
 bool RunHost::DoAskProgramPath(std::string&) { return false; }
 
 void RunHost::DoSetDocumentPath(CSimulDoc& doc, const std::string& path) { doc.SetPathName(path); }
+
+bool RunHost::DoTakeFileToWrite(CSimulDoc&, const std::string& path, CDocumentFileLock& hold) {
+    return TakeDocumentFile(path, hold);
+}
 
 // ---- CSerialRun: Serial/Run, the worker and the end
 
@@ -499,8 +510,11 @@ int CSerialRun::SaveWithBackup() {
     // A file that another program saved since this document read or wrote it is not put
     // aside without a word: the user is asked, and No leaves it (the run goes on, the
     // document stays modified, the next autosave asks again).
-    bool mayWrite = true;
-    host.Send([this, &path, &mayWrite] { mayWrite = doc.ConfirmOverwrite(path); });
+    bool mayWrite = true, held = false;
+    host.Send([this, &path, &mayWrite, &held] {
+        mayWrite = doc.ConfirmOverwrite(path);
+        held = doc.FileLock().Identity().known;
+    });
     if (!mayWrite) return 1;
     // The file is written whole first; a statistic that would store an impossible weight
     // stops the run before anything is replaced, so the file and its backup stay sound.
@@ -544,8 +558,11 @@ int CSerialRun::SaveWithBackup() {
         MessageOnce(CDocument::kMsgFailedToSave);
         return 1;
     }
-    host.Send([this, &path, &written] {
+    host.Send([this, &path, &written, held] {
         doc.RememberFileStamp(path, written);
+        // The file the document held is the backup now; as after any save of its own, the
+        // document holds the new file in its place, so no other program opens it.
+        if (held) HoldSavedDocumentFile(doc, path);
         doc.SetModifiedFlag(false);
     });
     return 0;

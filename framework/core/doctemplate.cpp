@@ -235,4 +235,10 @@ bool IsDocumentFileHeldElsewhere(const std::string& path) {
            holder != static_cast<int32_t>(::getpid());
 }
 
+void HoldSavedDocumentFile(CDocument& doc, const std::string& path) {
+    if (doc.FileLock().Identity() == IdentityOfFile(path)) return;  // held already
+    CDocumentFileLock hold;
+    if (TakeDocumentFile(path, hold)) doc.FileLock() = std::move(hold);
+}
+
 }  // namespace orv
