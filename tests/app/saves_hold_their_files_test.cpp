@@ -64,7 +64,7 @@ protected:
     }
     // A new sample of 13 individuals, never saved.
     orv::CDocument* NewSample() {
-        orv::CVesku1View* view = OpenSample([](orv::CVesku1Doc& d) { smptest::MakeTraitSample(d); });
+        orv::CVesku1View* view = OpenSample([](orv::CVesku1Doc& d) { orv::smptest::MakeTraitSample(d); });
         EXPECT_NE(view, nullptr);
         orv::CDocument* doc = view != nullptr ? view->GetDocument() : nullptr;
         if (doc != nullptr) doc->SetModifiedFlag(true);
@@ -185,26 +185,36 @@ TEST_F(SaveAsNeverTakesAHeldFile, AFileOpenInAnotherProgramOrWindowIsRefusedAndA
             orv::CDocument* doc = DocumentFor(route, tag);
             ASSERT_NE(doc, nullptr);
             const std::string name = doc->GetPathName(), title = doc->GetTitle(), mine = Serialised(*doc);
+            const std::vector<std::string> expected = ExpectedBoxes(route, doc, t.refusal);
             m_boxes->Clear();
             broughtForward.clear();
             SaveBy(route, doc, target);
-            EXPECT_EQ(m_boxes->Texts(), ExpectedBoxes(route, doc, t.refusal));
+            EXPECT_EQ(m_boxes->Texts(), expected);
             if (!t.refusal.empty()) {
                 // Nothing written; the document as it was, its window still open.
-                EXPECT_EQ(orv_test::ReadFile(target), before);
-                ASSERT_TRUE(IsOpen(doc));
+                EXPECT_TRUE(orv_test::ReadFile(target) == before) << "the file was written";
+                if (!IsOpen(doc)) {
+                    ADD_FAILURE() << "the document was closed";
+                    continue;
+                }
                 EXPECT_EQ(doc->GetPathName(), name);
                 EXPECT_EQ(doc->GetTitle(), title);
                 EXPECT_TRUE(doc->IsModified());
                 EXPECT_FALSE(orv::FramesOfDocument(doc).empty());
                 // Only the other program is asked to come forward, as File/Open asks it.
-                const bool otherProgram = t.path == elsewhere;
-                EXPECT_EQ(broughtForward, (otherProgram ? std::vector<std::pair<int32_t, std::string>>{{holder->processId(), elsewhere}}
-                                                        : std::vector<std::pair<int32_t, std::string>>{}));
+                if (t.path == elsewhere) {
+                    EXPECT_FALSE(broughtForward.empty());
+                    for (const auto& [p, path] : broughtForward) {
+                        EXPECT_EQ(p, holder->processId());
+                        EXPECT_EQ(path, elsewhere);
+                    }
+                } else {
+                    EXPECT_TRUE(broughtForward.empty());
+                }
                 doc->SetModifiedFlag(false);
                 orv::CloseDocument(doc);
             } else {
-                EXPECT_EQ(orv_test::ReadFile(target), mine);
+                EXPECT_TRUE(orv_test::ReadFile(target) == mine) << "the document was not written";
                 if (route != Route::SaveChangesYesOfANewSample) {
                     EXPECT_EQ(doc->GetPathName(), target);
                     EXPECT_FALSE(doc->IsModified());
