@@ -93,6 +93,16 @@ protected:
         EXPECT_TRUE(orv_test::PumpUntil([&] { return Answers(own); }, 30000)) << name << " does not listen";
         return p;
     }
+    // Whether another program opened file (watched from before it started) and holds it now.
+    // The hold is looked at once that program has read the file, and so holds it already:
+    // looking takes the hold for a moment, and a program opening the file just then would be
+    // turned away.
+    static ::testing::AssertionResult OpenedAndHeldElsewhere(OpenWatch& watch, const std::string& file) {
+        if (!orv_test::PumpUntil([&] { return watch.Opened(file); }, 30000))
+            return ::testing::AssertionFailure() << "no program opened " << file;
+        if (!orv::IsDocumentFileHeldElsewhere(file)) return ::testing::AssertionFailure() << file << " is not held";
+        return ::testing::AssertionSuccess();
+    }
     // The other program opens path the way its File/Open does once the dialog has the name.
     static void OpenIn(QProcess* program, const std::string& path) {
         EXPECT_TRUE(orv::SendOpenRequest(orv::OwnOpenRequestSocketPath(orv::OpenRequestFolder(), program->processId()),
@@ -150,10 +160,12 @@ protected:
 TEST_F(SaveAsNeverTakesAHeldFile, AFileOpenInAnotherProgramOrWindowIsRefusedAndAFreeOneWritten) {
     // Another program has other.smp open; this one has a.smp open in a window.
     const std::string elsewhere = SampleCopy("other.smp");
+    OpenWatch watch({elsewhere});
+    ASSERT_TRUE(watch.Watching());
     QProcess* holder = StartProgram("holder", m_runtime, {QString::fromStdString(elsewhere)});
     ASSERT_TRUE(SomeoneListens());
     ASSERT_NO_FATAL_FAILURE(StartHere());
-    ASSERT_TRUE(orv_test::PumpUntil([&] { return orv::IsDocumentFileHeldElsewhere(elsewhere); }, 30000));
+    ASSERT_TRUE(OpenedAndHeldElsewhere(watch, elsewhere));
     const std::string pid = std::to_string(holder->processId());
     const std::string here = SampleCopy("a.smp");
     ASSERT_EQ(link(here.c_str(), Tmp("a-link.smp").c_str()), 0);
@@ -232,6 +244,54 @@ TEST_F(SaveAsNeverTakesAHeldFile, AFileOpenInAnotherProgramOrWindowIsRefusedAndA
     EXPECT_EQ(holder->state(), QProcess::Running);
 }
 
+// A run set writes each value's file under a name made from the study's: a value's file
+// that another program or another window has open stops the set before the value changes
+// anything, with the refusal that Save As gives; the file keeps its bytes, the study its
+// name and its analysis.
+TEST_F(SaveAsNeverTakesAHeldFile, ARunSetStopsAtAValueFileOpenElsewhere) {
+    const std::string heldFile = Tmp("held_P2_100.sim"), windowFile = Tmp("window_P2_100.sim");
+    ASSERT_TRUE(orv_simtest::WriteStudy(heldFile));
+    ASSERT_TRUE(orv_simtest::WriteStudy(windowFile));
+    OpenWatch watch({heldFile});
+    ASSERT_TRUE(watch.Watching());
+    QProcess* holder = StartProgram("holder", m_runtime, {QString::fromStdString(heldFile)});
+    ASSERT_TRUE(SomeoneListens());
+    ASSERT_NO_FATAL_FAILURE(StartHere());
+    ASSERT_TRUE(OpenedAndHeldElsewhere(watch, heldFile));
+    orv::SetFileHeldElsewhereHandler([](int32_t, const std::string&) {});
+    ASSERT_NE(Open(windowFile), nullptr);
+    struct Case {
+        const char* study;
+        std::string valueFile;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"held.sim", heldFile,
+         Replaced(orv::CDocument::kMsgOpenElsewhere, heldFile, std::to_string(holder->processId()))},
+        {"window.sim", windowFile, Replaced(orv::CDocument::kMsgOpenInAnotherWindow, windowFile)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.study);
+        const std::string study = Tmp(c.study);
+        ASSERT_TRUE(orv_simtest::WriteStudy(study));
+        auto* doc = dynamic_cast<orv::CSimulDoc*>(Open(study));
+        ASSERT_NE(doc, nullptr);
+        auto* view = dynamic_cast<orv::CSimulView*>(doc->m_pView);
+        ASSERT_NE(view, nullptr);
+        view->runPanel->SetControlText(orv::CSimulRunDlg::IDC_ITERS_ADDED, "1");
+        const std::string before = orv_test::ReadFile(c.valueFile);
+        orv_simtest::AnswerRunSetDialog("0.1", "0.2", "0.1");
+        m_boxes->Clear();
+        view->OnCmdMsg(r::ID_SERIAL_RUN_SET, orv::CN_COMMAND, nullptr, nullptr);
+        ASSERT_TRUE(orv_test::PumpUntil([] { return orv::g_bSimulRunning.load() == 0; }, 600000));
+        Pump();
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{c.refusal});
+        EXPECT_TRUE(orv_test::ReadFile(c.valueFile) == before) << "the value's file was written";
+        EXPECT_EQ(doc->GetPathName(), study);
+        EXPECT_FALSE(doc->IsModified()) << "the study's analysis changed";
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 
 class TheHoldMovesWithEverySave : public SavedFilesTest {
@@ -269,15 +329,19 @@ protected:
     // The file is free: another program opens it, and once that one has ended, so does a
     // second start.
     void ExpectFree(const std::string& file, const std::string& tag) {
-        QProcess* other = StartAnotherProgram(tag + " open old");
-        OpenIn(other, file);
-        EXPECT_TRUE(orv_test::PumpUntil([&] { return orv::IsDocumentFileHeldElsewhere(file); }, 30000))
-            << "another program's open was refused";
-        End(other);
+        {
+            OpenWatch watch({file});
+            ASSERT_TRUE(watch.Watching());
+            QProcess* other = StartAnotherProgram(tag + " open old");
+            OpenIn(other, file);
+            EXPECT_TRUE(OpenedAndHeldElsewhere(watch, file)) << "another program's open was refused";
+            End(other);
+        }
         ASSERT_FALSE(orv::IsDocumentFileHeldElsewhere(file));
+        OpenWatch watch({file});
+        ASSERT_TRUE(watch.Watching());
         StartProgram(tag + " start old", m_runtime, {QString::fromStdString(file)});
-        EXPECT_TRUE(orv_test::PumpUntil([&] { return orv::IsDocumentFileHeldElsewhere(file); }, 30000))
-            << "a second start was refused";
+        EXPECT_TRUE(OpenedAndHeldElsewhere(watch, file)) << "a second start was refused";
     }
 
     // A study saved as name and opened here; its window in front with one iteration to add.
