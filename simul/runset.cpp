@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "framework/core/doctemplate.h"
 #include "framework/core/msgbox.h"
 #include "simul/simcommands.h"
 #include "simul/simuldoc.h"
@@ -128,6 +129,12 @@ int CRunSet::NextValue() {
         return CSerialRun::kSequenceEndsSilently;
     }
 
+    // The value's file is refused when another program or another window has it open, before
+    // anything of the document changes; it is held from here until the document holds it.
+    const std::string file = RunSetFileName(m_basePath, m_settings.param, m_current);
+    CDocumentFileLock hold;
+    if (!m_run.host.TakeFileToWrite(m_doc, file, hold)) return CSerialRun::kSequenceEndsSilently;
+
     // The analysis starts afresh under the value's model. Clearing drops the statistics-only
     // mode and its level, which the panel chose for every value of the set.
     ClearIterations(m_doc);
@@ -148,11 +155,12 @@ int CRunSet::NextValue() {
     // The document is the value's file from now on, also when it cannot be written: a later
     // save must not put the emptied analysis over the previous value's file. The window names
     // that file as after Save As, so the user reopens the file that holds the iterations.
-    const std::string file = RunSetFileName(m_basePath, m_settings.param, m_current);
     m_run.host.SetDocumentPath(m_doc, file);
     // The save shows its own message on failure; the value's results would be lost, so the
     // set stops there.
     if (!m_doc.OnSaveDocument(file)) return CSerialRun::kSequenceEndsSilently;
+    // The document holds its new file, as after Save As, so no other program opens it.
+    HoldSavedDocumentFile(m_doc, file);
     m_doc.SetModifiedFlag(false);
     m_files.push_back(file);
 

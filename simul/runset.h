@@ -14,7 +14,10 @@
 // while the value has not reached the final one, and a value within 1e-9 x |step| of the
 // final counts as the final (not run). The value's file is the document's path with the
 // extension cut from its file name, "_P", the parameter index, "_", round(1000 x value) and
-// ".sim". A file that cannot be written stops the set after the save's own message.
+// ".sim". A file that cannot be written stops the set after the save's own message; a file
+// that another program or another window of this program has open stops it before the value
+// changes anything, after the refusal's message (as Save As refuses it). The document holds
+// each value's file from its save on, as after Save As.
 #pragma once
 #include <array>
 #include <cstdint>

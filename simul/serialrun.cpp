@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "framework/core/archive.h"
+#include "framework/core/doctemplate.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/profile.h"
@@ -139,6 +140,12 @@ void RunHost::SetDocumentPath(CSimulDoc& doc, const std::string& path) {
     Send([&] { DoSetDocumentPath(doc, path); });
 }
 
+bool RunHost::TakeFileToWrite(CSimulDoc& doc, const std::string& path, CDocumentFileLock& hold) {
+    bool ok = false;
+    Send([&] { ok = DoTakeFileToWrite(doc, path, hold); });
+    return ok;
+}
+
 void RunHost::Repaint() {
     if (OnUiThread())
         DoRepaint();
@@ -157,6 +164,10 @@ int RunHost::DoMessage(const std::string& text, unsigned flags) { return orv::Me
 bool RunHost::DoAskProgramPath(std::string&) { return false; }
 
 void RunHost::DoSetDocumentPath(CSimulDoc& doc, const std::string& path) { doc.SetPathName(path); }
+
+bool RunHost::DoTakeFileToWrite(CSimulDoc&, const std::string& path, CDocumentFileLock& hold) {
+    return TakeDocumentFile(path, hold);
+}
 
 // ---- CSerialRun: Serial/Run, the worker and the end
 

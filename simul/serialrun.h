@@ -47,6 +47,7 @@ namespace orv {
 
 class CSimulDoc;
 class CComputeModel;
+class CDocumentFileLock;
 class CIteration;
 class COptim;
 class CResult;
@@ -133,6 +134,10 @@ public:
     // The document moves to another file (a run set's value): its path, and on the screen
     // its windows' titles and the recent-file list, name path from now on.
     void SetDocumentPath(CSimulDoc& doc, const std::string& path);
+    // Before doc writes a file of a new name (a run set's value): false when path is refused
+    // because another program or another window has it open (the user is told which);
+    // otherwise hold holds what is at path while it is written.
+    bool TakeFileToWrite(CSimulDoc& doc, const std::string& path, CDocumentFileLock& hold);
     // Runs call on the user-interface thread and waits for it.
     void Send(std::function<void()> call);
     // Queues call to the user-interface thread.
@@ -157,6 +162,8 @@ protected:
     virtual void DoRepaint() {}
     // The document's path only; the window side renames it as Save As does.
     virtual void DoSetDocumentPath(CSimulDoc& doc, const std::string& path);
+    // Another program's hold only; the window side also knows the program's other documents.
+    virtual bool DoTakeFileToWrite(CSimulDoc& doc, const std::string& path, CDocumentFileLock& hold);
     // A call was queued: the user-interface thread should call ProcessPending soon.
     virtual void Wake() {}
 

@@ -253,4 +253,10 @@ bool ReadHeldDocumentFile(CDocument& doc, const std::string& path, CDocumentFile
     return false;
 }
 
+void HoldSavedDocumentFile(CDocument& doc, const std::string& path) {
+    if (doc.FileLock().Identity() == IdentityOfFile(path)) return;  // held already
+    CDocumentFileLock hold;
+    if (TakeDocumentFile(path, hold)) doc.FileLock() = std::move(hold);
+}
+
 }  // namespace orv

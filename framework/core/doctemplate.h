@@ -140,4 +140,10 @@ bool IsDocumentFileHeldElsewhere(const std::string& path);
 // not be taken (the user was told why).
 bool ReadHeldDocumentFile(CDocument& doc, const std::string& path, CDocumentFileLock& hold);
 
+// After doc wrote its file at path by a save of its own (a run's save that renames a new
+// file into the name's place, a run set's new file): the document's hold moves to the file
+// now there, as after File/Open of it. Nothing changes when it holds that file already; a
+// program that took the new file in between is told about as File/Open tells about it.
+void HoldSavedDocumentFile(CDocument& doc, const std::string& path);
+
 }  // namespace orv

@@ -172,6 +172,11 @@ public:
     // program's process id).
     static constexpr const char* kMsgOpenElsewhere =
         "%1 is already open in another vesku1 program (process %2), so it is not opened here too.";
+    // A document would be saved as a file that another document of this program has open
+    // ("%1": its path): two windows would then name one file, and each save would undo the
+    // other's work.
+    static constexpr const char* kMsgOpenInAnotherWindow =
+        "%1 is open in another window of this program, so it is not saved over.";
 
     // A file larger than kMaxFileSize, refused before any of it is read ("%1": its path).
     static constexpr const char* kMsgTooLarge = "The file %1 is too large to be a document of this program.";

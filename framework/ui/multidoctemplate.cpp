@@ -142,6 +142,10 @@ bool DoSave(CDocument* doc, const std::string& pathIn, bool replace) {
         path = GetFileDialogs().GetFileName(r, AfxGetMainWnd());
         if (path.empty()) return false;
     }
+    // The dialog's replace question knows nothing of programs: a file open elsewhere is
+    // refused before anything is written, and held while it is written.
+    CDocumentFileLock hold;
+    if (!TakeFileToSave(doc, path, hold)) return false;
     {
         // Writing a big sample takes seconds.
         CWaitCursor wait;
@@ -149,6 +153,24 @@ bool DoSave(CDocument* doc, const std::string& pathIn, bool replace) {
     }
     if (replace) SetSavedPathName(doc, path);
     return true;
+}
+
+bool TakeFileToSave(const CDocument* doc, const std::string& path, CDocumentFileLock& hold) {
+    if (CWinApp* app = AfxGetApp()) {
+        // Any name of the file: the same file reached by a link is the other window's too.
+        const FileIdentity identity = IdentityOfFile(path);
+        for (const CDocument* other : app->GetDocManager().GetOpenDocuments()) {
+            if (other == doc) continue;
+            if ((!other->GetPathName().empty() && SamePath(other->GetPathName(), path)) ||
+                other->FileLock().Identity() == identity) {
+                std::string text(CDocument::kMsgOpenInAnotherWindow);
+                text.replace(text.find("%1"), 2, path);
+                MessageBox(text, std::string(), MB_OK | MB_ICONEXCLAMATION);
+                return false;
+            }
+        }
+    }
+    return TakeDocumentFile(path, hold);
 }
 
 void SetSavedPathName(CDocument* doc, const std::string& path) {

@@ -45,6 +45,13 @@ std::vector<CMDIChildWnd*> FramesOfDocument(const CDocument* doc);
 // of the document's template); with replace the document takes the new name and the file
 // joins the recent-file list. False when cancelled or failed.
 bool DoSave(CDocument* doc, const std::string& path, bool replace = true);
+// Before doc is written to path (Save, Save As, a run set's file): a file that another
+// program of the user has open is refused as File/Open refuses it (that program comes
+// forward, the user is told which one has it), and one that another document of this
+// program has open is refused with kMsgOpenInAnotherWindow; false then, and nothing may be
+// written. Otherwise hold holds the file now at path (if any) while it is written, so that
+// no program opens it in between; the document's own hold moves to the written file after.
+bool TakeFileToSave(const CDocument* doc, const std::string& path, CDocumentFileLock& hold);
 // The document takes path as the file it is saved to, as after Save As: its title, the
 // titles of its windows (and so their Window menu entries) and the recent-file list name
 // that file. Whatever moves a document to another file goes through here, so what the user

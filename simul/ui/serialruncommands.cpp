@@ -52,6 +52,11 @@ void CQtRunHost::DoSetDocumentPath(CSimulDoc& doc, const std::string& path) {
     SetSavedPathName(&doc, path);
 }
 
+bool CQtRunHost::DoTakeFileToWrite(CSimulDoc& doc, const std::string& path, CDocumentFileLock& hold) {
+    // As Save As: the program's other windows count too.
+    return TakeFileToSave(&doc, path, hold);
+}
+
 namespace {
 
 // A marker set runs its (marker, trait) cases; every other Simulation document simulates.

@@ -47,6 +47,7 @@ protected:
     void DoShowCounters(const SerialCounters& counters) override;
     void DoRepaint() override;
     void DoSetDocumentPath(CSimulDoc& doc, const std::string& path) override;
+    bool DoTakeFileToWrite(CSimulDoc& doc, const std::string& path, CDocumentFileLock& hold) override;
     void Wake() override;
 
 private:

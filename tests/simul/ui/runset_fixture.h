@@ -16,26 +16,47 @@
 
 namespace orv_simtest {
 
+// The parameter the set varies: the sibling correlation.
+inline constexpr int kRunSetSiblingCor = 2;
+
+// The study written to path; false when it could not be made.
+inline bool WriteStudy(const std::string& path) {
+    CSimulDoc doc;
+    CVesku1Doc smp;
+    if (!smp.OnOpenDocument(serial_test::ExamplePath())) return false;
+    doc.AdoptSample(smp);
+    TraitModelSettings s;
+    s.geneLocus[0] = 0;
+    s.herit[0] = 0.5;
+    s.freqIndex[0] = 2;
+    CrtSrand(4242);
+    if (RunTraitModel(doc, s) != 1) return false;
+    serial_test::AddSegregationModel(doc, "Segr");
+    return doc.OnSaveDocument(path);
+}
+
+// The Run Set dialog, when it comes, varies the sibling correlation from initial to final by
+// step and is closed with OK.
+inline void AnswerRunSetDialog(std::string initial, std::string final, std::string step) {
+    SetModalRunner<CSimulSetDlg>([=](CSimulSetDlg& dlg) -> int {
+        if (!dlg.Create(nullptr, false)) return IDCANCEL;
+        dlg.SetCurSel(CSimulSetDlg::IDC_PARAMETER, kRunSetSiblingCor);
+        dlg.SendCommand(CSimulSetDlg::IDC_PARAMETER, CBN_SELCHANGE);
+        dlg.SetControlText(CSimulSetDlg::IDC_INITIAL, initial);
+        dlg.SetControlText(CSimulSetDlg::IDC_FINAL, final);
+        dlg.SetControlText(CSimulSetDlg::IDC_STEP, step);
+        dlg.OnOK();
+        return dlg.result();
+    });
+}
+
 class RunSetWindowTest : public SimWindowTest {
 protected:
-    static constexpr int kSiblingCor = 2;
+    static constexpr int kSiblingCor = kRunSetSiblingCor;
 
     CSimulView* OpenStudy() {
         path = QDir(m_dir.path()).filePath("study.sim").toStdString();
-        {
-            CSimulDoc doc;
-            CVesku1Doc smp;
-            if (!smp.OnOpenDocument(serial_test::ExamplePath())) return nullptr;
-            doc.AdoptSample(smp);
-            TraitModelSettings s;
-            s.geneLocus[0] = 0;
-            s.herit[0] = 0.5;
-            s.freqIndex[0] = 2;
-            CrtSrand(4242);
-            if (RunTraitModel(doc, s) != 1) return nullptr;
-            serial_test::AddSegregationModel(doc, "Segr");
-            if (!doc.OnSaveDocument(path)) return nullptr;
-        }
+        if (!WriteStudy(path)) return nullptr;
         auto* doc = dynamic_cast<CSimulDoc*>(m_app->GetDocManager().OpenDocumentFile(path));
         orv_apptest::Pump();
         return doc != nullptr ? dynamic_cast<CSimulView*>(doc->m_pView) : nullptr;
@@ -46,16 +67,7 @@ protected:
     void RunSet(CSimulView* view, const char* initial, const char* final, const char* step) {
         view->runPanel->SetControlText(CSimulRunDlg::IDC_ITERS_ADDED, "1");
         ASSERT_TRUE(Enabled(view, res::ID_SERIAL_RUN_SET));
-        SetModalRunner<CSimulSetDlg>([&](CSimulSetDlg& dlg) -> int {
-            if (!dlg.Create(nullptr, false)) return IDCANCEL;
-            dlg.SetCurSel(CSimulSetDlg::IDC_PARAMETER, kSiblingCor);
-            dlg.SendCommand(CSimulSetDlg::IDC_PARAMETER, CBN_SELCHANGE);
-            dlg.SetControlText(CSimulSetDlg::IDC_INITIAL, initial);
-            dlg.SetControlText(CSimulSetDlg::IDC_FINAL, final);
-            dlg.SetControlText(CSimulSetDlg::IDC_STEP, step);
-            dlg.OnOK();
-            return dlg.result();
-        });
+        AnswerRunSetDialog(initial, final, step);
         m_boxes->Clear();
         Run(view, res::ID_SERIAL_RUN_SET);
         ASSERT_TRUE(orv_test::PumpUntil([] { return g_bSimulRunning.load() == 0; }, 600000));
