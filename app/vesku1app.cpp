@@ -110,7 +110,8 @@ void CVesku1App::ConnectToDesktop() {
     // Every program of the user knows which document files the others have open.
     const std::string folder = OpenRequestFolder();
     const bool holds = SetDocumentLockFolder(DocumentLockFolderIn(folder));
-    SetFileHeldElsewhereHandler([this](int32_t pid, const std::string& path) { BringForward(pid, path); });
+    SetFileHeldElsewhereHandler(
+        [this](int32_t pid, const std::string& path, HeldElsewhereNotice when) { BringForward(pid, path, when); });
     m_pOpenRequests = std::make_unique<COpenRequestServer>([this](const std::string& path) { OnOpenRequest(path); });
     // The program that listens on the shared socket takes the files of later starts (and a
     // program that does not takes that socket over once the one listening has gone); every
@@ -195,23 +196,19 @@ int CVesku1App::ExitInstance() {
     return CWinApp::ExitInstance();
 }
 
-void CVesku1App::BringForward(int32_t pid, const std::string& path) {
+void CVesku1App::BringForward(int32_t pid, const std::string& path, HeldElsewhereNotice when) {
     if (pid <= 0) return;
     const std::string socket = OwnOpenRequestSocketPath(OpenRequestFolder(), pid);
-    // The other program is asked to open the file it has: it brings that window forward. A
-    // refusal asks twice: before its box says where the file is open, and once the box is
-    // answered. The first is waited for, briefly (that program may be stopped): its window
-    // is then forward before the box shows, and the box comes above it; a window raised
-    // after it would cover the box where no window manager keeps it on top. The program does
-    // not raise it later either: a request not handled in time is withdrawn. The second is
-    // not waited for: the keys go to that program whenever it gets to it.
-    const std::pair<int32_t, std::string> request(pid, path);
-    if (m_forwardBeforeBox != request) {
-        m_forwardBeforeBox = request;
+    // The other program is asked to open the file it has: it brings that window forward.
+    // Before the box the request is waited for, briefly (that program may be stopped): its
+    // window is then forward before the box shows, and the box comes above it; a window
+    // raised after it would cover the box where no window manager keeps it on top. The
+    // program does not raise it later either: a request not handled in time is withdrawn.
+    // After the box it is not waited for: the keys go to that program whenever it gets to it.
+    if (when == HeldElsewhereNotice::BeforeTheBox) {
         AskToBringForward(socket, path, kBringForwardWaitMs);
         return;
     }
-    m_forwardBeforeBox = {};
     m_bringForward.emplace_back([socket, path] { SendOpenRequest(socket, path, 3000); });
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/docfilelock.h"
 #include "framework/ui/dialog.h"
 #include "framework/ui/imagelist.h"
 #include "framework/ui/services.h"
@@ -123,7 +124,7 @@ private:
     // Stops taking requests and hands on those taken but not opened.
     void HandOnOpenRequests();
     // Asks the program of that process to bring the window of path forward.
-    void BringForward(int32_t pid, const std::string& path);
+    void BringForward(int32_t pid, const std::string& path, HeldElsewhereNotice when);
     // The message of ConnectToDesktop about the runtime folder; empty when all is well.
     std::string RuntimeFolderMessage(const std::string& folder, bool holdsWork, bool listeningWorks) const;
     std::vector<std::string> m_args;
@@ -135,7 +136,6 @@ private:
     std::unique_ptr<QTimer> m_openRetry;
     std::function<void(const std::string&)> m_handOn;
     std::vector<std::thread> m_bringForward;  // requests to other programs, joined at the end
-    std::pair<int32_t, std::string> m_forwardBeforeBox;  // the request waited for before a box
     std::string m_runtimeFolderMessage;                  // said once start-up goes on
 };
 

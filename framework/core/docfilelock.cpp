@@ -271,8 +271,8 @@ void CDocumentFileLock::Release() {
 
 void SetFileHeldElsewhereHandler(FileHeldElsewhereHandler handler) { HeldElsewhereHandler() = std::move(handler); }
 
-void NotifyFileHeldElsewhere(int32_t holderPid, const std::string& path) {
-    if (HeldElsewhereHandler()) HeldElsewhereHandler()(holderPid, path);
+void NotifyFileHeldElsewhere(int32_t holderPid, const std::string& path, HeldElsewhereNotice when) {
+    if (HeldElsewhereHandler()) HeldElsewhereHandler()(holderPid, path, when);
 }
 
 }  // namespace orv

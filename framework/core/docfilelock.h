@@ -84,10 +84,14 @@ private:
     FileIdentity m_identity;
 };
 
-// Told after a file was refused because another program holds it (and the user was told
-// so): the program brings that program's window forward where the window system allows.
-using FileHeldElsewhereHandler = std::function<void(int32_t holderPid, const std::string& path)>;
+// Told when a file is refused because another program holds it: the program brings that
+// program's window forward where the window system allows. A refusal tells it twice: before
+// its box says so (that window is to be forward before the box shows, or it would cover the
+// box), and once the box is answered (the keys then go to that window).
+enum class HeldElsewhereNotice { BeforeTheBox, AfterTheBox };
+using FileHeldElsewhereHandler =
+    std::function<void(int32_t holderPid, const std::string& path, HeldElsewhereNotice when)>;
 void SetFileHeldElsewhereHandler(FileHeldElsewhereHandler handler);
-void NotifyFileHeldElsewhere(int32_t holderPid, const std::string& path);
+void NotifyFileHeldElsewhere(int32_t holderPid, const std::string& path, HeldElsewhereNotice when);
 
 }  // namespace orv

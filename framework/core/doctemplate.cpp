@@ -224,9 +224,9 @@ bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold) {
     // That program comes forward before this one says why nothing opened (the handler waits
     // a moment for it, so the box comes above its window), and is asked again once the box
     // is answered: the keys then go to it, not back to this program's window.
-    NotifyFileHeldElsewhere(holder, path);
+    NotifyFileHeldElsewhere(holder, path, HeldElsewhereNotice::BeforeTheBox);
     MessageBox(text, std::string(), MB_OK | MB_ICONEXCLAMATION);
-    NotifyFileHeldElsewhere(holder, path);
+    NotifyFileHeldElsewhere(holder, path, HeldElsewhereNotice::AfterTheBox);
     return false;
 }
 

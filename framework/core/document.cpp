@@ -94,8 +94,10 @@ mode_t CurrentUmask() {
 // file it names is replaced, the link stays). Returns 0 or the errno of the failure; on
 // success written is a read-only descriptor of the file written (the caller's to close; -1
 // when none could be had) and stamp its stamp taken after the rename: renaming a file
-// changes its status-change time, which the stamp covers.
-int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, FileStamp& stamp, int& written) {
+// changes its status-change time, which the stamp covers. holdNew (may be null) takes the
+// hold of the new file before the rename.
+int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, FileStamp& stamp, int& written,
+                        CDocumentFileLock* holdNew) {
     written = -1;
     std::string target = path;
     struct stat lst {};
@@ -138,6 +140,8 @@ int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& byt
         if (kept < 0) kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     }
     if (::close(fd) != 0 && err == 0) err = errno;
+    // Held before it takes the name: from the moment it is there, no other program opens it.
+    if (err == 0 && kept >= 0 && holdNew != nullptr) holdNew->Take(kept);
     if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(temp.c_str());
@@ -297,11 +301,16 @@ bool CDocument::OnSaveDocument(const std::string& path) {
     }
     FileStamp stamp;
     int written = -1;
-    int err = WriteFileAtomically(path, bytes, stamp, written);
+    // A save under the document's own name puts a new file in the place of the one it holds:
+    // the new one is held before the rename, so that no moment passes with neither held.
+    CDocumentFileLock newHold;
+    const bool ownFile = m_fileLock.Identity().known && FullPath(path) == m_strPathName;
+    int err = WriteFileAtomically(path, bytes, stamp, written, ownFile ? &newHold : nullptr);
     if (err != 0) {
         ReportSaveLoadFailure(FileErrorMessage(err, true, path));
         return false;
     }
+    if (ownFile && newHold.Identity().known) m_fileLock = std::move(newHold);
     if (written >= 0) {
         RememberWrittenFile(path, written);
         ::close(written);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "framework/core/docfilelock.h"
 #include "framework/core/doctemplate.h"
@@ -34,10 +35,29 @@ namespace {
 using namespace orv_apptest;
 namespace r = orv::res;
 
-std::string Replaced(std::string text, const std::string& path, const std::string& pid = std::string()) {
-    text.replace(text.find("%1"), 2, path);
-    if (!pid.empty()) text.replace(text.find("%2"), 2, pid);
-    return text;
+// What body returns when it runs in a child process as another user (nobody, where the test
+// runs as root, whom permissions do not stop; else as the test's own user). "exited <n>" when
+// the child could not become that user or did not end by itself.
+std::string AsAnotherUser(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        const std::string text = body();
+        if (write(fds[1], text.data(), text.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "exited " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return said;
 }
 
 // The real program started with one argument given as bytes: QProcess passes its arguments
@@ -419,32 +439,15 @@ TEST_F(RefusedPathsNameTheFile, AFileTheUserMayNotReadIsNamedSo) {
     std::ofstream(file) << "x";
     // Unreadable for another user, and for its owner too (a run that is not root).
     ASSERT_EQ(chmod(file.c_str(), 0000), 0);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    const std::string said = AsAnotherUser([&file] {
         std::string text;
         orv::SetMessageBoxHandler([&text](const std::string& t, const std::string&, unsigned) {
             text = t;
             return orv::IDOK;
         });
         orv::CDocManager manager;
-        const bool opened = manager.OpenDocumentFile(file) != nullptr;
-        if (write(fds[1], text.data(), text.size()) < 0) _exit(3);
-        _exit(opened ? 1 : 0);
-    }
-    close(fds[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return manager.OpenDocumentFile(file) != nullptr ? std::string("opened") : text;
+    });
     EXPECT_EQ(said, Replaced(orv::CDocument::kMsgNoReadPermission, file));
 }
 
@@ -542,29 +545,12 @@ TEST_F(RefusedPathsNameTheFile, ARuntimeFolderTheUserMayNotWriteIsNamedSo) {
     ASSERT_EQ(mkdir(folder.c_str(), 0500), 0);
     if (root) ASSERT_EQ(chown(folder.c_str(), user, user), 0);
     orv_test::ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        if (root && (setgid(user) != 0 || setuid(user) != 0)) _exit(2);
+    const std::string said = AsAnotherUser([] {
         const std::string used = orv::OpenRequestFolder();
         const bool holds = orv::SetDocumentLockFolder(orv::DocumentLockFolderIn(used));
         const orv::RuntimeFolderProblem problem = orv::FindRuntimeFolderProblem(used, holds, true);
-        const std::string text = problem.folder + "|" + problem.reason + "|" + (problem.holds ? "holds" : "");
-        if (write(fds[1], text.data(), text.size()) < 0) _exit(3);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return problem.folder + "|" + problem.reason + "|" + (problem.holds ? "holds" : "");
+    });
     EXPECT_EQ(said, folder + "|is not writable|holds");
 }
 

@@ -29,6 +29,13 @@
 
 namespace orv_apptest {
 
+// A message of the program with its file ("%1") and, where given, a process id ("%2").
+inline std::string Replaced(std::string text, const std::string& path, const std::string& pid = std::string()) {
+    text.replace(text.find("%1"), 2, path);
+    if (!pid.empty()) text.replace(text.find("%2"), 2, pid);
+    return text;
+}
+
 // How a file reaches the running program.
 enum class OpenRoute { FileOpen, RecentFile, HandedOver };
 

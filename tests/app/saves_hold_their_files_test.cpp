@@ -29,12 +29,6 @@ namespace {
 using namespace orv_apptest;
 namespace r = orv::res;
 
-std::string Replaced(std::string text, const std::string& path, const std::string& pid = std::string()) {
-    text.replace(text.find("%1"), 2, path);
-    if (!pid.empty()) text.replace(text.find("%2"), 2, pid);
-    return text;
-}
-
 // What the document would write now.
 std::string Serialised(orv::CDocument& doc) {
     std::vector<uint8_t> bytes;
@@ -173,7 +167,9 @@ TEST_F(SaveAsNeverTakesAHeldFile, AFileOpenInAnotherProgramOrWindowIsRefusedAndA
     ASSERT_NE(window, nullptr);
     std::vector<std::pair<int32_t, std::string>> broughtForward;
     orv::SetFileHeldElsewhereHandler(
-        [&broughtForward](int32_t p, const std::string& path) { broughtForward.emplace_back(p, path); });
+        [&broughtForward](int32_t p, const std::string& path, orv::HeldElsewhereNotice) {
+            broughtForward.emplace_back(p, path);
+        });
 
     struct Target {
         const char* what;
@@ -258,7 +254,7 @@ TEST_F(SaveAsNeverTakesAHeldFile, ARunSetStopsAtAValueFileOpenElsewhere) {
     ASSERT_TRUE(SomeoneListens());
     ASSERT_NO_FATAL_FAILURE(StartHere());
     ASSERT_TRUE(OpenedAndHeldElsewhere(watch, heldFile));
-    orv::SetFileHeldElsewhereHandler([](int32_t, const std::string&) {});
+    orv::SetFileHeldElsewhereHandler([](int32_t, const std::string&, orv::HeldElsewhereNotice) {});
     ASSERT_NE(Open(windowFile), nullptr);
     struct Case {
         const char* study;
