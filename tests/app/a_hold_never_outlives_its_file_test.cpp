@@ -56,6 +56,10 @@ TEST_F(AHoldNeverOutlivesItsFile, AFileMadeAfterTheHeldFileWasReplacedOrDeletedO
         m_app->EnableDesktopIntegration();
         ASSERT_TRUE(Start());
         ASSERT_TRUE(orv_test::PumpUntil([&] { return Holder(file) == holderPid; }, 30000));
+        // It takes the file before it reads it: the file is replaced or deleted only once it
+        // has read it too, which it has when it handles a request of its own socket (it
+        // handles none before its start is done).
+        ASSERT_TRUE(orv::SendOpenRequest(orv::OwnOpenRequestSocketPath(orv::OpenRequestFolder(), holderPid), file, 30000));
 
         const ino_t old = Inode(file);
         if (deleted) {

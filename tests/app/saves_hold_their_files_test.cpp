@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <functional>
+#include <thread>
 
 #include "framework/core/archive.h"
 #include "framework/core/docfilelock.h"
@@ -42,6 +43,9 @@ protected:
     void TearDown() override {
         orv::ClearModalRunners();
         ProgramPairTest::TearDown();
+        // The programs have ended: the requests still waiting on them end too.
+        for (std::thread& t : m_requests) t.join();
+        m_requests.clear();
     }
     // This program, started as part of the desktop: it holds the files of its documents.
     void StartHere() {
@@ -98,10 +102,14 @@ protected:
         return ::testing::AssertionSuccess();
     }
     // The other program opens path the way its File/Open does once the dialog has the name.
-    static void OpenIn(QProcess* program, const std::string& path) {
-        EXPECT_TRUE(orv::SendOpenRequest(orv::OwnOpenRequestSocketPath(orv::OpenRequestFolder(), program->processId()),
-                                         path, 10000));
+    // Sent from a thread of its own: that program asks this one to come forward before its
+    // box, and this one answers only while its events run; the request is done only once that
+    // program has handled it, which its unanswered box never lets it finish.
+    void OpenIn(QProcess* program, const std::string& path) {
+        const std::string socket = orv::OwnOpenRequestSocketPath(orv::OpenRequestFolder(), program->processId());
+        m_requests.emplace_back([socket, path] { orv::SendOpenRequest(socket, path, 10000); });
     }
+    std::vector<std::thread> m_requests;
 };
 
 // ---------------------------------------------------------------------------------------
