@@ -7,6 +7,7 @@
 // the saved file and a second start of it are refused, and Save As lets the old file go.
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
