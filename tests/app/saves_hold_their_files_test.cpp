@@ -366,12 +366,14 @@ TEST_F(SaveAsNeverTakesAHeldFile, TheFileDialogRefusesAHeldFileInsteadOfAskingTo
         fileDialog = true;
         auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
         if (edit == nullptr) return ADD_FAILURE() << "no name field";
-        // The user types in the name field: it has the keys.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
-        edit->setFocus();
-        EXPECT_TRUE(orv_test::PumpUntil([edit] { return edit->hasFocus(); }, 5000));
         for (const Try& t : tries) {
             SCOPED_TRACE(t.what);
+            // The user types in the name field: it has the keys (given back after Qt's own
+            // question, as a window manager gives them).
+            dlg->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+            edit->setFocus();
+            EXPECT_TRUE(orv_test::PumpUntil([edit] { return edit->hasFocus(); }, 5000));
             edit->setText(QString::fromStdString(t.typed));
             if (files->selectedFiles() != QStringList{QString::fromStdString(t.chosen)})
                 return ADD_FAILURE() << "the dialog names " << files->selectedFiles().join(' ').toStdString();
