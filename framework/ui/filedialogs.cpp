@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <memory>
+#include <utility>
 
 #include "framework/ui/services.h"
 
@@ -55,9 +57,27 @@ private:
 // The dialog's own detail list sizes its Size, Type and Date Modified columns to fixed
 // sample texts ("128.88 GB", a two-digit year) that the units and dates it shows outgrow;
 // they follow what they hold instead. The list exists once the dialog is shown.
+//
+// A save dialog asks the request's acceptName about the name chosen before its own replace
+// question: a file that may not be written is refused, and the dialog stays open.
 class CFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
+    void SetNameCheck(std::function<bool(const std::string&)> acceptName, std::string defaultExtension) {
+        m_acceptName = std::move(acceptName);
+        m_defaultExtension = std::move(defaultExtension);
+    }
+
+    void accept() override {
+        if (acceptMode() == AcceptSave && m_acceptName && ShowsItsOwnWidgets()) {
+            const QStringList chosen = selectedFiles();
+            // A folder is opened, not chosen (Qt goes into it).
+            if (!chosen.isEmpty() && !chosen.front().isEmpty() && !QFileInfo(chosen.front()).isDir() &&
+                !m_acceptName(WithDefaultExtension(FromQt(chosen.front()), m_defaultExtension)))
+                return;
+        }
+        QFileDialog::accept();
+    }
 
 protected:
     void showEvent(QShowEvent* e) override {
@@ -72,7 +92,16 @@ protected:
     }
 
 private:
+    // Qt's own dialog, not the platform's: a platform dialog calls accept() once it has
+    // closed, when refusing would leave an invisible dialog waiting.
+    bool ShowsItsOwnWidgets() const {
+        const auto* name = findChild<QLineEdit*>("fileNameEdit");
+        return name != nullptr && name->isVisible();
+    }
+
     bool m_bSized = false;
+    std::function<bool(const std::string&)> m_acceptName;
+    std::string m_defaultExtension;
 };
 
 }  // namespace
@@ -92,6 +121,13 @@ QFileDialog* MakeFileDialog(const FileDialogRequest& r, QWidget* parent) {
     auto* dialog = new CFileDialog(parent, title, QString::fromStdString(r.initialPath), filter);
     dialog->setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog->setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!r.open) {
+        // A name typed without an extension is saved with the default one: the dialog's
+        // replace question is then about the file that is written.
+        if (r.defaultExtension.size() > 1 && r.defaultExtension.front() == '.')
+            dialog->setDefaultSuffix(QString::fromStdString(r.defaultExtension.substr(1)));
+        dialog->SetNameCheck(r.acceptName, r.defaultExtension);
+    }
     if (r.executablesFirst && !r.filters.empty()) {
         // A name pattern cannot say "may be run": the dialog's own list filters by permission.
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -118,10 +154,13 @@ ScriptedFileDialogs::~ScriptedFileDialogs() { SetFileDialogs(m_previous); }
 
 std::string ScriptedFileDialogs::Choose(const FileDialogRequest& request, QWidget*) {
     m_requests.push_back(request);
-    if (m_answers.empty()) return std::string();
-    std::string a = m_answers.front();
-    m_answers.pop_front();
-    return a;
+    while (!m_answers.empty()) {
+        std::string a = m_answers.front();
+        m_answers.pop_front();
+        if (request.open || !request.acceptName || a.empty()) return a;
+        if (request.acceptName(WithDefaultExtension(a, request.defaultExtension))) return a;
+    }
+    return std::string();
 }
 
 }  // namespace orv

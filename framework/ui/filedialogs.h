@@ -1,6 +1,7 @@
 // File dialogs behind a small interface, so that tests can script the names "chosen".
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct FileDialogRequest {
     // The first filter lists only the files the user may run (and the folders), whatever
     // their names: programs on Linux carry no extension.
     bool executablesFirst = false;
+    // Save: asked for the name the dialog would return (the default extension added) when
+    // the user accepts it, before the dialog's own "already exists" question. False, once it
+    // has told the user why, keeps the dialog open for another name. Empty: every name goes.
+    // A platform's own dialog may close before it could be asked; whoever writes the file
+    // checks again.
+    std::function<bool(const std::string& path)> acceptName;
 };
 
 // The picker of an outside program (FBAT, QTDT, the interval-linkage program): an open
@@ -51,7 +58,9 @@ protected:
 };
 
 // Answers from a script (first in, first out; empty script: cancelled) and records every
-// request. Installs itself for its lifetime.
+// request. Installs itself for its lifetime. A saved name that the request's acceptName
+// refuses keeps the dialog open, as the real one stays: the next answer is the user's next
+// try.
 class ScriptedFileDialogs : public IFileDialogs {
 public:
     ScriptedFileDialogs();

@@ -139,11 +139,15 @@ bool DoSave(CDocument* doc, const std::string& pathIn, bool replace) {
         r.defaultExtension = ext;
         r.initialPath = doc->GetPathName().empty() ? WithDefaultExtension(doc->GetTitle(), ext) : doc->GetPathName();
         if (CWinApp* app = AfxGetApp()) r.filters = app->GetDocManager().GetFilters(t);
+        // A file that may not be written is refused while the dialog is open, instead of its
+        // replace question: the user then picks another name.
+        r.acceptName = [doc](const std::string& chosen) { return MayFileBeSaved(doc, chosen); };
         path = GetFileDialogs().GetFileName(r, AfxGetMainWnd());
         if (path.empty()) return false;
     }
-    // The dialog's replace question knows nothing of programs: a file open elsewhere is
-    // refused before anything is written, and held while it is written.
+    // Checked again whatever the dialog checked (a platform's dialog asks nothing, and a file
+    // may have been opened elsewhere since): a file open elsewhere is refused before anything
+    // is written, and held while it is written.
     CDocumentFileLock hold;
     if (!TakeFileToSave(doc, path, hold)) return false;
     {
@@ -171,6 +175,13 @@ bool TakeFileToSave(const CDocument* doc, const std::string& path, CDocumentFile
         }
     }
     return TakeDocumentFile(path, hold);
+}
+
+bool MayFileBeSaved(const CDocument* doc, const std::string& path) {
+    // Whether another program holds the file is known only by trying to hold it: the probe
+    // lets go at once.
+    CDocumentFileLock probe;
+    return TakeFileToSave(doc, path, probe);
 }
 
 void SetSavedPathName(CDocument* doc, const std::string& path) {

@@ -52,6 +52,10 @@ bool DoSave(CDocument* doc, const std::string& path, bool replace = true);
 // written. Otherwise hold holds the file now at path (if any) while it is written, so that
 // no program opens it in between; the document's own hold moves to the written file after.
 bool TakeFileToSave(const CDocument* doc, const std::string& path, CDocumentFileLock& hold);
+// The refusals of TakeFileToSave (the user told, the other program brought forward) without
+// keeping a hold: whether doc may be written to path as far as is known now. The Save As
+// dialog asks it when the user accepts a name.
+bool MayFileBeSaved(const CDocument* doc, const std::string& path);
 // The document takes path as the file it is saved to, as after Save As: its title, the
 // titles of its windows (and so their Window menu entries) and the recent-file list name
 // that file. Whatever moves a document to another file goes through here, so what the user

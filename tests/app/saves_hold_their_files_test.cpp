@@ -7,8 +7,14 @@
 // the saved file and a second start of it are refused, and Save As lets the old file go.
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <functional>
 #include <thread>
 
@@ -22,6 +28,7 @@
 #include "program_pair_fixture.h"
 #include "res/resource.h"
 #include "serial/ui/pedigreestructdlg.h"
+#include "tests/common/modal_steps.h"
 #include "tests/sample/smp_fixture.h"
 #include "tests/simul/ui/runset_fixture.h"
 
@@ -294,6 +301,128 @@ TEST_F(SaveAsNeverTakesAHeldFile, ARunSetStopsAtAValueFileOpenElsewhere) {
         EXPECT_EQ(doc->GetPathName(), study);
         EXPECT_FALSE(doc->IsModified()) << "the study's analysis changed";
     }
+}
+
+// Qt's own questions of its file dialog (its QMessageBox, not the program's boxes): recorded
+// and answered with answer.
+class FileDialogQuestions {
+public:
+    FileDialogQuestions() {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            texts.push_back(box->text().toStdString());
+            if (QAbstractButton* button = box->button(answer)) button->click();
+            else box->reject();
+        });
+        m_timer.start();
+    }
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    std::vector<std::string> texts;
+
+private:
+    QTimer m_timer;
+};
+
+// With the real file dialog, a file open in another program or another window is refused
+// when the user accepts its name, instead of the dialog's "already exists" question, and the
+// dialog stays open for another name; a file nobody has open still gets that question (about
+// the file that is written when the name is typed without its extension), and Yes saves.
+TEST_F(SaveAsNeverTakesAHeldFile, TheFileDialogRefusesAHeldFileInsteadOfAskingToReplaceIt) {
+    const std::string elsewhere = SampleCopy("other.smp");
+    OpenWatch watch({elsewhere});
+    ASSERT_TRUE(watch.Watching());
+    QProcess* holder = StartProgram("holder", m_runtime, {QString::fromStdString(elsewhere)});
+    ASSERT_TRUE(SomeoneListens());
+    ASSERT_NO_FATAL_FAILURE(StartHere());
+    ASSERT_TRUE(OpenedAndHeldElsewhere(watch, elsewhere));
+    const std::string here = SampleCopy("a.smp"), unopened = SampleCopy("free.smp");
+    ASSERT_NE(Open(here), nullptr);
+    std::vector<int32_t> broughtForward;
+    orv::SetFileHeldElsewhereHandler([&broughtForward](int32_t p, const std::string&) { broughtForward.push_back(p); });
+    orv::CDocument* doc = DocumentFor(Route::SaveAs, "dialog");
+    ASSERT_NE(doc, nullptr);
+    const std::string name = doc->GetPathName(), mine = Serialised(*doc);
+    const std::string otherBytes = orv_test::ReadFile(elsewhere), hereBytes = orv_test::ReadFile(here);
+
+    struct Try {
+        const char* what;
+        std::string typed;
+        std::string chosen;   // the file the dialog names
+        std::string refusal;  // empty: nobody has it open, and the dialog asks
+        QMessageBox::StandardButton answer;
+    };
+    const Try tries[] = {
+        {"another program's file", elsewhere, elsewhere,
+         Replaced(orv::CDocument::kMsgOpenElsewhere, elsewhere, std::to_string(holder->processId())), QMessageBox::No},
+        {"another program's file typed without its extension", Tmp("other"), elsewhere,
+         Replaced(orv::CDocument::kMsgOpenElsewhere, elsewhere, std::to_string(holder->processId())), QMessageBox::No},
+        {"another window's file", here, here, Replaced(orv::CDocument::kMsgOpenInAnotherWindow, here), QMessageBox::No},
+        {"a file nobody has open, No", unopened, unopened, std::string(), QMessageBox::No},
+        {"the same typed without its extension, Yes", Tmp("free"), unopened, std::string(), QMessageBox::Yes},
+    };
+    FileDialogQuestions questions;
+    bool fileDialog = false;
+    auto step = [&](QWidget* dlg) {
+        auto* files = qobject_cast<QFileDialog*>(dlg);
+        if (files == nullptr) return;
+        fileDialog = true;
+        auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+        if (edit == nullptr) return ADD_FAILURE() << "no name field";
+        for (const Try& t : tries) {
+            SCOPED_TRACE(t.what);
+            // The user types in the name field: it has the keys (given back after Qt's own
+            // question, as a window manager gives them).
+            dlg->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+            edit->setFocus();
+            EXPECT_TRUE(orv_test::PumpUntil([edit] { return edit->hasFocus(); }, 5000));
+            edit->setText(QString::fromStdString(t.typed));
+            if (files->selectedFiles() != QStringList{QString::fromStdString(t.chosen)})
+                return ADD_FAILURE() << "the dialog names " << files->selectedFiles().join(' ').toStdString();
+            m_boxes->Clear();
+            broughtForward.clear();
+            questions.texts.clear();
+            questions.answer = t.answer;
+            QTest::keyClick(edit, Qt::Key_Return);
+            Pump();
+            if (!t.refusal.empty()) {
+                EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{t.refusal});
+                EXPECT_TRUE(questions.texts.empty()) << "the dialog asked: " << questions.texts.front();
+                // Only the other program is asked to come forward, as File/Open asks it.
+                EXPECT_EQ(broughtForward.empty(), t.chosen != elsewhere);
+                for (const int32_t p : broughtForward) EXPECT_EQ(p, holder->processId());
+            } else {
+                EXPECT_TRUE(m_boxes->Texts().empty());
+                EXPECT_EQ(questions.texts.size(), 1u);
+                for (const std::string& q : questions.texts)
+                    EXPECT_NE(q.find("free.smp already exists"), std::string::npos) << q;
+            }
+            // Refused or answered No: the dialog stays open for another name.
+            EXPECT_EQ(dlg->isVisible(), t.answer == QMessageBox::No);
+            if (!dlg->isVisible()) return;
+        }
+    };
+    {
+        orv_test::ModalSteps steps({{"", [&](QWidget* dlg) {
+                                         step(dlg);
+                                         if (dlg->isVisible()) {
+                                             ADD_FAILURE() << "the file dialog stays open";
+                                             static_cast<QDialog*>(dlg)->reject();
+                                         }
+                                     }}});
+        Frame()->OnCommand(r::ID_FILE_SAVE_AS);
+        Pump();
+    }
+    EXPECT_TRUE(fileDialog) << "the file dialog did not come";
+    // Only the free file was written, and the document is its now.
+    EXPECT_TRUE(orv_test::ReadFile(elsewhere) == otherBytes) << "another program's file was written";
+    EXPECT_TRUE(orv_test::ReadFile(here) == hereBytes) << "another window's file was written";
+    EXPECT_TRUE(orv_test::ReadFile(unopened) == mine) << "the free file was not written";
+    EXPECT_EQ(doc->GetPathName(), unopened) << "was " << name;
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(holder->state(), QProcess::Running);
 }
 
 // ---------------------------------------------------------------------------------------
