@@ -340,7 +340,9 @@ TEST_F(SaveAsNeverTakesAHeldFile, TheFileDialogRefusesAHeldFileInsteadOfAskingTo
     const std::string here = SampleCopy("a.smp"), unopened = SampleCopy("free.smp");
     ASSERT_NE(Open(here), nullptr);
     std::vector<int32_t> broughtForward;
-    orv::SetFileHeldElsewhereHandler([&broughtForward](int32_t p, const std::string&, orv::HeldElsewhereNotice) { broughtForward.push_back(p); });
+    orv::SetFileHeldElsewhereHandler([&broughtForward](int32_t p, const std::string&, orv::HeldElsewhereNotice) {
+        broughtForward.push_back(p);
+    });
     orv::CDocument* doc = DocumentFor(Route::SaveAs, "dialog");
     ASSERT_NE(doc, nullptr);
     const std::string name = doc->GetPathName(), mine = Serialised(*doc);
