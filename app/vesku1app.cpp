@@ -209,6 +209,14 @@ void CVesku1App::BringForward(int32_t pid, const std::string& path, HeldElsewher
         AskToBringForward(socket, path, kBringForwardWaitMs);
         return;
     }
+    // A dialog of this program still open (a save dialog that refused the name and waits for
+    // another) comes to the front again instead: the other window, raised before the box,
+    // would cover it where no window manager keeps it above.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+        return;
+    }
     m_bringForward.emplace_back([socket, path] { SendOpenRequest(socket, path, 3000); });
 }
 
