@@ -123,6 +123,16 @@ protected:
 
 class SaveAsNeverTakesAHeldFile : public SavedFilesTest {
 protected:
+    // A real program holds file (started first, so it also takes the files of later starts),
+    // and this one is started as part of the desktop.
+    void StartBesideAHolderOf(const std::string& file, QProcess*& holder) {
+        OpenWatch watch({file});
+        ASSERT_TRUE(watch.Watching());
+        holder = StartProgram("holder", m_runtime, {QString::fromStdString(file)});
+        ASSERT_TRUE(SomeoneListens());
+        ASSERT_NO_FATAL_FAILURE(StartHere());
+        ASSERT_TRUE(OpenedAndHeldElsewhere(watch, file));
+    }
     // How the user names the file the document is written to.
     enum class Route { SaveAs, SaveOfANewSample, SaveChangesYesOfANewSample };
     static const char* Name(Route route) {
@@ -169,12 +179,8 @@ protected:
 TEST_F(SaveAsNeverTakesAHeldFile, AFileOpenInAnotherProgramOrWindowIsRefusedAndAFreeOneWritten) {
     // Another program has other.smp open; this one has a.smp open in a window.
     const std::string elsewhere = SampleCopy("other.smp");
-    OpenWatch watch({elsewhere});
-    ASSERT_TRUE(watch.Watching());
-    QProcess* holder = StartProgram("holder", m_runtime, {QString::fromStdString(elsewhere)});
-    ASSERT_TRUE(SomeoneListens());
-    ASSERT_NO_FATAL_FAILURE(StartHere());
-    ASSERT_TRUE(OpenedAndHeldElsewhere(watch, elsewhere));
+    QProcess* holder = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBesideAHolderOf(elsewhere, holder));
     const std::string pid = std::to_string(holder->processId());
     const std::string here = SampleCopy("a.smp");
     ASSERT_EQ(link(here.c_str(), Tmp("a-link.smp").c_str()), 0);
@@ -263,12 +269,8 @@ TEST_F(SaveAsNeverTakesAHeldFile, ARunSetStopsAtAValueFileOpenElsewhere) {
     const std::string heldFile = Tmp("held_P2_100.sim"), windowFile = Tmp("window_P2_100.sim");
     ASSERT_TRUE(orv_simtest::WriteStudy(heldFile));
     ASSERT_TRUE(orv_simtest::WriteStudy(windowFile));
-    OpenWatch watch({heldFile});
-    ASSERT_TRUE(watch.Watching());
-    QProcess* holder = StartProgram("holder", m_runtime, {QString::fromStdString(heldFile)});
-    ASSERT_TRUE(SomeoneListens());
-    ASSERT_NO_FATAL_FAILURE(StartHere());
-    ASSERT_TRUE(OpenedAndHeldElsewhere(watch, heldFile));
+    QProcess* holder = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBesideAHolderOf(heldFile, holder));
     orv::SetFileHeldElsewhereHandler([](int32_t, const std::string&, orv::HeldElsewhereNotice) {});
     ASSERT_NE(Open(windowFile), nullptr);
     struct Case {
@@ -331,12 +333,8 @@ private:
 // the file that is written when the name is typed without its extension), and Yes saves.
 TEST_F(SaveAsNeverTakesAHeldFile, TheFileDialogRefusesAHeldFileInsteadOfAskingToReplaceIt) {
     const std::string elsewhere = SampleCopy("other.smp");
-    OpenWatch watch({elsewhere});
-    ASSERT_TRUE(watch.Watching());
-    QProcess* holder = StartProgram("holder", m_runtime, {QString::fromStdString(elsewhere)});
-    ASSERT_TRUE(SomeoneListens());
-    ASSERT_NO_FATAL_FAILURE(StartHere());
-    ASSERT_TRUE(OpenedAndHeldElsewhere(watch, elsewhere));
+    QProcess* holder = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBesideAHolderOf(elsewhere, holder));
     const std::string here = SampleCopy("a.smp"), unopened = SampleCopy("free.smp");
     ASSERT_NE(Open(here), nullptr);
     std::vector<int32_t> broughtForward;
