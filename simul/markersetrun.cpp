@@ -1,8 +1,7 @@
 #include "simul/markersetrun.h"
 #include "simul/serialrun.h"
 
-#include <filesystem>
-
+#include "framework/core/atomicfile.h"
 #include "framework/core/missing.h"
 #include "sample/traitchar.h"
 #include "simul/markersetdoc.h"
@@ -74,12 +73,17 @@ std::string MarkerSetBackupPath(const std::string& path) { return CSerialRun::Ba
 bool SaveWithBackup(CMarkerSetDoc& doc) {
     const std::string path = doc.GetPathName();
     if (path.empty()) return false;
-    // The previous file is copied to the backup, never moved: the save below replaces the
-    // file whole or not at all, so a failed save leaves it where it was.
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec))
-        std::filesystem::copy_file(path, MarkerSetBackupPath(path), std::filesystem::copy_options::overwrite_existing, ec);
-    if (!doc.OnSaveDocument(path)) return false;
+    // The previous file is kept as the backup (a second name of it, or a copy), never moved
+    // away: the file keeps its name until the new one, complete, is renamed over it. The
+    // backup is made once the new file is written, so a save that fails before leaves the
+    // backup of the save before.
+    const std::string backup = MarkerSetBackupPath(path);
+    CDocument::SaveOptions how;
+    how.beforeRename = [&backup](const std::string& target) {
+        MakeBackupOf(target, backup);
+        return 0;
+    };
+    if (!doc.OnSaveDocument(path, how)) return false;
     doc.SetModifiedFlag(false);
     return true;
 }

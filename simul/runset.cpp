@@ -157,8 +157,18 @@ int CRunSet::NextValue() {
     // that file as after Save As, so the user reopens the file that holds the iterations.
     m_run.host.SetDocumentPath(m_doc, file);
     // The save shows its own message on failure; the value's results would be lost, so the
-    // set stops there.
-    if (!m_doc.OnSaveDocument(file)) return CSerialRun::kSequenceEndsSilently;
+    // set stops there. A name that was free is not taken from a file that another program
+    // saved there meanwhile: that file is looked at again, refused when it is open elsewhere,
+    // else replaced as a value's file found at the name is.
+    CDocument::SaveOptions how;
+    how.nameMustBeFree = !hold.Identity().known && !IsRegularFile(file);
+    bool saved = m_doc.OnSaveDocument(file, how);
+    if (!saved && m_doc.NameTakenMeanwhile()) {
+        CDocumentFileLock again;
+        if (!m_run.host.TakeFileToWrite(m_doc, file, again)) return CSerialRun::kSequenceEndsSilently;
+        saved = m_doc.OnSaveDocument(file);
+    }
+    if (!saved) return CSerialRun::kSequenceEndsSilently;
     // The document holds its new file, as after Save As, so no other program opens it.
     HoldSavedDocumentFile(m_doc, file);
     m_doc.SetModifiedFlag(false);

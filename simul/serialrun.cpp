@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "framework/core/archive.h"
+#include "framework/core/atomicfile.h"
 #include "framework/core/doctemplate.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
@@ -513,8 +514,11 @@ int CSerialRun::SaveWithBackup() {
     // A file that another program saved since this document read or wrote it is not put
     // aside without a word: the user is asked, and No leaves it (the run goes on, the
     // document stays modified, the next autosave asks again).
-    bool mayWrite = true;
-    host.Send([this, &path, &mayWrite] { mayWrite = doc.ConfirmOverwrite(path); });
+    bool mayWrite = true, holdsItsFile = false;
+    host.Send([this, &path, &mayWrite, &holdsItsFile] {
+        mayWrite = doc.ConfirmOverwrite(path);
+        holdsItsFile = doc.FileLock().Identity().known && FullPath(path) == doc.GetPathName();
+    });
     if (!mayWrite) return 1;
     // The file is written whole first; a statistic that would store an impossible weight
     // stops the run before anything is replaced, so the file and its backup stay sound.
@@ -527,49 +531,52 @@ int CSerialRun::SaveWithBackup() {
         return 1;
     }
     if (g_bFileCorrupted.load() != 0) return 2;
-    namespace fs = std::filesystem;
-    const std::string temp = path + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            // The run goes on; the user learns that its results are not on disk.
-            MessageOnce(CDocument::kMsgFailedToSave);
-            return 1;
-        }
-    }
-    // The new file stays open until it is in place: the document then knows (and holds)
-    // the very file it wrote, stamped after the renames, so its next save does not take it
-    // for someone else's.
-    const int written = OpenRegularFileForReading(temp);
+    // The name always holds a whole document: the backup is made beside the file without
+    // taking the name away from it (a second name of the same file, or a copy), and only
+    // then does the new file take the name, in one rename. A run killed at any moment
+    // leaves the file (old or new) and its backup.
+    const std::string backup = BackupPath(path);
+    bool backedUp = false;
+    CDocumentFileLock newHold;
+    AtomicWriteOptions how;
+    // The new file is held before it has the name, as the document held the old one.
+    if (holdsItsFile) how.holdNew = &newHold;
+    how.beforeRename = [&backup, &backedUp](const std::string& target) {
+        // A backup that cannot be made does not keep the results from being saved.
+        backedUp = MakeBackupOf(target, backup) == 0;
+        return 0;
+    };
+    const AtomicWriteResult written = WriteFileAtomically(path, bytes, how);
     struct Closed {
         int fd;
         ~Closed() {
             if (fd >= 0) ::close(fd);
         }
-    } closed{written};
-    std::error_code ec;
-    const std::string backup = BackupPath(path);
-    if (fs::exists(path, ec)) {
-        fs::rename(path, backup, ec);
-        if (ec) {
-            fs::remove(backup, ec);
-            fs::rename(path, backup, ec);
+    } closed{written.written};
+    if (written.err != 0) {
+        if (backedUp) {
+            // The backup's second name changed the status time of the file, which is
+            // otherwise as this document knew it: its next save is not to take it for
+            // someone else's.
+            host.Send([this, &path] {
+                const FileStamp known = doc.KnownFileStamp(path), now = StampOfFile(path);
+                if (known.exists && now.exists && known.device == now.device && known.inode == now.inode &&
+                    known.size == now.size && known.mtimeNs == now.mtimeNs)
+                    doc.RememberFileStamp(path, now);
+            });
         }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
+        // The run goes on; the user learns that its results are not on disk.
         MessageOnce(CDocument::kMsgFailedToSave);
         return 1;
     }
-    host.Send([this, &path, written] {
-        if (written >= 0)
-            doc.RememberWrittenFile(path, written);
+    // The document knows (and holds) the very file it wrote, stamped after the rename, so its
+    // next save does not take it for someone else's.
+    host.Send([this, &path, &written, &newHold] {
+        if (newHold.Identity().known && FullPath(path) == doc.GetPathName()) doc.FileLock() = std::move(newHold);
+        if (written.written >= 0)
+            doc.RememberWrittenFile(path, written.written);
         else
-            doc.RememberFileStamp(path, StampOfFile(path));
+            doc.RememberFileStamp(path, written.stamp);
         doc.SetModifiedFlag(false);
     });
     return 0;

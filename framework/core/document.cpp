@@ -14,6 +14,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "framework/core/atomicfile.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/regularfile.h"
 
@@ -46,6 +47,11 @@ std::string FileErrorMessage(int err, bool saving, const std::string& path) {
         case ENOSPC:
         case EDQUOT:
             return WithName(CDocument::kMsgDiskFull, name);
+        case EISDIR:
+            return saving ? WithName(CDocument::kMsgIsFolderToSave, path) : CDocument::kMsgFailedToOpen;
+        case ENODEV:
+            // The writer's word for a named pipe, a socket or a device at the name.
+            return saving ? WithName(CDocument::kMsgNotRegularFileToSave, path) : CDocument::kMsgFailedToOpen;
         case EFBIG:
             // Reading: larger than any document. (Writing: the file system's own limit.)
             if (!saving) return WithName(CDocument::kMsgTooLarge, path);
@@ -76,81 +82,6 @@ namespace {
 // a named pipe given as a document would block the program for ever.
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, FileStamp* stamp) {
     return ReadRegularFile(path, bytes, CDocument::kMaxFileSize, stamp);
-}
-
-// The process's file-creation mask, read without changing it (umask() would change it for
-// every thread for a moment).
-mode_t CurrentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    return 022;
-}
-
-// Writes bytes to path through a temporary file in the same folder and a rename, so the
-// old file stays whole until the new one is complete. A symbolic link is followed (the
-// file it names is replaced, the link stays). Returns 0 or the errno of the failure; on
-// success written is a read-only descriptor of the file written (the caller's to close; -1
-// when none could be had) and stamp its stamp taken after the rename: renaming a file
-// changes its status-change time, which the stamp covers. holdNew (may be null) takes the
-// hold of the new file before the rename.
-int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, FileStamp& stamp, int& written,
-                        CDocumentFileLock* holdNew) {
-    written = -1;
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
-    }
-    mode_t mode = 0666 & ~CurrentUmask();
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return EISDIR;
-        mode = st.st_mode & 07777;
-    }
-
-    std::string temp = target + ".tmpXXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return errno;
-    temp.assign(name.data());
-
-    int err = 0;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    // The file written stays open past the rename (read-only), so its stamp and the hold
-    // are taken from that very file, not from whatever the name holds by then.
-    int kept = -1;
-    if (err == 0) {
-        kept = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
-        if (kept < 0) kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    }
-    if (::close(fd) != 0 && err == 0) err = errno;
-    // Held before it takes the name: from the moment it is there, no other program opens it.
-    if (err == 0 && kept >= 0 && holdNew != nullptr) holdNew->Take(kept);
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        if (kept >= 0) ::close(kept);
-        return err;
-    }
-    stamp = StampOfDescriptor(kept);
-    written = kept;
-    return 0;
 }
 
 }  // namespace
@@ -285,8 +216,10 @@ bool CDocument::ConfirmOverwrite(const std::string& path) {
                       MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }
 
-bool CDocument::OnSaveDocument(const std::string& path) {
+bool CDocument::OnSaveDocument(const std::string& path, const SaveOptions& options) {
     m_bSaveDeclined = false;
+    m_bNameTaken = false;
+    m_writtenHold.Release();
     if (!ConfirmOverwrite(path)) {
         m_bSaveDeclined = true;
         return false;
@@ -299,23 +232,49 @@ bool CDocument::OnSaveDocument(const std::string& path) {
         ReportSaveLoadFailure(kMsgFailedToSave);
         return false;
     }
-    FileStamp stamp;
-    int written = -1;
     // A save under the document's own name puts a new file in the place of the one it holds:
-    // the new one is held before the rename, so that no moment passes with neither held.
+    // the new one is held before the rename, so that no moment passes with neither held. So
+    // is the file of another name when the caller asks: no other program takes it between
+    // the rename and the moment this document holds it.
     CDocumentFileLock newHold;
     const bool ownFile = m_fileLock.Identity().known && FullPath(path) == m_strPathName;
-    int err = WriteFileAtomically(path, bytes, stamp, written, ownFile ? &newHold : nullptr);
-    if (err != 0) {
-        ReportSaveLoadFailure(FileErrorMessage(err, true, path));
+    AtomicWriteOptions how;
+    how.nameMustBeFree = options.nameMustBeFree;
+    how.beforeRename = options.beforeRename;
+    if (ownFile || options.holdWritten) how.holdNew = &newHold;
+    AtomicWriteResult written = WriteFileAtomically(path, bytes, how);
+    if (written.err == EEXIST && options.nameMustBeFree) {
+        m_bNameTaken = true;
         return false;
     }
-    if (ownFile && newHold.Identity().known) m_fileLock = std::move(newHold);
-    if (written >= 0) {
-        RememberWrittenFile(path, written);
-        ::close(written);
+    if (written.err != 0) {
+        // A backup made as a second name of the file changed only its status time: the file
+        // is still as this document knew it.
+        if (options.beforeRename) {
+            const FileStamp known = KnownFileStamp(path), now = StampOfFile(path);
+            if (known.exists && now.exists && known.device == now.device && known.inode == now.inode &&
+                known.size == now.size && known.mtimeNs == now.mtimeNs)
+                RememberFileStamp(path, now);
+        }
+        std::string message = FileErrorMessage(written.err, true, path);
+        // A symbolic link is kept and the file it names written; one whose file cannot be
+        // made there is named with that file.
+        if (written.target != path && (written.err == ENOENT || written.err == ENOTDIR)) {
+            message = WithName(kMsgLinkToMissingFolder, path);
+            message.replace(message.find("%2"), 2, written.target);
+        }
+        ReportSaveLoadFailure(message);
+        return false;
+    }
+    if (ownFile && newHold.Identity().known)
+        m_fileLock = std::move(newHold);
+    else if (options.holdWritten)
+        m_writtenHold = std::move(newHold);
+    if (written.written >= 0) {
+        RememberWrittenFile(path, written.written);
+        ::close(written.written);
     } else {
-        RememberFileStamp(path, stamp);
+        RememberFileStamp(path, written.stamp);
     }
     SetModifiedFlag(false);
     return true;

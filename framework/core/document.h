@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,22 @@ public:
 private:
     friend class CDocument;
     CDocument* m_pDocument = nullptr;  // set by CDocument::AddView, cleared by RemoveView
+};
+
+// How one save puts its file in place, chosen by whoever looked at the name before.
+struct DocumentSaveOptions {
+    // The name held no file when the caller looked: a file that has appeared there since
+    // (another program's save) is not replaced. The save then writes nothing, shows
+    // nothing and returns false, and NameTakenMeanwhile tells so: the caller looks again.
+    bool nameMustBeFree = false;
+    // The new file is held before it takes the name, and that hold is TakeWrittenHold's
+    // after the save (a save under the document's own held name moves it to the
+    // document's own hold itself).
+    bool holdWritten = false;
+    // Called with the new file complete, just before it takes the name (target: the file
+    // it replaces, symbolic links followed), as a backup of that file is made; a result
+    // other than 0 (an errno) fails the save with the name untouched.
+    std::function<int(const std::string& target)> beforeRename;
 };
 
 // A document is a command target: its map (DECLARE_COMMAND_MAP, BEGIN_COMMAND_MAP(CMyDoc,
@@ -88,13 +105,15 @@ public:
     // set (SetPathName). The windowing side opens each file into a new document, so the
     // documents already open are never touched by a failed load.
     virtual bool OnOpenDocument(const std::string& path);
+    using SaveOptions = DocumentSaveOptions;
     // Serialises into memory, then writes a temporary file in the same folder and renames it
-    // over path. On failure the old file is left as it was, a message is shown and false is
-    // returned; on success the document is not modified. When path is the document's own
-    // file and that file was replaced or written since the document read or wrote it,
-    // ConfirmOverwrite asks first; the answer No writes nothing, leaves the document
-    // modified and returns false (SaveDeclined tells that from a failure).
-    virtual bool OnSaveDocument(const std::string& path);
+    // over path (a symbolic link at path stays: the file it names is written). On failure the
+    // old file is left as it was, a message is shown and false is returned; on success the
+    // document is not modified. When path is the document's own file and that file was
+    // replaced or written since the document read or wrote it, ConfirmOverwrite asks first;
+    // the answer No writes nothing, leaves the document modified and returns false
+    // (SaveDeclined tells that from a failure).
+    virtual bool OnSaveDocument(const std::string& path, const SaveOptions& options = SaveOptions());
     // Saves to the current path name; false when the document has none yet (the windowing
     // side overrides this to ask for a name) or when the save failed.
     virtual bool DoFileSave();
@@ -144,6 +163,12 @@ public:
     void HoldOwnFile();
     // Whether the last OnSaveDocument wrote nothing because the user answered No.
     bool SaveDeclined() const { return m_bSaveDeclined; }
+    // Whether the last OnSaveDocument wrote nothing because a file appeared at a name that
+    // had to stay free (SaveOptions::nameMustBeFree).
+    bool NameTakenMeanwhile() const { return m_bNameTaken; }
+    // The hold of the file the last OnSaveDocument wrote, when it was asked for one
+    // (SaveOptions::holdWritten) and has not gone to the document's own hold; empty else.
+    CDocumentFileLock TakeWrittenHold() { return std::move(m_writtenHold); }
 
     // Messages of the class library's file handling (shown with the application's title).
     static constexpr const char* kMsgFailedToOpen = "Failed to open document.";
@@ -167,6 +192,17 @@ public:
     static constexpr const char* kMsgNoSuchFile = "%1 cannot be opened: there is no such file.";
     static constexpr const char* kMsgIsFolder = "%1 cannot be opened: it is a folder.";
     static constexpr const char* kMsgNotRegularFile = "%1 cannot be opened: it is not a regular file.";
+    // The same for a file a document would be saved as ("%1": its path): a named pipe, a
+    // socket or a device takes no document, nor does a folder.
+    static constexpr const char* kMsgIsFolderToSave = "%1 cannot be saved: it is a folder.";
+    static constexpr const char* kMsgNotRegularFileToSave = "%1 cannot be saved: it is not a regular file.";
+    // A symbolic link whose file would be made in a folder that is not there ("%1": the
+    // link, "%2": the file it names).
+    static constexpr const char* kMsgLinkToMissingFolder =
+        "%1 cannot be saved: it is a symbolic link to %2, and the folder of that file does not exist.";
+    // A file has appeared at a name that was free when the user chose it ("%1": its file
+    // name): the question the file dialog asks about a file that is there.
+    static constexpr const char* kMsgReplaceExisting = "%1 already exists.\nDo you want to replace it?";
     static constexpr const char* kMsgNoReadPermission = "%1 cannot be opened: you have no permission to read it.";
     // A file that another running program of the user has open ("%1": its path, "%2": that
     // program's process id).
@@ -198,6 +234,8 @@ private:
     std::string m_strPathName;
     bool m_bModified = false;
     bool m_bSaveDeclined = false;
+    bool m_bNameTaken = false;
+    CDocumentFileLock m_writtenHold;
     std::vector<CViewBase*> m_views;
     CDocumentFileLock m_fileLock;
     // Full path -> the state of that file when this document last read or wrote it.

@@ -1,7 +1,12 @@
 #include "framework/ui/multidoctemplate.h"
 
+#include <sys/stat.h>
+
 #include <QMdiArea>
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <utility>
 
 #include "framework/core/msgbox.h"
 #include "framework/ui/filedialogs.h"
@@ -128,9 +133,23 @@ std::vector<CMDIChildWnd*> FramesOfDocument(const CDocument* doc) {
     return frames;
 }
 
+namespace {
+
+// Whether no file is at path now (a symbolic link to nothing counts as none: its file is
+// written).
+bool NoFileAt(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+}  // namespace
+
 bool DoSave(CDocument* doc, const std::string& pathIn, bool replace) {
     if (doc == nullptr) return false;
     std::string path = pathIn;
+    // Whether the user chose the name while no file was there, and so was never asked about
+    // replacing one.
+    bool chosenFree = false;
     if (path.empty()) {
         CMultiDocTemplate* t = FindDocTemplate(doc);
         FileDialogRequest r;
@@ -141,22 +160,61 @@ bool DoSave(CDocument* doc, const std::string& pathIn, bool replace) {
         if (CWinApp* app = AfxGetApp()) r.filters = app->GetDocManager().GetFilters(t);
         // A file that may not be written is refused while the dialog is open, instead of its
         // replace question: the user then picks another name.
-        r.acceptName = [doc](const std::string& chosen) { return MayFileBeSaved(doc, chosen); };
+        // The name accepted last, and whether a file was there then (shared: a copy of the
+        // request may outlive this call).
+        auto accepted = std::make_shared<std::pair<std::string, bool>>();
+        r.acceptName = [doc, accepted](const std::string& chosen) {
+            if (!MayFileBeSaved(doc, chosen)) return false;
+            *accepted = {chosen, NoFileAt(chosen)};
+            return true;
+        };
         path = GetFileDialogs().GetFileName(r, AfxGetMainWnd());
         if (path.empty()) return false;
+        chosenFree = accepted->second && FullPath(accepted->first) == FullPath(path);
     }
-    // Checked again whatever the dialog checked (a platform's dialog asks nothing, and a file
-    // may have been opened elsewhere since): a file open elsewhere is refused before anything
-    // is written, and held while it is written.
-    CDocumentFileLock hold;
-    if (!TakeFileToSave(doc, path, hold)) return false;
-    {
-        // Writing a big sample takes seconds.
-        CWaitCursor wait;
-        if (!doc->OnSaveDocument(path)) return false;
+    // A name that was free when it was looked at may be taken by another program while this
+    // one writes (a large sample takes a while): the write then does not replace that file,
+    // and the name is looked at again. At most a few times: each turn needs a file to come or
+    // go at the name meanwhile.
+    for (int turn = 0; turn < 8; ++turn) {
+        // Checked again whatever the dialog checked (a platform's dialog asks nothing, and a
+        // file may have been opened elsewhere since): a file open elsewhere is refused before
+        // anything is written, and held while it is written.
+        CDocumentFileLock hold;
+        if (!TakeFileToSave(doc, path, hold)) return false;
+        const bool free = NoFileAt(path);
+        if (!free && chosenFree) {
+            // A file has come to the name since the user chose it: the question the file
+            // dialog asks about a file that is there. No leaves the document as it was.
+            std::string question(CDocument::kMsgReplaceExisting);
+            question.replace(question.find("%1"), 2, FileTitle(path));
+            if (MessageBox(question, std::string(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+                return false;
+        }
+        CDocument::SaveOptions how;
+        how.nameMustBeFree = free;
+        how.holdWritten = replace;
+        bool saved = false;
+        {
+            // Writing a big sample takes seconds.
+            CWaitCursor wait;
+            saved = doc->OnSaveDocument(path, how);
+        }
+        if (saved) {
+            if (replace) {
+                // The file written was held before it had its name; that hold is the
+                // document's now, and the hold of what was at the name before goes.
+                CDocumentFileLock written = doc->TakeWrittenHold();
+                if (written.Identity().known) doc->FileLock() = std::move(written);
+                SetSavedPathName(doc, path);
+            }
+            return true;
+        }
+        if (!doc->NameTakenMeanwhile()) return false;
+        chosenFree = true;
     }
-    if (replace) SetSavedPathName(doc, path);
-    return true;
+    MessageBox(CDocument::kMsgFailedToSave, std::string(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 bool TakeFileToSave(const CDocument* doc, const std::string& path, CDocumentFileLock& hold) {

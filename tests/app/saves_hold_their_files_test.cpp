@@ -15,10 +15,13 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "framework/core/archive.h"
+#include "framework/core/atomicfile.h"
 #include "framework/core/docfilelock.h"
 #include "framework/core/doctemplate.h"
 #include "framework/ui/filedialogs.h"
@@ -303,6 +306,98 @@ TEST_F(SaveAsNeverTakesAHeldFile, ARunSetStopsAtAValueFileOpenElsewhere) {
         EXPECT_EQ(doc->GetPathName(), study);
         EXPECT_FALSE(doc->IsModified()) << "the study's analysis changed";
     }
+}
+
+// While Save As writes a new name (a large sample takes a while; here the save is stopped
+// just before its rename), another program's save puts a file at that name. That file is
+// kept: held by the other program, the save is refused as any save onto its file; held by
+// none, the user is asked the file dialog's question, and only Yes replaces it. The file
+// written is this program's before it has the name.
+std::function<void(const std::string& target, const std::string& temporary)> g_duringTheWrite;
+
+TEST_F(SaveAsNeverTakesAHeldFile, AFileMadeAtTheNameWhileTheSaveWritesIsKept) {
+    QProcess* other = StartProgram("other", m_runtime, {});
+    ASSERT_TRUE(SomeoneListens());
+    ASSERT_NO_FATAL_FAILURE(StartHere());
+    const std::string otherSocket = orv::OwnOpenRequestSocketPath(orv::OpenRequestFolder(), other->processId());
+    ASSERT_TRUE(orv_test::PumpUntil([&] { return Answers(otherSocket); }, 30000));
+    orv::SetFileHeldElsewhereHandler([](int32_t, const std::string&, orv::HeldElsewhereNotice) {});
+    orv::SetBeforeRenameHook([](const std::string& target, const std::string& temporary) {
+        if (g_duringTheWrite) g_duringTheWrite(target, temporary);
+    });
+    const std::string theirs = orv_test::ReadFile(orv_test::ExampleCopy("example.smp"));
+
+    struct Case {
+        const char* what;
+        bool heldByTheOther;
+        int answer;  // to the replace question
+    };
+    const Case cases[] = {
+        {"the other program opens it", true, 0},
+        {"nobody opens it, No", false, orv::IDNO},
+        {"nobody opens it, Yes", false, orv::IDYES},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = std::to_string(++n);
+        const std::string target = Tmp("new-" + tag + ".smp");
+        orv::CDocument* doc = DocumentFor(Route::SaveAs, tag);
+        ASSERT_NE(doc, nullptr);
+        const std::string name = doc->GetPathName(), mine = Serialised(*doc);
+        bool stopped = false, heldBeforeItsName = false, heldThere = false;
+        g_duringTheWrite = [&](const std::string& written, const std::string& temporary) {
+            if (written != target || stopped) return;
+            stopped = true;
+            // The file about to take the name is this program's already.
+            orv::CDocumentFileLock probe;
+            int32_t holder = 0;
+            heldBeforeItsName = probe.Take(temporary, &holder) == orv::CDocumentFileLock::Result::HeldElsewhere &&
+                                holder == static_cast<int32_t>(getpid());
+            probe.Release();
+            // The other program's save: a whole file at the name, which that program opens.
+            std::ofstream(target, std::ios::binary) << theirs;
+            if (!c.heldByTheOther) return;
+            OpenWatch watch({target});
+            std::thread request([&] { orv::SendOpenRequest(otherSocket, target, 10000); });
+            for (int waited = 0; waited < 3000 && !watch.Opened(target); ++waited) QThread::msleep(10);
+            heldThere = orv::IsDocumentFileHeldElsewhere(target);
+            request.join();
+        };
+        m_boxes->Clear();
+        if (c.answer != 0) m_boxes->Answer(c.answer);
+        SaveBy(Route::SaveAs, doc, target);
+        g_duringTheWrite = nullptr;
+        ASSERT_TRUE(stopped) << "the save did not write";
+        EXPECT_TRUE(heldBeforeItsName) << "the new file was not held before it had the name";
+        if (c.heldByTheOther) {
+            EXPECT_TRUE(heldThere) << "the other program did not take the file";
+            EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Replaced(orv::CDocument::kMsgOpenElsewhere, target,
+                                                                          std::to_string(other->processId()))});
+        } else {
+            EXPECT_EQ(m_boxes->Texts(),
+                      std::vector<std::string>{"new-" + tag + ".smp already exists.\nDo you want to replace it?"});
+        }
+        if (c.answer == orv::IDYES) {
+            EXPECT_TRUE(orv_test::ReadFile(target) == mine) << "the document was not written";
+            EXPECT_EQ(doc->GetPathName(), target);
+            EXPECT_FALSE(doc->IsModified());
+            EXPECT_TRUE(doc->FileLock().Identity() == orv::IdentityOfFile(target)) << "the file written is not held";
+        } else {
+            // The other program's file as it made it; the document as it was.
+            EXPECT_TRUE(orv_test::ReadFile(target) == theirs) << "the other program's file was replaced";
+            EXPECT_EQ(doc->GetPathName(), name);
+            EXPECT_TRUE(doc->IsModified());
+        }
+        // No temporary file is left beside it.
+        for (const auto& e : std::filesystem::directory_iterator(m_dir.path().toStdString()))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+        doc->SetModifiedFlag(false);
+        orv::CloseDocument(doc);
+        Pump();
+    }
+    orv::SetBeforeRenameHook(nullptr);
+    EXPECT_EQ(other->state(), QProcess::Running);
 }
 
 // Qt's own questions of its file dialog (its QMessageBox, not the program's boxes): recorded

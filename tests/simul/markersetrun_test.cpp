@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "framework/core/atomicfile.h"
 #include "framework/core/missing.h"
 #include "sample/kernel_inputs.h"
 #include "simul/markersetdoc.h"
@@ -140,6 +141,36 @@ TEST_F(MarkerSetRunBackup, AutosaveKeepsThePreviousFile) {
     const std::string second = orv_test::ReadFile(path);
     ASSERT_TRUE(SaveWithBackup(set));
     EXPECT_EQ(orv_test::ReadFile((dir / "screenb.set").string()), second);
+}
+
+// Stopped just before its new file takes the name, the marker set's save has the file
+// there as it was and the backup whole beside it.
+std::string g_markerSetFile, g_markerSetBackup, g_fileThen, g_backupThen;
+int g_markerSetStops = 0;
+
+TEST_F(MarkerSetRunBackup, TheFileIsWholeUntilTheNewOneTakesItsName) {
+    CMarkerSetDoc set;
+    set.sourcePath = "/first.smp";
+    g_markerSetFile = (dir / "screen.set").string();
+    g_markerSetBackup = (dir / "screenb.set").string();
+    set.SetPathName(g_markerSetFile);
+    ASSERT_TRUE(SaveWithBackup(set));
+    const std::string first = orv_test::ReadFile(g_markerSetFile);
+    set.sourcePath = "/second.smp";
+    g_markerSetStops = 0;
+    orv::SetBeforeRenameHook([](const std::string&, const std::string&) {
+        ++g_markerSetStops;
+        g_fileThen = std::filesystem::exists(g_markerSetFile) ? orv_test::ReadFile(g_markerSetFile) : "(none)";
+        g_backupThen = std::filesystem::exists(g_markerSetBackup) ? orv_test::ReadFile(g_markerSetBackup) : "(none)";
+    });
+    const bool saved = SaveWithBackup(set);
+    orv::SetBeforeRenameHook(nullptr);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(g_markerSetStops, 1);
+    EXPECT_TRUE(g_fileThen == first);
+    EXPECT_TRUE(g_backupThen == first);
+    EXPECT_TRUE(orv_test::ReadFile(g_markerSetBackup) == first);
+    EXPECT_FALSE(orv_test::ReadFile(g_markerSetFile) == first);
 }
 
 }  // namespace

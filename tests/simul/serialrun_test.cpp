@@ -8,7 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
+
+#include "framework/core/atomicfile.h"
 
 #include "framework/core/missing.h"
 #include "framework/core/profile.h"
@@ -228,6 +231,63 @@ TEST_F(SerialRunLoop, BackupBesideTheFileInAFolderWithADot) {
     CSimulDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(path));
     EXPECT_EQ(reopened.seance.nIterations, 1);
+}
+
+// What the document's file and its backup hold when the autosave is stopped between the
+// backup and the rename, the moment a run killed there leaves on disk.
+struct StoppedSave {
+    static inline std::string file, backup;
+    static inline bool fileThere = false, backupThere = false;
+    static inline std::string fileBytes, backupBytes;
+    static inline int stops = 0;
+    static void Look(const std::string&, const std::string&) {
+        ++stops;
+        fileThere = std::filesystem::exists(file);
+        backupThere = std::filesystem::exists(backup);
+        fileBytes = Slurp(file);
+        backupBytes = Slurp(backup);
+    }
+};
+
+// The autosave never leaves the name without a whole document: stopped between its backup
+// and its rename, the file is there and opens as the document it was, and the backup is
+// whole beside it; after the rename the file holds the run and the backup the file before.
+TEST_F(SerialRunLoop, TheFileIsWholeBetweenTheBackupAndTheRename) {
+    AddSegregationModel(doc, "Segr");
+    ASSERT_TRUE(doc.OnSaveDocument(path));  // the study as it was before the run: no iterations
+    { std::ofstream(dir / "runb.sim") << "older"; }
+    const std::string before = Slurp(path);
+    StoppedSave::file = path;
+    StoppedSave::backup = (dir / "runb.sim").string();
+    StoppedSave::stops = 0;
+    orv::SetBeforeRenameHook(&StoppedSave::Look);
+    g_nLastAutosave = host.clock.load();  // one save, at the end
+    ScriptedRun run(doc, host);
+    const int32_t result = RunHere(run, 1);
+    orv::SetBeforeRenameHook(nullptr);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(StoppedSave::stops, 1);
+    EXPECT_TRUE(StoppedSave::fileThere) << "no document file while the save was stopped";
+    EXPECT_TRUE(StoppedSave::fileBytes == before) << "the file was not the document it was";
+    EXPECT_TRUE(StoppedSave::backupThere);
+    EXPECT_TRUE(StoppedSave::backupBytes == before) << "the backup was not whole";
+    {
+        // What was on disk then opens as the study before the run.
+        const std::string seen = (dir / "seen.sim").string();
+        { std::ofstream(seen, std::ios::binary) << StoppedSave::fileBytes; }
+        CSimulDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(seen));
+        EXPECT_EQ(reopened.seance.nIterations, 0);
+        std::filesystem::remove(seen);
+    }
+    CSimulDoc after;
+    ASSERT_TRUE(after.OnOpenDocument(path));
+    EXPECT_EQ(after.seance.nIterations, 1);
+    EXPECT_TRUE(Slurp(dir / "runb.sim") == before);
+    // Nothing else stays in the folder: no temporary file, no second backup.
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"run.sim", "runb.sim"}));
 }
 
 TEST_F(SerialRunLoop, ACorruptedStatisticStopsBeforeTheFileIsReplaced) {

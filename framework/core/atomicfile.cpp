@@ -1,0 +1,326 @@
+#include "framework/core/atomicfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+namespace orv {
+
+namespace {
+
+std::atomic<BeforeRenameHook> g_beforeRename{nullptr};
+
+// The process's file-creation mask, read without changing it (umask() would change it for
+// every thread for a moment).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+// "dir/name" -> "dir/" and "name"; a bare name has an empty folder part.
+void SplitPath(const std::string& path, std::string& folderPart, std::string& name) {
+    const size_t slash = path.find_last_of('/');
+    folderPart = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The longest name the folder's file system takes.
+long NameMax(const std::string& folderPart) {
+    const long n = ::pathconf(folderPart.empty() ? "." : folderPart.c_str(), _PC_NAME_MAX);
+    return n > 0 ? n : NAME_MAX;
+}
+
+// FNV-1a: the same name gives the same hash in every program and every run, so the short
+// temporary names of one file are known to the next save.
+uint64_t NameHash(const std::string& name) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The characters mkstemp puts in place of its XXXXXX.
+bool IsRandomPart(const std::string& s) {
+    if (s.size() != 6) return false;
+    for (const char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A read-only descriptor of the file open at fd, of its own (a copy of fd where /proc cannot
+// be used). -1 when neither.
+int ReadOnlyTwin(int fd) {
+    int twin = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (twin < 0) twin = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return twin;
+}
+
+void LockWaiting(int fd) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// A new temporary file of the stem, open for writing (fd) and read-only (kept), locked
+// through kept so that no sweep of leftovers removes it while it is written. 0 or an errno.
+int CreateTemporary(const std::string& stem, int& fd, int& kept, std::string& temp) {
+    fd = kept = -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = stem + "XXXXXX";
+        const int f = ::mkostemp(name.data(), O_CLOEXEC);
+        if (f < 0) return errno;
+        const int k = ReadOnlyTwin(f);
+        if (k < 0) {
+            const int err = errno;
+            ::unlink(name.c_str());
+            ::close(f);
+            return err;
+        }
+        LockWaiting(k);
+        // A sweep that found the file between its creation and the lock has removed it:
+        // another name.
+        struct stat opened {}, named {};
+        if (::fstat(k, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(opened, named)) {
+            fd = f;
+            kept = k;
+            temp = name;
+            return 0;
+        }
+        ::close(k);
+        ::close(f);
+    }
+    return EEXIST;
+}
+
+int WriteAll(int fd, const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Renames temp to target; with noReplace only while no file is at target (EEXIST else).
+int PutInPlace(const std::string& temp, const std::string& target, bool noReplace) {
+    if (!noReplace) return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) return err;
+    // A file system whose rename cannot refuse to replace: a second name, which is never
+    // made over an existing one, then the temporary name goes.
+    if (::link(temp.c_str(), target.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return 0;
+    }
+    err = errno;
+    if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EXDEV && err != EMLINK) return err;
+    // Nor links (a file system of another kind): looked at just before the rename.
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) return EEXIST;
+    return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+void SetBeforeRenameHook(BeforeRenameHook hook) { g_beforeRename.store(hook); }
+
+int FollowNameLinks(const std::string& path, std::string& target) {
+    std::string current = path;
+    // As many links as the system itself follows on one lookup.
+    for (int links = 0; links <= 40; ++links) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = current;
+            return 0;
+        }
+        std::vector<char> text(PATH_MAX + 1);
+        const ssize_t n = ::readlink(current.c_str(), text.data(), text.size());
+        if (n < 0) return errno;
+        if (static_cast<size_t>(n) >= text.size()) return ENAMETOOLONG;
+        std::string next(text.data(), static_cast<size_t>(n));
+        if (next.empty()) return ENOENT;
+        if (next[0] != '/') {
+            std::string folderPart, name;
+            SplitPath(current, folderPart, name);
+            next = folderPart + next;
+        }
+        current = next;
+    }
+    return ELOOP;
+}
+
+std::string TemporaryStem(const std::string& target) {
+    std::string folderPart, name;
+    SplitPath(target, folderPart, name);
+    if (name.size() + 10 <= static_cast<size_t>(NameMax(folderPart))) return folderPart + name + ".tmp";
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(name)));
+    return folderPart + "." + hash + ".orv.tmp";
+}
+
+int RemoveLeftoverTemporaries(const std::string& target) {
+    std::string folderPart, stemName;
+    SplitPath(TemporaryStem(target), folderPart, stemName);
+    DIR* folder = ::opendir(folderPart.empty() ? "." : folderPart.c_str());
+    if (folder == nullptr) return 0;
+    int removed = 0;
+    const uid_t me = ::getuid();
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() != stemName.size() + 6 || name.compare(0, stemName.size(), stemName) != 0 ||
+            !IsRandomPart(name.substr(stemName.size())))
+            continue;
+        const std::string path = folderPart + name;
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != me) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {}, again {};
+        // Locked: a save is writing it now.
+        if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &again) == 0 && SameFile(again, opened) && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(folder);
+    return removed;
+}
+
+AtomicWriteResult WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                                      const AtomicWriteOptions& options) {
+    AtomicWriteResult r;
+    r.err = FollowNameLinks(path, r.target);
+    if (r.err != 0) return r;
+    const std::string& target = r.target;
+    mode_t mode = 0666 & ~CurrentUmask();
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            r.err = EISDIR;
+            return r;
+        }
+        // A FIFO would be written to (or waited on), a device likewise: no document goes there.
+        if (!S_ISREG(st.st_mode)) {
+            r.err = ENODEV;
+            return r;
+        }
+        if (options.nameMustBeFree) {
+            r.err = EEXIST;
+            return r;
+        }
+        mode = st.st_mode & 07777;
+    }
+
+    RemoveLeftoverTemporaries(target);
+    int fd = -1, kept = -1;
+    std::string temp;
+    r.err = CreateTemporary(TemporaryStem(target), fd, kept, temp);
+    if (r.err != 0) return r;
+
+    int err = WriteAll(fd, bytes.data(), bytes.size());
+    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    // Held before it takes the name: from the moment it is there, no other program opens it.
+    // kept is the very file written, whatever the name holds by then.
+    if (err == 0 && options.holdNew != nullptr) options.holdNew->Take(kept);
+    if (err == 0 && options.beforeRename) err = options.beforeRename(target);
+    if (err == 0) {
+        if (const BeforeRenameHook hook = g_beforeRename.load()) hook(target, temp);
+    }
+    if (err == 0) err = PutInPlace(temp, target, options.nameMustBeFree);
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        ::close(kept);
+        if (options.holdNew != nullptr) options.holdNew->Release();
+        r.err = err;
+        return r;
+    }
+    ::flock(kept, LOCK_UN);
+    r.stamp = StampOfDescriptor(kept);
+    r.written = kept;
+    return r;
+}
+
+int MakeBackupOf(const std::string& file, const std::string& backup) {
+    const int src = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (src < 0) return errno;
+    struct stat st {};
+    if (::fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(src);
+        return ENODEV;
+    }
+    RemoveLeftoverTemporaries(backup);
+    // Locked while the backup's temporary name exists: a link is the file itself, and a
+    // sweep of the backup's leftovers meanwhile finds it locked and leaves that name.
+    LockWaiting(src);
+    const std::string stem = TemporaryStem(backup);
+    std::string temp;
+    int err = EEXIST;
+    // A second name of the very file opened (not of whatever the name holds by now).
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string self = "/proc/self/fd/" + std::to_string(src);
+    for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
+        temp = stem;
+        for (int i = 0; i < 6; ++i) temp += kChars[random() % (sizeof kChars - 1)];
+        err = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    }
+    int kept = -1;  // the copy, locked until it has its name
+    if (err != 0) {
+        // No links here (another kind of file system, another device): a copy.
+        int fd = -1;
+        err = CreateTemporary(stem, fd, kept, temp);
+        if (err == 0) {
+            std::vector<uint8_t> buffer(1 << 16);
+            off_t at = 0;
+            for (;;) {
+                const ssize_t n = ::pread(src, buffer.data(), buffer.size(), at);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    if (n < 0) err = errno;
+                    break;
+                }
+                err = WriteAll(fd, buffer.data(), static_cast<size_t>(n));
+                if (err != 0) break;
+                at += n;
+            }
+            if (err == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+            if (err == 0 && ::fsync(fd) != 0) err = errno;
+            if (::close(fd) != 0 && err == 0) err = errno;
+            if (err != 0) ::unlink(temp.c_str());
+        }
+    }
+    if (err == 0 && ::rename(temp.c_str(), backup.c_str()) != 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+    }
+    if (kept >= 0) ::close(kept);
+    ::close(src);
+    return err;
+}
+
+}  // namespace orv

@@ -1,0 +1,79 @@
+// Putting a new file in the place of a name, whole or not at all: the bytes go to a temporary
+// file in the name's folder, which is then renamed to the name. The name always holds a whole
+// file (the old one until the rename, the new one after it); a save that fails or is killed
+// midway leaves the old file as it was.
+//
+// Temporary files are named after the file they become ("<name>.tmpXXXXXX", or a short hidden
+// name when that would pass the file system's limit on a name), so the next write of the same
+// name finds and removes what a killed save left behind; a temporary file that another save
+// is still writing is locked (flock) and never removed.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/core/docfilelock.h"
+#include "framework/core/regularfile.h"
+
+namespace orv {
+
+// Failures that are no errno of one system call. A name that is a folder fails with EISDIR,
+// a name that is a FIFO, a socket or a device with ENODEV (nothing is opened or written).
+// With nameMustBeFree, a file that has appeared at the name fails with EEXIST.
+
+struct AtomicWriteOptions {
+    // The name held no file when the caller looked (a Save As to a new name): a file that
+    // has appeared there since, another program's save perhaps, is not replaced; the write
+    // fails with EEXIST and removes its temporary file.
+    bool nameMustBeFree = false;
+    // Takes the hold of the new file before it takes the name (may be null), so that from
+    // the moment it is there no other program opens it.
+    CDocumentFileLock* holdNew = nullptr;
+    // Called with the new file complete under its temporary name, just before the rename
+    // (target: the file the write replaces, symbolic links followed). A result other than 0
+    // (an errno) ends the write with that failure, the name untouched.
+    std::function<int(const std::string& target)> beforeRename;
+};
+
+struct AtomicWriteResult {
+    int err = 0;            // 0 or the failure (an errno, see above)
+    std::string target;     // the file written: the path with its symbolic links followed
+    int written = -1;       // success: a read-only descriptor of the file written (the
+                            // caller's to close); -1 when none could be had
+    FileStamp stamp;        // success: the stamp of the file written, taken after the rename
+};
+
+// Writes bytes to path through a temporary file in the same folder and a rename. A symbolic
+// link at path is kept: the file it names is written (also when that file does not exist
+// yet). The new file gets the mode of the file it replaces, else 0666 less the umask.
+AtomicWriteResult WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                                      const AtomicWriteOptions& options = AtomicWriteOptions());
+
+// The file a write of path puts its bytes in: path with the symbolic links of its last part
+// followed one by one, whether or not the last one names an existing file. 0, or ELOOP for a
+// chain of links that does not end.
+int FollowNameLinks(const std::string& path, std::string& target);
+
+// Removes the temporary files that earlier writes of the file at target left in its folder
+// (a save killed midway): only files of target's own temporary names, only regular files of
+// this user's, and none that a running save still writes. Returns how many went.
+int RemoveLeftoverTemporaries(const std::string& target);
+
+// The temporary-file name of a write of target without its 6 random characters (the name of
+// the folder included): "<folder>/<name>.tmp", or "<folder>/.<hash of name>.orv.tmp" when a
+// temporary name of the first form would be longer than the file system allows.
+std::string TemporaryStem(const std::string& target);
+
+// Makes backup hold the file now at file, replacing an older backup whole: a hard link where
+// the file system allows one, else a copy, first under a temporary name beside backup and
+// then renamed over it. file itself is not touched. 0 or the errno of the failure (ENOENT
+// when there is no file).
+int MakeBackupOf(const std::string& file, const std::string& backup);
+
+// Tests stop a write just before its rename, every step before it done (a backup included):
+// called with the file to be replaced and the complete temporary file. Null in the program.
+using BeforeRenameHook = void (*)(const std::string& target, const std::string& temporary);
+void SetBeforeRenameHook(BeforeRenameHook hook);
+
+}  // namespace orv
