@@ -160,9 +160,9 @@ int CRunSet::NextValue() {
     // set stops there. A name that was free is not taken from a file that another program
     // saved there meanwhile: that file is looked at again, refused when it is open elsewhere,
     // else replaced as a value's file found at the name is.
-    CDocument::SaveOptions how;
-    how.nameMustBeFree = !hold.Identity().known && !IsRegularFile(file);
-    bool saved = m_doc.OnSaveDocument(file, how);
+    CDocument::SaveOptions toFile;
+    toFile.nameMustBeFree = !hold.Identity().known && !IsRegularFile(file);
+    bool saved = m_doc.OnSaveDocument(file, toFile);
     if (!saved && m_doc.NameTakenMeanwhile()) {
         CDocumentFileLock again;
         if (!m_run.host.TakeFileToWrite(m_doc, file, again)) return CSerialRun::kSequenceEndsSilently;
