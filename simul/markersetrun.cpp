@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "framework/core/doctemplate.h"
 #include "framework/core/missing.h"
+#include "framework/core/msgbox.h"
 #include "sample/traitchar.h"
 #include "simul/markersetdoc.h"
 #include "stats/family_walk.h"
@@ -74,6 +76,11 @@ std::string MarkerSetBackupPath(const std::string& path) { return CSerialRun::Ba
 bool SaveWithBackup(CMarkerSetDoc& doc) {
     const std::string path = doc.GetPathName();
     if (path.empty()) return false;
+    // A set file the user marked read-only is kept as it is.
+    if (const std::string readOnly = ReadOnlyFileRefusal(path); !readOnly.empty()) {
+        MessageBox(readOnly, std::string(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     // The previous file is copied to the backup, never moved: the save below replaces the
     // file whole or not at all, so a failed save leaves it where it was.
     std::error_code ec;
