@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "framework/core/doctemplate.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/tempdir.h"
 #include "results/archtables.h"
@@ -309,9 +310,13 @@ void CSaveTable::OnSave() {
     m_doc.UpdateAllViews(nullptr);
     // The copy is the document's own save written elsewhere: path, title and the recent
     // files stay, and the document stays modified (the copy does not count as saving it).
+    // A copy the user marked read-only is kept as it is, as any save keeps such a file.
     const std::string backup = BackupPath(m_doc);
+    const std::string readOnly = ReadOnlyFileRefusal(backup);
     if (backup.empty())
         MessageBox(CDocument::kMsgFailedToSave, std::string(), MB_ICONEXCLAMATION);
+    else if (!readOnly.empty())
+        MessageBox(readOnly, std::string(), MB_ICONEXCLAMATION);
     else
         m_doc.OnSaveDocument(backup);
     m_doc.SetModifiedFlag(true);

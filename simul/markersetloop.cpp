@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "framework/core/doctemplate.h"
 #include "framework/core/missing.h"
 #include "optim/optim.h"
 #include "sample/error_reports.h"
@@ -346,6 +347,12 @@ void CMarkerSetRun::StoreResult(const CComputeModel& model, bool failed) {
 }
 
 int CMarkerSetRun::SaveWithBackup() {
+    // A set file the user marked read-only is kept as it is: said once, and the run goes on
+    // with the document modified.
+    if (const std::string readOnly = ReadOnlyFileRefusal(set.GetPathName()); !readOnly.empty()) {
+        MessageOnce(readOnly);
+        return 1;
+    }
     bool saved = false;
     host.Send([this, &saved] { saved = orv::SaveWithBackup(set); });
     // Not written because the user said No to overwriting a file changed on disk: no failure.

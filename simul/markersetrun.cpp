@@ -2,7 +2,9 @@
 #include "simul/serialrun.h"
 
 #include "framework/core/atomicfile.h"
+#include "framework/core/doctemplate.h"
 #include "framework/core/missing.h"
+#include "framework/core/msgbox.h"
 #include "sample/traitchar.h"
 #include "simul/markersetdoc.h"
 #include "stats/family_walk.h"
@@ -73,6 +75,11 @@ std::string MarkerSetBackupPath(const std::string& path) { return CSerialRun::Ba
 bool SaveWithBackup(CMarkerSetDoc& doc) {
     const std::string path = doc.GetPathName();
     if (path.empty()) return false;
+    // A set file the user marked read-only is kept as it is.
+    if (const std::string readOnly = ReadOnlyFileRefusal(path); !readOnly.empty()) {
+        MessageBox(readOnly, std::string(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     // The previous file is kept as the backup (a second name of it, or a copy), never moved
     // away: the file keeps its name until the new one, complete, is renamed over it. The
     // backup is made once the new file is written, so a save that fails before leaves the

@@ -167,6 +167,11 @@ bool RunHost::DoAskProgramPath(std::string&) { return false; }
 void RunHost::DoSetDocumentPath(CSimulDoc& doc, const std::string& path) { doc.SetPathName(path); }
 
 bool RunHost::DoTakeFileToWrite(CSimulDoc&, const std::string& path, CDocumentFileLock& hold) {
+    const std::string readOnly = ReadOnlyFileRefusal(path);
+    if (!readOnly.empty()) {
+        DoMessage(readOnly, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     return TakeDocumentFile(path, hold);
 }
 
@@ -511,6 +516,12 @@ std::string CSerialRun::BackupPath(const std::string& path, const char* suffix) 
 int CSerialRun::SaveWithBackup() {
     const std::string path = doc.GetPathName();
     if (path.empty()) return 1;
+    // A file the user marked read-only is neither put aside nor replaced: said once, and the
+    // run goes on with the document modified, as after any save that fails.
+    if (const std::string readOnly = ReadOnlyFileRefusal(path); !readOnly.empty()) {
+        MessageOnce(readOnly);
+        return 1;
+    }
     // A file that another program saved since this document read or wrote it is not put
     // aside without a word: the user is asked, and No leaves it (the run goes on, the
     // document stays modified, the next autosave asks again).

@@ -1,8 +1,11 @@
 #include "framework/core/doctemplate.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -228,6 +231,20 @@ bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold) {
     MessageBox(text, std::string(), MB_OK | MB_ICONEXCLAMATION);
     NotifyFileHeldElsewhere(holder, path, HeldElsewhereNotice::AfterTheBox);
     return false;
+}
+
+std::string ReadOnlyFileRefusal(const std::string& path) {
+    // A name that is no file yet is not read-only (nor one whose folder the user may not
+    // look into: the save says what is wrong there).
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::string();
+    // The user's own permission, as opening the file for writing would find it (the
+    // effective ids; root may write any file).
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return std::string();
+    if (errno != EACCES && errno != EPERM && errno != EROFS) return std::string();
+    std::string text(CDocument::kMsgReadOnly);
+    text.replace(text.find("%1"), 2, path);
+    return text;
 }
 
 bool IsDocumentFileHeldElsewhere(const std::string& path) {

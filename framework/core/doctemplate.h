@@ -131,6 +131,13 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
 // is returned: the file is not opened here too.
 bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold);
 
+// Why the file at path may not be saved over: kMsgReadOnly naming it when a file is there
+// (a symbolic link is followed) that this program's user may not write; empty when it may
+// be written, and for a name that names no file yet. Every save asks this before it writes
+// anything, since none of them writes into the file itself: each puts a new file in its
+// place, which the file's own permission does not stop.
+std::string ReadOnlyFileRefusal(const std::string& path);
+
 // Whether another running program of the user holds the file at path now.
 bool IsDocumentFileHeldElsewhere(const std::string& path);
 

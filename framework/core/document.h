@@ -213,6 +213,10 @@ public:
     // other's work.
     static constexpr const char* kMsgOpenInAnotherWindow =
         "%1 is open in another window of this program, so it is not saved over.";
+    // A document would be saved over a file that its user may not write ("%1": its path). The
+    // save puts a new file in the old one's place, which the file's own permission does not
+    // stop; but a file marked read-only is marked so to keep it as it is.
+    static constexpr const char* kMsgReadOnly = "%1 is read-only, so it is not saved over.";
 
     // A file larger than kMaxFileSize, refused before any of it is read ("%1": its path).
     static constexpr const char* kMsgTooLarge = "The file %1 is too large to be a document of this program.";

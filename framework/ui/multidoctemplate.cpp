@@ -218,6 +218,14 @@ bool DoSave(CDocument* doc, const std::string& pathIn, bool replace) {
 }
 
 bool TakeFileToSave(const CDocument* doc, const std::string& path, CDocumentFileLock& hold) {
+    // A file the user marked read-only is kept as it is: the save would put a new file in
+    // its place, which its permission does not stop. Asked first, so that no other program
+    // is brought forward for a file that is not written anyway.
+    const std::string readOnly = ReadOnlyFileRefusal(path);
+    if (!readOnly.empty()) {
+        MessageBox(readOnly, std::string(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     if (CWinApp* app = AfxGetApp()) {
         // Any name of the file: the same file reached by a link is the other window's too.
         const FileIdentity identity = IdentityOfFile(path);
@@ -259,19 +267,18 @@ bool DoFileSave(CDocument* doc) {
 
 bool SaveModifiedDocument(CDocument* doc) {
     if (doc == nullptr) return true;
-    // A document with a file name asks through its own SaveModified.
-    // The file is written under the wait cursor; the question before it has the normal pointer.
-    if (!doc->GetPathName().empty()) {
-        CWaitCursor wait;
-        return doc->SaveModified();
-    }
     if (!doc->IsModified()) return true;
-    std::string name = doc->GetTitle().empty() ? std::string(CDocument::kUntitled) : doc->GetTitle();
+    // Asked by the file's name, or by the title of a document that has no file yet.
+    const std::string& path = doc->GetPathName();
+    std::string name = !path.empty() ? FileTitle(path) : doc->GetTitle();
+    if (name.empty()) name = CDocument::kUntitled;
     std::string prompt(CDocument::kMsgAskToSave);
     prompt.replace(prompt.find("%1"), 2, name);
     switch (MessageBox(prompt, std::string(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDCANCEL: return false;
-        case IDYES: return DoSave(doc, std::string(), true);
+        // Yes is File/Save: the file is refused where File/Save refuses it (read-only, open
+        // elsewhere) and written under the wait cursor.
+        case IDYES: return DoSave(doc, path, true);
         default: return true;
     }
 }

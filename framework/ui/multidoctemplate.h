@@ -45,7 +45,8 @@ std::vector<CMDIChildWnd*> FramesOfDocument(const CDocument* doc);
 // of the document's template); with replace the document takes the new name and the file
 // joins the recent-file list. False when cancelled or failed.
 bool DoSave(CDocument* doc, const std::string& path, bool replace = true);
-// Before doc is written to path (Save, Save As, a run set's file): a file that another
+// Before doc is written to path (Save, Save As, a run set's file): a file that the user may
+// not write (ReadOnlyFileRefusal) is refused with kMsgReadOnly; a file that another
 // program of the user has open is refused as File/Open refuses it (that program comes
 // forward, the user is told which one has it), and one that another document of this
 // program has open is refused with kMsgOpenInAnotherWindow; false then, and nothing may be
@@ -62,8 +63,8 @@ bool MayFileBeSaved(const CDocument* doc, const std::string& path);
 // sees never names a file the document no longer writes.
 void SetSavedPathName(CDocument* doc, const std::string& path);
 bool DoFileSave(CDocument* doc);
-// "Save changes to %1?" before a document closes; an untitled document is saved through
-// the Save As dialog.
+// "Save changes to %1?" before a document closes; Yes saves as File/Save does (an untitled
+// document through the Save As dialog), with the same refusals.
 bool SaveModifiedDocument(CDocument* doc);
 // May frame close? false when the document refuses to close now (CDocument::CanClose);
 // true when doc shows in another frame too; else SaveModifiedDocument.

@@ -28,37 +28,14 @@
 #include "app/vesku1app.h"
 #include "program_pair_fixture.h"
 #include "res/resource.h"
+#include "tests/common/as_another_user.h"
 #include "tests/common/modal_steps.h"
 
 namespace {
 
 using namespace orv_apptest;
+using orv_test::AsAnotherUser;
 namespace r = orv::res;
-
-// What body returns when it runs in a child process as another user (nobody, where the test
-// runs as root, whom permissions do not stop; else as the test's own user). "exited <n>" when
-// the child could not become that user or did not end by itself.
-std::string AsAnotherUser(const std::function<std::string()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        const std::string text = body();
-        if (write(fds[1], text.data(), text.size()) < 0) _exit(3);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "exited " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    return said;
-}
 
 // The real program started with one argument given as bytes: QProcess passes its arguments
 // through QString, which changes a name that is not valid UTF-8, so a shell puts the bytes

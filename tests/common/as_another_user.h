@@ -1,0 +1,47 @@
+// A check that needs an ordinary user: root reads and writes every file whatever its
+// permissions say, so where the test runs as root the check runs in a child process that has
+// become another user (nobody) first.
+#pragma once
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+namespace orv_test {
+
+// The user AsAnotherUser runs as: nobody where the test runs as root, else the test's own.
+inline uid_t AnotherUserId() { return ::getuid() == 0 ? 65534 : ::getuid(); }
+
+// What body returns when it runs in a child process as another user (AnotherUserId). "exited
+// <n>" when the child could not become that user or did not end by itself. The child shares
+// nothing with the test but what it returns: it ends without running any destructor, and a
+// failed expectation inside body is not seen by the test.
+inline std::string AsAnotherUser(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        const std::string text = body();
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) _exit(3);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "exited " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return said;
+}
+
+}  // namespace orv_test
