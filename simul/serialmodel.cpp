@@ -168,10 +168,14 @@ int32_t CSerialRun::RunModel(CComputeModel& model, CIteration* iteration, int32_
     // A trait with fewer than two measured values has no variance to start from.
     if (traitCount < 2) return kModelFailed;
     SetDefaultParameters(false);
-    // A marker set starts the segregation fit of each case from the defaults of its trait.
+    // A marker set starts the segregation fit of each case from the defaults of its trait,
+    // but only in the rows the fit estimates: a held row keeps the value the model was saved
+    // with (p 0 is the model without a major gene), and a row equal to another or additive
+    // follows its constraint, never a default of its own.
     if (MarkerSetRun() && (kind == kSerialSegregation || kind == kSerialMarkerSegregation))
         for (int r = 0; r <= 18; ++r) {
             ParamDef& d = staging.params[static_cast<size_t>(r)];
+            if (d.estimate != 1) continue;
             d.value = d.defValue;
             d.upper = d.defUpper;
             d.lower = d.defLower;
