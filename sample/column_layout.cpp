@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "framework/core/text.h"
+
 namespace orv {
 
 std::string CFixedColumnsLayout::ColumnLetter(int i) { return std::string(1, static_cast<char>('A' + i)); }
 
 void CFixedColumnsLayout::Fill(const FixedWidthLayout& layout) {
     lines.fill(std::string());
+    utf8 = layout.session != nullptr && layout.session->parser.utf8;
     if (layout.session != nullptr) {
         const std::vector<std::string>& all = layout.session->lines;
         for (int32_t r = 0; r < layout.window.count && r < kPreviewLines; ++r) {
@@ -20,6 +23,11 @@ void CFixedColumnsLayout::Fill(const FixedWidthLayout& layout) {
     lineLength = std::max<int32_t>(layout.sampleLength, 1);
     charWidths = layout.widths;
     for (int32_t& w : charWidths) w = std::max<int32_t>(w, 0);
+}
+
+std::string CFixedColumnsLayout::DisplayLine(int row) const {
+    if (row < 0 || row >= kPreviewLines) return std::string();
+    return DisplayTextAs(lines[static_cast<size_t>(row)], utf8);
 }
 
 void CFixedColumnsLayout::Measure(int extentWidth, int extentHeight) {

@@ -49,13 +49,18 @@ public:
     int VScrollMax() const { return kPreviewLines * lineHeight + kScrollSlack; }
     int HScrollMax() const { return totalWidth; }
 
+    // Preview line `row` as the dialog shows it (UTF-8), one cell for each character that
+    // the import's parser counts: the file's encoding decides, not the line's own bytes.
+    std::string DisplayLine(int row) const;
+
     // The 30 character widths as the import takes them.
     std::array<int32_t, kColumns> Widths() const { return charWidths; }
 
     std::array<std::string, kPreviewLines> lines{};
     std::array<int32_t, kColumns> pixelWidths{};
     std::array<int32_t, kColumns> charWidths{};
-    int32_t lineLength = 0;
+    bool utf8 = false;       // the file is UTF-8 text (the parser's decision)
+    int32_t lineLength = 0;  // characters of the sample line
     int32_t sampleRow = 0;
     int32_t totalWidth = 0;
     int32_t charWidth = 1;

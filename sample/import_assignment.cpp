@@ -69,10 +69,10 @@ void CImportAssignment::SetNamesLine(CImportSession& s, int32_t m) {
     const std::string& line = s.lines[static_cast<size_t>(m - 1)];
     const int32_t columns = std::min<int32_t>(s.columnCount, CImportSession::kMaxTitles - 1);
     for (int32_t c = 0; c < columns; ++c) {
-        std::string title = TrimImportField(s.parser.GetField(line, c));
+        // A title becomes the name of a trait.
+        const std::string title = TrimImportField(CleanTraitName(s.parser.GetField(line, c)));
         if (title.empty()) continue;
-        if (title.size() > kMaxTitleLength) title.resize(kMaxTitleLength);
-        s.titles[static_cast<size_t>(c) + 1] = title;
+        s.titles[static_cast<size_t>(c) + 1] = CutText(title, kMaxTitleLength);
     }
 }
 
@@ -248,8 +248,16 @@ int32_t CImportAssignment::Run(CVesku1Doc& doc, CImportSession& s) {
             // stops here and the user can choose another key column.
             const std::optional<std::vector<int32_t>> keyed = s.MatchImportKeys(doc, column[kKey], -1);
             if (keyed && !keyed->empty() && std::none_of(keyed->begin(), keyed->end(), [](int32_t r) { return r >= 0; })) {
-                MessageBox(NoKeyMatchedText(s.Title(column[kKey]), s.keyTrait != nullptr ? s.keyTrait->m_strName : ""),
-                           kCaption, MB_OK | MB_ICONEXCLAMATION);
+                std::string text =
+                    NoKeyMatchedText(s.Title(column[kKey]), s.keyTrait != nullptr ? s.keyTrait->m_strName : "");
+                std::vector<std::string> keys;
+                for (int32_t r = s.FirstDataLine(); r < s.LineCount(); ++r)
+                    keys.push_back(s.parser.GetField(s.lines[static_cast<size_t>(r)], column[kKey]));
+                auto same = [](const std::string& n) { return n; };
+                const std::string note = EncodingMismatchNote(s.fileEncoding, EncodingOfTexts(s.keyNames, same),
+                                                              EncodingOfTexts(keys, same));
+                if (!note.empty()) text += "\r\n" + note;
+                MessageBox(text, kCaption, MB_OK | MB_ICONEXCLAMATION);
                 return 1;
             }
         }

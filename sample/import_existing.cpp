@@ -43,6 +43,11 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
+TextEncoding IndividualCodesEncoding(const CVesku1Doc& doc) {
+    return CombineEncodings(EncodingOfTexts(doc.indList, [](const auto& ind) { return ind->GetPedigreeCode(); }),
+                            EncodingOfTexts(doc.indList, [](const auto& ind) { return ind->GetIndividualCode(); }));
+}
+
 int32_t CImportSession::FirstDataLine() const { return std::clamp<int32_t>(firstRow - 1, 0, LineCount()); }
 
 std::vector<std::string> CImportSession::DataRows() const {
@@ -56,6 +61,7 @@ std::optional<std::vector<int32_t>> CImportSession::MatchImportKeys(const CVesku
     std::vector<int32_t> relation(static_cast<size_t>(std::max(count, 0)), -1);
     std::string report = "Codes not found:";
     int32_t unmatched = 0;
+    TextEncoding notFound = TextEncoding::kAscii;  // of the codes not found
     if (secondColumn > -1) {
         // The first individual of the list with the two codes answers for them.
         std::map<std::pair<std::string, std::string>, int32_t> position;
@@ -72,6 +78,7 @@ std::optional<std::vector<int32_t>> CImportSession::MatchImportKeys(const CVesku
             } else {
                 report += " str. " + std::to_string(first + k + 1) + "|" + ped + "|" + ind + ";";
                 ++unmatched;
+                notFound = CombineEncodings(notFound, CombineEncodings(DetectTextEncoding(ped), DetectTextEncoding(ind)));
             }
         }
     } else {
@@ -85,6 +92,8 @@ std::optional<std::vector<int32_t>> CImportSession::MatchImportKeys(const CVesku
     if (unmatched > 0) {
         std::string question = "Number of unidentified strings " + std::to_string(unmatched) + ".\r\n";
         if (unmatched < kListedUnmatched) question += report;
+        const std::string note = EncodingMismatchNote(fileEncoding, IndividualCodesEncoding(doc), notFound);
+        if (!note.empty()) question += "\r\n" + note;
         question += "\r\nDo you proceed with inserting anyway ?";
         if (MessageBox(question, kProgramCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return std::nullopt;
     }
@@ -176,7 +185,7 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
                 decide();
             if (decision == Decision::kUndecided) {
                 auto trait = std::make_unique<TraitChar>(key++);
-                trait->SetName(name);
+                trait->SetName(CleanTraitName(name));
                 trait->SetType(TraitChar::kMarker);
                 trait->m_strMissing.clear();
                 trait->m_nGridColumn = genotypeColumn;
@@ -218,7 +227,8 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
         for (int32_t r = first; r < LineCount(); ++r) {
             const std::string& line = lines[static_cast<size_t>(r)];
             const int32_t at = FindSortedName(parser.GetField(line, keyColumn), keys, keyNames.data());
-            if (at < 0 || parser.GetField(line, markerColumn) != t.m_strName) continue;
+            const auto marker = made.find(parser.GetField(line, markerColumn));
+            if (at < 0 || marker == made.end() || marker->second != i) continue;
             const std::string genotype = TrimImportField(parser.GetField(line, genotypeColumn));
             if (genotype != t.m_strMissing)
                 fields.push_back({t.m_strName, r - first, keyRows[static_cast<size_t>(at)], genotype, false});

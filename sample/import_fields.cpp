@@ -145,3 +145,34 @@ FieldNumber ReadRealField(std::string_view field, float& value) {
 }
 
 }  // namespace orv
+
+namespace orv {
+
+std::string CleanTraitName(std::string_view text) {
+    std::string name(text);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
+    return name;
+}
+
+std::string CutText(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    size_t end = maxBytes;
+    if (DetectTextEncoding(text) == TextEncoding::kUtf8)
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end));
+}
+
+std::string EncodingMismatchNote(TextEncoding file, TextEncoding sample, TextEncoding notFound) {
+    if (notFound == TextEncoding::kAscii) return std::string();
+    if (file == TextEncoding::kSingleByte && sample == TextEncoding::kUtf8)
+        return "The text encoding of the file differs from the sample's: the sample's codes are UTF-8 text, the file's "
+               "text is not, so codes that look alike differ. Save the file as UTF-8 and import it again.";
+    if (file == TextEncoding::kUtf8 && sample == TextEncoding::kSingleByte)
+        return "The text encoding of the file differs from the sample's: the file is UTF-8 text, the sample's codes "
+               "are not, so codes that look alike differ. Save the file in the sample's encoding (Windows-1252) and "
+               "import it again.";
+    return std::string();
+}
+
+}  // namespace orv

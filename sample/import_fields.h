@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/text.h"
+
 namespace orv {
 
 // White space: space, tab, carriage return, line feed, vertical tab, form feed.
@@ -20,6 +22,28 @@ bool SplitGenotypeText(std::string_view text, std::string& first, std::string& s
 bool IsWellFormedGenotype(std::string_view text);
 // The rule of each of the two names: an allele name, trimmed, is not empty and holds no "/".
 bool IsAlleleName(std::string_view name);
+
+// A trait name as it may be kept: a line break, a tab or another control character (all
+// of which a file's names line, a dBASE field name or a marker name can hold) would break
+// every list, report and file that shows names one a line, so each becomes a space.
+std::string CleanTraitName(std::string_view text);
+
+// Cut to at most maxBytes bytes without splitting a UTF-8 character of a UTF-8 text.
+std::string CutText(std::string_view text, size_t maxBytes);
+
+// The encoding of a set of codes taken together (framework/core/text.h).
+template <class Range, class Text>
+TextEncoding EncodingOfTexts(const Range& range, Text text) {
+    TextEncoding e = TextEncoding::kAscii;
+    for (const auto& item : range) e = CombineEncodings(e, DetectTextEncoding(text(item)));
+    return e;
+}
+
+// The sentence added to a message of codes of a file that the sample does not find, when
+// the file's text and the sample's codes are in encodings that look alike on the screen but
+// differ in their bytes, and some code not found holds a character beyond ASCII (the codes
+// the encoding can have changed): it says so and how to save the file. "" otherwise.
+std::string EncodingMismatchNote(TextEncoding file, TextEncoding sample, TextEncoding notFound);
 
 // A file that begins with the UTF-8 byte-order mark: the bytes after it (the mark is no part
 // of the first line's first field); any other file whole.

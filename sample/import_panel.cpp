@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sample/import_assignment.h"
+#include "sample/import_fields.h"
 
 namespace orv {
 
@@ -118,7 +119,7 @@ CImportPanelLogic::ControlState CImportPanelLogic::ControlsFor(const CImportSess
 
 void CImportPanelLogic::SetName(CImportSession& s, int32_t current, const std::string& name) {
     if (current < 1 || current >= CImportSession::kMaxTitles) return;
-    s.titles[static_cast<size_t>(current)] = name.substr(0, kMaxNameLength);
+    s.titles[static_cast<size_t>(current)] = CutText(CleanTraitName(name), kMaxNameLength);
 }
 
 }  // namespace orv

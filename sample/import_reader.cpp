@@ -5,6 +5,7 @@
 
 #include "framework/core/msgbox.h"
 #include "framework/core/regularfile.h"
+#include "framework/core/text.h"
 #include "sample/import_fields.h"
 #include "sample/vesku1doc.h"
 
@@ -55,14 +56,43 @@ std::string Utf16FileMessage(const std::string& path) {
            "import that file.";
 }
 
-ImportFileRead ReadImportFile(const std::string& path, std::string& text) {
+std::string NotTextFileMessage(const std::string& path) {
+    return "The file " + path + " is not a text file and cannot be imported.";
+}
+
+namespace {
+
+// UTF-16 text written without a byte-order mark: every character of the Latin alphabet,
+// every digit, tab and line end holds a NUL in its other byte, so the NULs all fall on
+// offsets of one parity and fill a good part of them. NULs anywhere else make no text.
+bool LooksLikeUtf16(std::string_view bytes) {
+    size_t even = 0, odd = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\0') ++(i % 2 == 0 ? even : odd);
+    if ((even == 0) == (odd == 0)) return false;
+    return 4 * std::max(even, odd) >= bytes.size() / 2;
+}
+
+}  // namespace
+
+ImportFileRead ReadImportFile(const std::string& path, std::string& text, const std::string& caption) {
     text.clear();
     std::string file;
     if (!ReadWholeFile(path, file)) return ImportFileRead::kCannotOpen;
     const std::string_view start = std::string_view(file).substr(0, 2);
     if (start == "\xFF\xFE" || start == "\xFE\xFF") {
-        Refuse(Utf16FileMessage(path));
+        MessageBox(Utf16FileMessage(path), caption, MB_OK);
         return ImportFileRead::kUtf16;
+    }
+    if (file.find('\0') != std::string::npos) {
+        // A NUL would cut a name short wherever a field is handed on as a C string, and a
+        // field interleaved with NULs matches nothing and reads as no number.
+        if (LooksLikeUtf16(file)) {
+            MessageBox(Utf16FileMessage(path), caption, MB_OK);
+            return ImportFileRead::kUtf16;
+        }
+        MessageBox(NotTextFileMessage(path), caption, MB_OK);
+        return ImportFileRead::kNotText;
     }
     text = std::string(WithoutByteOrderMark(file));
     return ImportFileRead::kRead;
@@ -88,14 +118,21 @@ PreviewWindow ChoosePreviewWindow(int32_t n, int32_t s) {
 
 int32_t ReadImportTextFile(CImportSession& session, const std::string& path) {
     std::string bytes;
-    switch (ReadImportFile(path, bytes)) {
+    // The refusals of a file that is no plain text come under the caption of the column
+    // panel's messages, the rest of this import's conversation.
+    switch (ReadImportFile(path, bytes, kProgramCaption)) {
         case ImportFileRead::kRead: break;
         case ImportFileRead::kCannotOpen: Refuse("Unable to open " + path); return -1;
-        case ImportFileRead::kUtf16: return -1;
+        case ImportFileRead::kUtf16:
+        case ImportFileRead::kNotText: return -1;
     }
     std::vector<std::string>& lines = session.lines;
     lines.assign(1, std::string());
     session.sampleLine = 0;
+    // One decision for the whole file: a UTF-8 file is cut, measured and shown in its
+    // characters, any other file in bytes.
+    session.fileEncoding = DetectTextEncoding(bytes);
+    session.parser.utf8 = session.fileEncoding == TextEncoding::kUtf8;
 
     size_t longest = 0;
     int64_t maxTabs = -1;
@@ -114,8 +151,9 @@ int32_t ReadImportTextFile(CImportSession& session, const std::string& path) {
             maxTabs = tabs;
             mostTabsLine = index;
         }
-        if (line.size() > longest) {
-            longest = line.size();
+        const size_t length = CharacterCount(line, session.parser.utf8);
+        if (length > longest) {
+            longest = length;
             session.sampleLine = index;
         }
         AppendImportLine(lines, line);
@@ -214,17 +252,21 @@ bool ReadDbfFile(CVesku1Doc& doc, CImportSession& session, const std::string& pa
     }
 
     const int32_t fields = static_cast<int32_t>(names.size());
+    session.fileEncoding = TextEncoding::kAscii;
+    for (size_t l = 0; l + 1 < lines.size(); ++l)
+        session.fileEncoding = CombineEncodings(session.fileEncoding, DetectTextEncoding(lines[l]));
     session.lines = std::move(lines);
     session.sampleLine = 0;
     session.columnCount = fields;
     MyStrAction& parser = session.parser;
     parser.mode = 0;
+    parser.utf8 = false;  // dBASE field lengths are bytes
     std::fill(std::begin(parser.widths), std::end(parser.widths), 0);
     std::fill(std::begin(parser.kinds), std::end(parser.kinds), 0);
     for (int32_t i = 0; i < fields; ++i) parser.widths[i] = lengths[i];
     RaiseImportKinds(session, fields);
     doc.m_pImport = &session;
-    for (int32_t i = 0; i < fields; ++i) session.titles[i + 1] = names[i];
+    for (int32_t i = 0; i < fields; ++i) session.titles[i + 1] = CleanTraitName(names[i]);
     doc.UpdateAllViews(nullptr);
     return true;
 }
@@ -250,7 +292,7 @@ bool BeginImport(CVesku1Doc& doc, CImportSession& session, const std::string& pa
         FixedWidthLayout layout;
         layout.session = &session;
         layout.window = ChoosePreviewWindow(static_cast<int32_t>(lines.size()) - 1, session.sampleLine);
-        layout.sampleLength = static_cast<int32_t>(sample.size());
+        layout.sampleLength = static_cast<int32_t>(CharacterCount(sample, parser.utf8));
         for (int32_t i = 0; i < fields; ++i) layout.widths[i] = parser.widths[i];
         if (layoutDialog && !layoutDialog(layout)) {
             session.lines.clear();

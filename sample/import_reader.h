@@ -36,27 +36,31 @@ inline constexpr size_t kMaxTitleLength = 99;
 struct FixedWidthLayout {
     const CImportSession* session = nullptr;
     PreviewWindow window;
-    int32_t sampleLength = 0;
+    int32_t sampleLength = 0;  // in characters (the parser's)
     std::array<int32_t, kMaxLayoutFields> widths{};
 };
 // Returns false when the user cancels the dialog.
 using LayoutDialog = std::function<bool(FixedWidthLayout& layout)>;
 
 // How a text file the user chose for an import was read.
-enum class ImportFileRead { kRead, kCannotOpen, kUtf16 };
+enum class ImportFileRead { kRead, kCannotOpen, kUtf16, kNotText };
 // Every route that imports a user's text file reads it here, whole (a regular file only):
 // text gets its bytes after a UTF-8 byte-order mark, which is no part of the first field.
-// A file that begins with the byte-order mark of UTF-16 (FF FE or FE FF: the "Unicode Text"
-// of spreadsheet programs) holds two bytes for every character; read as bytes, every field
-// would be wrong, so it is refused here, before any panel or dialog, with a message that
-// names it and says how to save it (kUtf16). A file that cannot be read is left for the
-// caller to name in its own words (kCannotOpen); nothing is shown then.
-ImportFileRead ReadImportFile(const std::string& path, std::string& text);
+// A file that holds two bytes for every character (UTF-16, the "Unicode Text" of spreadsheet
+// programs: it begins with the byte-order mark FF FE or FE FF, or, written without one, has
+// a NUL byte in every other place) would have every field wrong when read as bytes; a file
+// with other NUL bytes is no text at all. Both are refused here, before any panel or dialog,
+// with a message under the caller's caption that names the file (kUtf16, kNotText). A file
+// that cannot be read is left for the caller to name in its own words (kCannotOpen);
+// nothing is shown then. So no line that an import reads holds a NUL byte.
+ImportFileRead ReadImportFile(const std::string& path, std::string& text, const std::string& caption);
 std::string Utf16FileMessage(const std::string& path);
+std::string NotTextFileMessage(const std::string& path);
 
 // Reads the non-blank lines of a text file into the session's lines and chooses
 // the sample line: the first line with the most tabs when some line has two or more, else
-// the first longest line. Returns the number of fields of the sample line, or -1 after a
+// the first longest line (in characters). The file's encoding is noted in the session, and
+// the parser counts fixed-width positions in characters of a UTF-8 file. Returns the number of fields of the sample line, or -1 after a
 // message (the file cannot be opened or is UTF-16 text, has no non-blank line, or its sample
 // line has more fields than the parser holds); a file that cannot be opened or is UTF-16
 // text changes nothing, the other refusals leave the import lines empty.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/text.h"
 #include "sample/mystraction.h"
 
 namespace orv {
@@ -53,6 +54,9 @@ public:
 // Asks for the file that takes the rows of markers beyond the trait limit: a path, or an
 // empty text when the user cancels.
 using OverflowFileDialog = std::function<std::string()>;
+
+// The encoding of the pedigree and individual codes of doc's individuals, together.
+TextEncoding IndividualCodesEncoding(const CVesku1Doc& doc);
 
 class CImportSession {
 public:
@@ -148,6 +152,9 @@ public:
     std::vector<std::string> lines;     // non-blank lines, then a closing copy of the last
     int32_t sampleLine = 0;             // the line the layout was taken from
     int32_t columnCount = 0;            // import columns
+    // What the file's bytes say of its text; codes that the sample does not find are put
+    // down to the encoding when the sample's codes are held in the other one.
+    TextEncoding fileEncoding = TextEncoding::kAscii;
 
     // ---- Options and titles (import_options.h)
     // 0: rows keyed by pedigree and individual codes; above 0: by a text-coded key trait

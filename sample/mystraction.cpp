@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/core/text.h"
 #include "sample/import_fields.h"
 
 namespace orv {
@@ -37,6 +38,8 @@ int MyStrAction::CountFields(const std::string& line) {
         ++total;
     };
     for (size_t pos = lead; pos <= len; ++pos) {
+        // The bytes that continue a UTF-8 character take no position of their own.
+        if (utf8 && pos < len && (static_cast<uint8_t>(line[pos]) & 0xC0) == 0x80) continue;
         const bool space = pos < len && line[pos] == ' ';  // the end counts as content
         if (space && nonSpace > 0) {
             record(fieldLen);
@@ -59,7 +62,9 @@ std::string MyStrAction::GetField(const std::string& line, int i) const {
         for (int k = 0; k < i; ++k) start += widths[k];
         const long long width = widths[i];
         if (start < 0 || width <= 0 || start >= static_cast<long long>(line.size())) return std::string();
-        return line.substr(static_cast<size_t>(start), static_cast<size_t>(width));
+        const size_t from = AdvanceCharacters(line, 0, static_cast<size_t>(start), utf8);
+        const size_t to = AdvanceCharacters(line, from, static_cast<size_t>(width), utf8);
+        return line.substr(from, to - from);
     }
     if (i == 0) return line.substr(0, line.find('\t'));
     size_t tab = std::string::npos;

@@ -27,6 +27,10 @@ public:
     int32_t mode = 0;                  // 1 tab-delimited, 0 fixed-width
     int32_t widths[kMaxFields] = {};   // fixed-width: field widths; tab-delimited: -1 per field
     int32_t kinds[kMaxFields] = {};    // content kind of each field of the sample line
+    // Fixed-width positions and widths count characters as the user sees them: the code
+    // points of a UTF-8 file (true), else its bytes (single-byte text and dBASE records,
+    // whose field lengths are bytes). Set once per file, before CountFields.
+    bool utf8 = false;
 
     // Number of fields of the line (at most kMaxFields); sets mode from this line and
     // records the widths (fixed-width) or -1 for each field (tab-delimited). Widths past

@@ -9,6 +9,8 @@
 
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/text.h"
+#include "sample/import_fields.h"
 #include "sample/traitchar.h"
 #include "serial/pedigreesets.h"
 #include "traits/serialresults.h"
@@ -292,11 +294,12 @@ void CMarkerSetDoc::ImportMarkerMap(const CImportSession& session, int32_t chrom
         lines.push_back({session.parser.GetField(line, chromosomeColumn), session.parser.GetField(line, markerColumn),
                          session.parser.GetField(line, distanceColumn)});
     }
-    ImportMarkerMap(lines);
+    ImportMarkerMap(lines, session.fileEncoding);
 }
 
-std::string CMarkerSetDoc::ImportMarkerMap(const std::vector<MapLine>& lines) {
+std::string CMarkerSetDoc::ImportMarkerMap(const std::vector<MapLine>& lines, TextEncoding fileEncoding) {
     std::string unmatched;
+    TextEncoding notFound = TextEncoding::kAscii;  // of the marker names not found
     for (const MapLine& line : lines) {
         const std::string id = Upper(Trim(line.marker));
         bool found = false;
@@ -307,7 +310,10 @@ std::string CMarkerSetDoc::ImportMarkerMap(const std::vector<MapLine>& lines) {
                 found = true;
                 break;
             }
-        if (!found) unmatched += id + ", ";
+        if (!found) {
+            unmatched += id + ", ";
+            notFound = CombineEncodings(notFound, DetectTextEncoding(id));
+        }
     }
     // By chromosome text, then position; equal keys keep their order.
     std::stable_sort(markerList.begin(), markerList.end(), [](const auto& a, const auto& b) {
@@ -319,8 +325,12 @@ std::string CMarkerSetDoc::ImportMarkerMap(const std::vector<MapLine>& lines) {
         if (m->m_dPosition < 0.0 && m->m_strSecondName.empty()) undefined += m->m_strName + ", ";
     std::string message;
     if (!undefined.empty()) message += "Distance not defined for markers " + undefined.substr(0, undefined.size() - 2) + " !\r\n";
-    if (!unmatched.empty())
+    if (!unmatched.empty()) {
         message += "Markers " + unmatched.substr(0, unmatched.size() - 2) + " were not found in the list !";
+        const std::string note = EncodingMismatchNote(
+            fileEncoding, EncodingOfTexts(markerList, [](const auto& m) { return m->m_strName; }), notFound);
+        if (!note.empty()) message += "\r\n" + note;
+    }
     if (!message.empty()) MessageBox(message, kProgramCaption, MB_OK);
     return message;
 }

@@ -85,8 +85,9 @@ public:
     struct MapLine {
         std::string chromosome, marker, distance;
     };
-    // The same for lines already split; returns the message shown ("" when none).
-    std::string ImportMarkerMap(const std::vector<MapLine>& lines);
+    // The same for lines already split, from a file of that text encoding; returns the
+    // message shown ("" when none).
+    std::string ImportMarkerMap(const std::vector<MapLine>& lines, TextEncoding fileEncoding = TextEncoding::kAscii);
 
     // ---- Filter
     // Null removes the filter; otherwise compiles it (a box when it fails, applied all the

@@ -11,6 +11,7 @@
 #include "framework/core/msgbox.h"
 #include "sample/import_fields.h"
 #include "sample/import_reader.h"
+#include "sample/import_session.h"
 #include "sample/import_traits.h"
 #include "sample/mystraction.h"
 #include "sample/trait_addition.h"
@@ -39,12 +40,14 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
     // Read as every import reads a user's text file (a byte-order mark is no part of the first
     // pedigree code; UTF-16 text is refused there).
     std::string bytes;
-    switch (ReadImportFile(path, bytes)) {
+    // The messages of this command have no caption of their own; the reader's refusals match.
+    switch (ReadImportFile(path, bytes, std::string())) {
         case ImportFileRead::kRead: break;
         case ImportFileRead::kCannotOpen:
             MessageBox("Can't open file " + path + " !", std::string(), MB_OK);
             return TraitImportResult::kCannotOpen;
         case ImportFileRead::kUtf16: return TraitImportResult::kUtf16Text;
+        case ImportFileRead::kNotText: return TraitImportResult::kNotText;
     }
     std::istringstream in(bytes);
     // The file's records, in a buffer of this import's own: every line that is not blank.
@@ -77,6 +80,7 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
     std::vector<int32_t> kinds(lines.size(), 0);  // of each record's value
     int32_t kind = MyStrAction::kEmpty, unidentified = 0;
     std::string notFound = "Codes not found:";
+    TextEncoding notFoundEncoding = TextEncoding::kAscii;
     for (size_t r = 0; r < lines.size(); ++r) {
         Record& rec = records[r];
         rec.pedigree = parser.GetField(lines[r], 0);
@@ -90,16 +94,21 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
             continue;
         }
         ++unidentified;
+        notFoundEncoding = CombineEncodings(notFoundEncoding, CombineEncodings(DetectTextEncoding(rec.pedigree),
+                                                                              DetectTextEncoding(rec.individual)));
         notFound += " str. " + std::to_string(r + 1) + "|" + rec.pedigree + "|" + rec.individual + ";";
     }
     if (kind == MyStrAction::kEmpty) {
         MessageBox(kMsgTraitColumnEmpty, std::string(), MB_OK);
         return TraitImportResult::kEmptyColumn;
     }
-    if (unidentified > 0)
-        MessageBox("Number of unidentified strings " + std::to_string(unidentified) + ".\r\n" +
-                       (unidentified < 100 ? notFound : std::string()),
-                   std::string(), MB_OK);
+    if (unidentified > 0) {
+        std::string text = "Number of unidentified strings " + std::to_string(unidentified) + ".\r\n" +
+                           (unidentified < 100 ? notFound : std::string());
+        const std::string note = EncodingMismatchNote(DetectTextEncoding(bytes), IndividualCodesEncoding(doc), notFoundEncoding);
+        if (!note.empty()) text += "\r\n" + note;
+        MessageBox(text, std::string(), MB_OK);
+    }
 
     const std::string name = "Tr" + std::to_string(doc.m_nNextTraitKey);
     const std::string description = kImportedDescription + path;

@@ -17,6 +17,7 @@ enum class TraitImportResult {
     kAdded,          // the trait is the document's last one; the views were updated
     kCannotOpen,     // "Can't open file <path> !"
     kUtf16Text,      // UTF-16 text, refused with its message (sample/import_reader.h)
+    kNotText,        // a file with NUL bytes that is no UTF-16 text, refused likewise
     kNotTabDelimited,
     kEmptyColumn,    // "The trait column is empty !"
     kStoreFull,      // the store of the trait's type had no free column (its own message)

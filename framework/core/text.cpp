@@ -1,5 +1,6 @@
 #include "framework/core/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -120,6 +121,57 @@ std::string Utf8ToCp1252(std::string_view utf8) {
 std::string DisplayText(std::string_view bytes) {
     if (IsValidUtf8(bytes)) return std::string(bytes);
     return Cp1252ToUtf8(bytes);
+}
+
+TextEncoding DetectTextEncoding(std::string_view bytes) {
+    uint32_t cp;
+    bool multiByte = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = DecodeUtf8(bytes, i, cp);
+        if (n == 0) return TextEncoding::kSingleByte;
+        multiByte = multiByte || n > 1;
+        i += n;
+    }
+    return multiByte ? TextEncoding::kUtf8 : TextEncoding::kAscii;
+}
+
+TextEncoding CombineEncodings(TextEncoding a, TextEncoding b) {
+    if (a == TextEncoding::kSingleByte || b == TextEncoding::kSingleByte) return TextEncoding::kSingleByte;
+    if (a == TextEncoding::kUtf8 || b == TextEncoding::kUtf8) return TextEncoding::kUtf8;
+    return TextEncoding::kAscii;
+}
+
+bool EncodingsDiffer(TextEncoding a, TextEncoding b) {
+    return (a == TextEncoding::kUtf8 && b == TextEncoding::kSingleByte) ||
+           (a == TextEncoding::kSingleByte && b == TextEncoding::kUtf8);
+}
+
+namespace {
+// A byte that continues a UTF-8 character and starts none.
+bool IsContinuationByte(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+}  // namespace
+
+size_t CharacterCount(std::string_view bytes, bool utf8) {
+    if (!utf8) return bytes.size();
+    size_t n = 0;
+    for (char c : bytes)
+        if (!IsContinuationByte(c)) ++n;
+    return n;
+}
+
+size_t AdvanceCharacters(std::string_view bytes, size_t from, size_t chars, bool utf8) {
+    if (from >= bytes.size()) return bytes.size();
+    if (!utf8) return from + std::min(chars, bytes.size() - from);
+    size_t at = from;
+    for (; chars > 0 && at < bytes.size(); --chars) {
+        ++at;
+        while (at < bytes.size() && IsContinuationByte(bytes[at])) ++at;
+    }
+    return at;
+}
+
+std::string DisplayTextAs(std::string_view bytes, bool utf8) {
+    return utf8 ? std::string(bytes) : Cp1252ToUtf8(bytes);
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

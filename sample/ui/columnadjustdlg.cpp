@@ -67,7 +67,7 @@ void CFixedColumnsDlg::BuildDialog() {
 
 bool CFixedColumnsDlg::OnInitDialog() {
     const QFontMetrics fm(PreviewFont());
-    const QString sample = ToQt(m_layout.lines[static_cast<size_t>(m_layout.sampleRow)]);
+    const QString sample = QString::fromStdString(m_layout.DisplayLine(m_layout.sampleRow));
     m_layout.Measure(fm.horizontalAdvance(sample), fm.height());
     m_rcHeader = CRect{0, 0, m_layout.totalWidth, CFixedColumnsLayout::kHeaderHeight};
     m_hPos = m_vPos = 0;
@@ -157,13 +157,15 @@ void CFixedColumnsDlg::paintEvent(QPaintEvent* event) {
     // One cell a character, so that the text stays under its columns even where the
     // font's advance is not a whole number of pixels.
     const int cw = m_layout.charWidth;
+    // A character beyond the 16-bit range is one cell too, as the import counts it.
     for (int r = 0; r < CFixedColumnsLayout::kPreviewLines; ++r) {
-        const QString line = ToQt(m_layout.lines[static_cast<size_t>(r)]);
+        const QList<uint> line = QString::fromStdString(m_layout.DisplayLine(r)).toUcs4();
         const int baseline = m_layout.textTop + r * lh + fm.ascent();
         for (int i = 0; i < line.size(); ++i) {
             const int x = m_rcHeader.left + i * cw;
             if (x > view.right) break;
-            if (x + cw >= 0) p.drawText(x, baseline, QString(line[i]));
+            const char32_t ch = line[i];
+            if (x + cw >= 0) p.drawText(x, baseline, QString::fromUcs4(&ch, 1));
         }
     }
     int x = m_rcHeader.left + m_layout.pixelWidths[0] - 1;

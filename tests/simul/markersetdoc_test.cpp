@@ -369,6 +369,37 @@ TEST(MarkerSetDoc, MapImportOrdersByChromosomeThenPositionStably) {
     EXPECT_EQ(set.markerList[0]->m_strName, "M4");
 }
 
+// Marker names of a map in another encoding than the set's names: the names not found are
+// said to differ by the file's encoding, with how to save it; a name not found that is
+// plain ASCII, or a map in the names' own encoding, gets no such word.
+TEST(ImportReadsWhatTheFileHolds, MarkerNamesNotFoundTellWhenTheMapIsInAnotherEncoding) {
+    const std::string toUtf8 =
+        "\r\nThe text encoding of the file differs from the sample's: the sample's codes are UTF-8 text, the file's "
+        "text is not, so codes that look alike differ. Save the file as UTF-8 and import it again.";
+    const std::string toSample =
+        "\r\nThe text encoding of the file differs from the sample's: the file is UTF-8 text, the sample's codes are "
+        "not, so codes that look alike differ. Save the file in the sample's encoding (Windows-1252) and import it "
+        "again.";
+    const struct Case {
+        std::string setName, mapName;
+        TextEncoding file;
+        std::string note;
+    } cases[] = {
+        {"M\xC3\xA4" "1", "M\xE4" "1", TextEncoding::kSingleByte, toUtf8},
+        {"M\xE4" "1", "M\xC3\xA4" "1", TextEncoding::kUtf8, toSample},
+        {"M\xC3\xA4" "1", "Q1", TextEncoding::kSingleByte, ""},
+        {"M\xC3\xA4" "1", "M\xC3\xA4" "2", TextEncoding::kUtf8, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mapName);
+        CMarkerSetDoc set;
+        set.markerList.push_back(Marker(1, c.setName, "1", 2.0));
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(set.ImportMarkerMap({{"1", c.mapName, "3"}}, c.file),
+                  "Markers " + c.mapName + " were not found in the list !" + c.note);
+    }
+}
+
 // ---- Filter
 
 struct FilterDoc {

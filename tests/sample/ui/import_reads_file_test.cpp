@@ -7,6 +7,8 @@
 #include <QPointer>
 
 #include "framework/core/missing.h"
+#include "framework/core/text.h"
+#include "sample/ui/columnadjustdlg.h"
 #include "import_ui_fixture.h"
 #include "res/resource.h"
 #include "sample/import_session.h"
@@ -18,6 +20,17 @@ using orv::CImportColumnsDlg;
 using orv::TraitChar;
 
 const std::string kMark = "\xEF\xBB\xBF";
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = text.find('\n', pos);
+        out.push_back(text.substr(pos, end - pos));
+        pos = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
 
 class ImportReadsWhatTheFileHolds : public ImportApp {
 protected:
@@ -230,6 +243,149 @@ TEST_F(ImportReadsWhatTheFileHolds, AUtf16FileIsRefusedBeforeThePanel) {
                       std::vector<std::string>{"The file " + path +
                                                " is UTF-16 (Unicode) text and cannot be imported. Save it as UTF-8 "
                                                "or plain text and import that file."});
+            EXPECT_EQ(doc->m_pImport, nullptr);
+            EXPECT_EQ(Panel(view), nullptr);
+            EXPECT_EQ(doc->traitList.size(), traits);
+            EXPECT_EQ(doc->m_nIndividuals, individuals);
+            EXPECT_FALSE(doc->IsModified());
+        }
+}
+
+// A right-aligned fixed-width table with one space between its columns and names of
+// letters beyond ASCII, imported through Sample/Import with the columns set in the Column
+// Adjustment dialog on the characters it shows: every cell arrives whole, in UTF-8 as in
+// Latin-1 (where every character is one byte). Cutting the UTF-8 lines by bytes shifted the
+// cells after a name with an umlaut: 11.5 read 1.5 and the name took the lost digit.
+TEST_F(ImportReadsWhatTheFileHolds, AFixedWidthUtf8TableIsCutInTheCharactersShown) {
+    struct Row {
+        const char* ind;
+        const char* name;  // UTF-8
+        float wert;
+    };
+    const Row rows[] = {{"1", "J\u00e4\u00e4", 11.5f},
+                        {"2", "\u00d6st", 22.0f},
+                        {"3", "\u00c4rm", 40.0f},
+                        {"4", "Bob", 7.5f},
+                        {"5", "L\u00fc\u00fc", 12.0f}};
+    const std::string utf8 =
+        "P01 1 - - 1 0 J\u00e4\u00e4 11.5\n"
+        "P01 2 - - 2 0 \u00d6st 22.0\n"
+        "P01 3 1 2 1 0 \u00c4rm 40.0\n"
+        "P01 4 1 2 2 0 Bob  7.5\n"
+        "P01 5 1 2 1 0 L\u00fc\u00fc 12.0\n";
+    // Ped, Id, Fa, Mo, Sex, Pb, Name, Wert: each column after the first with its space.
+    const std::vector<int> widths = {3, 2, 2, 2, 2, 2, 4, 5};
+    for (const bool latin1 : {false, true}) {
+        SCOPED_TRACE(latin1 ? "Latin-1" : "UTF-8");
+        orv::CVesku1View* view = EmptySample();
+        ASSERT_NE(view, nullptr);
+        orv::CVesku1Doc* doc = view->GetDocument();
+        const std::string bytes = latin1 ? orv::Utf8ToCp1252(utf8) : utf8;
+        m_files->Answer(WriteFixture(latin1 ? "names_latin1.txt" : "names_utf8.txt", bytes));
+        std::vector<std::string> shown;
+        orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }},
+                                    {"332", [&](QWidget* d) {
+                                         auto* dlg = dynamic_cast<orv::CColumnAdjustDlg*>(d);
+                                         ASSERT_NE(dlg, nullptr);
+                                         orv::CFixedColumnsDlg& preview = dlg->m_columns;
+                                         for (int r = 0; r < 5; ++r) shown.push_back(preview.m_layout.DisplayLine(r));
+                                         // The user drags every divider onto the characters shown.
+                                         const int cw = preview.m_layout.charWidth;
+                                         for (size_t i = 0; i < widths.size(); ++i)
+                                             preview.OnEndTrack(static_cast<int>(i), widths[i] * cw);
+                                         Click(d, orv::IDOK);
+                                     }}});
+        Frame()->OnCommand(orv::res::ID_SAMPLE_IMPORT);
+        Pump();
+        ASSERT_EQ(steps.Done(), 2u);
+        // The dialog shows the lines of either file as the same characters.
+        EXPECT_EQ(shown, SplitLines(utf8));
+        CImportColumnsDlg* panel = Panel(view);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(view->m_import.columnCount, 8);
+        m_boxes->Clear();
+        PressOk(panel);
+        EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+        ASSERT_EQ(doc->m_pImport, nullptr);
+        ASSERT_EQ(doc->m_nIndividuals, 5);
+        ASSERT_EQ(doc->traitList.size(), 2u);
+        const TraitChar& name = *doc->traitList[0];
+        const TraitChar& wert = *doc->traitList[1];
+        ASSERT_EQ(name.m_nType, TraitChar::kText);
+        ASSERT_EQ(wert.m_nType, TraitChar::kReal);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.ind);
+            const int32_t at = RowOf(*doc, "P01", r.ind);
+            ASSERT_GE(at, 0);
+            // The name as the file stores it, no byte more or less.
+            EXPECT_EQ(Text(*doc, name, static_cast<size_t>(at)), latin1 ? orv::Utf8ToCp1252(r.name) : r.name);
+            EXPECT_EQ(doc->pxmas[static_cast<size_t>(wert.m_nSlot)][at], r.wert);
+        }
+        EXPECT_EQ(doc->indList[static_cast<size_t>(RowOf(*doc, "P01", "2"))]->GetSex(), 2);
+    }
+}
+
+// UTF-16 written without a byte-order mark (as some tools write it) and a file with a stray
+// NUL byte are refused on every route before any panel or dialog, with the file named, under
+// the caption of the route's other messages ("ORV" on the routes of the column panel, the
+// program's title on Add Trait/From Text File, whose messages have no caption of their own);
+// so is UTF-16 with its mark. Nothing of the sample changes, and no trait is made.
+TEST_F(ImportReadsWhatTheFileHolds, AFileWithNulBytesIsRefusedBeforeThePanel) {
+    const struct Route {
+        const char* route;
+        uint32_t command;
+        bool example;
+        const char* text;
+        const char* caption;
+    } routes[] = {
+        {"Sample/Import of a tab-delimited table", orv::res::ID_SAMPLE_IMPORT, false,
+         "P1\t1\t\t\t1\t0\t170\r\nP1\t2\t\t\t2\t0\t160\r\nP1\t3\t1\t2\t1\t0\t175\r\n", "ORV"},
+        {"Sample/Import of a fixed-width table", orv::res::ID_SAMPLE_IMPORT, false,
+         "P1 1 - - 1 0 170\r\nP1 2 - - 2 0 160\r\nP1 3 1 2 1 0 175\r\n", "ORV"},
+        {"Edit/Add Trait/From Table", orv::res::ID_ADD_TRAIT_FROM_TABLE, true,
+         "Pedigree\tIndivid\tWeight\r\nP01\t1\t81.5\r\nP01\t3\t70.25\r\n", "ORV"},
+        {"Edit/Add Trait/From Text File", orv::res::ID_ADD_TRAIT_FROM_TEXT, true, "P01\t1\t5\r\nP01\t2\t6\r\n",
+         "vesku1"},
+    };
+    auto utf16 = [](const std::string& text, bool bigEndian) {
+        std::string out;
+        for (char c : text) {
+            out += bigEndian ? '\0' : c;
+            out += bigEndian ? c : '\0';
+        }
+        return out;
+    };
+    enum Form { kLittle, kBig, kMarked, kStrayNul };
+    int n = 0;
+    for (const Route& r : routes)
+        for (const Form form : {kLittle, kBig, kMarked, kStrayNul}) {
+            SCOPED_TRACE(std::string(r.route) + ", form " + std::to_string(form));
+            orv::CVesku1View* view = r.example ? Example() : EmptySample();
+            ASSERT_NE(view, nullptr);
+            orv::CVesku1Doc* doc = view->GetDocument();
+            doc->SetModifiedFlag(false);
+            const size_t traits = doc->traitList.size();
+            const int32_t individuals = doc->m_nIndividuals;
+            std::string bytes = form == kMarked ? Utf16(r.text, false) : utf16(r.text, form == kBig);
+            if (form == kStrayNul) bytes = std::string(r.text) + '\0' + '\n';
+            const std::string path = WriteFixture("nul" + std::to_string(n++) + ".txt", bytes);
+            m_files->Answer(path);
+            m_boxes->Clear();
+            orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }},
+                                        {"332", [](QWidget* d) { Click(d, orv::IDOK); }}});
+            Frame()->OnCommand(r.command);
+            Pump();
+            // Only the options before the file.
+            EXPECT_EQ(steps.Done(), r.command == orv::res::ID_ADD_TRAIT_FROM_TEXT ? 0u : 1u);
+            const std::string message =
+                form == kStrayNul ? "The file " + path + " is not a text file and cannot be imported."
+                                  : "The file " + path +
+                                        " is UTF-16 (Unicode) text and cannot be imported. Save it as UTF-8 or plain "
+                                        "text and import that file.";
+            const std::vector<orv::RecordedBox> boxes = m_boxes->Boxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, message);
+            EXPECT_EQ(boxes[0].caption, r.caption);
             EXPECT_EQ(doc->m_pImport, nullptr);
             EXPECT_EQ(Panel(view), nullptr);
             EXPECT_EQ(doc->traitList.size(), traits);

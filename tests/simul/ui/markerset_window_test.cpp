@@ -1035,4 +1035,41 @@ TEST_F(ImportReadsWhatTheFileHolds, AUtf16MarkerMapIsRefusedBeforeThePanel) {
     }
 }
 
+// The same map written as UTF-16 without a byte-order mark, and a map with a stray NUL byte:
+// refused before the panel under the caption of the panel's messages, the markers unmoved.
+TEST_F(ImportReadsWhatTheFileHolds, AMarkerMapWithNulBytesIsRefusedBeforeThePanel) {
+    const std::string map = "rs1003\t1\t2.5\nrs1007\t1\t7.5\n";
+    for (const int form : {0, 1, 2}) {
+        SCOPED_TRACE(form);
+        CMarkerSetView* view = OpenSet(false);
+        ASSERT_NE(view, nullptr);
+        CMarkerSetDoc* doc = SetOf(view);
+        const std::vector<std::string> before = Markers(doc);
+        QByteArray bytes;
+        if (form == 2) {
+            bytes = QByteArray::fromStdString(map);
+            bytes.insert(6, '\0');
+        } else {
+            for (const char c : map) {
+                bytes.append(form == 1 ? '\0' : c);
+                bytes.append(form == 1 ? c : '\0');
+            }
+        }
+        m_boxes->Clear();
+        EXPECT_EQ(ImportPositions(view, bytes), nullptr);
+        EXPECT_EQ(doc->m_pImport, nullptr);
+        const std::string path = m_dir.filePath("map.txt").toStdString();
+        const std::vector<orv::RecordedBox> boxes = m_boxes->Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, form == 2 ? "The file " + path + " is not a text file and cannot be imported."
+                                           : "The file " + path +
+                                                 " is UTF-16 (Unicode) text and cannot be imported. Save it as UTF-8 "
+                                                 "or plain text and import that file.");
+        EXPECT_EQ(boxes[0].caption, "ORV");
+        EXPECT_EQ(Markers(doc), before);
+        FrameOf(view)->OnClose();
+        orv_apptest::Pump();
+    }
+}
+
 }  // namespace
