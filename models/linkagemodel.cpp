@@ -420,7 +420,7 @@ std::unique_ptr<ModelDescription> CLinkageModel::BuildModelDescription(const std
             o->m_steps60[static_cast<size_t>(f)] = r.step;
             o->m_upper60[static_cast<size_t>(f)] = r.upper;
             o->m_lower60[static_cast<size_t>(f)] = r.lower;
-            o->m_linkFlags[static_cast<size_t>(f)] = r.constraintCode;
+            o->m_linkFlags[static_cast<size_t>(f)] = LinkageMaximiseFlag(r);
         }
         m_pPanel->m_pOptim = o;
     }

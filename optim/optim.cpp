@@ -255,7 +255,7 @@ void COptim::SetParameters(ModelSettings settings) {
             m_lower60[s] = d.lower;
             m_values60[s] = d.value;
             m_steps60[s] = d.step >= kMissingDouble ? 0.0 : d.step;
-            m_linkFlags[s] = d.constraintCode;
+            m_linkFlags[s] = LinkageMaximiseFlag(d);
         }
         if (code == kCodeLinkage)
             m_nLinkParams = settings.Linkage().haplotypes == 0 ? 57 : (settings.Linkage().disequilibrium == 1 ? 11 : 7);

@@ -480,9 +480,11 @@ void CParamTable::FixRow(int row) {
         return;
     }
     if (IsLinkageCode(Code())) {
-        const int32_t code = m_rows[row].constraintCode;
+        // A linkage row's constraint word is its maximise flag, which reaches the library's
+        // linkage flags: a fixed row is held at the value shown (flag 0), not estimated
+        // under a "Fix" label. Its link is -1, as the results tables mark a fixed row.
         ApplyConstraint(row, 0, 0);
-        m_rows[row].constraintCode = code;
+        m_rows[row].constraintCode = 0;
         m_rows[row].link = -1;
     } else {
         ApplyConstraint(row, 0, 0);

@@ -282,6 +282,17 @@ struct ParamDef {
     std::array<int32_t, 8> reserved{};
 };
 
+// The maximise flag that a linkage row (50-106 of analysis codes 1 and 4) hands to the
+// library: 0 for a row in the model that is held at its value. A held linkage row shows
+// "Fix" and has link -1 where a maximised one has link 0; its own flag is 0 too, but files
+// of earlier versions stored a fixed linkage row with its flag still 1, and the row's shown
+// state is what the user asked for.
+inline bool IsHeldLinkageRow(int32_t position, int32_t link) { return position >= 0 && link == -1; }
+template <class Row>
+int32_t LinkageMaximiseFlag(const Row& r) {
+    return IsHeldLinkageRow(r.position, r.link) ? 0 : r.constraintCode;
+}
+
 // A row's place in the model and its numbers (panel line, link, estimate flag, value, step
 // and limits): what every hand-over of a row between its stored, staged and panel forms
 // carries. Callers add the fields their hand-over needs besides.

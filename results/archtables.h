@@ -76,6 +76,15 @@ public:
 
     // Recomputes the two display-flag sets from the parameter rows.
     void UpdateShownRows();
+    // Whether linkage parameter s (slot s of the 60-slot set, row 50 + s) is a parameter of
+    // the variant's linkage model: maximised (its flag 1) or held at its value (its row in
+    // the model and fixed, whatever flag a file of an earlier version stored with it).
+    bool InLinkageModel(int32_t s) const {
+        if (s < 0 || s >= kSlots60) return false;
+        if (m_flags60[static_cast<size_t>(s)] == 1) return true;
+        const int32_t r = 50 + s;
+        return r < kParamRows && IsHeldLinkageRow(m_rows[static_cast<size_t>(r)].position, m_rows[static_cast<size_t>(r)].link);
+    }
 
     // Whether the file element of a variant of this analysis code holds the 60-slot set,
     // links and flags 30..59, and all 107 parameter rows.

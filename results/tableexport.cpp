@@ -109,7 +109,8 @@ private:
         for (int r = 0; r < kSlots60; ++r) {
             if (!Shown(m_g.shown, m_g.offset60 + r)) continue;
             const int j = SlotOfRow60(m_g.type, r);
-            if (m_v.m_flags60[static_cast<size_t>(j)] != 1) {
+            const bool inModel = m_g.type == 3 ? m_v.m_flags60[static_cast<size_t>(j)] == 1 : m_v.InLinkageModel(j);
+            if (!inModel) {
                 Cell("");
                 continue;
             }

@@ -423,7 +423,13 @@ bool CTableGrid::Layout(Arch_tables& table, const TextMeasure& measure) {
     if (OneOf(type, {1, 3, 4}))
         for (int r = 0; r < kSlots60; ++r) {
             const size_t i = static_cast<size_t>(SlotOfRow60(type, r));
-            if (any([i](const Arch_column& v) { return v.m_flags60[i] == 1; })) show(offset60 + r);
+            // A linkage table shows its held parameters too (marked fixed); a transmission
+            // test's rows are its results, every one flagged.
+            const bool tdt = type == 3;
+            if (any([i, tdt](const Arch_column& v) {
+                    return tdt ? v.m_flags60[i] == 1 : v.InLinkageModel(static_cast<int32_t>(i));
+                }))
+                show(offset60 + r);
         }
     if (!OneOf(type, {3, 4, 9, 11, 14, 15, 17}))
         for (int i = 0; i < kSlots30; ++i)
@@ -467,7 +473,7 @@ bool CTableGrid::Layout(Arch_tables& table, const TextMeasure& measure) {
             }
             if (OneOf(type, {1, 3, 4}) && row >= offset60 && row < offset60 + kSlots60) {
                 const int i = SlotOfRow60(type, row - offset60);
-                if (v.m_flags60[static_cast<size_t>(i)] == 1) {
+                if (type == 3 ? v.m_flags60[static_cast<size_t>(i)] == 1 : v.InLinkageModel(i)) {
                     // The transmission tests hold results, not parameters: nothing is fixed there.
                     const bool fixed = type != 3 && 50 + i < kParamRows && v.m_rows[static_cast<size_t>(50 + i)].link == -1;
                     cell(row, V(v.m_values60[static_cast<size_t>(i)]), fixed ? " (F) " : "");

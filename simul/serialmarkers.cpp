@@ -121,11 +121,16 @@ void CSerialRun::SetMarkerFrequencies(COptim& optim) const {
     const TraitChar* marker = doc.GetTrait(settings.Segr().markerKey);
     if (marker == nullptr) return;
     // The frequencies the linkage window starts the same marker from, rows 53 to 56; an
-    // allele the marker does not have keeps 0.
+    // allele the marker does not have keeps 0. A frequency the model holds (fixed in its
+    // window) keeps the value it was held at.
     constexpr int kFirstFrequency = 3, kFrequencies = 4;
     std::array<double, kFrequencies> f{};
     if (ComputeAlleleFrequencies(doc, *marker, f.data(), kFrequencies) < 1) return;
-    for (int k = 0; k < kFrequencies; ++k) optim.m_values60[static_cast<size_t>(kFirstFrequency + k)] = f[k];
+    for (int k = 0; k < kFrequencies; ++k) {
+        const auto s = static_cast<size_t>(kFirstFrequency + k);
+        if (optim.m_linkFlags[s] == 0 && staging.params[50 + s].position >= 0) continue;
+        optim.m_values60[s] = f[k];
+    }
 }
 
 int32_t CSerialRun::RunMarkerModel(CComputeModel& model, COptim& optim) {

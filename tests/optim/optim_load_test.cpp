@@ -217,7 +217,7 @@ TEST_F(OptimLoad, LinkageRowsFillThe60SlotsAndTheirFlags) {
     Stage(v, 3);
     v.params[3].step = kHeldStep;  // the segregation load keeps an empty step
     for (int r = 50; r < 107; ++r) {
-        Stage(v, r);
+        Stage(v, r, 0, 0);  // as the panel shows a linkage row: link 0, its flag the constraint word
         v.params[r].constraintCode = r % 2;
     }
     v.params[52].step = kHeldStep;

@@ -106,7 +106,8 @@ TEST(ParamTableConstraints, FixedAtOnce) {
     Panel link(Settings(1, {{11, 2}}));
     EXPECT_TRUE(link.p.OnSymbolClick(53).empty());
     EXPECT_EQ(link[53].constraint.text, "Fix");
-    EXPECT_EQ(link[53].constraintCode, 1);  // the maximise flag stays
+    EXPECT_EQ(link[53].constraintCode, 0);  // its maximise flag: held, not estimated
+    EXPECT_EQ(link[53].estimate, 0);
     EXPECT_EQ(link[53].link, -1);
     EXPECT_EQ(link[53].free, 0);
 }
