@@ -750,7 +750,7 @@ TEST_F(SerialMarkerModels, LinkageRunsTheLibrarysLinkage) {
         d.step = step;
         d.lower = lower;
         d.upper = upper;
-        d.link = -1;
+        d.link = 0;  // a linkage row of the window's model: link 0 (-1 is a row fixed there)
         d.slot = r - 50;
     };
     for (int r = 50; r <= 106; ++r) row(r, 0.0, 0.0, 0.0, 0.0);
