@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -32,6 +33,7 @@
 #include "results/ui/savetabledlg.h"
 #include "serial/ui/pedigreestructdlg.h"
 #include "simul/markersetdoc.h"
+#include "simul/markersetrun.h"
 #include "simul/simuldoc.h"
 #include "tests/common/as_another_user.h"
 #include "tests/common/modal_steps.h"
@@ -50,14 +52,6 @@ namespace r = orv::res;
 std::string ReadOnly(const std::string& path) {
     std::string text(CDocument::kMsgReadOnly);
     return text.replace(text.find("%1"), 2, path);
-}
-
-// What the user was told, and the document's name and modified mark afterwards.
-std::string Outcome(const std::vector<std::string>& boxes, const CDocument* doc) {
-    std::string out;
-    for (const std::string& b : boxes) out += "box: " + b + "\n";
-    if (doc == nullptr) return out + "no document\n";
-    return out + "name: " + doc->GetPathName() + "\nmodified: " + (doc->IsModified() ? "yes" : "no") + "\n";
 }
 
 // The file as it is on disk: its bytes and which file it is.
@@ -136,6 +130,12 @@ protected:
         MakeUsers(path);
         return path;
     }
+    // The same, read-only from the start (as the user marked it before opening it).
+    std::string ReadOnlySampleAt(const std::string& name) const {
+        const std::string path = SampleAt(name);
+        MarkReadOnly(path);
+        return path;
+    }
     // A study with one segregation model, the user's.
     std::string StudyAt(const std::string& name) const {
         const std::string path = InFolder(name);
@@ -158,7 +158,8 @@ protected:
         ASSERT_EQ(Frame()->GetActiveDocument(), doc);
     }
     // A marker set of the bundled example with its map and one variance-component model (its
-    // run has a case for every marker), saved as name in the user's folder and opened there.
+    // run has a case for every marker), saved as name in the user's folder, marked read-only
+    // and opened from there; its source sample stays open.
     CMarkerSetDoc* MarkerSetAt(const std::string& name) {
         CVesku1Doc* sample = nullptr;
         CMarkerSetDoc* set = orv_simtest::OpenExampleMarkerSet(*m_app, &sample);
@@ -177,9 +178,20 @@ protected:
         EXPECT_EQ(set->computeModels.size(), 1u);
         const std::string path = InFolder(name);
         EXPECT_TRUE(set->OnSaveDocument(path));
-        SetSavedPathName(set, path);
-        MakeUsers(path);
-        return set;
+        CloseDocument(set);
+        Pump();
+        MarkReadOnly(path);
+        return dynamic_cast<CMarkerSetDoc*>(OpenInFront(path));
+    }
+
+    // What the user was told, and the document's name and modified mark afterwards (or that
+    // it was closed).
+    std::string Outcome(const std::vector<std::string>& boxes, const CDocument* doc) const {
+        std::string out;
+        for (const std::string& b : boxes) out += "box: " + b + "\n";
+        const std::vector<CDocument*> open = m_app->GetDocManager().GetOpenDocuments();
+        if (std::find(open.begin(), open.end(), doc) == open.end()) return out + "the document was closed\n";
+        return out + "name: " + doc->GetPathName() + "\nmodified: " + (doc->IsModified() ? "yes" : "no") + "\n";
     }
 
     std::string m_folder, m_userTmp;
@@ -201,14 +213,14 @@ TEST_F(AReadOnlyFileIsNeverReplaced, EverySaveRefusesItBeforeWritingAnything) {
     std::vector<Case> cases;
 
     {
-        const std::string file = SampleAt("save.smp");
+        const std::string file = ReadOnlySampleAt("save.smp");
         CDocument* doc = OpenInFront(file);
         ASSERT_NE(doc, nullptr);
         doc->SetModifiedFlag(true);
         cases.push_back({"File/Save", file, doc, [this] { Frame()->OnCommand(r::ID_FILE_SAVE); }, {ReadOnly(file)}});
     }
     {
-        const std::string file = SampleAt("target.smp");
+        const std::string file = ReadOnlySampleAt("target.smp");
         CDocument* doc = OpenInFront(SampleAt("mine.smp"));
         ASSERT_NE(doc, nullptr);
         doc->SetModifiedFlag(true);
@@ -222,7 +234,7 @@ TEST_F(AReadOnlyFileIsNeverReplaced, EverySaveRefusesItBeforeWritingAnything) {
                          {ReadOnly(file)}});
     }
     {
-        const std::string file = SampleAt("closed.smp");
+        const std::string file = ReadOnlySampleAt("closed.smp");
         CDocument* doc = OpenInFront(file);
         ASSERT_NE(doc, nullptr);
         doc->SetModifiedFlag(true);
@@ -241,6 +253,7 @@ TEST_F(AReadOnlyFileIsNeverReplaced, EverySaveRefusesItBeforeWritingAnything) {
         const std::string file = CSaveTable::BackupPath(*sample);
         ASSERT_EQ(file, InFolder("table.tmp"));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(sample->GetPathName()), QString::fromStdString(file)));
+        MarkReadOnly(file);
         cases.push_back({"Save in Table's copy", file, sample,
                          [sample] {
                              archtest::FakeOwner owner;
@@ -260,6 +273,7 @@ TEST_F(AReadOnlyFileIsNeverReplaced, EverySaveRefusesItBeforeWritingAnything) {
     }
     {
         const std::string file = StudyAt("run.sim");
+        MarkReadOnly(file);
         auto* study = dynamic_cast<CSimulDoc*>(OpenInFront(file));
         ASSERT_NE(study, nullptr);
         auto* view = dynamic_cast<CSimulView*>(study->m_pView);
@@ -288,11 +302,16 @@ TEST_F(AReadOnlyFileIsNeverReplaced, EverySaveRefusesItBeforeWritingAnything) {
                              Pump();
                          },
                          {ReadOnly(file), kMsgSimulationFinished}});
+        // The save that the set's LD computation makes when it ends and every ten minutes.
+        set->SetModifiedFlag(true);
+        cases.push_back({"the marker set's LD computation's save", file, set, [set] { SaveWithBackup(*set); },
+                         {ReadOnly(file)}});
     }
     {
         // The set's file of its first value exists already, read-only; the study is not
         // changed by a save, so it stays as it was.
         const std::string file = StudyAt("set_P2_100.sim");
+        MarkReadOnly(file);
         auto* study = dynamic_cast<CSimulDoc*>(OpenInFront(StudyAt("set.sim")));
         ASSERT_NE(study, nullptr);
         auto* view = dynamic_cast<CSimulView*>(study->m_pView);
@@ -311,7 +330,7 @@ TEST_F(AReadOnlyFileIsNeverReplaced, EverySaveRefusesItBeforeWritingAnything) {
         // The real dialog: the name is refused when the user accepts it, before the dialog's
         // own "replace?" question (whose Yes would let the file be written), and the dialog
         // stays open for another name.
-        const std::string file = SampleAt("typed.smp");
+        const std::string file = ReadOnlySampleAt("typed.smp");
         CDocument* doc = OpenInFront(SampleAt("mine-too.smp"));
         ASSERT_NE(doc, nullptr);
         doc->SetModifiedFlag(true);
@@ -348,7 +367,6 @@ TEST_F(AReadOnlyFileIsNeverReplaced, EverySaveRefusesItBeforeWritingAnything) {
 
     for (Case& c : cases) {
         SCOPED_TRACE(c.route);
-        MarkReadOnly(c.file);
         ASSERT_NO_FATAL_FAILURE(Activate(c.doc));
         const FileState before = StateOf(c.file);
         const std::set<std::string> names = NamesIn(m_folder);
