@@ -2,10 +2,12 @@
 // permissions say, so where the test runs as root the check runs in a child process that has
 // become another user (nobody) first.
 #pragma once
+#include <grp.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -24,7 +26,8 @@ inline std::string AsAnotherUser(const std::function<std::string()>& body) {
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        // Root's own groups go too: nobody belongs to none of them.
+        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
         const std::string text = body();
         for (size_t done = 0; done < text.size();) {
             const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
@@ -43,5 +46,30 @@ inline std::string AsAnotherUser(const std::function<std::string()>& body) {
         return "exited " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return said;
 }
+
+// The same inside this process, for checks that run through the program's windows: a forked
+// child of a running Qt program hangs as soon as it draws (Qt's drawing hands work to threads
+// that the child does not have). While an AnotherUserHere lives, the effective user and
+// group of the whole process (every thread) are those of AnotherUserId, so the file system
+// grants what that user may do; the real user stays root, so the destructor becomes root
+// again. Nothing changes where the test does not run as root.
+class AnotherUserHere {
+public:
+    AnotherUserHere() {
+        if (::getuid() != 0) return;
+        m_switched = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~AnotherUserHere() {
+        if (::getuid() != 0) return;
+        if (::seteuid(0) != 0 || ::setegid(0) != 0) ::abort();  // the test cannot go on as nobody
+    }
+    AnotherUserHere(const AnotherUserHere&) = delete;
+    AnotherUserHere& operator=(const AnotherUserHere&) = delete;
+    // Whether the process is that user now.
+    bool Became() const { return ::getuid() != 0 || (m_switched && ::geteuid() == AnotherUserId()); }
+
+private:
+    bool m_switched = false;
+};
 
 }  // namespace orv_test
