@@ -273,8 +273,9 @@ TEST_F(ImportReadsWhatTheFileHolds, AFixedWidthUtf8TableIsCutInTheCharactersShow
         "P01 3 1 2 1 0 \u00c4rm 40.0\n"
         "P01 4 1 2 2 0 Bob  7.5\n"
         "P01 5 1 2 1 0 L\u00fc\u00fc 12.0\n";
-    // Ped, Id, Fa, Mo, Sex, Pb, Name, Wert: each column after the first with its space.
-    const std::vector<int> widths = {3, 2, 2, 2, 2, 2, 4, 5};
+    // Ped, Id, Fa, Mo, Sex, Pb, Name: each column after the first with its space; Wert takes
+    // the rest of the line (and the position past its end).
+    const std::vector<int> widths = {3, 2, 2, 2, 2, 2, 4};
     for (const bool latin1 : {false, true}) {
         SCOPED_TRACE(latin1 ? "Latin-1" : "UTF-8");
         orv::CVesku1View* view = EmptySample();
@@ -293,6 +294,9 @@ TEST_F(ImportReadsWhatTheFileHolds, AFixedWidthUtf8TableIsCutInTheCharactersShow
                                          const int cw = preview.m_layout.charWidth;
                                          for (size_t i = 0; i < widths.size(); ++i)
                                              preview.OnEndTrack(static_cast<int>(i), widths[i] * cw);
+                                         const auto set = dlg->Widths();
+                                         EXPECT_EQ(std::vector<int>(set.begin(), set.begin() + 9),
+                                                   (std::vector<int>{3, 2, 2, 2, 2, 2, 4, 6, 0}));
                                          Click(d, orv::IDOK);
                                      }}});
         Frame()->OnCommand(orv::res::ID_SAMPLE_IMPORT);
