@@ -140,7 +140,7 @@ TEST_F(OneProgramPerDocumentFile, ALaterStartOfAFileOpenInAnotherProgramBringsTh
         if (gaveUpOnAStoppedProgram) {
             ASSERT_TRUE(Stop(listener));
             ASSERT_NO_FATAL_FAILURE(StartPastAStoppedProgram(file));
-            ASSERT_EQ(kill(static_cast<pid_t>(listener->processId()), SIGCONT), 0);
+            ASSERT_TRUE(Continue(listener));
         } else {
             m_app->EnableDesktopIntegration();
             ASSERT_TRUE(Start());
