@@ -1,11 +1,13 @@
 #include "app/desktopintegration.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QLocalServer>
@@ -13,7 +15,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
@@ -233,6 +238,37 @@ bool IsPrivateSocket(const std::string& path) {
     return S_ISSOCK(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }
 
+namespace {
+
+// Whether Qt takes folder as the runtime folder as it is: a folder (not a symbolic link) of
+// the user's own with the mode 0700.
+bool QtTakesRuntimeFolder(const char* folder) {
+    struct stat st {};
+    if (folder == nullptr || folder[0] != '/' || lstat(folder, &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0777) == 0700;
+}
+
+}  // namespace
+
+CRuntimeFolderForQt::CRuntimeFolderForQt() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (QtTakesRuntimeFolder(runtime)) return;
+    std::string own = GetTempFolder();
+    while (own.size() > 1 && own.back() == '/') own.pop_back();
+    // Without a private temporary folder Qt does as it does.
+    if (own.empty() || !QtTakesRuntimeFolder(own.c_str())) return;
+    m_hadValue = runtime != nullptr;
+    if (m_hadValue) m_value = runtime;
+    m_replaced = qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(own));
+}
+
+CRuntimeFolderForQt::~CRuntimeFolderForQt() {
+    if (!m_replaced) return;
+    // Qt's threads started meanwhile read the environment under the lock these calls take.
+    if (m_hadValue) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_value));
+    else qunsetenv("XDG_RUNTIME_DIR");
+}
+
 std::string OpenRequestFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime)) {
@@ -330,8 +366,9 @@ namespace {
 // kNotTaken (no one there, not in time, refused, or closed before the file was its).
 constexpr int kNotTaken = -3;
 
-// One request on socketPath; step gives the deadline of each wait in turn.
-int SendRequest(const std::string& socketPath, const std::string& absolutePath,
+// One request on socketPath (magic: kOpenRequestMagic or kComeForwardMagic); step gives the
+// deadline of each wait in turn.
+int SendRequest(const std::string& socketPath, const std::string& absolutePath, const char (&magic)[4],
                 const std::function<QDeadlineTimer()>& step, bool* nobodyListening) {
     if (nobodyListening != nullptr) *nobodyListening = false;
     if (!IsValidOpenRequestPath(absolutePath)) return kNotTaken;
@@ -356,7 +393,7 @@ int SendRequest(const std::string& socketPath, const std::string& absolutePath,
         return kNotTaken;
     }
     const auto size = static_cast<uint32_t>(absolutePath.size());
-    QByteArray request(kOpenRequestMagic, sizeof kOpenRequestMagic);
+    QByteArray request(magic, sizeof magic);
     for (int i = 0; i < 4; ++i) request.append(static_cast<char>((size >> (8 * i)) & 0xFF));
     request.append(absolutePath.data(), static_cast<qsizetype>(absolutePath.size()));
     socket.write(request);
@@ -391,14 +428,146 @@ bool SendOpenRequest(const std::string& socketPath, const std::string& absoluteP
                      bool* nobodyListening) {
     // No word in time to the confirmation: it waits in the listener's socket, and the
     // listener opens the file when it gets to it; opening it here too would make two.
-    return SendRequest(socketPath, absolutePath, [timeoutMs] { return QDeadlineTimer(timeoutMs); },
+    return SendRequest(socketPath, absolutePath, kOpenRequestMagic, [timeoutMs] { return QDeadlineTimer(timeoutMs); },
                        nobodyListening) != kNotTaken;
 }
 
 bool AskToBringForward(const std::string& socketPath, const std::string& absolutePath, int waitMs) {
     const QDeadlineTimer deadline(waitMs);
     // Hanging up unanswered withdraws the request (see ListenOwn).
-    return SendRequest(socketPath, absolutePath, [deadline] { return deadline; }, nullptr) == kOpenRequestDone;
+    return SendRequest(socketPath, absolutePath, kComeForwardMagic, [deadline] { return deadline; }, nullptr) ==
+           kOpenRequestDone;
+}
+
+bool StartDetachedProgram(const std::string& program, const std::string& argument) {
+    if (program.empty()) return false;
+    std::string exe = program, arg = argument;
+    char* argv[] = {exe.data(), arg.data(), nullptr};
+    // Between fork and exec only calls that are safe in the child of a program with threads.
+    // The child starts a session and the program, and ends at once: the program is then no
+    // child of this one, which reaps the child here.
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const pid_t grandchild = fork();
+        if (grandchild == 0) {
+            execv(argv[0], argv);
+            _exit(127);
+        }
+        _exit(grandchild < 0 ? 1 : 0);
+    }
+    if (child < 0) return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
+
+std::function<void(QWidget*)>& KeysTaker() {
+    static std::function<void(QWidget*)> taker;
+    return taker;
+}
+
+#if QT_CONFIG(xcb)
+// The few calls of libX11 that moving the keys takes, by their C signatures (Window and Atom
+// are unsigned longs, Bool and Status ints, Time an unsigned long).
+using XInternAtomFn = unsigned long (*)(struct _XDisplay*, const char*, int);
+using XDefaultRootWindowFn = unsigned long (*)(struct _XDisplay*);
+using XGetWindowPropertyFn = int (*)(struct _XDisplay*, unsigned long, unsigned long, long, long, int, unsigned long,
+                                     unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
+using XFreeFn = int (*)(void*);
+using XSetInputFocusFn = int (*)(struct _XDisplay*, unsigned long, int, unsigned long);
+using XFlushFn = int (*)(struct _XDisplay*);
+constexpr unsigned long kXaAtom = 4;
+constexpr int kRevertToParent = 2;
+constexpr unsigned long kCurrentTime = 0;
+
+struct X11Focus {
+    XInternAtomFn internAtom = nullptr;
+    XDefaultRootWindowFn rootWindow = nullptr;
+    XGetWindowPropertyFn getProperty = nullptr;
+    XFreeFn free = nullptr;
+    XSetInputFocusFn setInputFocus = nullptr;
+    XFlushFn flush = nullptr;
+};
+
+const X11Focus* X11FocusCalls() {
+    static const X11Focus calls = [] {
+        X11Focus x;
+        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) return x;
+        x.internAtom = reinterpret_cast<XInternAtomFn>(dlsym(lib, "XInternAtom"));
+        x.rootWindow = reinterpret_cast<XDefaultRootWindowFn>(dlsym(lib, "XDefaultRootWindow"));
+        x.getProperty = reinterpret_cast<XGetWindowPropertyFn>(dlsym(lib, "XGetWindowProperty"));
+        x.free = reinterpret_cast<XFreeFn>(dlsym(lib, "XFree"));
+        x.setInputFocus = reinterpret_cast<XSetInputFocusFn>(dlsym(lib, "XSetInputFocus"));
+        x.flush = reinterpret_cast<XFlushFn>(dlsym(lib, "XFlush"));
+        return x;
+    }();
+    const bool complete = calls.internAtom != nullptr && calls.rootWindow != nullptr && calls.getProperty != nullptr &&
+                          calls.free != nullptr && calls.setInputFocus != nullptr && calls.flush != nullptr;
+    return complete ? &calls : nullptr;
+}
+
+// Whether a window manager runs that moves the keys on a client's request: the one Qt's
+// activation asks through _NET_ACTIVE_WINDOW when the root window's _NET_SUPPORTED names it.
+bool WindowManagerMovesTheKeys(const X11Focus& x, struct _XDisplay* display) {
+    const unsigned long supported = x.internAtom(display, "_NET_SUPPORTED", 1);
+    const unsigned long active = x.internAtom(display, "_NET_ACTIVE_WINDOW", 1);
+    if (supported == 0 || active == 0) return false;
+    bool found = false;
+    for (long offset = 0;;) {
+        unsigned long type = 0, count = 0, after = 0;
+        int format = 0;
+        unsigned char* data = nullptr;
+        if (x.getProperty(display, x.rootWindow(display), supported, offset, 1024, 0, kXaAtom, &type, &format, &count,
+                          &after, &data) != 0)
+            return false;
+        if (type == kXaAtom && format == 32 && data != nullptr) {
+            const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+            found = std::find(atoms, atoms + count, active) != atoms + count;
+        }
+        if (data != nullptr) x.free(data);
+        if (found || after == 0 || count == 0) return found;
+        offset += static_cast<long>(count);
+    }
+}
+#endif
+
+void TakeTheKeysOfTheWindowSystem(QWidget* window) {
+    window->raise();
+    window->activateWindow();
+#if QT_CONFIG(xcb)
+    // Only a window shown on the screen can have the keys.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->isVisible() || window->isMinimized())
+        return;
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    struct _XDisplay* display = x11 != nullptr ? x11->display() : nullptr;
+    const X11Focus* x = X11FocusCalls();
+    if (display == nullptr || x == nullptr || WindowManagerMovesTheKeys(*x, display)) return;
+    // Qt stamps its own move with the time of the last event this program saw, which the
+    // window system ignores when another program has moved the keys since.
+    x->setInputFocus(display, static_cast<unsigned long>(window->winId()), kRevertToParent, kCurrentTime);
+    x->flush(display);
+#endif
+}
+
+}  // namespace
+
+void TakeTheKeys(QWidget* window) {
+    if (window == nullptr) return;
+    if (KeysTaker()) KeysTaker()(window);
+    else TakeTheKeysOfTheWindowSystem(window);
+}
+
+void SetKeysTaker(std::function<void(QWidget*)> taker) { KeysTaker() = std::move(taker); }
+
+bool HandOnToNewProgram(const std::string& path) {
+    if (QCoreApplication::instance() == nullptr) return false;
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    return StartDetachedProgram(program.toStdString(), path);
 }
 
 // Held while a program claims a socket of the folder: programs starting at the same moment
@@ -457,7 +626,7 @@ int NewListeningSocket(const std::string& path) {
 // for a request of the own socket handled is then run on the listening thread once that
 // thread has handled it, and withdraw takes back one whose sender has hung up.
 struct OpenRequestQueue {
-    std::function<uint64_t(const std::string& path, std::function<void()> handled)> queue;
+    std::function<uint64_t(const std::string& path, std::function<void()> handled, bool takeTheKeys)> queue;
     std::function<void(uint64_t ticket)> withdraw;
 };
 
@@ -518,9 +687,11 @@ private:
         const uint32_t size =
             header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<uint32_t>(header[7]) << 24);
         // A request of another make (or of an older program, which would open at once
-        // without a confirmation) is refused, and its sender opens the file itself.
-        if (std::memcmp(header, kOpenRequestMagic, sizeof kOpenRequestMagic) != 0 || size == 0 ||
-            size > kMaxOpenRequestPath) {
+        // without a confirmation) is refused, and its sender opens the file itself. Only a
+        // program's own socket brings a window forward without the keys.
+        const bool open = std::memcmp(header, kOpenRequestMagic, sizeof kOpenRequestMagic) == 0;
+        const bool comeForward = m_own && std::memcmp(header, kComeForwardMagic, sizeof kComeForwardMagic) == 0;
+        if ((!open && !comeForward) || size == 0 || size > kMaxOpenRequestPath) {
             Answer(kOpenRequestRefused);
             Finish();
             return;
@@ -529,6 +700,7 @@ private:
         m_socket->read(kHeader);
         const QByteArray bytes = m_socket->read(size);
         m_path.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+        m_takeTheKeys = open;
         if (!IsValidOpenRequestPath(m_path)) {
             Answer(kOpenRequestRefused);
             Finish();
@@ -549,7 +721,7 @@ private:
         // closes the connection unanswered, and the sender opens the file itself. A program
         // that has begun to quit queues nothing and drops the request the same way.
         if (!m_own) {
-            if (m_queue.queue(m_path, nullptr) == 0) {
+            if (m_queue.queue(m_path, nullptr, true) == 0) {
                 Drop();
                 return;
             }
@@ -560,9 +732,12 @@ private:
         // A request of the own socket is done only once the user-interface thread has
         // brought the window forward: the sender waits for that before it shows anything.
         const QPointer<COpenRequestExchange> self(this);
-        m_ticket = m_queue.queue(m_path, [self] {
-            if (self != nullptr) self->Handled();
-        });
+        m_ticket = m_queue.queue(
+            m_path,
+            [self] {
+                if (self != nullptr) self->Handled();
+            },
+            m_takeTheKeys);
         if (m_ticket == 0) {
             Drop();
             return;
@@ -582,6 +757,7 @@ private:
     QTimer m_deadline;
     Step m_step = Step::Request;
     std::string m_path;
+    bool m_takeTheKeys = true;
     uint64_t m_ticket = 0;
 };
 
@@ -748,6 +924,11 @@ private:
 };
 
 COpenRequestServer::COpenRequestServer(std::function<void(const std::string&)> onOpen, QObject* parent)
+    : COpenRequestServer(onOpen ? OpenHandler([onOpen = std::move(onOpen)](const std::string& path, bool) { onOpen(path); })
+                                : OpenHandler(),
+                         parent) {}
+
+COpenRequestServer::COpenRequestServer(OpenHandler onOpen, QObject* parent)
     : QObject(parent),
       m_onOpen(std::move(onOpen)),
       m_thread(new QThread(this)),
@@ -769,13 +950,13 @@ COpenRequestServer::~COpenRequestServer() {
     delete m_threadContext;
 }
 
-uint64_t COpenRequestServer::Queue(const std::string& path, std::function<void()> handled) {
+uint64_t COpenRequestServer::Queue(const std::string& path, std::function<void()> handled, bool takeTheKeys) {
     uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bStopped) return 0;
         ticket = ++m_lastTicket;
-        m_pending.push_back({path, ticket, std::move(handled)});
+        m_pending.push_back({path, ticket, std::move(handled), takeTheKeys});
     }
     // Handed on once the user-interface thread is free; not at all when this object has
     // gone by then (Stop has returned what was queued).
@@ -810,7 +991,7 @@ void COpenRequestServer::Deliver() {
             request = std::move(*next);
             m_pending.erase(next);
         }
-        if (m_onOpen) m_onOpen(request.path);
+        if (m_onOpen) m_onOpen(request.path, request.takeTheKeys);
         if (request.handled) {
             // The raise reaches the window system before the sender hears it is done, so
             // what the sender shows next comes above the window brought forward.
@@ -853,8 +1034,8 @@ bool COpenRequestServer::ListenAt(const std::string& socketPath, bool own) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bStopped) return false;
     }
-    OpenRequestQueue queue{[this](const std::string& p, std::function<void()> handled) {
-                               return Queue(p, std::move(handled));
+    OpenRequestQueue queue{[this](const std::string& p, std::function<void()> handled, bool takeTheKeys) {
+                               return Queue(p, std::move(handled), takeTheKeys);
                            },
                            [this](uint64_t ticket) { Withdraw(ticket); }};
     std::function<void(bool)> listening;

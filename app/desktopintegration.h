@@ -19,6 +19,7 @@
 
 class QThread;
 class QTimer;
+class QWidget;
 
 namespace orv {
 
@@ -100,7 +101,8 @@ bool IsValidOpenRequestPath(const std::string& text);
 
 // The exchange on the socket, in two steps so that a file handed over ends open in exactly
 // one program, whatever the listening program is doing and whenever the sender gives up:
-//   sender:   kOpenRequestMagic, the path's length (4 bytes, little-endian), the path
+//   sender:   kOpenRequestMagic (or, on a program's own socket only, kComeForwardMagic), the
+//             path's length (4 bytes, little-endian), the path
 //   listener: kOpenRequestTaken, or kOpenRequestRefused and it closes
 //   sender:   kOpenRequestConfirm; or it closes without a word: it gave up waiting and
 //             opens the file itself
@@ -112,6 +114,10 @@ bool IsValidOpenRequestPath(const std::string& text);
 // one that hears nothing to its request in time, a refusal, or the connection closed
 // without kOpenRequestDone (the listener dropped the request or ended) opens the file itself.
 inline constexpr char kOpenRequestMagic[4] = {'O', 'R', 'V', '2'};
+// A request of a program's own socket to bring the window of the file forward without giving
+// it the keys: its sender shows a box above it next, which takes them. A request with
+// kOpenRequestMagic gives the window brought forward the keys too.
+inline constexpr char kComeForwardMagic[4] = {'O', 'R', 'V', 'F'};
 inline constexpr char kOpenRequestRefused = 0, kOpenRequestTaken = 1, kOpenRequestDone = 2;
 inline constexpr char kOpenRequestConfirm = 'Y';
 // How long the listener waits for the sender's request and then for its confirmation.
@@ -128,14 +134,37 @@ inline constexpr int kListenClaimWaitMs = 2000;
 bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs = 3000,
                      bool* nobodyListening = nullptr);
 // Asks the program of the own socket socketPath to bring forward the window of absolutePath,
-// and waits until it has (its user-interface thread handled the request and the window
-// system has the raise), waitMs at most in all: true when it said so in time. A program that
-// has not got to it by then has the request withdrawn, and does not bring anything forward
-// later.
+// without the keys (the caller shows a box above it next), and waits until it has (its
+// user-interface thread handled the request and the window system has the raise), waitMs at
+// most in all: true when it said so in time. A program that has not got to it by then has
+// the request withdrawn, and does not bring anything forward later. A SendOpenRequest to the
+// own socket brings the window forward with the keys.
 bool AskToBringForward(const std::string& socketPath, const std::string& absolutePath, int waitMs);
 // How long a program that refuses a file held elsewhere waits for the holder to come forward
 // before it says so: long enough for a holder that is free, short for one that is stopped.
 inline constexpr int kBringForwardWaitMs = 1500;
+
+// Qt looks into the runtime folder as the application object is made, and where
+// $XDG_RUNTIME_DIR is not a folder it takes (the user's own, mode 0700) it makes one of its
+// own, "runtime-<user>" in the temporary folder, or makes $XDG_RUNTIME_DIR itself. While an
+// object of this class lives, Qt is shown the program's private temporary folder instead,
+// which it takes as it is; the program's own code, and the programs it starts, see
+// $XDG_RUNTIME_DIR as it was once the object has gone. Made before the application object,
+// and gone right after it is made.
+class CRuntimeFolderForQt {
+public:
+    CRuntimeFolderForQt();
+    ~CRuntimeFolderForQt();
+    CRuntimeFolderForQt(const CRuntimeFolderForQt&) = delete;
+    CRuntimeFolderForQt& operator=(const CRuntimeFolderForQt&) = delete;
+    // Whether Qt is shown another folder than $XDG_RUNTIME_DIR.
+    bool Replaced() const { return m_replaced; }
+
+private:
+    bool m_replaced = false;
+    bool m_hadValue = false;
+    std::string m_value;
+};
 
 // Why the programs of the user cannot meet in their runtime folder, for a message to the
 // user: the folder and what is wrong with it; folder empty when nothing is. folderUsed is the
@@ -150,6 +179,26 @@ struct RuntimeFolderProblem {
 };
 RuntimeFolderProblem FindRuntimeFolderProblem(const std::string& folderUsed, bool holdsWork, bool listeningWorks);
 
+// Starts program (the bytes of its path) with argument as its one argument, detached: in a
+// session of its own and not this program's child, so it outlives this program. The argument
+// goes as the bytes it is: a file name that is not valid UTF-8 would become the name of
+// another file, or of none, through a QString. False when the start could not be set off.
+bool StartDetachedProgram(const std::string& program, const std::string& argument);
+// What a program that quits does with a file handed over to it but not yet opened: it starts
+// this program again for the file, which hands it to whichever program listens by then, or
+// opens it itself.
+bool HandOnToNewProgram(const std::string& path);
+
+// Gives window the keys at the request of another program (a later start that handed over a
+// file, a program whose box said this one has the file): the window is raised and activated.
+// Where no window manager moves the keys (X11 without one that takes _NET_ACTIVE_WINDOW),
+// the window takes them itself, stamped with the window system's current time: this program
+// may have had no event of the user for long, and the window system ignores a move of the
+// keys stamped before the last one (the other program's, when its box closed).
+void TakeTheKeys(QWidget* window);
+// What TakeTheKeys does (for tests; null: the default).
+void SetKeysTaker(std::function<void(QWidget* window)> taker);
+
 class COpenRequestListener;
 
 // The listening side. The sockets live on a thread of their own, so a request is read and
@@ -160,6 +209,10 @@ class COpenRequestListener;
 class COpenRequestServer : public QObject {
     Q_OBJECT
 public:
+    // What onOpen is told with the path: whether the window of the file is to take the keys
+    // too (every request but a kComeForwardMagic one).
+    using OpenHandler = std::function<void(const std::string& path, bool takeTheKeys)>;
+    explicit COpenRequestServer(OpenHandler onOpen, QObject* parent = nullptr);
     explicit COpenRequestServer(std::function<void(const std::string& path)> onOpen, QObject* parent = nullptr);
     ~COpenRequestServer() override;
 
@@ -192,18 +245,19 @@ private:
         std::string path;
         uint64_t ticket = 0;
         std::function<void()> handled;
+        bool takeTheKeys = true;
     };
     // Listens on socketPath on the listening thread (false once stopped); own: the program's
     // own socket, else the shared one, which is looked after until it can be taken.
     bool ListenAt(const std::string& socketPath, bool own);
     // On the listening thread: queues a confirmed request; its ticket, 0 once stopped.
-    uint64_t Queue(const std::string& path, std::function<void()> handled);
+    uint64_t Queue(const std::string& path, std::function<void()> handled, bool takeTheKeys);
     // On the listening thread: the sender of that request hung up before it was handled.
     void Withdraw(uint64_t ticket);
     // On the user-interface thread: hands the queued requests to onOpen.
     void Deliver();
 
-    std::function<void(const std::string&)> m_onOpen;
+    OpenHandler m_onOpen;
     std::function<bool()> m_canHandleOwnNow;
     QThread* m_thread;
     QObject* m_threadContext;                        // lives on m_thread

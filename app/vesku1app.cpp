@@ -112,7 +112,8 @@ void CVesku1App::ConnectToDesktop() {
     const bool holds = SetDocumentLockFolder(DocumentLockFolderIn(folder));
     SetFileHeldElsewhereHandler(
         [this](int32_t pid, const std::string& path, HeldElsewhereNotice when) { BringForward(pid, path, when); });
-    m_pOpenRequests = std::make_unique<COpenRequestServer>([this](const std::string& path) { OnOpenRequest(path); });
+    m_pOpenRequests = std::make_unique<COpenRequestServer>(
+        COpenRequestServer::OpenHandler([this](const std::string& path, bool keys) { OnOpenRequest(path, keys); }));
     // The program that listens on the shared socket takes the files of later starts (and a
     // program that does not takes that socket over once the one listening has gone); every
     // program listens on its own socket too, where another one asks it to bring forward a
@@ -142,23 +143,27 @@ bool CVesku1App::CanOpenRequestNow() const {
            QApplication::activePopupWidget() == nullptr;
 }
 
-void CVesku1App::OnOpenRequest(const std::string& path) {
-    m_waitingOpens.push_back(path);
+void CVesku1App::OnOpenRequest(const std::string& path, bool takeTheKeys) {
+    m_waitingOpens.push_back({path, takeTheKeys});
     OpenWaitingRequests();
 }
 
 void CVesku1App::OpenWaitingRequests() {
     while (!m_waitingOpens.empty() && CanOpenRequestNow()) {
         // Taken off before it is opened: a box the open shows lets the next request in.
-        const std::string path = m_waitingOpens.front();
+        const WaitingOpen request = m_waitingOpens.front();
         m_waitingOpens.pop_front();
         // A file refused (open in another program, which comes forward instead) leaves this
         // program where it is.
-        if (OpenDocumentFile(path) == nullptr) continue;
+        if (OpenDocumentFile(request.path) == nullptr) continue;
         if (CMDIFrameWnd* main = m_pMainWnd) {
             if (main->isMinimized()) main->showMaximized();
-            main->raise();
-            main->activateWindow();
+            if (request.takeTheKeys) {
+                TakeTheKeys(main);
+            } else {
+                main->raise();
+                main->activateWindow();
+            }
         }
     }
     if (m_waitingOpens.empty()) return;
@@ -173,7 +178,8 @@ void CVesku1App::OpenWaitingRequests() {
 
 void CVesku1App::HandOnOpenRequests() {
     if (m_openRetry) m_openRetry->stop();
-    std::vector<std::string> files(m_waitingOpens.begin(), m_waitingOpens.end());
+    std::vector<std::string> files;
+    for (const WaitingOpen& request : m_waitingOpens) files.push_back(request.path);
     m_waitingOpens.clear();
     if (m_pOpenRequests) {
         const std::vector<std::string> queued = m_pOpenRequests->Stop();
@@ -204,7 +210,10 @@ void CVesku1App::BringForward(int32_t pid, const std::string& path, HeldElsewher
     // window is then forward before the box shows, and the box comes above it; a window
     // raised after it would cover the box where no window manager keeps it on top. The
     // program does not raise it later either: a request not handled in time is withdrawn.
-    // After the box it is not waited for: the keys go to that program whenever it gets to it.
+    // That window is not made to take the keys then: the box takes them next. After the box this
+    // program has taken the keys back for its own window, and that program is asked again,
+    // now for the keys too (not waited for: it takes them whenever it gets to it), so that
+    // its move of the keys comes last.
     if (when == HeldElsewhereNotice::BeforeTheBox) {
         AskToBringForward(socket, path, kBringForwardWaitMs);
         return;

@@ -53,9 +53,11 @@ public:
     void EnableDesktopIntegration(bool on = true) { m_bDesktopIntegration = on; }
     // Start-up handed its file to the program already running (and then ended).
     bool HandedOver() const { return m_bHandedOver; }
-    // A file that a later start asked to open: opened as Sample/Open opens it, once no modal
-    // window and no menu is up, and the main window comes to the front.
-    void OnOpenRequest(const std::string& path);
+    // A file that a later start asked to open, or that another program asks this one to bring
+    // forward: opened as Sample/Open opens it, once no modal window and no menu is up, and the
+    // main window comes to the front; with the keys unless takeTheKeys is false (the program
+    // that asked shows a box above it next, which takes them).
+    void OnOpenRequest(const std::string& path, bool takeTheKeys = true);
     // What is done with a file handed over but not yet opened when the program quits: the
     // program starts another program for it (without one set, it is dropped).
     void SetHandOnProgram(std::function<void(const std::string& path)> start) { m_handOn = std::move(start); }
@@ -132,7 +134,11 @@ private:
     bool m_bDesktopIntegration = false;
     bool m_bHandedOver = false;
     std::unique_ptr<COpenRequestServer> m_pOpenRequests;
-    std::deque<std::string> m_waitingOpens;  // handed over, waiting for a modal window or menu
+    struct WaitingOpen {
+        std::string path;
+        bool takeTheKeys = true;
+    };
+    std::deque<WaitingOpen> m_waitingOpens;  // handed over, waiting for a modal window or menu
     std::unique_ptr<QTimer> m_openRetry;
     std::function<void(const std::string&)> m_handOn;
     std::vector<std::thread> m_bringForward;  // requests to other programs, joined at the end

@@ -108,7 +108,7 @@ TEST_F(AHoldNeverOutlivesItsFile, AFileMadeAfterTheHeldFileWasReplacedOrDeletedO
                 << "the command line's program did not open the file";
             EXPECT_EQ(Holder(target), static_cast<int32_t>(start->processId()));
             End(start);
-            ASSERT_EQ(kill(static_cast<pid_t>(holder->processId()), SIGCONT), 0);
+            ASSERT_TRUE(Continue(holder));
         }
 
         // Handed over to the holder of the old file: it opens the file (nobody else does

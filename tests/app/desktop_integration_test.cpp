@@ -22,9 +22,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/desktopintegration.h"
 #include "app_fixture.h"
+#include "framework/core/tempdir.h"
 #include "res/resource.h"
 #include "tests/common/modal_steps.h"
 #include "tests/common/scoped_env.h"
@@ -545,6 +547,53 @@ TEST_F(DesktopIntegration, AFileHandedOverWhileAModalWindowIsUpOpensOnceItCloses
     Pump();
     EXPECT_EQ(OpenCount(copy), 1);
     EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+// Qt is shown the private temporary folder as the runtime folder while the application object
+// is made, only where it could not take $XDG_RUNTIME_DIR as it is (a folder of the user's own
+// with the mode 0700), and $XDG_RUNTIME_DIR is as it was afterwards.
+TEST_F(DesktopIntegration, QtIsShownThePrivateTemporaryFolderOnlyWhereItCannotTakeTheRuntimeFolder) {
+    ScopedEnv tmp("TMP", QByteArray::fromStdString(Tmp("tmp")));
+    // Put back as it was whatever the cases leave.
+    ScopedEnv runtime("XDG_RUNTIME_DIR", qgetenv("XDG_RUNTIME_DIR"));
+    ASSERT_EQ(mkdir(Tmp("tmp").c_str(), 0700), 0);
+    std::string own = orv::GetTempFolder();
+    ASSERT_FALSE(own.empty());
+    own.pop_back();
+    for (const char* name : {"fine", "open", "closed", "file"}) ASSERT_EQ(mkdir(Tmp(name).c_str(), 0700), 0) << name;
+    ASSERT_EQ(chmod(Tmp("open").c_str(), 0750), 0);
+    ASSERT_EQ(chmod(Tmp("closed").c_str(), 0500), 0);
+    ASSERT_EQ(rmdir(Tmp("file").c_str()), 0);
+    std::ofstream(Tmp("file")) << "x";
+    ASSERT_EQ(symlink(Tmp("fine").c_str(), Tmp("link").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::optional<std::string> runtime;  // nullopt: not set
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"usable", Tmp("fine"), false},
+        {"open to the group", Tmp("open"), true},
+        {"closed to its owner", Tmp("closed"), true},
+        {"a file", Tmp("file"), true},
+        {"a symbolic link", Tmp("link"), true},
+        {"missing", Tmp("missing"), true},
+        {"relative", std::string("run"), true},
+        {"empty", std::string(), true},
+        {"not set", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.runtime) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(*c.runtime));
+        else qunsetenv("XDG_RUNTIME_DIR");
+        {
+            orv::CRuntimeFolderForQt forQt;
+            EXPECT_EQ(forQt.Replaced(), c.replaced);
+            EXPECT_EQ(qgetenv("XDG_RUNTIME_DIR").toStdString(), c.replaced ? own : c.runtime.value_or(""));
+        }
+        EXPECT_EQ(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"), c.runtime.has_value());
+        EXPECT_EQ(qgetenv("XDG_RUNTIME_DIR").toStdString(), c.runtime.value_or(""));
+    }
 }
 
 }  // namespace

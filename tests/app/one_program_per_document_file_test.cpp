@@ -17,7 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <cstring>
 #include <functional>
+#include <thread>
 
 #include "framework/core/docfilelock.h"
 #include "framework/core/doctemplate.h"
@@ -117,7 +120,7 @@ TEST_F(OneProgramPerDocumentFile, ALaterStartOfAFileOpenInAnotherProgramBringsTh
         if (gaveUpOnAStoppedProgram) {
             ASSERT_TRUE(Stop(listener));
             ASSERT_NO_FATAL_FAILURE(StartPastAStoppedProgram(file));
-            ASSERT_EQ(kill(static_cast<pid_t>(listener->processId()), SIGCONT), 0);
+            ASSERT_TRUE(Continue(listener));
         } else {
             m_app->EnableDesktopIntegration();
             ASSERT_TRUE(Start());
@@ -198,8 +201,9 @@ TEST_F(OneProgramPerDocumentFile, AnotherNameOfAnOpenFileIsTheDocumentAlreadyOpe
 
 // Another program that holds a file, made by the test in a child process: it takes the hold
 // and listens on its own socket, where it takes every request to bring the file forward
-// and, when it answers, tells the test it has brought its window forward a moment later and
-// only then says it is done; when it is stopped it never answers.
+// and, when it answers, tells the test it has brought its window forward a moment later (and
+// whether it was asked to take the keys too) and only then says it is done; when it is
+// stopped it never answers.
 class HeldByAnotherProgram {
 public:
     HeldByAnotherProgram(const std::string& runtime, const std::string& file, bool answers) {
@@ -228,10 +232,13 @@ public:
     bool Ready() const { return m_ready; }
     pid_t Pid() const { return m_pid; }
     // Whether it has said by now that its window came forward.
-    bool CameForward() {
+    bool CameForward() { return !Requests().empty(); }
+    // The requests it answered by now, oldest first: 'F' to come forward without the keys,
+    // 'K' to come forward with them.
+    const std::string& Requests() {
         char byte = 0;
-        while (read(m_report[0], &byte, 1) == 1) m_cameForward = true;
-        return m_cameForward;
+        while (read(m_report[0], &byte, 1) == 1) m_requests += byte;
+        return m_requests;
     }
 
 private:
@@ -255,6 +262,9 @@ private:
             unsigned char header[8];
             if (recv(c, header, sizeof header, MSG_WAITALL) != 8) continue;
             const uint32_t size = header[4] | (header[5] << 8) | (header[6] << 16) | (uint32_t(header[7]) << 24);
+            const char kind = std::memcmp(header, orv::kComeForwardMagic, 4) == 0  ? 'F'
+                              : std::memcmp(header, orv::kOpenRequestMagic, 4) == 0 ? 'K'
+                                                                                    : '?';
             std::string asked(size, '\0');
             char confirm = 0;
             if (recv(c, asked.data(), size, MSG_WAITALL) != static_cast<ssize_t>(size) ||
@@ -263,7 +273,7 @@ private:
             // Stopped: the connection stays, unanswered.
             if (!answers) continue;
             usleep(200 * 1000);
-            if (write(report, "f", 1) != 1) _exit(7);
+            if (write(report, &kind, 1) != 1) _exit(7);
             send(c, &orv::kOpenRequestDone, 1, MSG_NOSIGNAL);
             close(c);
         }
@@ -272,7 +282,7 @@ private:
     pid_t m_pid = -1;
     int m_report[2] = {-1, -1};
     bool m_ready = false;
-    bool m_cameForward = false;
+    std::string m_requests;
 };
 
 class TheRefusalBoxStaysAboveTheHolder : public DesktopProgramTest {};
@@ -305,6 +315,72 @@ TEST_F(TheRefusalBoxStaysAboveTheHolder, TheHolderCameForwardBeforeTheBoxShows) 
             EXPECT_TRUE(forwardAtBox) << "the box showed before the holder's window came forward";
         }
     }
+}
+
+// Without a window manager the keys go only where a program moves them, and the window system
+// ignores a move stamped before the last one: the holder, asked before the box, only comes
+// forward (the box then takes the keys), and is asked for the keys once the box is answered
+// and this program has taken them back for its own window.
+TEST_F(TheRefusalBoxStaysAboveTheHolder, TheHolderIsAskedForTheKeysOnlyOnceTheBoxIsAnswered) {
+    m_app->EnableDesktopIntegration();
+    ASSERT_TRUE(Start());
+    const std::string file = SampleCopy("held.smp");
+    HeldByAnotherProgram holder(m_runtime, file, true);
+    ASSERT_TRUE(holder.Ready());
+    std::string askedAtBox;
+    orv::SetMessageBoxHandler([&](const std::string&, const std::string&, unsigned) {
+        askedAtBox = holder.Requests();
+        return orv::IDOK;
+    });
+    OpenWithFileOpen(file);
+    orv::SetMessageBoxHandler(nullptr);
+    m_boxes = std::make_unique<orv::MessageBoxRecorder>();
+    EXPECT_EQ(askedAtBox, "F") << "before the box the holder is to come forward without the keys";
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return holder.Requests().size() >= 2; }, 10000));
+    EXPECT_EQ(holder.Requests(), "FK") << "once the box is answered the holder is to take the keys";
+}
+
+// The other side: a program asked to bring a file forward gives its window the keys, unless
+// the program that asks shows a box above it next; a file handed over by a later start comes
+// with the keys too.
+TEST_F(TheRefusalBoxStaysAboveTheHolder, TheProgramAskedTakesTheKeysOnlyWhenNoBoxFollows) {
+    std::vector<QWidget*> tookTheKeys;
+    orv::SetKeysTaker([&](QWidget* w) { tookTheKeys.push_back(w); });
+    struct ResetTaker {
+        ~ResetTaker() { orv::SetKeysTaker(nullptr); }
+    } reset;
+    ASSERT_NO_FATAL_FAILURE(StartListening());
+    const std::string file = SampleCopy("mine.smp"), other = SampleCopy("other.smp");
+    OpenWithFileOpen(file);
+    OpenWithFileOpen(other);
+    ASSERT_EQ(ActivePath(), other);
+    tookTheKeys.clear();
+    const std::string own = orv::OwnOpenRequestSocketPath(m_runtime, QCoreApplication::applicationPid());
+    // The senders wait for this program's answer, which its events give.
+    const auto ask = [&](const std::function<bool()>& send) {
+        std::atomic<int> result{-1};
+        std::thread sender([&] { result = send() ? 1 : 0; });
+        orv_test::PumpUntil([&] { return result.load() >= 0; }, 15000);
+        sender.join();
+        return result.load() == 1;
+    };
+
+    EXPECT_TRUE(ask([&] { return orv::AskToBringForward(own, file, 10000); }));
+    EXPECT_EQ(ActivePath(), file) << "the window of the file did not come forward";
+    EXPECT_TRUE(tookTheKeys.empty()) << "the window took the keys from the box that follows";
+
+    OpenWithFileOpen(other);
+    EXPECT_TRUE(ask([&] { return orv::SendOpenRequest(own, file, 10000); }));
+    Pump();
+    EXPECT_EQ(ActivePath(), file);
+    EXPECT_EQ(tookTheKeys, std::vector<QWidget*>{Frame()}) << "asked after the box, the window did not take the keys";
+
+    tookTheKeys.clear();
+    OpenWithFileOpen(other);
+    EXPECT_TRUE(HandsOver("later", file));
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return ActivePath() == file; }, 15000));
+    EXPECT_EQ(tookTheKeys, std::vector<QWidget*>{Frame()}) << "a later start's file came without the keys";
+    EXPECT_TRUE(m_boxes->Texts().empty());
 }
 
 class AHandedOverFileIsNeverLost : public DesktopProgramTest {
@@ -375,6 +451,21 @@ TEST_F(AHandedOverFileIsNeverLost, ARequestTakenAsTheProgramEndsIsHandedOnAndLat
     EXPECT_EQ(third->state(), QProcess::Running);
     Pump();
     EXPECT_EQ(m_handedOn.size(), 1u);
+}
+
+// The hand-on at the end starts the real program for the file, which hands it to the program
+// listening (here this one): that program opens the very file, though its name is not UTF-8.
+TEST_F(AHandedOverFileIsNeverLost, AFileHandedOnKeepsTheBytesOfItsName) {
+    // The fixture's names go through QString: the copy gets its name from the system's call.
+    const std::string file = Tmp("handed") + "\xff.smp";
+    ASSERT_EQ(std::rename(SampleCopy("handed.smp").c_str(), file.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(StartListening());
+    // The program started for the file finds this one through the test's runtime folder.
+    orv_test::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    ASSERT_TRUE(orv::StartDetachedProgram(ORV_VESKU1_PROGRAM, file));
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return OpenCount(file) == 1; }, 30000))
+        << (m_boxes->Texts().empty() ? std::string("nothing opened") : m_boxes->Texts().front());
+    EXPECT_TRUE(m_boxes->Texts().empty());
 }
 
 class RefusedPathsNameTheFile : public DesktopProgramTest {};
@@ -509,6 +600,45 @@ TEST_F(RefusedPathsNameTheFile, ARuntimeFolderTheProgramsCannotMeetInIsNamedOnce
         // Said once: opening a file says nothing more.
         OpenWithFileOpen(SampleCopy(std::string(c.name) + ".smp"));
         EXPECT_TRUE(m_boxes->Texts().empty());
+    }
+}
+
+// Qt looks into the runtime folder as the program starts, and makes one of its own
+// ("runtime-<user>" in $TMPDIR, or $XDG_RUNTIME_DIR itself when missing) where it cannot take
+// $XDG_RUNTIME_DIR: the program shows it its private temporary folder instead, so nothing is
+// written elsewhere, and meets the other programs there as before.
+TEST_F(RefusedPathsNameTheFile, QtMakesNoRuntimeFolderOfItsOwn) {
+    const std::string tmp = PrivateFolder("tmp"), tmpdir = PrivateFolder("tmpdir");
+    const std::string privateFolder = tmp + "/vesku1-" + std::to_string(geteuid());
+    const std::string open = PrivateFolder("open"), missing = Tmp("missing");
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        const char* runtime;  // nullptr: not set
+    };
+    for (const Case c : {Case{"open to others", open.c_str()}, Case{"missing", missing.c_str()}, Case{"not set", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = orv_test::SecondStartEnvironment(c.runtime != nullptr ? c.runtime : "", Tmp("data"),
+                                                                   Tmp("config"), Tmp("home"));
+        if (c.runtime == nullptr) env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMP", QString::fromStdString(tmp));
+        env.insert("TMPDIR", QString::fromStdString(tmpdir));
+        auto* p = new QProcess();
+        m_programs.emplace_back(p);
+        p->setProcessEnvironment(env);
+        p->start(ORV_VESKU1_PROGRAM, {});
+        ASSERT_TRUE(p->waitForStarted(10000));
+        // It listens on its own socket in its private temporary folder: the application
+        // object has long been made.
+        const std::string own = orv::OwnOpenRequestSocketPath(privateFolder, p->processId());
+        EXPECT_TRUE(orv_test::PumpUntil([&] { return orv::IsPrivateSocket(own); }, 30000))
+            << "the program does not meet the others in its private temporary folder";
+        std::vector<std::string> made;
+        for (const auto& entry : std::filesystem::directory_iterator(tmpdir)) made.push_back(entry.path().string());
+        EXPECT_TRUE(made.empty()) << made.front();
+        struct stat st {};
+        EXPECT_NE(lstat(missing.c_str(), &st), 0) << "the missing runtime folder was made";
+        End(p);
     }
 }
 

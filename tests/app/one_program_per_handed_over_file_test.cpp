@@ -101,7 +101,7 @@ TEST_F(OneProgramPerHandedOverFile, AStoppedProgramNeitherKeepsASecondStartWaiti
     const std::string later = SampleCopy("c.smp");
     OpenWatch watch({file, later});
     ASSERT_TRUE(watch.Watching());
-    ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
+    ASSERT_TRUE(Continue(first));
     EXPECT_TRUE(HandsOver("third", later));
     EXPECT_TRUE(orv_test::PumpUntil([&] { return watch.Opened(later); }, 10000));
     EXPECT_FALSE(watch.Opened(file)) << "the stopped program, continued, opened the file too";

@@ -24,6 +24,7 @@
 #include "framework/ui/filedialogs.h"
 #include "open_watch.h"
 #include "res/resource.h"
+#include "tests/common/program_signal.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/test_files.h"
 
@@ -178,7 +179,7 @@ protected:
     // signal may still answer a connection meanwhile.
     static bool Stop(QProcess* p) {
         const auto pid = static_cast<pid_t>(p->processId());
-        if (kill(pid, SIGSTOP) != 0) return false;
+        if (!orv_test::SignalProgram(*p, SIGSTOP)) return false;
         QElapsedTimer waited;
         waited.start();
         while (!EveryThreadStopped(pid)) {
@@ -187,10 +188,12 @@ protected:
         }
         return true;
     }
+    // Continues the program after Stop: false when it has ended meanwhile.
+    static bool Continue(QProcess* p) { return orv_test::SignalProgram(*p, SIGCONT); }
     // Ends the program (continued first if it was stopped) and waits for it.
     static void End(QProcess* p) {
         if (p->state() == QProcess::NotRunning) return;
-        kill(static_cast<pid_t>(p->processId()), SIGCONT);
+        Continue(p);
         p->kill();
         p->waitForFinished(10000);
     }

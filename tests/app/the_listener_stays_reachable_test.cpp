@@ -161,7 +161,7 @@ TEST_F(TheListenerStaysReachable, AStoppedProgramWithAFullQueueKeepsItsSocket) {
 
     // The first program goes on and is reached by a third start, whose file it opens.
     CloseAll(queued);
-    ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
+    ASSERT_TRUE(Continue(first));
     const std::string later = SampleCopy("c.smp");
     HandedOver("third", later);
     Pump();
@@ -282,6 +282,8 @@ TEST_F(TheListenerStaysReachable, AFailedAcceptDoesNotEndTheListening) {
     QProcess* first = StartProgram("first", m_runtime, {});
     ASSERT_TRUE(SomeoneListens());
     const auto pid = static_cast<pid_t>(first->processId());
+    // A program that has ended has the id 0, which prlimit takes for this test's own process.
+    ASSERT_GT(pid, 0) << "the program ended";
 
     // The program's limit of open files falls to a few more than it holds, so that its
     // accept fails after a few connections (as it would once anything of the program holds
