@@ -6,16 +6,21 @@
 // it. The RunSetTsan cases race a cancel and a close against the set's worker; they are
 // deterministic and meant to stay clean under the thread sanitizer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
 #include "framework/core/msgbox.h"
 #include "serialrun_fixture.h"
+#include "tests/common/as_another_user.h"
+#include "tests/common/test_files.h"
 #include "simul/runset.h"
 
 namespace {
@@ -343,3 +348,39 @@ TEST_F(RunSetTsan, CloseWhileAValueRuns) {
 }
 
 }  // namespace
+
+// A run set outside the program's windows (the run's own host) writes each value's file as
+// the program does: a value's file that its user may not write stops the set before the value
+// changes anything, naming the file, and the file keeps its bytes. Root writes any file, so
+// the set runs as an ordinary user where the test runs as root.
+using AReadOnlyFileIsNeverReplaced = RunSetFixture;
+
+TEST_F(AReadOnlyFileIsNeverReplaced, ARunSetStopsAtAReadOnlyValueFile) {
+    // The first value's file from an earlier set.
+    const std::string file = FileOf(1, 0.1);
+    std::ofstream(file, std::ios::binary) << "an earlier set's value";
+    // The user's folder, and the first value's file in it the user's and read-only.
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    if (getuid() == 0) {
+        ASSERT_EQ(chown(dir.c_str(), orv_test::AnotherUserId(), orv_test::AnotherUserId()), 0);
+        ASSERT_EQ(chown(file.c_str(), orv_test::AnotherUserId(), orv_test::AnotherUserId()), 0);
+    }
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    const std::string before = orv_test::ReadFile(file);
+    // The study as it was: its name and its modified mark.
+    const std::string study = path + (doc.IsModified() ? " modified" : "");
+    const std::string said = orv_test::AsAnotherUser([this] {
+        ScriptedRun run(doc, host);
+        CRunSet set(doc, run);
+        set.Start(Panel(1), Settings(1, 0.1, 0.3, 0.1));
+        Drive(set, run);
+        std::string out;
+        for (const std::string& m : host.messages) out += m + "\n";
+        return out + doc.GetPathName() + (doc.IsModified() ? " modified" : "") + ", optimiser runs " +
+               std::to_string(run.optimiserCalls);
+    });
+    std::string refusal(CDocument::kMsgReadOnly);
+    refusal.replace(refusal.find("%1"), 2, file);
+    EXPECT_EQ(said, refusal + "\n" + study + ", optimiser runs 0");
+    EXPECT_TRUE(orv_test::ReadFile(file) == before) << "the value's file was written";
+}
