@@ -1,9 +1,11 @@
 // An import reads what the file holds, through the real commands: a UTF-8 byte-order mark at
 // the start of the file is no part of its first field (Sample/Import of a tab-delimited and of
 // a fixed-width file, Edit/Add Trait/From Table into the example, Edit/Add Trait/From Text
-// File), with and without a names line; a UTF-16 file is refused before any panel on every
-// route; and an empty field of a marker or text column is a missing value, also when the
-// column has a missing-value text of its own.
+// File), with and without a names line; a UTF-16 file (with or without its byte-order mark)
+// and a file with NUL bytes are refused before any panel on every route; a fixed-width UTF-8
+// table is cut in the characters the Column Adjustment dialog shows; and an empty field of a
+// marker or text column is a missing value, also when the column has a missing-value text of
+// its own.
 #include <QPointer>
 
 #include "framework/core/missing.h"
