@@ -35,6 +35,7 @@
 #include "simul/markersetdoc.h"
 #include "simul/markersetrun.h"
 #include "simul/simuldoc.h"
+#include "tests/app/file_dialog_questions.h"
 #include "tests/common/as_another_user.h"
 #include "tests/common/modal_steps.h"
 #include "tests/common/scoped_env.h"
@@ -74,26 +75,7 @@ std::set<std::string> NamesIn(const std::string& folder) {
     return names;
 }
 
-// Qt's own questions of its file dialog (its QMessageBox, not the program's boxes): recorded
-// and answered Yes.
-class FileDialogQuestions {
-public:
-    FileDialogQuestions() {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) return;
-            texts.push_back(box->text().toStdString());
-            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
-            else box->reject();
-        });
-        m_timer.start();
-    }
-    std::vector<std::string> texts;
-
-private:
-    QTimer m_timer;
-};
+using orv_apptest::FileDialogQuestions;
 
 class AReadOnlyFileIsNeverReplaced : public orv_simtest::RunSetWindowTest {
 protected:
@@ -336,7 +318,7 @@ TEST_F(AReadOnlyFileIsNeverReplaced, EverySaveRefusesItBeforeWritingAnything) {
         doc->SetModifiedFlag(true);
         cases.push_back({"the Save As dialog", file, doc,
                          [this, file] {
-                             FileDialogQuestions questions;
+                             FileDialogQuestions questions(QMessageBox::Yes);
                              bool stillOpen = false;
                              orv_test::ModalSteps steps({{"", [&](QWidget* dlg) {
                                                               auto* files = qobject_cast<QFileDialog*>(dlg);

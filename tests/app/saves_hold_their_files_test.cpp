@@ -31,6 +31,7 @@
 #include "program_pair_fixture.h"
 #include "res/resource.h"
 #include "serial/ui/pedigreestructdlg.h"
+#include "tests/app/file_dialog_questions.h"
 #include "tests/common/modal_steps.h"
 #include "tests/sample/smp_fixture.h"
 #include "tests/simul/ui/runset_fixture.h"
@@ -400,27 +401,7 @@ TEST_F(SaveAsNeverTakesAHeldFile, AFileMadeAtTheNameWhileTheSaveWritesIsKept) {
     EXPECT_EQ(other->state(), QProcess::Running);
 }
 
-// Qt's own questions of its file dialog (its QMessageBox, not the program's boxes): recorded
-// and answered with answer.
-class FileDialogQuestions {
-public:
-    FileDialogQuestions() {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) return;
-            texts.push_back(box->text().toStdString());
-            if (QAbstractButton* button = box->button(answer)) button->click();
-            else box->reject();
-        });
-        m_timer.start();
-    }
-    QMessageBox::StandardButton answer = QMessageBox::No;
-    std::vector<std::string> texts;
-
-private:
-    QTimer m_timer;
-};
+using orv_apptest::FileDialogQuestions;
 
 // With the real file dialog, a file open in another program or another window is refused
 // when the user accepts its name, instead of the dialog's "already exists" question, and the
