@@ -28,20 +28,8 @@ namespace {
 using namespace orv;
 using namespace orv_simtest;
 
-class AMarkerSetRunsTheHeldModel : public SimWindowTest {
+class AMarkerSetRunsTheHeldModel : public SimWindowModelRunTest {
 protected:
-    void SetUp() override {
-        SimWindowTest::SetUp();
-        // The sample window's run reports its end to the window on this thread.
-        static QtUiDispatcher* dispatcher = new QtUiDispatcher();
-        SetUiDispatcher(dispatcher);
-    }
-    void TearDown() override {
-        orv_test::PumpUntil([] { return g_bOptimBusy.load() == 0; }, 20000);
-        orv_apptest::Pump();
-        SimWindowTest::TearDown();
-        SetUiDispatcher(nullptr);
-    }
     static void Activate(CView* pane) {
         CMDIChildWnd* frame = pane->GetParentFrame();
         frame->MDIActivate();

@@ -52,20 +52,8 @@ struct Fit {
     double theta = 0.0, q1 = 0.0, lnL = 0.0;
 };
 
-class SerialLinkageEstimates : public SimWindowTest {
+class SerialLinkageEstimates : public SimWindowModelRunTest {
 protected:
-    void SetUp() override {
-        SimWindowTest::SetUp();
-        // The sample window's linkage run reports its end to the window on this thread.
-        static QtUiDispatcher* dispatcher = new QtUiDispatcher();
-        SetUiDispatcher(dispatcher);
-    }
-    void TearDown() override {
-        orv_test::PumpUntil([] { return g_bOptimBusy.load() == 0; }, 20000);
-        orv_apptest::Pump();
-        SimWindowTest::TearDown();
-        SetUiDispatcher(nullptr);
-    }
     // A copy of the example sample opened and its marker set made by Analysis/Serial Analysis.
     CMarkerSetDoc* OpenCopiedMarkerSet(CVesku1Doc*& sample) {
         const std::string copy = orv_test::ExampleCopy("markers.smp");

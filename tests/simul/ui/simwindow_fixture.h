@@ -12,6 +12,8 @@
 #include "app/simulview.h"
 #include "framework/ui/mdi.h"
 #include "framework/ui/modalrunner.h"
+#include "framework/ui/services.h"
+#include "optim/runprotocol.h"
 #include "res/resource.h"
 #include "serial/records.h"
 #include "simul/serialrun.h"
@@ -111,6 +113,23 @@ protected:
         const QImage image = w->grab().toImage();
         ASSERT_FALSE(image.isNull());
         ASSERT_TRUE(image.save(QString(ORV_TEST_ARTIFACT_DIR) + "/" + name));
+    }
+};
+
+// A Simulation window test whose sample windows run models: their runs report their end to
+// the window on this thread, and a run still going at the end is waited for.
+class SimWindowModelRunTest : public SimWindowTest {
+protected:
+    void SetUp() override {
+        SimWindowTest::SetUp();
+        static QtUiDispatcher* dispatcher = new QtUiDispatcher();
+        SetUiDispatcher(dispatcher);
+    }
+    void TearDown() override {
+        orv_test::PumpUntil([] { return g_bOptimBusy.load() == 0; }, 20000);
+        orv_apptest::Pump();
+        SimWindowTest::TearDown();
+        SetUiDispatcher(nullptr);
     }
 };
 
