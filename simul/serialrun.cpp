@@ -569,12 +569,7 @@ int CSerialRun::SaveWithBackup() {
             // The backup's second name changed the status time of the file, which is
             // otherwise as this document knew it: its next save is not to take it for
             // someone else's.
-            host.Send([this, &path] {
-                const FileStamp known = doc.KnownFileStamp(path), now = StampOfFile(path);
-                if (known.exists && now.exists && known.device == now.device && known.inode == now.inode &&
-                    known.size == now.size && known.mtimeNs == now.mtimeNs)
-                    doc.RememberFileStamp(path, now);
-            });
+            host.Send([this, &path] { doc.RememberFileAfterBackup(path); });
         }
         // The run goes on; the user learns that its results are not on disk.
         MessageOnce(CDocument::kMsgFailedToSave);

@@ -250,12 +250,7 @@ bool CDocument::OnSaveDocument(const std::string& path, const SaveOptions& optio
     if (written.err != 0) {
         // A backup made as a second name of the file changed only its status time: the file
         // is still as this document knew it.
-        if (options.beforeRename) {
-            const FileStamp known = KnownFileStamp(path), now = StampOfFile(path);
-            if (known.exists && now.exists && known.device == now.device && known.inode == now.inode &&
-                known.size == now.size && known.mtimeNs == now.mtimeNs)
-                RememberFileStamp(path, now);
-        }
+        if (options.beforeRename) RememberFileAfterBackup(path);
         std::string message = FileErrorMessage(written.err, true, path);
         // A symbolic link is kept and the file it names written; one whose file cannot be
         // made there is named with that file.
@@ -285,6 +280,13 @@ void CDocument::RememberWrittenFile(const std::string& path, int fd) {
     // The write put a new file in the old one's place: the document holds that one now, the
     // very file written (another tool may have put yet another file at the name since).
     if (m_fileLock.Identity().known && FullPath(path) == m_strPathName) m_fileLock.Take(fd);
+}
+
+void CDocument::RememberFileAfterBackup(const std::string& path) {
+    const FileStamp known = KnownFileStamp(path), now = StampOfFile(path);
+    if (known.exists && now.exists && known.device == now.device && known.inode == now.inode &&
+        known.size == now.size && known.mtimeNs == now.mtimeNs)
+        RememberFileStamp(path, now);
 }
 
 FileStamp CDocument::KnownFileStamp(const std::string& path) const {

@@ -156,6 +156,10 @@ public:
     void RememberWrittenFile(const std::string& path, int fd);
     // The stamp remembered for path (exists false when none).
     FileStamp KnownFileStamp(const std::string& path) const;
+    // After a backup was made as a second name of the file at path and the save then failed:
+    // the link changed only the file's status time, so a file otherwise as this document knew
+    // it is remembered as it is now (its next save is not to take it for someone else's).
+    void RememberFileAfterBackup(const std::string& path);
     // Holds the file at the document's path name after a save gave the document that name
     // (Save As, a run's new file): the file the document last wrote there, found by its
     // stamp's device and inode. When another file has taken the name since, the document
