@@ -10,12 +10,14 @@
 // - the model-based window on three families typed for a trait and a marker: the marker's
 //   allele frequency held at 0.3 stays 0.3 while the recombination fraction is estimated.
 // The clicks go to the main window at the point of the panel's cells, as a user's do.
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 #include <array>
 #include <cmath>
 #include <functional>
 
+#include "framework/core/cmdtarget.h"
 #include "framework/core/missing.h"
 #include "linkage_fixture.h"
 #include "models/ui/markerslinkagedlg.h"
@@ -198,7 +200,11 @@ protected:
     }
     orv::CMarkersLinkageDlg* OpenMarkers(orv::CVesku1Doc* doc) {
         const size_t before = doc->childWindows.size();
-        ViewOf(doc)->OnCmdMsg(orv::res::ID_LINKAGE_MARKERS, orv::CN_COMMAND, nullptr, nullptr);
+        // The menu's command, as the main window routes it to the sample's active view and
+        // refuses it where its update handler disables it.
+        ViewOf(doc)->GetParentFrame()->MDIActivate();
+        Pump();
+        if (!orv::ExecuteCommand(Frame(), orv::res::ID_LINKAGE_MARKERS)) return nullptr;
         Pump();
         if (doc->childWindows.size() == before) return nullptr;
         auto* w = dynamic_cast<orv::CLinkChild*>(doc->childWindows.back());
@@ -224,7 +230,11 @@ protected:
     Fit RunToEnd(orv::CLinkageModelDlg& dlg, size_t otherSlot) {
         Fit fit;
         m_boxes->Clear();
-        dlg.SendCommand(kRun);
+        // A click on the shown Run button.
+        auto* run = dlg.findChild<QPushButton*>(QString::number(kRun));
+        EXPECT_TRUE(run != nullptr && run->isVisible() && run->isEnabled());
+        if (run == nullptr) return fit;
+        QTest::mouseClick(run, Qt::LeftButton);
         EXPECT_TRUE(WaitForRunEnd(dlg));
         Pump();
         EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{kFinished});

@@ -20,6 +20,17 @@ inline std::string SourcePath(const std::string& relative) {
     return std::string(root != nullptr && *root != '\0' ? root : "../..") + "/" + relative;
 }
 
+// ASCII text as UTF-16 ("Unicode Text" of spreadsheet programs), little- or big-endian,
+// with its byte-order mark or without one (as some tools write it).
+inline std::string Utf16Text(const std::string& ascii, bool bigEndian, bool withMark) {
+    std::string out = !withMark ? std::string() : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        out += bigEndian ? '\0' : c;
+        out += bigEndian ? c : '\0';
+    }
+    return out;
+}
+
 // A file in the test's temporary folder ($TMP, else /tmp).
 inline std::string TmpPath(const std::string& name) {
     const char* tmp = std::getenv("TMP");

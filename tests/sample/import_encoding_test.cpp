@@ -13,6 +13,7 @@
 #include "import_kit.h"
 #include "sample/import_fields.h"
 #include "sample/mystraction.h"
+#include "tests/common/test_files.h"
 
 namespace orv {
 namespace {
@@ -106,14 +107,7 @@ TEST(ImportReadsWhatTheFileHolds, TheReaderDecidesTheEncodingOnceForTheFile) {
 // with a stray NUL byte: refused before anything is read, with the file named and the
 // caller's caption; the session keeps what it had.
 TEST(ImportReadsWhatTheFileHolds, AFileWithNulBytesIsRefused) {
-    auto utf16 = [](const std::string& text, bool bigEndian) {
-        std::string out;
-        for (char c : text) {
-            out += bigEndian ? '\0' : c;
-            out += bigEndian ? c : '\0';
-        }
-        return out;
-    };
+    auto utf16 = [](const std::string& text, bool bigEndian) { return orv_test::Utf16Text(text, bigEndian, false); };
     const std::string table = "Ped\tId\tWert\r\nP1\t1\t11.5\r\nP1\t2\t22.0\r\n";
     // Two CJK letters, whose UTF-16 form holds no NUL, then a tab, a digit and the line end.
     const std::string names = std::string("\x2D\x4E\x87\x65\t\0" "1\0\r\0\n\0", 12);

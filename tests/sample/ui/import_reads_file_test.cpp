@@ -14,6 +14,7 @@
 #include "import_ui_fixture.h"
 #include "res/resource.h"
 #include "sample/import_session.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -195,14 +196,7 @@ TEST_F(ImportReadsWhatTheFileHolds, AddTraitFromTextFileWithAByteOrderMark) {
 
 // The text in UTF-16 ("Unicode Text" of spreadsheet programs), little- or big-endian, with
 // its byte-order mark.
-std::string Utf16(const std::string& text, bool bigEndian) {
-    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char c : text) {
-        out += bigEndian ? '\0' : c;
-        out += bigEndian ? c : '\0';
-    }
-    return out;
-}
+std::string Utf16(const std::string& text, bool bigEndian) { return orv_test::Utf16Text(text, bigEndian, true); }
 
 // A UTF-16 file is refused on every route that imports a text file, before the column panel
 // or the layout dialog: one message names the file and says to save it as UTF-8 or plain
@@ -353,14 +347,7 @@ TEST_F(ImportReadsWhatTheFileHolds, AFileWithNulBytesIsRefusedBeforeThePanel) {
         {"Edit/Add Trait/From Text File", orv::res::ID_ADD_TRAIT_FROM_TEXT, true, "P01\t1\t5\r\nP01\t2\t6\r\n",
          "vesku1"},
     };
-    auto utf16 = [](const std::string& text, bool bigEndian) {
-        std::string out;
-        for (char c : text) {
-            out += bigEndian ? '\0' : c;
-            out += bigEndian ? c : '\0';
-        }
-        return out;
-    };
+    auto utf16 = [](const std::string& text, bool bigEndian) { return orv_test::Utf16Text(text, bigEndian, false); };
     enum Form { kLittle, kBig, kMarked, kStrayNul };
     int n = 0;
     for (const Route& r : routes)

@@ -30,18 +30,6 @@ using namespace orv_simtest;
 
 class AMarkerSetRunsTheHeldModel : public SimWindowModelRunTest {
 protected:
-    static void Activate(CView* pane) {
-        CMDIChildWnd* frame = pane->GetParentFrame();
-        frame->MDIActivate();
-        frame->SetActiveView(pane);
-    }
-    // The command as the menu sends it (refused when its update handler disables it).
-    bool Menu(CView* pane, uint32_t id) {
-        Activate(pane);
-        const bool ran = ExecuteCommand(Frame(), id);
-        orv_apptest::Pump();
-        return ran;
-    }
     // Analysis/Segregation/Conventional of the document's window, with p typed as 0 and
     // fixed by a click on its symbol (a row whose menu has one item is fixed at once).
     CChildButton* OpenNullModel(CVesku1Doc* doc, CView* pane) {

@@ -68,18 +68,6 @@ protected:
         EXPECT_EQ(sets.size(), 1u);
         return sets.size() == 1 ? dynamic_cast<CMarkerSetDoc*>(sets[0]) : nullptr;
     }
-    static void Activate(CView* pane) {
-        CMDIChildWnd* frame = pane->GetParentFrame();
-        frame->MDIActivate();
-        frame->SetActiveView(pane);
-    }
-    // The command as the menu sends it (refused when its update handler disables it).
-    bool Menu(CView* pane, uint32_t id) {
-        Activate(pane);
-        const bool ran = ExecuteCommand(Frame(), id);
-        orv_apptest::Pump();
-        return ran;
-    }
     template <class W>
     static W* NewWindow(CVesku1Doc* doc, size_t before) {
         if (doc->childWindows.size() != before + 1) return nullptr;

@@ -131,6 +131,18 @@ protected:
         SimWindowTest::TearDown();
         SetUiDispatcher(nullptr);
     }
+    static void Activate(CView* pane) {
+        CMDIChildWnd* frame = pane->GetParentFrame();
+        frame->MDIActivate();
+        frame->SetActiveView(pane);
+    }
+    // The command as the menu sends it (refused when its update handler disables it).
+    bool Menu(CView* pane, uint32_t id) {
+        Activate(pane);
+        const bool ran = ExecuteCommand(Frame(), id);
+        orv_apptest::Pump();
+        return ran;
+    }
 };
 
 }  // namespace orv_simtest
