@@ -208,8 +208,10 @@ int RemoveLeftoverTemporaries(const std::string& target) {
     return removed;
 }
 
-AtomicWriteResult WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                                      const AtomicWriteOptions& options) {
+namespace {
+
+AtomicWriteResult WriteBytesAtomically(const std::string& path, const uint8_t* data, size_t size,
+                                       const AtomicWriteOptions& options) {
     AtomicWriteResult r;
     r.err = FollowNameLinks(path, r.target);
     if (r.err != 0) return r;
@@ -239,7 +241,7 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, const std::vector
     r.err = CreateTemporary(TemporaryStem(target), fd, kept, temp);
     if (r.err != 0) return r;
 
-    int err = WriteAll(fd, bytes.data(), bytes.size());
+    int err = WriteAll(fd, data, size);
     if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
@@ -262,6 +264,29 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, const std::vector
     r.stamp = StampOfDescriptor(kept);
     r.written = kept;
     return r;
+}
+
+}  // namespace
+
+AtomicWriteResult WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                                      const AtomicWriteOptions& options) {
+    return WriteBytesAtomically(path, bytes.data(), bytes.size(), options);
+}
+
+int WriteUserFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::string target;
+    if (const int err = FollowNameLinks(path, target); err != 0) return err;
+    // A read-only file is kept as it is: the rename would replace it wherever its folder may
+    // be written, which is not what the mark asks. (The user's own permission, as opening
+    // the file for writing would find it: root may write any file.)
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return errno == EROFS ? EROFS : EACCES;
+    AtomicWriteResult r = WriteBytesAtomically(path, data, size, AtomicWriteOptions());
+    if (r.written >= 0) ::close(r.written);
+    return r.err;
 }
 
 int MakeBackupOf(const std::string& file, const std::string& backup) {

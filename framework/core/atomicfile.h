@@ -50,6 +50,21 @@ struct AtomicWriteResult {
 AtomicWriteResult WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
                                       const AtomicWriteOptions& options = AtomicWriteOptions());
 
+// Writes a file at a name the user chose or beside the user's files (an export, a report, the
+// input of an outside program in the user's folder) the way a document is saved: through a
+// temporary file and a rename, so a write that fails leaves the old file whole and a reader
+// never sees half a file. Nothing is opened at the name itself, so nothing waits on a pipe.
+// Returns 0 or the failure: EISDIR for a folder, ENODEV for a FIFO, a socket or a device,
+// EACCES (EROFS on a read-only file system) for a file its user may not write, which is not
+// replaced even where its folder would allow the rename; else as WriteFileAtomically.
+int WriteUserFile(const std::string& path, const uint8_t* data, size_t size);
+inline int WriteUserFile(const std::string& path, const std::string& bytes) {
+    return WriteUserFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+inline int WriteUserFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return WriteUserFile(path, bytes.data(), bytes.size());
+}
+
 // The file a write of path puts its bytes in: path with the symbolic links of its last part
 // followed one by one, whether or not the last one names an existing file. 0, or ELOOP for a
 // chain of links that does not end.

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "framework/core/atomicfile.h"
+#include "framework/core/doctemplate.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/regularfile.h"
 
@@ -85,6 +86,13 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, FileStam
 }
 
 }  // namespace
+
+std::string FileSaveErrorMessage(int err, const std::string& path) {
+    if (err == EACCES || err == EROFS) {
+        if (std::string readOnly = ReadOnlyFileRefusal(path); !readOnly.empty()) return readOnly;
+    }
+    return FileErrorMessage(err, true, path);
+}
 
 std::string FileTitle(const std::string& path) {
     size_t slash = path.find_last_of('/');

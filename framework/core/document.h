@@ -254,6 +254,10 @@ private:
 // messages naming it; empty when it names a regular file this program may read.
 std::string UnopenableDocumentMessage(const std::string& path);
 
+// What a save or an export of path that failed with err (an errno, as WriteUserFile returns
+// it) tells the user: the document messages above, naming the file and the cause.
+std::string FileSaveErrorMessage(int err, const std::string& path);
+
 // The file name part of a path ("dir/a.smp" -> "a.smp").
 std::string FileTitle(const std::string& path);
 
