@@ -1,6 +1,8 @@
 #include "simul/markersetrun.h"
 #include "simul/serialrun.h"
 
+#include <cerrno>
+
 #include "framework/core/atomicfile.h"
 #include "framework/core/doctemplate.h"
 #include "framework/core/missing.h"
@@ -87,8 +89,10 @@ bool SaveWithBackup(CMarkerSetDoc& doc) {
     const std::string backup = MarkerSetBackupPath(path);
     CDocument::SaveOptions how;
     how.beforeRename = [&backup](const std::string& target) {
-        MakeBackupOf(target, backup);
-        return 0;
+        // A backup that cannot be made does not keep the set from being saved; a file that
+        // another program keeps locked is not replaced under it.
+        const int err = MakeBackupOf(target, backup);
+        return err == EBUSY ? err : 0;
     };
     if (!doc.OnSaveDocument(path, how)) return false;
     doc.SetModifiedFlag(false);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -553,9 +554,12 @@ int CSerialRun::SaveWithBackup() {
     // The new file is held before it has the name, as the document held the old one.
     if (holdsItsFile) how.holdNew = &newHold;
     how.beforeRename = [&backup, &backedUp](const std::string& target) {
-        // A backup that cannot be made does not keep the results from being saved.
-        backedUp = MakeBackupOf(target, backup) == 0;
-        return 0;
+        // A backup that cannot be made does not keep the results from being saved; a file
+        // that another program keeps locked is not replaced under it (the next autosave
+        // tries again).
+        const int err = MakeBackupOf(target, backup);
+        backedUp = err == 0;
+        return err == EBUSY ? err : 0;
     };
     const AtomicWriteResult written = WriteFileAtomically(path, bytes, how);
     struct Closed {
@@ -572,7 +576,7 @@ int CSerialRun::SaveWithBackup() {
             host.Send([this, &path] { doc.RememberFileAfterBackup(path); });
         }
         // The run goes on; the user learns that its results are not on disk.
-        MessageOnce(CDocument::kMsgFailedToSave);
+        MessageOnce(written.err == EBUSY ? FileSaveErrorMessage(written.err, path) : CDocument::kMsgFailedToSave);
         return 1;
     }
     // The document knows (and holds) the very file it wrote, stamped after the rename, so its

@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace orv {
 
@@ -73,19 +77,38 @@ int ReadOnlyTwin(int fd) {
     return twin;
 }
 
-void LockWaiting(int fd) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+// Takes a lock (LOCK_EX or LOCK_SH) on the file open at fd. Another program may hold a
+// lock on a user's file for as long as it likes (a sync tool, a backup program): a save
+// waits kBusyFileWait for it at most and then fails with EBUSY, the file named as busy.
+int LockWithin(int fd, int how) {
+    const auto until = std::chrono::steady_clock::now() + kBusyFileWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, how | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return errno;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return EBUSY;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, until - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
 
 // A new temporary file of the stem, open for writing (fd) and read-only (kept), locked
-// through kept so that no sweep of leftovers removes it while it is written. 0 or an errno.
+// through kept so that no sweep of leftovers removes it while it is written. 0 or an errno:
+// EAGAIN when no temporary file could be had (never EEXIST, which a caller reads as a file
+// that appeared at the name it writes).
 int CreateTemporary(const std::string& stem, int& fd, int& kept, std::string& temp) {
     fd = kept = -1;
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string name = stem + "XXXXXX";
         const int f = ::mkostemp(name.data(), O_CLOEXEC);
-        if (f < 0) return errno;
+        if (f < 0) {
+            // EEXIST: every name of the stem was taken.
+            if (errno == EEXIST) continue;
+            return errno;
+        }
         const int k = ReadOnlyTwin(f);
         if (k < 0) {
             const int err = errno;
@@ -93,11 +116,11 @@ int CreateTemporary(const std::string& stem, int& fd, int& kept, std::string& te
             ::close(f);
             return err;
         }
-        LockWaiting(k);
-        // A sweep that found the file between its creation and the lock has removed it:
-        // another name.
+        // A sweep that found the file between its creation and the lock has removed it,
+        // one that holds its lock is about to: another name.
         struct stat opened {}, named {};
-        if (::fstat(k, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(opened, named)) {
+        if (LockWithin(k, LOCK_EX) == 0 && ::fstat(k, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+            SameFile(opened, named)) {
             fd = f;
             kept = k;
             temp = name;
@@ -106,7 +129,24 @@ int CreateTemporary(const std::string& stem, int& fd, int& kept, std::string& te
         ::close(k);
         ::close(f);
     }
-    return EEXIST;
+    return EAGAIN;
+}
+
+// Makes a rename into the folder of path lasting: a save reported done is to be there after
+// a power loss, and the file's own fsync does not store the name it was given. file is open
+// on the file renamed; where the folder cannot be opened (a folder its user may write in but
+// not read) or its file system does not sync folders, its whole file system is synced
+// through file instead. 0 or an errno.
+int SyncFolderOf(const std::string& path, int file) {
+    std::string folderPart, name;
+    SplitPath(path, folderPart, name);
+    const int folder = ::open(folderPart.empty() ? "." : folderPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        const int err = ::fsync(folder) == 0 ? 0 : errno;
+        ::close(folder);
+        if (err != EINVAL && err != ENOTSUP && err != EOPNOTSUPP) return err;
+    }
+    return ::syncfs(file) == 0 ? 0 : errno;
 }
 
 int WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -174,10 +214,13 @@ int FollowNameLinks(const std::string& path, std::string& target) {
 std::string TemporaryStem(const std::string& target) {
     std::string folderPart, name;
     SplitPath(target, folderPart, name);
-    if (name.size() + 10 <= static_cast<size_t>(NameMax(folderPart))) return folderPart + name + ".tmp";
+    // Hidden, and with the program's mark: a name no person gives a file, so that the sweep
+    // of leftovers never takes a file of the user's for one.
+    if (1 + name.size() + std::strlen(kTemporaryMark) + 6 <= static_cast<size_t>(NameMax(folderPart)))
+        return folderPart + "." + name + kTemporaryMark;
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(name)));
-    return folderPart + "." + hash + ".orv.tmp";
+    return folderPart + "." + hash + kTemporaryMark;
 }
 
 int RemoveLeftoverTemporaries(const std::string& target) {
@@ -253,8 +296,13 @@ AtomicWriteResult WriteBytesAtomically(const std::string& path, const uint8_t* d
         if (const BeforeRenameHook hook = g_beforeRename.load()) hook(target, temp);
     }
     if (err == 0) err = PutInPlace(temp, target, options.nameMustBeFree);
+    // Not reported done before the new name is stored: the rename lasts only once its folder
+    // is on disk. (A folder that cannot be synced leaves the new file at the name all the
+    // same; the save is reported failed, and the document stays modified.)
+    const bool renamed = err == 0;
+    if (renamed) err = SyncFolderOf(target, kept);
     if (err != 0) {
-        ::unlink(temp.c_str());
+        if (!renamed) ::unlink(temp.c_str());
         ::close(kept);
         if (options.holdNew != nullptr) options.holdNew->Release();
         r.err = err;
@@ -299,8 +347,14 @@ int MakeBackupOf(const std::string& file, const std::string& backup) {
     }
     RemoveLeftoverTemporaries(backup);
     // Locked while the backup's temporary name exists: a link is the file itself, and a
-    // sweep of the backup's leftovers meanwhile finds it locked and leaves that name.
-    LockWaiting(src);
+    // sweep of the backup's leftovers meanwhile finds it locked and leaves that name. A
+    // shared lock, so that a program that only reads the file (and locks it for that) does
+    // not keep the save waiting; one that holds the file locked for itself does, for
+    // kBusyFileWait at most.
+    if (const int err = LockWithin(src, LOCK_SH); err != 0) {
+        ::close(src);
+        return err;
+    }
     const std::string stem = TemporaryStem(backup);
     std::string temp;
     int err = EEXIST;
@@ -339,10 +393,21 @@ int MakeBackupOf(const std::string& file, const std::string& backup) {
             if (err != 0) ::unlink(temp.c_str());
         }
     }
-    if (err == 0 && ::rename(temp.c_str(), backup.c_str()) != 0) {
-        err = errno;
-        ::unlink(temp.c_str());
+    if (err == 0) {
+        struct stat made {}, left {};
+        const bool known = ::lstat(temp.c_str(), &made) == 0;
+        if (::rename(temp.c_str(), backup.c_str()) != 0) {
+            err = errno;
+            ::unlink(temp.c_str());
+        } else if (known && ::lstat(temp.c_str(), &left) == 0 && SameFile(left, made)) {
+            // The backup was a name of this very file already (a save that failed after
+            // making its backup): a rename between two names of one file does nothing and
+            // leaves both, so the temporary name goes by itself.
+            ::unlink(temp.c_str());
+        }
     }
+    // The backup is to outlast a power loss as the save it was made for does.
+    if (err == 0) err = SyncFolderOf(backup, kept >= 0 ? kept : src);
     if (kept >= 0) ::close(kept);
     ::close(src);
     return err;

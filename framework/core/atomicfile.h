@@ -1,13 +1,17 @@
 // Putting a new file in the place of a name, whole or not at all: the bytes go to a temporary
-// file in the name's folder, which is then renamed to the name. The name always holds a whole
-// file (the old one until the rename, the new one after it); a save that fails or is killed
-// midway leaves the old file as it was.
+// file in the name's folder, which is then renamed to the name, and the folder is synced, so
+// a write reported done outlasts a power loss. The name always holds a whole file (the old
+// one until the rename, the new one after it); a save that fails or is killed midway leaves
+// the old file as it was.
 //
-// Temporary files are named after the file they become ("<name>.tmpXXXXXX", or a short hidden
-// name when that would pass the file system's limit on a name), so the next write of the same
-// name finds and removes what a killed save left behind; a temporary file that another save
-// is still writing is locked (flock) and never removed.
+// Temporary files have names no person gives a file: hidden, after the file they become and
+// with the program's mark (".<name>.orv-save.XXXXXX", or ".<hash of name>.orv-save.XXXXXX"
+// when that would pass the file system's limit on a name). The next write of the same name
+// finds what a killed save left behind by that name and removes it, and nothing else: a
+// file of the user's is never taken for a leftover. A temporary file that another save is
+// still writing is locked (flock) and never removed.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,7 +24,16 @@ namespace orv {
 
 // Failures that are no errno of one system call. A name that is a folder fails with EISDIR,
 // a name that is a FIFO, a socket or a device with ENODEV (nothing is opened or written).
-// With nameMustBeFree, a file that has appeared at the name fails with EEXIST.
+// With nameMustBeFree, a file that has appeared at the name fails with EEXIST, and only that:
+// no temporary file to be had in the folder fails with EAGAIN. A file that another program
+// keeps locked (flock) where a write needs to lock it fails with EBUSY after kBusyFileWait.
+
+// The program's mark in the names of its temporary files.
+inline constexpr char kTemporaryMark[] = ".orv-save.";
+
+// How long a write waits for a lock that another program holds on a file it needs to lock
+// (a sync tool or a backup program holding the user's document) before it fails with EBUSY.
+inline constexpr std::chrono::seconds kBusyFileWait{2};
 
 struct AtomicWriteOptions {
     // The name held no file when the caller looked (a Save As to a new name): a file that
@@ -76,14 +89,16 @@ int FollowNameLinks(const std::string& path, std::string& target);
 int RemoveLeftoverTemporaries(const std::string& target);
 
 // The temporary-file name of a write of target without its 6 random characters (the name of
-// the folder included): "<folder>/<name>.tmp", or "<folder>/.<hash of name>.orv.tmp" when a
-// temporary name of the first form would be longer than the file system allows.
+// the folder included): "<folder>/.<name>.orv-save.", or "<folder>/.<hash of name>.orv-save."
+// when a temporary name of the first form would be longer than the file system allows.
 std::string TemporaryStem(const std::string& target);
 
 // Makes backup hold the file now at file, replacing an older backup whole: a hard link where
 // the file system allows one, else a copy, first under a temporary name beside backup and
-// then renamed over it. file itself is not touched. 0 or the errno of the failure (ENOENT
-// when there is no file).
+// then renamed over it, its folder synced. file itself is not touched. While the backup is
+// made file is locked (shared, flock): a program that holds it locked for itself makes the
+// backup fail with EBUSY after kBusyFileWait. 0 or the errno of the failure (ENOENT when
+// there is no file).
 int MakeBackupOf(const std::string& file, const std::string& backup);
 
 // Tests stop a write just before its rename, every step before it done (a backup included):

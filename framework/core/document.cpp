@@ -53,6 +53,9 @@ std::string FileErrorMessage(int err, bool saving, const std::string& path) {
         case ENODEV:
             // The writer's word for a named pipe, a socket or a device at the name.
             return saving ? WithName(CDocument::kMsgNotRegularFileToSave, path) : CDocument::kMsgFailedToOpen;
+        case EBUSY:
+            // A lock another program held on the file for longer than the writer waits.
+            return saving ? WithName(CDocument::kMsgFileBusy, path) : CDocument::kMsgFailedToOpen;
         case EFBIG:
             // Reading: larger than any document. (Writing: the file system's own limit.)
             if (!saving) return WithName(CDocument::kMsgTooLarge, path);

@@ -221,6 +221,9 @@ public:
     // save puts a new file in the old one's place, which the file's own permission does not
     // stop; but a file marked read-only is marked so to keep it as it is.
     static constexpr const char* kMsgReadOnly = "%1 is read-only, so it is not saved over.";
+    // Another program keeps the file locked (a sync tool, a backup program) longer than a
+    // save waits for it ("%1": its path).
+    static constexpr const char* kMsgFileBusy = "%1 is busy: another program is using it. It is not saved.";
 
     // A file larger than kMaxFileSize, refused before any of it is read ("%1": its path).
     static constexpr const char* kMsgTooLarge = "The file %1 is too large to be a document of this program.";
