@@ -118,14 +118,17 @@ int CreateTemporary(const std::string& stem, int& fd, int& kept, std::string& te
         }
         // A sweep that found the file between its creation and the lock has removed it,
         // one that holds its lock is about to: another name.
+        const bool locked = LockWithin(k, LOCK_EX) == 0;
         struct stat opened {}, named {};
-        if (LockWithin(k, LOCK_EX) == 0 && ::fstat(k, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-            SameFile(opened, named)) {
+        const bool stillNamed = ::fstat(k, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(opened, named);
+        if (locked && stillNamed) {
             fd = f;
             kept = k;
             temp = name;
             return 0;
         }
+        // Still there but kept locked by someone else: not used, and not left behind.
+        if (stillNamed) ::unlink(name.c_str());
         ::close(k);
         ::close(f);
     }

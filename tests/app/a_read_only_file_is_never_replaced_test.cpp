@@ -88,6 +88,13 @@ protected:
         ASSERT_EQ(chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
         m_folder = UsersFolder("documents");
         m_userTmp = UsersFolder("tmp");
+        // The user reaches both, or every save below fails for that and not for the mark.
+        orv_test::AnotherUserHere user;
+        ASSERT_TRUE(user.Became());
+        for (const std::string& folder : {m_folder, m_userTmp}) {
+            const std::string cannot = orv_test::WhatThisUserCannotDoIn(folder);
+            ASSERT_TRUE(cannot.empty()) << cannot;
+        }
     }
     std::string Tmp(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
     std::string UsersFolder(const std::string& name) const {

@@ -392,7 +392,7 @@ TEST_F(SaveAsNeverTakesAHeldFile, AFileMadeAtTheNameWhileTheSaveWritesIsKept) {
         }
         // No temporary file is left beside it.
         for (const auto& e : std::filesystem::directory_iterator(m_dir.path().toStdString()))
-            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+            EXPECT_EQ(e.path().filename().string().find(orv::kTemporaryMark), std::string::npos) << e.path();
         doc->SetModifiedFlag(false);
         orv::CloseDocument(doc);
         Pump();

@@ -2,11 +2,14 @@
 // permissions say, so where the test runs as root the check runs in a child process that has
 // become another user (nobody) first.
 #pragma once
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -71,5 +74,31 @@ public:
 private:
     bool m_switched = false;
 };
+
+// What the user this process acts as (its effective user) cannot do in folder, in words, or
+// "" when it may pass through every folder above it and read, write and search folder
+// itself. A test that works in folder as another user checks this first: a folder that user
+// cannot reach (a temporary folder only its owner may enter) fails every step there, and the
+// test would report that as the fault it looks for.
+inline std::string WhatThisUserCannotDoIn(const std::string& folder) {
+    const auto describe = [](const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return path;
+        char text[64];
+        std::snprintf(text, sizeof text, " (mode %04o, owner %u)", static_cast<unsigned>(st.st_mode & 07777),
+                      static_cast<unsigned>(st.st_uid));
+        return path + text;
+    };
+    const std::string who = "the user " + std::to_string(::geteuid());
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        const std::string above = folder.substr(0, slash);
+        if (::faccessat(AT_FDCWD, above.c_str(), X_OK, AT_EACCESS) != 0)
+            return who + " cannot reach " + folder + ": it may not pass through " + describe(above) +
+                   "; give the tests a temporary folder every user may pass through (TMPDIR)";
+    }
+    if (::faccessat(AT_FDCWD, folder.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+        return who + " cannot read, write and search " + describe(folder);
+    return std::string();
+}
 
 }  // namespace orv_test

@@ -156,7 +156,7 @@ TEST_F(AtomicWrite, TheNextSaveRemovesWhatAKilledSaveOfItsFileLeft) {
 
         // What must stay.
         const std::string lookAlike = stem + "abc12";                 // one character short
-        const std::string otherFiles = "other.set.tmpabc123";          // another file's
+        const std::string otherFiles = std::string(".other.set") + orv::kTemporaryMark + "abc123";  // another file's
         const std::string linkNamed = stem + "Link01";                 // a symbolic link
         const std::string folderNamed = stem + "Fold01";               // a folder
         const std::string running = stem + "Run001";                   // locked: being written

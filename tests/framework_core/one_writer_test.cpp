@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ptrace.h>
@@ -34,6 +33,7 @@
 #include "framework/core/document.h"
 #include "framework/core/msgbox.h"
 #include "tests/common/as_another_user.h"
+#include "tests/common/lock_holder.h"
 #include "tests/common/scratch_dir.h"
 
 namespace {
@@ -244,43 +244,6 @@ TEST_F(OneWriter, ASaveIsOnDiskWithItsNameBeforeItIsDone) {
 
 // ---- A file that another program keeps locked
 
-// Another process holds a lock (flock) on path for as long as the test wants, at most a
-// minute; a save that waited for it unbounded would go on only then.
-class LockHolder {
-public:
-    LockHolder(const fs::path& path, int how) {
-        int ready[2], release[2];
-        if (pipe(ready) != 0 || pipe(release) != 0) return;
-        m_child = fork();
-        if (m_child == 0) {
-            close(ready[0]);
-            close(release[1]);
-            const int fd = open(path.c_str(), O_RDONLY);
-            if (fd < 0 || flock(fd, how) != 0) _exit(1);
-            if (write(ready[1], "x", 1) != 1) _exit(1);
-            pollfd wait{release[0], POLLIN, 0};
-            poll(&wait, 1, 60000);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        m_release = release[1];
-        char c = 0;
-        m_holds = m_child > 0 && read(ready[0], &c, 1) == 1;
-        close(ready[0]);
-    }
-    ~LockHolder() {
-        if (m_release >= 0) close(m_release);
-        if (m_child > 0) waitpid(m_child, nullptr, 0);
-    }
-    bool Holds() const { return m_holds; }
-
-private:
-    pid_t m_child = -1;
-    int m_release = -1;
-    bool m_holds = false;
-};
-
 // A lock that another program keeps on the user's file (a sync tool's) makes the backup, and
 // so the save that makes one (a run's autosave, a marker set's save), fail as busy after a
 // short wait, the file and its older backup untouched. A program that only reads the file
@@ -303,7 +266,7 @@ TEST_F(OneWriter, AFileLockedElsewhereIsBusyAndStaysAsItWas) {
         WriteFile(backup, Bytes("an older backup"));
         const FileState fileBefore = StateOf(file), backupBefore = StateOf(backup);
         {
-            LockHolder other(file, c.lock);
+            orv_test::LockHolder other(file.string(), c.lock);
             ASSERT_TRUE(other.Holds());
             EXPECT_EQ(orv::MakeBackupOf(file.string(), backup.string()), c.err);
             if (c.err != 0) {

@@ -366,6 +366,9 @@ TEST_F(AReadOnlyFileIsNeverReplaced, ARunSetStopsAtAReadOnlyValueFile) {
         ASSERT_EQ(chown(file.c_str(), orv_test::AnotherUserId(), orv_test::AnotherUserId()), 0);
     }
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    // The user reaches the folder, or nothing below says anything about read-only files.
+    const std::string cannot = orv_test::AsAnotherUser([this] { return orv_test::WhatThisUserCannotDoIn(dir.string()); });
+    ASSERT_TRUE(cannot.empty()) << cannot;
     const std::string before = orv_test::ReadFile(file);
     // The study as it was: its name and its modified mark.
     const std::string study = path + (doc.IsModified() ? " modified" : "");
