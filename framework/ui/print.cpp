@@ -1,14 +1,23 @@
 #include "framework/ui/print.h"
 
 #include <QPageSetupDialog>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <cmath>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "framework/core/atomicfile.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/regularfile.h"
+#include "framework/core/tempdir.h"
+#include "framework/core/writefailure.h"
 #include "framework/ui/dcqt.h"
 #include "framework/ui/services.h"
 #include "framework/ui/view.h"
@@ -87,7 +96,9 @@ bool QtPrintService::PreparePrinting(CPrintInfo& info, QWidget* parent) {
     return true;
 }
 
-void QtPrintService::PrintOn(QPrinter& printer, CView& view, CPrintInfo& info) {
+namespace {
+
+void PaintPages(QPrinter& printer, CView& view, CPrintInfo& info) {
     QPainter painter;
     if (!painter.begin(&printer)) return;
     CQtDC dc(&printer, &painter);
@@ -96,6 +107,50 @@ void QtPrintService::PrintOn(QPrinter& printer, CView& view, CPrintInfo& info) {
         if (!first) printer.newPage();
     });
     painter.end();
+}
+
+// Whether a PDF the printer wrote is whole: the PDF writer ends every file it finishes with
+// its end-of-file mark, and reports no failed write of its own.
+bool IsWholePdf(const std::string& bytes) {
+    const size_t mark = bytes.rfind("%%EOF");
+    return bytes.compare(0, 5, "%PDF-") == 0 && mark != std::string::npos &&
+           bytes.find_first_not_of("\r\n", mark + 5) == std::string::npos;
+}
+
+}  // namespace
+
+void QtPrintService::PrintOn(QPrinter& printer, CView& view, CPrintInfo& info) {
+    // Printed to a file (the print dialog's PDF file): the printer would write at the chosen
+    // name in place, wait on a pipe there and leave half a file where a write fails. The PDF
+    // is made in the private temporary folder instead and put at the name whole, as every
+    // file at a name of the user's is. (A preview paints on its own engine: no file.)
+    const QString target = printer.outputFileName();
+    const QPaintEngine* engine = printer.paintEngine();
+    if (target.isEmpty() || printer.outputFormat() != QPrinter::PdfFormat || engine == nullptr ||
+        engine->type() != QPaintEngine::Pdf) {
+        PaintPages(printer, view, info);
+        return;
+    }
+    const std::string path = FromQt(target);
+    const std::string cannot = "Cannot write the file " + path + " !";
+    const std::string folder = GetTempFolder();
+    std::string temp = folder + "print-XXXXXX.pdf";
+    const int fd = folder.empty() ? -1 : ::mkstemps(temp.data(), 4);
+    if (fd < 0) {
+        MessageBox(cannot, std::string(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    ::close(fd);
+    printer.setOutputFileName(ToQt(temp));
+    PaintPages(printer, view, info);
+    printer.setOutputFileName(target);
+    std::string bytes;
+    int err = ReadRegularFile(temp, bytes);
+    ::unlink(temp.c_str());
+    // Not begun, or cut short by a full temporary folder: nothing goes to the name.
+    if (err == 0 && !IsWholePdf(bytes)) err = EIO;
+    if (err == 0) err = WriteUserFile(path, bytes);
+    if (err != 0) MessageBox(WriteFailureMessage(cannot, err, path), std::string(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void QtPrintService::Print(CView& view, CPrintInfo& info, QWidget* parent) {
