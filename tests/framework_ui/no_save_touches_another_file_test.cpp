@@ -4,7 +4,9 @@
 // was silently not printed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPrinter>
+#include <QTimer>
 
 #include "framework/core/msgbox.h"
 #include "framework/ui/print.h"
@@ -22,7 +24,11 @@ using orv_test::UserFileCase;
 class OnePageView : public CView {
 public:
     void OnBeginPrinting(CDC*, CPrintInfo* info) override { info->SetMaxPage(1); }
-    void OnPrint(CDC* dc, CPrintInfo*) override { dc->TextOut(100, 100, "Pedigree 1"); }
+    void OnPrint(CDC* dc, CPrintInfo*) override {
+        ++printed;
+        dc->TextOut(100, 100, "Pedigree 1");
+    }
+    int printed = 0;
 };
 
 TEST(NoSaveTouchesAnotherFile, PrintToAPdfFile) {
@@ -54,6 +60,33 @@ TEST(NoSaveTouchesAnotherFile, PrintToAPdfFile) {
         return {};
     };
     orv_test::CheckUserFileRoute(route);
+}
+
+// The preview paints the pages on its own engine, whatever file the printer is set to print
+// to: that file is not touched and nothing is said.
+TEST(NoSaveTouchesAnotherFile, APreviewWritesNoFile) {
+    orv_test::EnsureQtApp();
+    std::string folder = "/tmp/orv-user-file-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/pages.pdf";
+    orv_test::user_file_detail::Put(path, "old");
+    QtPrintService service;
+    service.Printer().setOutputFormat(QPrinter::PdfFormat);
+    service.Printer().setOutputFileName(ToQt(path));
+    OnePageView view;
+    CPrintInfo info;
+    info.m_bPreview = true;
+    MessageBoxRecorder boxes;
+    // The preview window is closed as soon as it runs (its pages are painted when it shows).
+    QTimer::singleShot(0, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    service.Print(view, info, nullptr);
+    EXPECT_GE(view.printed, 1);
+    EXPECT_EQ(orv_test::ReadFile(path), "old");
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(orv_test::user_file_detail::NamesIn(folder), std::set<std::string>{"pages.pdf"});
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
