@@ -1,12 +1,17 @@
 #include "framework/ui/print.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +63,57 @@ void RunPageLoop(CView& view, CPrintInfo& info, CDC& dc, const std::function<voi
 // ---------------------------------------------------------------------------------------
 // Qt form
 
+namespace {
+
+// What a print to the named file tells the user when it cannot be written.
+std::string CannotPrintTo(const std::string& path, int err) {
+    return WriteFailureMessage("Cannot write the file " + path + " !", err, path);
+}
+
+// The print dialog. Qt's own check of its output file (the "Print to File" name) opens the
+// file for appending, which waits for ever on a named pipe: a name that holds anything but
+// a regular file or a folder (which Qt refuses itself) is refused here first, and the
+// dialog stays open for another name.
+class CPrintDialog : public QPrintDialog {
+public:
+    CPrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent) {}
+    void accept() override {
+        const auto* name = findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (name != nullptr && name->isEnabled() && !name->text().isEmpty()) {
+            const std::string path = FromQt(name->text());
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+                MessageBox(CannotPrintTo(path, ENODEV), std::string(), MB_OK | MB_ICONEXCLAMATION);
+                return;
+            }
+        }
+        QPrintDialog::accept();
+    }
+};
+
+// The preview window's Print button runs the print dialog above (Qt's runs its own), then
+// prints the pages through the preview's printer and closes the window, as Qt's does.
+void UseOwnPrintDialog(QPrintPreviewDialog& preview, QPrinter& printer) {
+    auto* pages = preview.findChild<QPrintPreviewWidget*>();
+    if (pages == nullptr) return;
+    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : preview.findChildren<QAction*>()) {
+        if (action->text() != print) continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(action, &QAction::triggered, &preview, [&preview, &printer, pages] {
+            CPrintDialog dialog(&printer, &preview);
+            if (ExecModal(dialog) == QDialog::Accepted) {
+                pages->print();
+                preview.accept();
+            } else {
+                pages->updatePreview();
+            }
+        });
+    }
+}
+
+}  // namespace
+
 QtPrintService::QtPrintService() = default;
 QtPrintService::~QtPrintService() = default;
 
@@ -86,7 +142,7 @@ bool QtPrintService::PreparePrinting(CPrintInfo& info, QWidget* parent) {
         if (Printer().printerName().isEmpty()) Printer().setPrinterName(QPrinterInfo::defaultPrinterName());
         return true;
     }
-    QPrintDialog dialog(&Printer(), parent);
+    CPrintDialog dialog(&Printer(), parent);
     const unsigned last = info.GetMaxPage() == CPrintInfo::kUnknownPage ? 9999 : info.GetMaxPage();
     dialog.setMinMax(static_cast<int>(info.GetMinPage()), static_cast<int>(last));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -132,12 +188,11 @@ void QtPrintService::PrintOn(QPrinter& printer, CView& view, CPrintInfo& info) {
         return;
     }
     const std::string path = FromQt(target);
-    const std::string cannot = "Cannot write the file " + path + " !";
     const std::string folder = GetTempFolder();
     std::string temp = folder + "print-XXXXXX.pdf";
     const int fd = folder.empty() ? -1 : ::mkstemps(temp.data(), 4);
     if (fd < 0) {
-        MessageBox(cannot, std::string(), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(CannotPrintTo(path, 0), std::string(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     ::close(fd);
@@ -150,7 +205,7 @@ void QtPrintService::PrintOn(QPrinter& printer, CView& view, CPrintInfo& info) {
     // Not begun, or cut short by a full temporary folder: nothing goes to the name.
     if (err == 0 && !IsWholePdf(bytes)) err = EIO;
     if (err == 0) err = WriteUserFile(path, bytes);
-    if (err != 0) MessageBox(WriteFailureMessage(cannot, err, path), std::string(), MB_OK | MB_ICONEXCLAMATION);
+    if (err != 0) MessageBox(CannotPrintTo(path, err), std::string(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void QtPrintService::Print(CView& view, CPrintInfo& info, QWidget* parent) {
@@ -160,6 +215,7 @@ void QtPrintService::Print(CView& view, CPrintInfo& info, QWidget* parent) {
     }
     // The preview asks for the pages again whenever it redraws; each time is one job.
     QPrintPreviewDialog preview(&Printer(), parent);
+    UseOwnPrintDialog(preview, Printer());
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&view, &info](QPrinter* printer) {
         CPrintInfo job = info;
         PrintOn(*printer, view, job);

@@ -4,7 +4,13 @@
 // was silently not printed.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
 
@@ -31,8 +37,59 @@ public:
     int printed = 0;
 };
 
-TEST(NoSaveTouchesAnotherFile, PrintToAPdfFile) {
-    orv_test::EnsureQtApp();
+// A folder of the test's own with a named pipe in it that has a reader.
+class NoSaveTouchesAnotherFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orv_test::EnsureQtApp();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        pipe = folder + "/print.pdf";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+        // A reader, so that an open of the pipe for writing returns rather than waits.
+        reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+    }
+    void TearDown() override {
+        ::close(reader);
+        std::filesystem::remove_all(folder);
+    }
+    // The print dialog (the active modal window) asked to print to the pipe: what it says,
+    // and whether it stays open. Qt's own question about replacing the file, if it comes, is
+    // answered No.
+    void AcceptThePipe(std::vector<std::string>& told, bool& stayedOpen) {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_NE(printers, nullptr);
+        for (int i = 0; i < printers->count(); ++i)
+            if (printers->itemText(i).contains(QStringLiteral("PDF"))) printers->setCurrentIndex(i);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(name->isEnabled());
+        name->setText(ToQt(pipe));
+        MessageBoxRecorder boxes;
+        QTimer::singleShot(0, [] {
+            if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) question->reject();
+        });
+        dialog->accept();
+        told = boxes.Texts();
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    }
+    std::vector<std::string> Refusal() const {
+        return {"Cannot write the file " + pipe + " !\n" + orv_test::NotRegularWords(pipe)};
+    }
+    bool NothingInThePipe() const {
+        char byte = 0;
+        const ssize_t got = ::read(reader, &byte, 1);
+        return got == 0 || (got < 0 && errno == EAGAIN);
+    }
+    std::string folder = "/tmp/orv-user-file-XXXXXX";
+    std::string pipe;
+    int reader = -1;
+};
+
+TEST_F(NoSaveTouchesAnotherFile, PrintToAPdfFile) {
     orv_test::UserFileRoute route;
     route.name = "print to a PDF file";
     route.fileName = "pages.pdf";
@@ -64,8 +121,7 @@ TEST(NoSaveTouchesAnotherFile, PrintToAPdfFile) {
 
 // The preview paints the pages on its own engine, whatever file the printer is set to print
 // to: that file is not touched and nothing is said.
-TEST(NoSaveTouchesAnotherFile, APreviewWritesNoFile) {
-    orv_test::EnsureQtApp();
+TEST_F(NoSaveTouchesAnotherFile, APreviewWritesNoFile) {
     std::string folder = "/tmp/orv-user-file-XXXXXX";
     ASSERT_NE(::mkdtemp(folder.data()), nullptr);
     const std::string path = folder + "/pages.pdf";
@@ -87,6 +143,47 @@ TEST(NoSaveTouchesAnotherFile, APreviewWritesNoFile) {
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(orv_test::user_file_detail::NamesIn(folder), std::set<std::string>{"pages.pdf"});
     std::filesystem::remove_all(folder);
+}
+
+// Qt's print dialog opened the "Print to File" name for appending to see whether it may
+// be written, and so waited for ever on a named pipe: the program refuses the pipe first,
+// and the dialog stays open for another name. The same holds for the dialog of the preview
+// window's Print button.
+TEST_F(NoSaveTouchesAnotherFile, ThePrintDialogRefusesAPipe) {
+    QtPrintService service;
+    OnePageView view;
+    CPrintInfo info;
+    std::vector<std::string> told;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] { AcceptThePipe(told, stayedOpen); });
+    EXPECT_FALSE(service.PreparePrinting(info, nullptr));
+    EXPECT_EQ(told, Refusal());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(NothingInThePipe());
+}
+
+TEST_F(NoSaveTouchesAnotherFile, ThePreviewsPrintButtonRefusesAPipe) {
+    QtPrintService service;
+    OnePageView view;
+    CPrintInfo info;
+    info.m_bPreview = true;
+    std::vector<std::string> told;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        QAction* print = nullptr;
+        for (QAction* a : preview->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Print")) print = a;
+        ASSERT_NE(print, nullptr);
+        QTimer::singleShot(0, [&] { AcceptThePipe(told, stayedOpen); });
+        print->trigger();
+        preview->close();
+    });
+    service.Print(view, info, nullptr);
+    EXPECT_EQ(told, Refusal());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(NothingInThePipe());
 }
 
 }  // namespace
