@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPaintEngine>
@@ -70,24 +71,32 @@ std::string CannotPrintTo(const std::string& path, int err) {
     return WriteFailureMessage("Cannot write the file " + path + " !", err, path);
 }
 
-// The print dialog. Qt's own check of its output file (the "Print to File" name) opens the
-// file for appending, which waits for ever on a named pipe: a name that holds anything but
-// a regular file or a folder (which Qt refuses itself) is refused here first, and the
-// dialog stays open for another name.
+// The print dialog. Qt's own check of its output file (the "Print to File" name), run when
+// Print is pressed, opens the file for appending, which waits for ever on a named pipe: a
+// name that holds anything but a regular file or a folder (which Qt refuses itself) is
+// refused first, and the dialog stays open for another name. (Should Qt's check ever be
+// reached otherwise, the dialog is left as Qt made it.)
 class CPrintDialog : public QPrintDialog {
 public:
-    CPrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent) {}
-    void accept() override {
+    CPrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent) {
+        auto* buttons = findChild<QDialogButtonBox*>();
+        if (buttons == nullptr || !QObject::disconnect(buttons, SIGNAL(accepted()), this, SLOT(_q_checkFields())))
+            return;
+        QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+            if (RefusesTheOutputFile()) return;
+            QMetaObject::invokeMethod(this, "_q_checkFields");
+        });
+    }
+
+private:
+    bool RefusesTheOutputFile() {
         const auto* name = findChild<QLineEdit*>(QStringLiteral("filename"));
-        if (name != nullptr && name->isEnabled() && !name->text().isEmpty()) {
-            const std::string path = FromQt(name->text());
-            struct stat st {};
-            if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-                MessageBox(CannotPrintTo(path, ENODEV), std::string(), MB_OK | MB_ICONEXCLAMATION);
-                return;
-            }
-        }
-        QPrintDialog::accept();
+        if (name == nullptr || !name->isEnabled() || name->text().isEmpty()) return false;
+        const std::string path = FromQt(name->text());
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return false;
+        MessageBox(CannotPrintTo(path, ENODEV), std::string(), MB_OK | MB_ICONEXCLAMATION);
+        return true;
     }
 };
 

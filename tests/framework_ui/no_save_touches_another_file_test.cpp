@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -71,7 +73,14 @@ protected:
         QTimer::singleShot(0, [] {
             if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) question->reject();
         });
-        dialog->accept();
+        // Print, as the user presses it.
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QAbstractButton* print = nullptr;
+        for (QAbstractButton* b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) print = b;
+        ASSERT_NE(print, nullptr);
+        print->click();
         told = boxes.Texts();
         stayedOpen = dialog->isVisible();
         dialog->reject();
