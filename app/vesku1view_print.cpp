@@ -6,6 +6,7 @@
 #include "app/vesku1view.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/writefailure.h"
 #include "framework/ui/clipboard.h"
 #include "framework/ui/dcqt.h"
 #include "framework/ui/filedialogs.h"
@@ -522,8 +523,9 @@ void CVesku1View::OnSaveAsMetafile() {
         path.erase(ext);
     path += ".emf";
     CClientDC screen(viewport());
-    if (!SaveEnhMetaFile(MakePedigreeMetafile(screen), path))
-        MessageBox("Cannot write the file " + path + " !", kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
+    if (const int err = SaveEnhMetaFile(MakePedigreeMetafile(screen), path); err != 0)
+        MessageBox(WriteFailureMessage("Cannot write the file " + path + " !", err, path), kProgramCaption,
+                   MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CVesku1View::OnEditCopy() {

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include "archive/opentextfiles.h"
+#include "framework/core/atomicfile.h"
+#include "framework/core/document.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/regularfile.h"
@@ -737,13 +739,13 @@ std::string ReplaceNumberTexts(const std::string& xml, const NumberTexts& texts)
     return out;
 }
 
-// Rewrites the written file with the sheets' number texts replaced (sheet s is the entry
-// xl/worksheets/sheet<s>.xml); every other entry is copied as it is, in its order.
-bool RewriteNumberTexts(const std::string& path, const std::map<std::string, NumberTexts>& sheets) {
-    unzFile in = unzOpen64(path.c_str());
+// Writes the workbook file `from` again as `to` with the sheets' number texts replaced
+// (sheet s is the entry xl/worksheets/sheet<s>.xml); every other entry is copied as it is,
+// in its order.
+bool RewriteNumberTexts(const std::string& from, const std::string& to, const std::map<std::string, NumberTexts>& sheets) {
+    unzFile in = unzOpen64(from.c_str());
     if (in == nullptr) return false;
-    const std::string temp = path + ".part";
-    zipFile out = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
+    zipFile out = zipOpen64(to.c_str(), APPEND_STATUS_CREATE);
     bool ok = out != nullptr;
     for (int r = ok ? unzGoToFirstFile(in) : UNZ_END_OF_LIST_OF_FILE; ok && r == UNZ_OK; r = unzGoToNextFile(in)) {
         unz_file_info64 info{};
@@ -781,10 +783,33 @@ bool RewriteNumberTexts(const std::string& path, const std::map<std::string, Num
     }
     unzClose(in);
     if (out != nullptr && zipClose(out, nullptr) != ZIP_OK) ok = false;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
     return ok;
 }
+
+// A new empty file of the private temporary folder, "<stem>XXXXXX.xlsx", made exclusively
+// and removed with the object. The writers below need a file name and write in place, so
+// they write here, never at a name of the user's.
+class PrivateWorkFile {
+public:
+    explicit PrivateWorkFile(const char* stem) {
+        const std::string folder = GetTempFolder();
+        if (folder.empty()) return;
+        std::string name = folder + stem + "XXXXXX.xlsx";
+        const int fd = mkstemps(name.data(), 5);
+        if (fd < 0) return;
+        close(fd);
+        m_path = name;
+    }
+    ~PrivateWorkFile() {
+        if (!m_path.empty()) unlink(m_path.c_str());
+    }
+    PrivateWorkFile(const PrivateWorkFile&) = delete;
+    PrivateWorkFile& operator=(const PrivateWorkFile&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 }  // namespace
 
@@ -794,8 +819,13 @@ bool CWorkbook::Save(const std::string& path, std::string* error) const {
         return false;
     };
     if (m_sheets.empty()) return fail("a workbook needs a sheet");
-    lxw_workbook* wb = workbook_new(path.c_str());
-    if (wb == nullptr) return fail("cannot create " + path);
+    // Made in the private temporary folder and put at path whole, as every file at a name
+    // of the user's is: a write that fails leaves the file at path as it was, and a pipe, a
+    // folder or a read-only file there is refused.
+    const PrivateWorkFile made("book-");
+    if (made.Path().empty()) return fail("no private temporary folder for the workbook");
+    lxw_workbook* wb = workbook_new(made.Path().c_str());
+    if (wb == nullptr) return fail("cannot create " + made.Path());
     CFormats formats(wb);
     lxw_error status = LXW_NO_ERROR;
     for (size_t s = 0; s < m_sheets.size() && status == LXW_NO_ERROR; ++s) {
@@ -837,7 +867,13 @@ bool CWorkbook::Save(const std::string& path, std::string* error) const {
                 replaced["xl/worksheets/sheet" + std::to_string(s + 1) + ".xml"][CellName(at.first, at.second)] =
                     std::move(shortest);
         }
-    if (!replaced.empty() && !RewriteNumberTexts(path, replaced)) return fail("cannot write " + path);
+    const PrivateWorkFile rewritten("texts-");
+    if (!replaced.empty() && (rewritten.Path().empty() || !RewriteNumberTexts(made.Path(), rewritten.Path(), replaced)))
+        return fail("cannot write " + (rewritten.Path().empty() ? made.Path() : rewritten.Path()));
+    std::string bytes;
+    if (const int err = ReadRegularFile(replaced.empty() ? made.Path() : rewritten.Path(), bytes); err != 0)
+        return fail(FileSaveErrorMessage(err, path));
+    if (const int err = WriteUserFile(path, bytes); err != 0) return fail(FileSaveErrorMessage(err, path));
     return true;
 }
 

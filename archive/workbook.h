@@ -263,8 +263,11 @@ public:
     // sheet has (in any case) ends in " 2", " 3", ... within the same length.
     std::string SheetName(const std::string& wanted, size_t limit, const CWorksheet* self) const;
 
-    // Writes the workbook as an .xlsx file; false (with the reason in error) when it
-    // cannot be written.
+    // Writes the workbook as an .xlsx file, made in the private temporary folder and put at
+    // path whole through WriteUserFile (the file at path stays as it was when the write
+    // fails; a read-only file, a folder or a special file there is refused); false (with the
+    // reason in error: for path itself, FileSaveErrorMessage's text) when it cannot be
+    // written.
     bool Save(const std::string& path, std::string* error = nullptr) const;
 
 private:

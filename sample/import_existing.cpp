@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
+#include "framework/core/atomicfile.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/writefailure.h"
 #include "sample/import_fields.h"
 #include "sample/import_session.h"
 #include "sample/import_traits.h"
@@ -131,7 +132,10 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
                                            int32_t genotypeColumn, const OverflowFileDialog& dialog,
                                            CTraitAddition& out) const {
     enum class Decision { kUndecided, kWriting, kDropping } decision = Decision::kUndecided;
-    FILE* overflow = nullptr;
+    // The rest of the markers' rows and the file chosen for them. They are written whole at
+    // the end, through a temporary file: a write that fails leaves a file of the user's at
+    // that name as it was, and a pipe there is refused rather than waited on.
+    std::string overflowPath, overflowText;
     std::unordered_map<std::string, size_t> made;  // marker name -> index in out.traits
     std::vector<int32_t*> columns;
     std::vector<int32_t> freeSlots;
@@ -142,6 +146,20 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
     const int32_t keys = static_cast<int32_t>(std::min(keyNames.size(), keyRows.size()));
     int32_t key = doc.m_nNextTraitKey;
 
+    // The file for the rest of the markers, from the dialog; empty when it is cancelled.
+    auto chooseFile = [&] {
+        for (;;) {
+            const std::string chosen = dialog ? dialog() : std::string();
+            if (chosen.empty()) return std::string();
+            const std::string path = WithTxtExtension(chosen);
+            // The dialog asked about the name chosen; another existing file is asked here.
+            if (path != chosen && FileExists(path) &&
+                MessageBox("File " + path + " already exists.\r\nDo you want to replace it?", std::string(),
+                           MB_YESNO | MB_ICONQUESTION) != IDYES)
+                continue;
+            return path;
+        }
+    };
     // The limit reached: the rest of the new markers go to a file, or are dropped.
     auto decide = [&] {
         if (MessageBox("The number of traits is on the limit.\r\nDo youwant to save the rest of markers to additional "
@@ -150,25 +168,8 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
             decision = Decision::kDropping;
             return;
         }
-        for (;;) {
-            const std::string chosen = dialog ? dialog() : std::string();
-            if (chosen.empty()) {
-                decision = Decision::kDropping;
-                return;
-            }
-            const std::string path = WithTxtExtension(chosen);
-            // The dialog asked about the name chosen; another existing file is asked here.
-            if (path != chosen && FileExists(path) &&
-                MessageBox("File " + path + " already exists.\r\nDo you want to replace it?", std::string(),
-                           MB_YESNO | MB_ICONQUESTION) != IDYES)
-                continue;
-            overflow = std::fopen(path.c_str(), "wb");
-            if (overflow != nullptr) {
-                decision = Decision::kWriting;
-                return;
-            }
-            MessageBox("File " + path + " cannot be written !", std::string(), MB_OK);
-        }
+        overflowPath = chooseFile();
+        decision = overflowPath.empty() ? Decision::kDropping : Decision::kWriting;
     };
 
     const int32_t first = FirstDataLine();
@@ -197,8 +198,8 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
                 out.traits.push_back(std::move(trait));
             } else {
                 if (decision == Decision::kWriting) {
-                    std::fwrite(line.data(), 1, line.size(), overflow);
-                    std::fputc('\n', overflow);
+                    overflowText += line;
+                    overflowText += '\n';
                 }
                 continue;
             }
@@ -212,7 +213,15 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
         }
         if (target >= 0 && target < individuals) columns[it->second][target] = code;
     }
-    if (overflow != nullptr) std::fclose(overflow);
+    // A file that cannot be written is named with the cause, and the dialog asks again.
+    while (decision == Decision::kWriting) {
+        const int err = WriteUserFile(overflowPath, overflowText);
+        if (err == 0) break;
+        MessageBox(WriteFailureMessage("File " + overflowPath + " cannot be written !", err, overflowPath), std::string(),
+                   MB_OK);
+        overflowPath = chooseFile();
+        if (overflowPath.empty()) decision = Decision::kDropping;
+    }
 
     for (size_t i = 0; i < out.traits.size(); ++i) {
         TraitChar& t = *out.traits[i];

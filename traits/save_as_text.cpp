@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <memory>
 
+#include "framework/core/atomicfile.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/writefailure.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -99,11 +99,11 @@ std::string ReplaceQuestionText(const std::string& path) {
 }
 
 bool WriteSampleText(const std::string& path, const std::string& text) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    if (file != nullptr) ok = std::fclose(file.release()) == 0 && ok;
-    if (!ok) MessageBox(CannotWriteText(path), std::string(), MB_OK | MB_ICONEXCLAMATION);
-    return ok;
+    // Through a temporary file and a rename: a write that fails (a full disk) leaves the
+    // file it was to replace whole, and a pipe or a device at the name is refused at once.
+    const int err = WriteUserFile(path, text);
+    if (err != 0) MessageBox(WriteFailureMessage(CannotWriteText(path), err, path), std::string(), MB_OK | MB_ICONEXCLAMATION);
+    return err == 0;
 }
 
 }  // namespace orv

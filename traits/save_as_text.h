@@ -34,8 +34,10 @@ inline constexpr const char* kTextFileFilter = "Text Files (*.txt)|*.txt||";
 std::string CannotWriteText(const std::string& path);
 std::string ReplaceQuestionText(const std::string& path);
 
-// Writes the file (replacing it). False after the message "Cannot write the file <path> !"
-// when it cannot be written.
+// Writes the file, replacing it whole (the old file stays as it was when the write fails; a
+// read-only file, a folder or a special file at the name is not written). False after the
+// message "Cannot write the file <path> !", with the cause on a line of its own where it is
+// known, when it cannot be written.
 bool WriteSampleText(const std::string& path, const std::string& text);
 
 }  // namespace orv

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
+#include "framework/core/atomicfile.h"
 #include "framework/core/text.h"
 
 namespace orv {
@@ -466,12 +466,10 @@ private:
 
 std::vector<uint8_t> WriteEnhMetaFile(const CEnhMetaFile& metafile) { return EmfWriter().Write(metafile); }
 
-bool SaveEnhMetaFile(const CEnhMetaFile& metafile, const std::string& path) {
-    const std::vector<uint8_t> bytes = WriteEnhMetaFile(metafile);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+int SaveEnhMetaFile(const CEnhMetaFile& metafile, const std::string& path) {
+    // Made whole in memory, then put in place through a temporary file: the file it replaces
+    // stays whole when the write fails, and nothing is opened at a pipe's name.
+    return WriteUserFile(path, WriteEnhMetaFile(metafile));
 }
 
 }  // namespace orv

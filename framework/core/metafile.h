@@ -56,7 +56,9 @@ bool PlayOps(CDC& dc, const std::vector<DcOp>& ops);
 // The ".emf" form of a metafile. Operations a Windows metafile cannot hold in this
 // writer's record set (frame controls, DrawText layout) are left out.
 std::vector<uint8_t> WriteEnhMetaFile(const CEnhMetaFile& metafile);
-// Writes the ".emf" bytes to path; false when the file cannot be written.
-bool SaveEnhMetaFile(const CEnhMetaFile& metafile, const std::string& path);
+// Writes the ".emf" bytes to path as WriteUserFile writes a file (whole or not at all; a
+// read-only file, a folder or a special file at path is refused). 0, or the errno of the
+// failure.
+int SaveEnhMetaFile(const CEnhMetaFile& metafile, const std::string& path);
 
 }  // namespace orv

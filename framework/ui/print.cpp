@@ -1,14 +1,29 @@
 #include "framework/ui/print.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPageSetupDialog>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "framework/core/atomicfile.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/regularfile.h"
+#include "framework/core/tempdir.h"
+#include "framework/core/writefailure.h"
 #include "framework/ui/dcqt.h"
 #include "framework/ui/services.h"
 #include "framework/ui/view.h"
@@ -49,6 +64,65 @@ void RunPageLoop(CView& view, CPrintInfo& info, CDC& dc, const std::function<voi
 // ---------------------------------------------------------------------------------------
 // Qt form
 
+namespace {
+
+// What a print to the named file tells the user when it cannot be written.
+std::string CannotPrintTo(const std::string& path, int err) {
+    return WriteFailureMessage("Cannot write the file " + path + " !", err, path);
+}
+
+// The print dialog. Qt's own check of its output file (the "Print to File" name), run when
+// Print is pressed, opens the file for appending, which waits for ever on a named pipe: a
+// name that holds anything but a regular file or a folder (which Qt refuses itself) is
+// refused first, and the dialog stays open for another name. (Should Qt's check ever be
+// reached otherwise, the dialog is left as Qt made it.)
+class CPrintDialog : public QPrintDialog {
+public:
+    CPrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent) {
+        auto* buttons = findChild<QDialogButtonBox*>();
+        if (buttons == nullptr || !QObject::disconnect(buttons, SIGNAL(accepted()), this, SLOT(_q_checkFields())))
+            return;
+        QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+            if (RefusesTheOutputFile()) return;
+            QMetaObject::invokeMethod(this, "_q_checkFields");
+        });
+    }
+
+private:
+    bool RefusesTheOutputFile() {
+        const auto* name = findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (name == nullptr || !name->isEnabled() || name->text().isEmpty()) return false;
+        const std::string path = FromQt(name->text());
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return false;
+        MessageBox(CannotPrintTo(path, ENODEV), std::string(), MB_OK | MB_ICONEXCLAMATION);
+        return true;
+    }
+};
+
+// The preview window's Print button runs the print dialog above (Qt's runs its own), then
+// prints the pages through the preview's printer and closes the window, as Qt's does.
+void UseOwnPrintDialog(QPrintPreviewDialog& preview, QPrinter& printer) {
+    auto* pages = preview.findChild<QPrintPreviewWidget*>();
+    if (pages == nullptr) return;
+    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : preview.findChildren<QAction*>()) {
+        if (action->text() != print) continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(action, &QAction::triggered, &preview, [&preview, &printer, pages] {
+            CPrintDialog dialog(&printer, &preview);
+            if (ExecModal(dialog) == QDialog::Accepted) {
+                pages->print();
+                preview.accept();
+            } else {
+                pages->updatePreview();
+            }
+        });
+    }
+}
+
+}  // namespace
+
 QtPrintService::QtPrintService() = default;
 QtPrintService::~QtPrintService() = default;
 
@@ -77,7 +151,7 @@ bool QtPrintService::PreparePrinting(CPrintInfo& info, QWidget* parent) {
         if (Printer().printerName().isEmpty()) Printer().setPrinterName(QPrinterInfo::defaultPrinterName());
         return true;
     }
-    QPrintDialog dialog(&Printer(), parent);
+    CPrintDialog dialog(&Printer(), parent);
     const unsigned last = info.GetMaxPage() == CPrintInfo::kUnknownPage ? 9999 : info.GetMaxPage();
     dialog.setMinMax(static_cast<int>(info.GetMinPage()), static_cast<int>(last));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -87,7 +161,9 @@ bool QtPrintService::PreparePrinting(CPrintInfo& info, QWidget* parent) {
     return true;
 }
 
-void QtPrintService::PrintOn(QPrinter& printer, CView& view, CPrintInfo& info) {
+namespace {
+
+void PaintPages(QPrinter& printer, CView& view, CPrintInfo& info) {
     QPainter painter;
     if (!painter.begin(&printer)) return;
     CQtDC dc(&printer, &painter);
@@ -98,6 +174,49 @@ void QtPrintService::PrintOn(QPrinter& printer, CView& view, CPrintInfo& info) {
     painter.end();
 }
 
+// Whether a PDF the printer wrote is whole: the PDF writer ends every file it finishes with
+// its end-of-file mark, and reports no failed write of its own.
+bool IsWholePdf(const std::string& bytes) {
+    const size_t mark = bytes.rfind("%%EOF");
+    return bytes.compare(0, 5, "%PDF-") == 0 && mark != std::string::npos &&
+           bytes.find_first_not_of("\r\n", mark + 5) == std::string::npos;
+}
+
+}  // namespace
+
+void QtPrintService::PrintOn(QPrinter& printer, CView& view, CPrintInfo& info) {
+    // Printed to a file (the print dialog's PDF file): the printer would write at the chosen
+    // name in place, wait on a pipe there and leave half a file where a write fails. The PDF
+    // is made in the private temporary folder instead and put at the name whole, as every
+    // file at a name of the user's is. (A preview paints on its own engine: no file.)
+    const QString target = printer.outputFileName();
+    const QPaintEngine* engine = printer.paintEngine();
+    if (target.isEmpty() || printer.outputFormat() != QPrinter::PdfFormat || engine == nullptr ||
+        engine->type() != QPaintEngine::Pdf) {
+        PaintPages(printer, view, info);
+        return;
+    }
+    const std::string path = FromQt(target);
+    const std::string folder = GetTempFolder();
+    std::string temp = folder + "print-XXXXXX.pdf";
+    const int fd = folder.empty() ? -1 : ::mkstemps(temp.data(), 4);
+    if (fd < 0) {
+        MessageBox(CannotPrintTo(path, 0), std::string(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    ::close(fd);
+    printer.setOutputFileName(ToQt(temp));
+    PaintPages(printer, view, info);
+    printer.setOutputFileName(target);
+    std::string bytes;
+    int err = ReadRegularFile(temp, bytes);
+    ::unlink(temp.c_str());
+    // Not begun, or cut short by a full temporary folder: nothing goes to the name.
+    if (err == 0 && !IsWholePdf(bytes)) err = EIO;
+    if (err == 0) err = WriteUserFile(path, bytes);
+    if (err != 0) MessageBox(CannotPrintTo(path, err), std::string(), MB_OK | MB_ICONEXCLAMATION);
+}
+
 void QtPrintService::Print(CView& view, CPrintInfo& info, QWidget* parent) {
     if (!info.m_bPreview) {
         PrintOn(Printer(), view, info);
@@ -105,6 +224,7 @@ void QtPrintService::Print(CView& view, CPrintInfo& info, QWidget* parent) {
     }
     // The preview asks for the pages again whenever it redraws; each time is one job.
     QPrintPreviewDialog preview(&Printer(), parent);
+    UseOwnPrintDialog(preview, Printer());
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&view, &info](QPrinter* printer) {
         CPrintInfo job = info;
         PrintOn(*printer, view, job);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -256,11 +257,11 @@ TEST(FwMetafile, SaveWritesTheFileOrFails) {
     const auto dir = std::filesystem::temp_directory_path() / "orv_fwmetafile";
     std::filesystem::create_directories(dir);
     const auto path = (dir / "pic.emf").string();
-    ASSERT_TRUE(SaveEnhMetaFile(mf, path));
+    ASSERT_EQ(SaveEnhMetaFile(mf, path), 0);
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, WriteEnhMetaFile(mf));
-    EXPECT_FALSE(SaveEnhMetaFile(mf, (dir / "missing" / "pic.emf").string()));
+    EXPECT_EQ(SaveEnhMetaFile(mf, (dir / "missing" / "pic.emf").string()), ENOENT);
     std::filesystem::remove_all(dir);
 }
 

@@ -261,7 +261,7 @@ TEST(MarkerImport, PastTheTraitLimitTheRestGoesToAFileOrIsDropped) {
               "The number of traits is on the limit.\r\nDo youwant to save the rest of markers to additional file? ");
     EXPECT_EQ(shown[0].caption, "Trait Number Limit");
     EXPECT_EQ(shown[0].flags, unsigned(MB_YESNOCANCEL));
-    EXPECT_EQ(shown[1].text, "File /nonexistent-orv-folder/out.txt cannot be written !");
+    EXPECT_EQ(shown[1].text, "File /nonexistent-orv-folder/out.txt cannot be written !\nout.txt contains an invalid path.");
     EXPECT_EQ(shown[1].caption, "vesku1");
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(ReadFile(folder + "/genes.txt"), "id4\tN2\t2/2\nid6\tN3\t3/3\nid6\tN2\t1/2\n");

@@ -99,7 +99,8 @@ TEST_F(SaveAsText, WritesTheFileOrSaysItCannot) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\tb\r\n");
     const std::string bad = dir + "/no such folder/x.txt";
     EXPECT_FALSE(WriteSampleText(bad, "x"));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Cannot write the file " + bad + " !"});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Cannot write the file " + bad + " !\nx.txt contains an invalid path."});
     std::remove(path.c_str());
 }
 

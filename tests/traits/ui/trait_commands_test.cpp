@@ -459,7 +459,8 @@ TEST_F(TraitCommandWindows, SaveAsTextAsksBeforeReplacingAndReportsFailure) {
     EXPECT_TRUE(m_boxes->Boxes().empty());
     files.Answer(dir + "/missing/x");
     Send(view, ID_SAVE_AS_TEXT);
-    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Cannot write the file " + dir + "/missing/x.txt !"});
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Cannot write the file " + dir +
+                                                          "/missing/x.txt !\nx.txt contains an invalid path."});
 }
 
 TEST_F(TraitCommandWindows, StandardizeHeightOfTheExampleEndToEnd) {
