@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
+#include "framework/core/atomicfile.h"
+#include "framework/core/document.h"
 #include "framework/core/missing.h"
 #include "sample/vesku1doc.h"
 
@@ -156,12 +157,13 @@ std::string FixedColumnPath(const std::string& path, int filterIndex) {
 }
 
 std::string WriteFixedColumnFile(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return "Cannot open the file " + path + " for writing.";
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.close();
-    if (!f) return "Cannot write the file " + path + ".";
-    return "";
+    // Through a temporary file and a rename: a write that fails leaves the old file whole,
+    // and a read-only file or a FIFO at the name is refused with its name.
+    const int err = WriteUserFile(path, text);
+    if (err == 0) return std::string();
+    // The cause, naming the file; a failure without a word of its own still names the file.
+    const std::string message = FileSaveErrorMessage(err, path);
+    return message != CDocument::kMsgFailedToSave ? message : "Cannot write the file " + path + ".";
 }
 
 }  // namespace orv

@@ -54,7 +54,8 @@ std::string FormatParameterFile(const std::array<FixedColumnSlot, kSlots30>& slo
 std::string FixedColumnDefaultName(const std::string& title);
 // The path with ".txt" (filter 0) or ".par" (otherwise) appended when it holds no ".".
 std::string FixedColumnPath(const std::string& path, int filterIndex);
-// Writes the text to the path (created or truncated). Returns "" or the message to show.
+// Writes the text to the path through the one writer (WriteUserFile), replacing a file
+// there whole. Returns "" or the message to show, naming the file and the cause.
 std::string WriteFixedColumnFile(const std::string& path, const std::string& text);
 
 }  // namespace orv

@@ -308,19 +308,39 @@ void CSaveTable::OnSave() {
 
     m_doc.SetModifiedFlag(true);
     m_doc.UpdateAllViews(nullptr);
-    // The copy is the document's own save written elsewhere: path, title and the recent
-    // files stay, and the document stays modified (the copy does not count as saving it).
-    // A copy the user marked read-only is kept as it is, as any save keeps such a file.
-    const std::string backup = BackupPath(m_doc);
-    const std::string readOnly = ReadOnlyFileRefusal(backup);
-    if (backup.empty())
-        MessageBox(CDocument::kMsgFailedToSave, std::string(), MB_ICONEXCLAMATION);
-    else if (!readOnly.empty())
-        MessageBox(readOnly, std::string(), MB_ICONEXCLAMATION);
-    else
-        m_doc.OnSaveDocument(backup);
+    WriteBackup();
     m_doc.SetModifiedFlag(true);
     m_bClosed = true;
+}
+
+void CSaveTable::WriteBackup() {
+    // The copy is the document's own save written elsewhere: path, title and the recent
+    // files stay, and the document stays modified (the copy does not count as saving it).
+    const std::string backup = BackupPath(m_doc);
+    if (backup.empty()) {
+        MessageBox(CDocument::kMsgFailedToSave, std::string(), MB_ICONEXCLAMATION);
+        return;
+    }
+    // A document read from a ".tmp" file would have its copy written over its own file: its
+    // file would change without the user saving it. It gets no copy.
+    const FileIdentity own = m_doc.FileLock().Identity();
+    if ((!m_doc.GetPathName().empty() && SamePath(backup, m_doc.GetPathName())) ||
+        (own.known && IdentityOfFile(backup) == own))
+        return;
+    // The copy follows the rules of every save: a file marked read-only, or one that another
+    // window or program has open, is kept as it is (the user is told once, naming it), and is
+    // held while the copy is written so that no other program opens it halfway.
+    CDocumentFileLock hold;
+    if (takeBackupFile) {
+        if (!takeBackupFile(backup, hold)) return;
+    } else {
+        if (const std::string readOnly = ReadOnlyFileRefusal(backup); !readOnly.empty()) {
+            MessageBox(readOnly, std::string(), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        if (!TakeDocumentFile(backup, hold)) return;
+    }
+    m_doc.OnSaveDocument(backup);
 }
 
 }  // namespace orv

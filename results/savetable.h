@@ -6,10 +6,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/core/docfilelock.h"
 #include "optim/records.h"
 #include "results/archtables.h"
 
@@ -123,6 +125,12 @@ public:
     // Where the backup copy of doc goes: beside its file with the extension ".tmp", or
     // "Unt.tmp" in the private temporary folder for a document never stored.
     static std::string BackupPath(const CVesku1Doc& doc);
+    // Takes the file at path that the backup copy is about to replace, and holds it while
+    // the copy is written: false when it may not be replaced, the user told why (once). Null:
+    // a read-only file and a file another running program holds are refused. The window
+    // puts in the check of every save, which also refuses a file open in another of its
+    // windows.
+    std::function<bool(const std::string& path, CDocumentFileLock& hold)> takeBackupFile;
 
 private:
     void ReadOwner();
@@ -137,6 +145,8 @@ private:
     void EndNewTableMode(const Entry& chosen);
     // Appends the variant(s) to table; false when nothing could be saved and the dialog stays.
     bool SaveInto(Arch_tables& table, const std::string& variantName);
+    // Writes the document's backup copy (Save's last step).
+    void WriteBackup();
 
     CVesku1Doc& m_doc;
     ISaveTableOwner& m_owner;

@@ -1,11 +1,23 @@
 #include "simul/markerfiles.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include "framework/core/atomicfile.h"
+#include "framework/core/doctemplate.h"
+#include "framework/core/document.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/tempdir.h"
 #include "sample/obind.h"
 #include "sample/traitchar.h"
 #include "sample/vesku1doc.h"
@@ -17,6 +29,44 @@ namespace orv {
 std::string MsgCannotBeWritten(const std::string& name) { return "File " + name + " cannot be written !"; }
 std::string MsgCannotOpenToWrite(const std::string& name) { return "File " + name + " cannot be oppened to write!"; }
 std::string MsgCannotOpenToRead(const std::string& name) { return "File " + name + " cannot be oppened to read!"; }
+
+int MarkerFileRefusal(const std::string& path) {
+    std::string target;
+    if (const int err = FollowNameLinks(path, target); err != 0) return err;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return ENODEV;
+        // The user's own permission, as opening the file for writing would find it.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno == EROFS ? EROFS : EACCES;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    // The new file is made in the folder and renamed there.
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (::stat(folder.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    return 0;
+}
+
+std::string MarkerFileFailure(int err, const std::string& name, const std::string& own) {
+    switch (err) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            // A file marked read-only; a folder the user may not write keeps the command's word.
+            return ReadOnlyFileRefusal(name).empty() ? own : FileSaveErrorMessage(err, name);
+        case EISDIR:
+        case ENODEV:
+        case ENOSPC:
+        case EDQUOT:
+            return FileSaveErrorMessage(err, name);
+        default:
+            return own;
+    }
+}
 
 std::string MarkerFilesBase(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -61,10 +111,15 @@ namespace {
 void Say(const std::string& text) { MessageBox(text, std::string(), MB_OK | MB_ICONEXCLAMATION); }
 
 // The words of the files are little-endian whatever the machine.
+void AppendWords(std::vector<unsigned char>& bytes, const std::vector<uint32_t>& words) {
+    for (uint32_t word : words)
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<unsigned char>(word >> (8 * k)));
+}
+
 bool WriteWords(std::FILE* f, const std::vector<uint32_t>& words) {
-    std::vector<unsigned char> bytes(words.size() * 4);
-    for (size_t i = 0; i < words.size(); ++i)
-        for (int k = 0; k < 4; ++k) bytes[4 * i + static_cast<size_t>(k)] = static_cast<unsigned char>(words[i] >> (8 * k));
+    std::vector<unsigned char> bytes;
+    bytes.reserve(words.size() * 4);
+    AppendWords(bytes, words);
     return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 }
 
@@ -84,6 +139,29 @@ struct FileCloser {
     }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The working files' folder, made for one writing and removed with what is in it when the
+// writing ends, whichever way.
+class WorkFolder {
+public:
+    WorkFolder() = default;
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    ~WorkFolder() {
+        if (m_path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    // Makes the folder in parent (empty: the private temporary folder); false when it cannot.
+    bool Make(const std::string& parent) {
+        m_path = MakeRunFolder("markers", parent);
+        return !m_path.empty();
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;  // with its trailing '/'
+};
 
 }  // namespace
 
@@ -132,37 +210,49 @@ bool CMarkerFileWriter::Write(CVesku1Doc& doc, const MarkerFileRequest& request)
     if (request.trait == nullptr || request.blocks < 1) return false;
     const std::string base = MarkerFilesBase(request.path);
     const int32_t M = request.blocks;
-
-    // 1-2. The pedigree lines of the measured individuals.
     const std::string textName = base + ".txt";
-    const std::vector<int32_t> rows = MeasuredRows(doc, *request.trait);
-    {
-        File text(std::fopen(textName.c_str(), "wb"));
-        if (!text) {
-            Say(MsgCannotBeWritten(textName));
-            return false;
-        }
-        if (onRange) onRange(0, M);
-        for (int32_t row : rows) {
-            const std::string line = MarkerFileLine(doc, row);
-            std::fputs(line.c_str(), text.get());
-        }
-        if (std::fflush(text.get()) != 0) {
-            Say(MsgCannotBeWritten(textName));
+    const std::string finalName = MarkerFinalName(base, M);
+
+    // Both files the user will see are looked at before anything is written: a name that
+    // cannot take its file is said now, not after a simulation that may take hours.
+    for (const std::string* name : {&textName, &finalName}) {
+        if (const int err = MarkerFileRefusal(*name); err != 0) {
+            Say(MarkerFileFailure(err, *name, MsgCannotBeWritten(*name)));
             return false;
         }
     }
+
+    // 1-2. The pedigree lines of the measured individuals.
+    const std::vector<int32_t> rows = MeasuredRows(doc, *request.trait);
+    {
+        std::string text;
+        for (int32_t row : rows) text += MarkerFileLine(doc, row);
+        if (const int err = WriteUserFile(textName, text); err != 0) {
+            Say(MarkerFileFailure(err, textName, MsgCannotBeWritten(textName)));
+            return false;
+        }
+    }
+    if (onRange) onRange(0, M);
     // 3. The simulation.
     if (!Prepare(doc, request)) {
         Say(kMsgModelNotSimulated);
         return false;
     }
 
-    // 4. The blocks.
+    // 4. The blocks. Every block but the last goes to a working file; the last, which holds
+    // the whole final file, is gathered here and put in place at once.
     if (onPosition) onPosition(1);
-    const std::string work[2] = {base + ".1", base + ".2"};
+    WorkFolder folder;
+    const std::string stem = FileTitle(base);
+    if (M > 1 && !folder.Make(request.workParent)) {
+        const std::string parent = request.workParent.empty() ? GetTempFolder() : request.workParent;
+        Say(MsgCannotOpenToWrite(parent + (parent.empty() || parent.back() == '/' ? "" : "/") + "markers-XXXXXX/" + stem + ".1"));
+        return false;
+    }
+    const std::string work[2] = {folder.Path() + stem + ".1", folder.Path() + stem + ".2"};
     const int32_t alleles[6] = {2, 2, 2, 2, 2, 2};
     const size_t n = static_cast<size_t>(doc.m_nIndividuals);
+    std::vector<unsigned char> finalBytes;
     int current = 0;
     for (int32_t b = 0; b < M; ++b) {
         std::vector<int32_t> listed;
@@ -179,10 +269,23 @@ bool CMarkerFileWriter::Write(CVesku1Doc& doc, const MarkerFileRequest& request)
         doc.SetModifiedFlag(true);
         doc.UpdateAllViews(nullptr);
 
-        File out(std::fopen(work[current].c_str(), "wb"));
-        if (!out) {
-            Say(MsgCannotOpenToWrite(work[current]));
-            return false;
+        const bool last = b == M - 1;
+        const size_t before = static_cast<size_t>(kMarkerWordsPerBlock) * static_cast<size_t>(b);
+        std::vector<uint32_t> record(before + kMarkerWordsPerBlock);
+        File out;
+        if (!last) {
+            out.reset(std::fopen(work[current].c_str(), "wb"));
+            if (!out) {
+                Say(MsgCannotOpenToWrite(work[current]));
+                return false;
+            }
+        } else {
+            try {
+                finalBytes.reserve(rows.size() * record.size() * 4);
+            } catch (const std::bad_alloc&) {
+                Say(MsgCannotBeWritten(finalName));
+                return false;
+            }
         }
         File in;
         if (b > 0) {
@@ -192,8 +295,6 @@ bool CMarkerFileWriter::Write(CVesku1Doc& doc, const MarkerFileRequest& request)
                 return false;
             }
         }
-        const size_t before = static_cast<size_t>(kMarkerWordsPerBlock) * static_cast<size_t>(b);
-        std::vector<uint32_t> record(before + kMarkerWordsPerBlock);
         for (int32_t row : rows) {
             if (b > 0 && !ReadWords(in.get(), record.data(), before)) {
                 Say(MsgCannotOpenToRead(work[1 - current]));
@@ -206,28 +307,32 @@ bool CMarkerFileWriter::Write(CVesku1Doc& doc, const MarkerFileRequest& request)
                 const int32_t code = column != nullptr && static_cast<size_t>(row) < n ? column[row] : 0;
                 PackGenotype(words, static_cast<int>(g), code);
             }
-            if (!WriteWords(out.get(), record)) {
+            if (last) {
+                AppendWords(finalBytes, record);
+            } else if (!WriteWords(out.get(), record)) {
                 Say(MsgCannotBeWritten(work[current]));
                 return false;
             }
         }
-        if (std::fflush(out.get()) != 0) {
-            Say(MsgCannotBeWritten(work[current]));
-            return false;
+        if (out) {
+            const bool flushed = std::fflush(out.get()) == 0;
+            const bool closed = std::fclose(out.release()) == 0;
+            if (!flushed || !closed) {
+                Say(MsgCannotBeWritten(work[current]));
+                return false;
+            }
         }
-        out.reset();
         in.reset();
+        // The older working file is not needed any more.
+        if (b > 0) std::remove(work[1 - current].c_str());
         current = 1 - current;
         if (onPosition) onPosition(b + 1);
     }
 
-    // 5. The newest working file takes the final name, replacing a file of that name; the
-    // older one goes when this run wrote it.
-    const std::string& newest = work[1 - current];
-    if (M > 1) std::remove(work[current].c_str());
-    const std::string finalName = MarkerFinalName(base, M);
-    if (std::rename(newest.c_str(), finalName.c_str()) != 0) {
-        Say(MsgCannotBeWritten(finalName));
+    // 5. The final file takes its name whole, replacing a file of that name; a write that
+    // fails leaves that file as it was.
+    if (const int err = WriteUserFile(finalName, finalBytes.data(), finalBytes.size()); err != 0) {
+        Say(MarkerFileFailure(err, finalName, MsgCannotBeWritten(finalName)));
         return false;
     }
     m_engine.reset();

@@ -9,8 +9,13 @@
 // the first in bits 29-28 and the fifteenth in bits 1-0, bits 31-30 zero. A genotype is its
 // code divided by 2: the copies of the second allele (0 also for a missing genotype).
 //
-// The blocks pass through two working files (N.1 and N.2): block b's file holds every
-// individual's 10 (b + 1) words, the previous block's words read from the other file.
+// The blocks pass through two working files: block b's file holds every individual's
+// 10 (b + 1) words, the previous block's words read from the other file. They live in a
+// folder of their own in the program's private temporary folder, never beside the user's
+// files (N.1 and N.2 there may be the user's own), and go when the writing ends. The two
+// files the user sees are put in place by the one writer (WriteUserFile): a write that fails
+// leaves the old file whole, and a FIFO, a folder or a read-only file at either name is
+// refused, before anything is simulated, with its name.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -31,6 +36,18 @@ inline constexpr int kGenotypesPerWord = 15;
 std::string MsgCannotBeWritten(const std::string& name);
 std::string MsgCannotOpenToWrite(const std::string& name);
 std::string MsgCannotOpenToRead(const std::string& name);
+
+// Whether a marker file may be put at path, looked at without opening anything (a FIFO
+// opened to try it would wait for a reader): 0, or the failure writing it would meet:
+// EISDIR for a folder, ENODEV for a FIFO, a socket or a device, EACCES (EROFS on a
+// read-only file system) for a file the user may not write or a folder where no file can be
+// made, ENOENT or ENOTDIR for a folder that is not there.
+int MarkerFileRefusal(const std::string& path);
+// What the user is told when a marker file at name cannot be written (err as
+// MarkerFileRefusal or WriteUserFile give it): the cause, naming the file, where the cause is
+// what the user must change (a read-only file, a special file, a folder, a full disk); the
+// command's own message otherwise.
+std::string MarkerFileFailure(int err, const std::string& name, const std::string& own);
 
 // The path without the extension of its file name: the last "." of the file name and what
 // follows go; a "." in a folder name stays.
@@ -55,6 +72,8 @@ struct MarkerFileRequest {
     int32_t blocks = 0;              // M
     const TraitChar* trait = nullptr;
     std::string path;                // as chosen
+    // Where the working files' folder is made; empty: the private temporary folder.
+    std::string workParent;
 };
 
 class CMarkerFileWriter {
@@ -65,7 +84,8 @@ public:
     std::function<void(int pos)> onPosition;
 
     // Writes the files; true when the final file is in place. Every failure has shown its
-    // message (application caption) and leaves the files already written.
+    // message (application caption); a text file already written stays, a final file that
+    // could not be put in place leaves the old one as it was, and the working files go.
     bool Write(CVesku1Doc& doc, const MarkerFileRequest& request);
 
 protected:

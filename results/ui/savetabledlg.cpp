@@ -7,6 +7,7 @@
 
 #include "framework/ui/help.h"
 #include "framework/ui/imagelist.h"
+#include "framework/ui/multidoctemplate.h"
 #include "framework/ui/tablelistctrl.h"
 #include "framework/ui/waitcursor.h"
 #include "res/appres.h"
@@ -26,7 +27,13 @@ BEGIN_COMMAND_MAP(CSaveTableDlg, CDialog)
 END_COMMAND_MAP()
 
 CSaveTableDlg::CSaveTableDlg(CVesku1Doc& doc, ISaveTableOwner& owner, QWidget* parent)
-    : CDialog(IDD, parent), m_logic(doc, owner) {}
+    : CDialog(IDD, parent), m_logic(doc, owner) {
+    // The backup copy is refused where File/Save As would refuse its file: read-only, or open
+    // in another window of this program or in another program.
+    m_logic.takeBackupFile = [&doc](const std::string& path, CDocumentFileLock& hold) {
+        return TakeFileToSave(&doc, path, hold);
+    };
+}
 
 void CSaveTableDlg::BuildDialog() {
     setWindowTitle("Dialog");

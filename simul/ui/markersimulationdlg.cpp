@@ -5,7 +5,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
-#include <cstdio>
 
 #include "framework/core/dataexchange.h"
 #include "framework/core/msgbox.h"
@@ -90,13 +89,13 @@ void CMarkerSimulationDlg::OnOK() {
     const std::string chosen = GetFileDialogs().GetFileName(request, this);
     if (chosen.empty()) return;
     const std::string textName = MarkerFilesBase(chosen) + ".txt";
-    // Appending tries the name without emptying a file that is there.
-    std::FILE* probe = std::fopen(textName.c_str(), "ab");
-    if (probe == nullptr) {
-        MessageBox(MsgCannotBeWritten(textName), std::string(), MB_OK | MB_ICONEXCLAMATION);
+    // The name is looked at, not opened: opening a FIFO to try it would wait for a reader,
+    // and the file is written later through a temporary file and a rename anyway.
+    if (const int err = MarkerFileRefusal(textName); err != 0) {
+        MessageBox(MarkerFileFailure(err, textName, MsgCannotBeWritten(textName)), std::string(),
+                   MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    std::fclose(probe);
     m_strPath = chosen;
     MarkerFileRequest r;
     r.maf = m_fMaf;

@@ -1,6 +1,6 @@
 // The simulated marker files without a screen: the pedigree lines and the packed words of a
 // trio whose mother is unmeasured, with a scripted simulation whose genotypes the test
-// chooses (the words written out by hand below); the file names; the open failures and an
+// chooses (the words written out by hand below); the file names; the failures and an
 // existing final file; and the real engine's founder allele frequency on the example sample.
 #include <gtest/gtest.h>
 
@@ -195,44 +195,58 @@ TEST_F(MarkerFiles, FailuresSayWhichFileAndKeepWhatWasWritten) {
     EXPECT_FALSE(writer.Write(doc, Request(1, "missing/out.txt")));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"File " + dir + "/missing/out.txt cannot be written !"});
 
-    // The first working file cannot be made (a folder has its name).
+    // The working files' folder cannot be made.
     boxes.Clear();
-    fs::create_directory(dir + "/a.1");
-    EXPECT_FALSE(writer.Write(doc, Request(1, "a.txt")));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"File " + dir + "/a.1 cannot be oppened to write!"});
+    MarkerFileRequest nowhere = Request(2, "a.txt");
+    nowhere.workParent = dir + "/nowhere";
+    EXPECT_FALSE(writer.Write(doc, nowhere));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"File " + dir + "/nowhere/markers-XXXXXX/a.1 cannot be oppened to write!"});
     EXPECT_TRUE(fs::exists(dir + "/a.txt"));
 
     // The previous block's file is gone when block 1 reads it.
     boxes.Clear();
+    const std::string work = dir + "/work";
+    fs::create_directory(work);
+    std::string lost;
     ScriptedWriter losing;
     losing.code = writer.code;
     losing.beforePass = [&](int b, int pass) {
-        if (b == 1 && pass == 0) fs::remove(dir + "/b.1");
+        if (b != 1 || pass != 0) return;
+        for (const auto& e : fs::recursive_directory_iterator(work))
+            if (e.path().filename() == "b.1") lost = e.path().string();
+        fs::remove(lost);
     };
-    EXPECT_FALSE(losing.Write(doc, Request(2, "b.txt")));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"File " + dir + "/b.1 cannot be oppened to read!"});
+    MarkerFileRequest losingRequest = Request(2, "b.txt");
+    losingRequest.workParent = work;
+    EXPECT_FALSE(losing.Write(doc, losingRequest));
+    ASSERT_FALSE(lost.empty());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"File " + lost + " cannot be oppened to read!"});
+    EXPECT_TRUE(fs::is_empty(work));
 
-    // The engine refuses the sample in block 1: said, and nothing more is written.
+    // The engine refuses the sample in block 1: said, and nothing more is written; the
+    // working files go.
     boxes.Clear();
     ScriptedWriter refused;
     refused.code = writer.code;
     refused.refuseAt = kMarkerPasses + 3;
-    EXPECT_FALSE(refused.Write(doc, Request(2, "r.txt")));
+    MarkerFileRequest refusedRequest = Request(2, "r.txt");
+    refusedRequest.workParent = work;
+    EXPECT_FALSE(refused.Write(doc, refusedRequest));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The trait model cannot be simulated on this sample."});
-    EXPECT_TRUE(fs::exists(dir + "/r.1"));
-    EXPECT_FALSE(fs::exists(dir + "/r.2"));
+    EXPECT_TRUE(fs::exists(dir + "/r.txt"));
     EXPECT_FALSE(fs::exists(dir + "/r.20"));
+    EXPECT_TRUE(fs::is_empty(work));
 
-    // The final name is a folder with something in it: said, and the data stays in the
-    // newest working file.
+    // The final name is a folder with something in it: said before anything is simulated
+    // or written.
     boxes.Clear();
     fs::create_directories(dir + "/c.20/inside");
     ScriptedWriter blocked;
     blocked.code = writer.code;
+    blocked.beforePass = [](int, int) { ADD_FAILURE() << "simulated"; };
     EXPECT_FALSE(blocked.Write(doc, Request(2, "c.txt")));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"File " + dir + "/c.20 cannot be written !"});
-    EXPECT_EQ(ReadWords(dir + "/c.2").size(), 40u);
-    EXPECT_FALSE(fs::exists(dir + "/c.1"));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{dir + "/c.20 cannot be saved: it is a folder."});
+    EXPECT_FALSE(fs::exists(dir + "/c.txt"));
 }
 
 TEST_F(MarkerFiles, TheRealEngineDrawsTheFoundersAllelesAtTheMinorAlleleFrequency) {
