@@ -115,17 +115,13 @@ namespace orv {
 namespace {
 
 // The whole field as a double, or false when it is no number.
-bool WholeNumber(std::string_view field, double& value) {
+bool FieldAsNumber(std::string_view field, double& value) {
     const std::string trimmed = TrimImportField(field);
     const size_t n = NumberPrefix(trimmed, 0);
     if (n == 0 || n != trimmed.size()) return false;
     value = ConvertPrefix(trimmed);
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // The number a file writes for a missing value: the mark of integer columns or of real ones.
 bool IsMissingMark(double d) { return d == kMissingDouble || d == static_cast<double>(kMissingFloat); }
@@ -135,7 +131,7 @@ bool IsMissingMark(double d) { return d == kMissingDouble || d == static_cast<do
 FieldNumber ReadIntegerField(std::string_view field, int32_t& value) {
     value = kMissingInt;
     double d = 0.0;
-    if (!WholeNumber(field, d)) return FieldNumber::kNoNumber;
+    if (!FieldAsNumber(field, d)) return FieldNumber::kNoNumber;
     if (IsMissingMark(d)) return FieldNumber::kNumber;
     // From the mark on a value is missing; below the 32-bit range there is none.
     if (!(d < kMissingDouble && d > -2147483648.0)) return FieldNumber::kOutOfRange;
@@ -147,7 +143,7 @@ FieldNumber ReadIntegerField(std::string_view field, int32_t& value) {
 FieldNumber ReadRealField(std::string_view field, float& value) {
     value = kMissingFloat;
     double d = 0.0;
-    if (!WholeNumber(field, d)) return FieldNumber::kNoNumber;
+    if (!FieldAsNumber(field, d)) return FieldNumber::kNoNumber;
     if (IsMissingMark(d)) return FieldNumber::kNumber;
     if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return FieldNumber::kOutOfRange;
     // Single precision rounds a number just below the mark (99999998) up to it.

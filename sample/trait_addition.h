@@ -18,7 +18,7 @@ class TraitChar;
 
 // A field that did not enter its column as the file has it: a text of an integer or real
 // column that is no number, stored as missing; a number the column cannot hold as it is
-// (beyond its range or at the missing-value mark, or not whole in an integer column); or a
+// (at or beyond the missing-value mark, beyond its type, or not whole in an integer column); or a
 // genotype text that kept a marker column from being a marker.
 struct CImportFieldNote {
     std::string column;      // the trait's name
