@@ -56,10 +56,14 @@ public:
     //   distribution, whose dialog then shows the report.
     // Fields of number columns that are no number are stored as missing, and they and the
     // genotype texts that kept a marker column from being a marker are named in one message
-    // once the import has ended.
+    // once the import has ended. Numbers that their columns cannot hold as they are (not whole
+    // in an Integer column, at or beyond the missing-value mark, beyond the column's type) are
+    // named before the document takes anything: OK goes back to the panel, Cancel ends the
+    // import (Cancel below).
     // 0 when the import ended; 1 after a message, with the document and the session as they
-    // were; -1, with nothing done after the checks, for a key-trait import into a sample
-    // without individuals.
+    // were; kCancelled when the user ended the import at that question; -1, with nothing done
+    // after the checks, for a key-trait import into a sample without individuals.
+    static constexpr int32_t kCancelled = 2;
     static int32_t Run(CVesku1Doc& doc, CImportSession& session);
 
     // Cancel: the import lines go, the individual count is the list's, the import ends.

@@ -115,7 +115,7 @@ namespace orv {
 namespace {
 
 // The whole field as a double, or false when it is no number.
-bool WholeNumber(std::string_view field, double& value) {
+bool FieldAsNumber(std::string_view field, double& value) {
     const std::string trimmed = TrimImportField(field);
     const size_t n = NumberPrefix(trimmed, 0);
     if (n == 0 || n != trimmed.size()) return false;
@@ -123,23 +123,32 @@ bool WholeNumber(std::string_view field, double& value) {
     return true;
 }
 
+// The number a file writes for a missing value: the mark of integer columns or of real ones.
+bool IsMissingMark(double d) { return d == kMissingDouble || d == static_cast<double>(kMissingFloat); }
+
 }  // namespace
 
 FieldNumber ReadIntegerField(std::string_view field, int32_t& value) {
     value = kMissingInt;
     double d = 0.0;
-    if (!WholeNumber(field, d)) return FieldNumber::kNoNumber;
-    if (!(std::fabs(d) < 2147483648.0)) return FieldNumber::kOutOfRange;
-    value = static_cast<int32_t>(std::trunc(d));
+    if (!FieldAsNumber(field, d)) return FieldNumber::kNoNumber;
+    if (IsMissingMark(d)) return FieldNumber::kNumber;
+    // From the mark on a value is missing; below the 32-bit range there is none.
+    if (!(d < kMissingDouble && d > -2147483648.0)) return FieldNumber::kOutOfRange;
+    if (d != std::trunc(d)) return FieldNumber::kNotWhole;
+    value = static_cast<int32_t>(d);
     return FieldNumber::kNumber;
 }
 
 FieldNumber ReadRealField(std::string_view field, float& value) {
     value = kMissingFloat;
     double d = 0.0;
-    if (!WholeNumber(field, d)) return FieldNumber::kNoNumber;
+    if (!FieldAsNumber(field, d)) return FieldNumber::kNoNumber;
+    if (IsMissingMark(d)) return FieldNumber::kNumber;
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return FieldNumber::kOutOfRange;
+    // Single precision rounds a number just below the mark (99999998) up to it.
     const float f = static_cast<float>(d);
-    if (!std::isfinite(f)) return FieldNumber::kOutOfRange;
+    if (!std::isfinite(f) || IsMissing(f)) return FieldNumber::kOutOfRange;
     value = f;
     return FieldNumber::kNumber;
 }

@@ -91,6 +91,9 @@ public:
         std::string error;
         std::string caption;
         std::string notice;  // fields that did not enter their columns as read ("" none)
+        // Numbers that their columns cannot hold as they are: the question the import puts
+        // before the document takes the sample ("" none).
+        std::string unfitNumbers;
     };
     // The rows from the first row on become the individuals and pedigrees (pedigree-code
     // import: roles Pedigree to Proband), the work arrays are built with the pedigree mask
@@ -116,8 +119,11 @@ public:
     // relation is null. Marker columns are completed to genotypes. Returns the messages that
     // name the fields stored as missing for being no number and the texts that kept a marker
     // column from being a marker ("" none); rows[0] is line firstLine (0-based) of the file.
+    // unfitNumbers, when given, gets the question about numbers the columns cannot hold as
+    // they are (UnfitNumbersQuestion, "" none).
     static std::string FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
-                                        const int32_t* relation, CVesku1Doc& sample, int32_t firstLine = 0);
+                                        const int32_t* relation, CVesku1Doc& sample, int32_t firstLine = 0,
+                                        std::string* unfitNumbers = nullptr);
 
     // ---- Import into a sample that has individuals (import_existing.cpp)
     // Index of the first data row among the lines (0-based), and the data rows.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/missing.h"
 #include "sample/import_fields.h"
 #include "sample/import_session.h"
 #include "sample/trait_addition.h"
@@ -250,9 +251,16 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
         return TrimImportField(parser.GetField(line, t->m_nGridColumn));
     };
     // A field that is no number is stored as missing and noted, never read as a value; an
-    // empty field is a missing value like the column's missing-value text.
+    // empty field is a missing value like the column's missing-value text. A number the
+    // column cannot hold as it is (2.5 in an integer column, 1e10 at or beyond the mark) is
+    // noted apart: the import asks about it before it takes anything.
     auto note = [&](const TraitChar* t, int32_t k, int32_t target, const std::string& f, FieldNumber read) {
-        out.noNumbers.push_back({t->m_strName, k, target, f, read == FieldNumber::kOutOfRange});
+        if (read == FieldNumber::kNoNumber) {
+            out.noNumbers.push_back({t->m_strName, k, target, f});
+            return;
+        }
+        out.unfitNumbers.push_back(
+            {t->m_strName, k, target, f, read == FieldNumber::kOutOfRange, read == FieldNumber::kNotWhole});
     };
     // The number columns: each field as read, else missing; a field that is no number (not
     // empty, not the column's missing text) is named.
@@ -325,7 +333,7 @@ std::string Where(const CNotedField& f) {
 std::vector<CNotedField> Located(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {
     std::vector<CNotedField> out;
     for (const CImportFieldNote& n : notes) {
-        CNotedField f{n.column, firstLine + n.row + 1, std::string(), n.text, n.outOfRange};
+        CNotedField f{n.column, firstLine + n.row + 1, std::string(), n.text, n.outOfRange, n.notWhole};
         if (n.target >= 0 && static_cast<size_t>(n.target) < doc.indList.size())
             f.member = doc.indList[static_cast<size_t>(n.target)]->GetPedigreeCode() + "|" +
                        doc.indList[static_cast<size_t>(n.target)]->GetIndividualCode();
@@ -338,10 +346,38 @@ std::vector<CNotedField> Located(const std::vector<CImportFieldNote>& notes, int
 
 std::string NoNumberMessage(const std::vector<CNotedField>& fields) {
     if (fields.empty()) return std::string();
-    return "These fields of number columns are not numbers and are stored as missing (" +
+    // Numbers out of range reach this notice where there was no panel to go back to (Edit/
+    // Add Trait/From Text File).
+    const bool outOfRange = std::any_of(fields.begin(), fields.end(), [](const CNotedField& f) { return f.outOfRange; });
+    return std::string("These fields of number columns are not numbers") +
+           (outOfRange ? " or are out of range," : "") + " and are stored as missing (" +
            std::to_string(fields.size()) + "):" + ListFields(fields, [](const CNotedField& f) {
                return "Column <" + f.column + ">, " + Where(f) + (f.outOfRange ? " is out of range" : "");
            });
+}
+
+std::string UnfitNumbersQuestion(const std::vector<CNotedField>& fields) {
+    if (fields.empty()) return std::string();
+    const bool notWhole = std::any_of(fields.begin(), fields.end(), [](const CNotedField& f) { return f.notWhole; });
+    const bool outOfRange = std::any_of(fields.begin(), fields.end(), [](const CNotedField& f) { return f.outOfRange; });
+    std::string why;
+    if (notWhole) why += "An Integer column holds whole numbers only. ";
+    if (outOfRange)
+        why += "From " + std::to_string(kMissingInt) +
+               " on a number reads as a missing value: such a number, or one beyond what its column holds, is "
+               "out of range. ";
+    return "These numbers do not fit their columns; nothing has been imported (" + std::to_string(fields.size()) +
+           "):" + ListFields(fields, [](const CNotedField& f) {
+               return "Column <" + f.column + ">, " + Where(f) +
+                      (f.notWhole ? " is not a whole number" : f.outOfRange ? " is out of range" : "");
+           }) +
+           "\r\n\r\n" + why +
+           "OK goes back to the panel: make such a column Real, skip it (Miss Column), or give it that text as its "
+           "Missing Value. Cancel ends the import.";
+}
+
+std::string UnfitNumbersQuestion(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {
+    return UnfitNumbersQuestion(Located(notes, firstLine, doc));
 }
 
 std::string NotMarkerMessage(const std::vector<CNotedField>& fields) {
@@ -407,7 +443,8 @@ void AdoptTraits(CVesku1Doc& doc, CTraitAddition& a) {
 }
 
 std::string CImportSession::FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
-                                             const int32_t* relation, CVesku1Doc& sample, int32_t firstLine) {
+                                             const int32_t* relation, CVesku1Doc& sample, int32_t firstLine,
+                                             std::string* unfitNumbers) {
     auto& traitList = sample.traitList;
     auto firstNew = std::find_if(traitList.begin(), traitList.end(),
                                  [](const std::unique_ptr<TraitChar>& t) { return t->m_nSlot == -1; });
@@ -424,6 +461,7 @@ std::string CImportSession::FillTraitColumns(const MyStrAction& parser, const st
         return std::string();
     }
     AdoptTraits(sample, addition);
+    if (unfitNumbers != nullptr) *unfitNumbers = UnfitNumbersQuestion(addition.unfitNumbers, firstLine, sample);
     return FieldNotices(addition, firstLine, sample);
 }
 

@@ -17,7 +17,8 @@ class CVesku1Doc;
 class TraitChar;
 
 // A field that did not enter its column as the file has it: a text of an integer or real
-// column that is no number (or a number the column cannot hold), stored as missing; or a
+// column that is no number, stored as missing; a number the column cannot hold as it is
+// (at or beyond the missing-value mark, beyond its type, or not whole in an integer column); or a
 // genotype text that kept a marker column from being a marker.
 struct CImportFieldNote {
     std::string column;      // the trait's name
@@ -25,6 +26,7 @@ struct CImportFieldNote {
     int32_t target = -1;     // the individual the row describes
     std::string text;        // the field, trimmed
     bool outOfRange = false; // a number beyond the column's range
+    bool notWhole = false;   // a number with a fraction in an integer column
 };
 
 struct CTraitAddition {
@@ -35,6 +37,9 @@ struct CTraitAddition {
     std::vector<std::pair<int32_t, std::unique_ptr<int32_t[]>>> textColumns;
     int32_t nextTraitKey = 1;
     std::vector<CImportFieldNote> noNumbers;     // stored as missing
+    // Numbers their columns cannot hold as they are (out of range, or not whole): stored as
+    // missing here, but an import asks about them before the document takes anything.
+    std::vector<CImportFieldNote> unfitNumbers;
     std::vector<CImportFieldNote> notGenotypes;  // kept their column from being a marker
 
     // Whether a text-coded or marker trait is among the new ones.
@@ -66,6 +71,7 @@ struct CNotedField {
     std::string member;
     std::string text;
     bool outOfRange = false;
+    bool notWhole = false;
 };
 std::string NoNumberMessage(const std::vector<CNotedField>& fields);
 std::string NotMarkerMessage(const std::vector<CNotedField>& fields);
@@ -75,6 +81,11 @@ std::string NotAllelesMessage(const std::string& first, const std::string& secon
                               const std::vector<CNotedField>& fields);
 // A column of numbers that texts made a text trait: the texts, named ("" none).
 std::string TextTraitMessage(const std::string& trait, const std::vector<CNotedField>& texts);
+// The question put before an import takes anything when numbers do not fit their columns:
+// each field named as out of range or not a whole number, then the way back to the panel
+// (OK) or out of the import (Cancel). "" when there is none.
+std::string UnfitNumbersQuestion(const std::vector<CNotedField>& fields);
+std::string UnfitNumbersQuestion(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc);
 // Both messages of an addition, one after the other ("" when there is nothing to name).
 std::string FieldNotices(const CTraitAddition& addition, int32_t firstLine, const CVesku1Doc& doc);
 

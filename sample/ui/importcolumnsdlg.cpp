@@ -344,6 +344,8 @@ void CImportColumnsDlg::OnOK() {
         result = CImportAssignment::Run(*m_pDoc, *s);
     }
     if (result == 0) EndDialog(IDOK);
+    // The import was ended at a question of OK (Cancel has run).
+    if (result == CImportAssignment::kCancelled) EndDialog(IDCANCEL);
 }
 
 void CImportColumnsDlg::OnCancel() {

@@ -160,7 +160,7 @@ TEST(ImportExisting, ValuesPerStoreAndSavedSampleHoldsThem) {
     MakeKeyedFamilies(doc);
     const std::string text =
         "Ped\tInd\tCount\tLevel\tColour\n"
-        "A\t1\t1.5\t2.5\tred\n"
+        "A\t1\t1.0\t2.5\tred\n"
         "A\t2\tabc\txyz\t-\n"
         "A\t3\t-\t-\tblue\n"
         "A\t4\t\t\t\n"

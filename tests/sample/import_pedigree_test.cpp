@@ -72,7 +72,7 @@ TEST(PedigreeBuild, SingleIndividualsThenPedigreesWithTraitColumns) {
     const std::string text =
         "Ped\tId\tFa\tMo\tSex\tPro\tCount\tLevel\tColour\n"
         "\tS1\t\t\t2\t1\t5\t1.5e1\tred\n"
-        "\tS2\t\t\t1\t\t1.5\tx\tblue\n"
+        "\tS2\t\t\t1\t\t1.0\tx\tblue\n"
         "A\t1\t\t\t1\t1\tabc\t2.25\tred\n"
         "A\t2\t\t\t2\t1\t-\t\t\n"
         "A\t3\t1\t2\t1\t1\t7\t-0.5\tgreen\n"
@@ -130,7 +130,7 @@ TEST(PedigreeBuild, SingleIndividualsThenPedigreesWithTraitColumns) {
     EXPECT_EQ(doc.m_pImport, nullptr);
     EXPECT_TRUE(im->session.lines.empty());
 
-    // Trait columns: integer "1.5" reads 1; letters, an empty field and the missing-value
+    // Trait columns: integer "1.0" reads 1; letters, an empty field and the missing-value
     // text give the missing value.
     const TraitChar& count = Trait(doc, "Count");
     const TraitChar& level = Trait(doc, "Level");

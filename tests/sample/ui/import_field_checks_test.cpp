@@ -146,10 +146,11 @@ struct NumberCase {
     bool named;       // the message names it
     bool outOfRange;  // named as out of range
 };
-// An empty field "" is a missing value, as is "NA", the columns' missing text.
+// An empty field "" is a missing value, as is "NA", the columns' missing text. (A number out
+// of range is asked about before the import: NoImportChangesAValueSilently.)
 const NumberCase kNumberCases[] = {
-    {"abc", true, false}, {"1,5", true, false}, {"12abc", true, false}, {"", false, false},
-    {"NA", false, false}, {"-", true, false},   {"1e400", true, true},
+    {"abc", true, false}, {"1,5", true, false}, {"12abc", true, false},
+    {"", false, false},   {"NA", false, false}, {"-", true, false},
 };
 
 using ImportNamesWhatIsNoNumber = FieldCheckApp;
@@ -176,7 +177,7 @@ TEST_F(ImportNamesWhatIsNoNumber, ANewSampleStoresMissingAndNamesEachField) {
     SetColumn(panel, 8, 1, "NA");
     PressOk(panel);
     ASSERT_EQ(doc->m_pImport, nullptr);
-    ASSERT_EQ(doc->indList.size(), 10u);
+    ASSERT_EQ(doc->indList.size(), std::size(kNumberCases) + 3);
     ASSERT_EQ(doc->traitList.size(), 2u);
     const TraitChar& count = *doc->traitList[0];
     const TraitChar& size = *doc->traitList[1];
@@ -190,8 +191,8 @@ TEST_F(ImportNamesWhatIsNoNumber, ANewSampleStoresMissingAndNamesEachField) {
         EXPECT_EQ(ints[2 + k], orv::kMissingInt) << kNumberCases[k].field;
         EXPECT_EQ(reals[2 + k], orv::kMissingFloat) << kNumberCases[k].field;
     }
-    EXPECT_EQ(ints[9], -12);
-    EXPECT_EQ(reals[9], -5.0f);
+    EXPECT_EQ(ints[2 + std::size(kNumberCases)], -12);
+    EXPECT_EQ(reals[2 + std::size(kNumberCases)], -5.0f);
 
     // One message after the import, naming column, line, member and text of each field.
     std::string expected;
@@ -242,8 +243,8 @@ TEST_F(ImportNamesWhatIsNoNumber, AddTraitFromTextFile) {
          "These fields of number columns are not numbers and are stored as missing (1):\r\nColumn <$>, string 2, "
          "individual P01|3: \"-\""},
         {"1e400", {"5", "6"}, TraitChar::kReal,
-         "These fields of number columns are not numbers and are stored as missing (1):\r\nColumn <$>, string 2, "
-         "individual P01|3: \"1e400\" is out of range"},
+         "These fields of number columns are not numbers or are out of range, and are stored as missing (1):\r\n"
+         "Column <$>, string 2, individual P01|3: \"1e400\" is out of range"},
     };
     int n = 0;
     for (const Case& c : cases) {
