@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/core/text.h"
+#include "sample/import_fields.h"
 
 namespace orv {
 
@@ -81,6 +82,102 @@ void CFixedColumnsLayout::EndTrack(int i, int w) {
         for (int k = i + 1; k < kColumns; ++k) anyLeft = anyLeft || charWidths[k] > 0;
         if (!anyLeft) break;
     }
+}
+
+namespace {
+
+// Byte offset of every character of a line as the parser counts them, then the line's end.
+std::vector<size_t> CharacterStarts(const std::string& line, bool utf8) {
+    std::vector<size_t> at;
+    at.reserve(line.size() + 1);
+    for (size_t i = 0; i < line.size(); ++i)
+        if (!utf8 || (static_cast<uint8_t>(line[i]) & 0xC0) != 0x80) at.push_back(i);
+    at.push_back(line.size());
+    return at;
+}
+
+// A value as the notice quotes it: at most kQuotedMisfitLength characters.
+std::string Quote(const std::string& line, const std::vector<size_t>& at, size_t from, size_t to) {
+    std::string text = line.substr(at[from], at[std::min(to, from + kQuotedMisfitLength)] - at[from]);
+    if (to - from > kQuotedMisfitLength) text += "...";
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+std::vector<CLayoutMisfit> FindLayoutMisfits(const CImportSession& session, const FixedWidthLayout& layout) {
+    std::vector<CLayoutMisfit> out;
+    const std::vector<std::string>& lines = session.lines;
+    if (lines.size() < 2) return out;
+    const bool utf8 = session.parser.utf8;
+    // Where each header column begins (in characters); a column without width holds nothing.
+    std::array<size_t, CFixedColumnsLayout::kColumns + 1> start{};
+    for (int k = 0; k < CFixedColumnsLayout::kColumns; ++k)
+        start[k + 1] = start[k] + static_cast<size_t>(std::max<int32_t>(layout.widths[static_cast<size_t>(k)], 0));
+    const size_t end = start[CFixedColumnsLayout::kColumns];
+    auto columnOf = [&](size_t c) {
+        for (int k = 0; k < CFixedColumnsLayout::kColumns; ++k)
+            if (c < start[k + 1]) return k;
+        return CFixedColumnsLayout::kColumns - 1;
+    };
+    const int32_t shownFrom = layout.window.first;
+    const int32_t shownTo = layout.window.first + std::min(layout.window.count, CFixedColumnsLayout::kPreviewLines);
+    const int32_t count = static_cast<int32_t>(lines.size()) - 1;
+    for (int32_t l = 0; l < count; ++l) {
+        const std::string& line = lines[static_cast<size_t>(l)];
+        CLayoutMisfit misfit;
+        misfit.line = l;
+        misfit.tab = line.find('\t') != std::string::npos;
+        const std::vector<size_t> at = CharacterStarts(line, utf8);
+        const size_t n = at.size() - 1;
+        auto blank = [&](size_t c) { return IsImportSpace(line[at[c]]); };
+        if (l < shownFrom || l >= shownTo) {
+            // Each run of non-blank characters that a boundary inside the columns splits.
+            for (int k = 1; k < CFixedColumnsLayout::kColumns; ++k) {
+                const size_t b = start[k];
+                if (b == 0 || b >= end || b >= n || b == start[k - 1]) continue;
+                if (blank(b - 1) || blank(b)) continue;
+                size_t from = b - 1;
+                while (from > 0 && !blank(from - 1)) --from;
+                size_t to = b + 1;
+                while (to < n && !blank(to)) ++to;
+                const std::string first = CFixedColumnsLayout::ColumnLetter(columnOf(from));
+                const int lastColumn = columnOf(std::min(to, end) - 1);
+                const std::string last = CFixedColumnsLayout::ColumnLetter(lastColumn);
+                misfit.cuts.push_back(Quote(line, at, from, to) + " is cut " +
+                                      (lastColumn == columnOf(from) + 1 ? "between columns " + first + " and " + last
+                                                                        : "across columns " + first + " to " + last));
+                // The rest of the run is the same value.
+                while (k + 1 < CFixedColumnsLayout::kColumns && start[k + 1] < to) ++k;
+            }
+        }
+        size_t from = end;
+        while (from < n && blank(from)) ++from;
+        size_t to = n;
+        while (to > from && blank(to - 1)) --to;
+        if (from < to) misfit.beyond = Quote(line, at, from, to);
+        if (misfit.tab || !misfit.cuts.empty() || !misfit.beyond.empty()) out.push_back(std::move(misfit));
+    }
+    return out;
+}
+
+std::string LayoutMisfitNotice(const std::vector<CLayoutMisfit>& misfits) {
+    if (misfits.empty()) return std::string();
+    std::string out = "These lines of the file do not fit the column layout (" + std::to_string(misfits.size()) + "):";
+    const size_t listed = std::min(misfits.size(), kListedMisfits);
+    for (size_t i = 0; i < listed; ++i) {
+        const CLayoutMisfit& m = misfits[i];
+        std::vector<std::string> why;
+        if (m.tab) why.push_back("it holds a tab, which counts as one character, so its fields may be shifted out of their columns");
+        why.insert(why.end(), m.cuts.begin(), m.cuts.end());
+        if (!m.beyond.empty()) why.push_back(m.beyond + " lies past the last column and is left out");
+        out += "\r\nline " + std::to_string(m.line + 1) + ": ";
+        for (size_t w = 0; w < why.size(); ++w) out += (w > 0 ? "; " : "") + why[w];
+    }
+    if (misfits.size() > listed) out += "\r\n... and " + std::to_string(misfits.size() - listed) + " more.";
+    out += "\r\n\r\nGo back to the column layout? No imports the lines as the columns cut them; Cancel imports "
+           "nothing.";
+    return out;
 }
 
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sample/import_reader.h"
 
@@ -67,5 +68,31 @@ public:
     int32_t lineHeight = 1;
     int32_t textTop = kHeaderHeight;
 };
+
+// Where an accepted fixed-width layout does not fit a line of the file. Every line is cut at
+// the same places, but the user has seen only the preview: a boundary that falls between two
+// non-blank characters of a line the preview does not show cuts a value out of sight (its
+// digits move into the next column); non-blank text past the last column is left out,
+// shown or not; and a tab takes one character's place, so the fields of a line holding one
+// stand out of the columns the other lines fit.
+struct CLayoutMisfit {
+    int32_t line = 0;                // 0-based import line
+    bool tab = false;                // the line holds a tab
+    std::vector<std::string> cuts;   // "\"183.486\" is cut between columns G and H", ...
+    std::string beyond;              // the text past the last column ("" none)
+};
+
+// The misfits of every import line (not the closing copy) under the 30 widths, in line order.
+std::vector<CLayoutMisfit> FindLayoutMisfits(const CImportSession& session, const FixedWidthLayout& layout);
+
+// The lines listed in the notice; the rest are counted.
+inline constexpr size_t kListedMisfits = 10;
+// Characters of a value quoted in the notice; a longer one is shortened with "...".
+inline constexpr size_t kQuotedMisfitLength = 20;
+
+// The question put after the layout is accepted, naming the lines it does not fit; "" when
+// every line fits. Yes goes back to the layout, No imports the lines as cut, Cancel
+// imports nothing.
+std::string LayoutMisfitNotice(const std::vector<CLayoutMisfit>& misfits);
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include "framework/core/msgbox.h"
 #include "framework/core/regularfile.h"
 #include "framework/core/text.h"
+#include "sample/column_layout.h"
 #include "sample/import_fields.h"
 #include "sample/vesku1doc.h"
 
@@ -277,10 +278,11 @@ bool BeginImport(CVesku1Doc& doc, CImportSession& session, const std::string& pa
     int32_t fields = ReadImportTextFile(session, path);
     if (fields < 0) return false;
     const std::vector<std::string>& lines = session.lines;
-    const bool anyTab = std::any_of(lines.begin(), lines.end() - 1,
-                                    [](const std::string& l) { return l.find('\t') != std::string::npos; });
-    if (!anyTab) {
-        MyStrAction& parser = session.parser;
+    MyStrAction& parser = session.parser;
+    // A sample line without a tab makes the file fixed-width, also when another line holds
+    // one (an editor that turned a line's leading spaces into a tab): the user lays out the
+    // columns, and such a line is named once the layout is accepted.
+    if (parser.mode == 0) {
         if (fields > kMaxLayoutFields) {
             session.lines.clear();
             session.sampleLine = 0;
@@ -294,9 +296,22 @@ bool BeginImport(CVesku1Doc& doc, CImportSession& session, const std::string& pa
         layout.window = ChoosePreviewWindow(static_cast<int32_t>(lines.size()) - 1, session.sampleLine);
         layout.sampleLength = static_cast<int32_t>(CharacterCount(sample, parser.utf8));
         for (int32_t i = 0; i < fields; ++i) layout.widths[i] = parser.widths[i];
-        if (layoutDialog && !layoutDialog(layout)) {
-            session.lines.clear();
-            return false;
+        // The layout cuts every line at the same places, but the user saw only the preview:
+        // the lines it does not fit are named, and the user goes back to the layout, takes
+        // them as cut, or ends the import. Without a dialog the derived widths are taken.
+        while (layoutDialog) {
+            if (!layoutDialog(layout)) {
+                session.lines.clear();
+                return false;
+            }
+            const std::string notice = LayoutMisfitNotice(FindLayoutMisfits(session, layout));
+            if (notice.empty()) break;
+            const int answer = MessageBox(notice, kProgramCaption, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+            if (answer == IDNO) break;
+            if (answer != IDYES) {
+                session.lines.clear();
+                return false;
+            }
         }
         // A column dragged to no width between others is no field: the fields are the
         // columns with a width, in order, so none is shifted and the last is not lost.

@@ -4,6 +4,7 @@
 // button as the user would.
 #pragma once
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -40,7 +41,9 @@ public:
 private:
     std::vector<ModalStep> m_steps;
     size_t m_next = 0;
-    QWidget* m_last = nullptr;  // a dialog is stepped once, even while it is closing
+    // A dialog is stepped once, even while it is closing; a dialog opened again later is a
+    // new widget, stepped again, also when it happens to take the old one's address.
+    QPointer<QWidget> m_last;
     QTimer m_timer;
 };
 
