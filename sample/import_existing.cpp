@@ -43,11 +43,6 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-TextEncoding IndividualCodesEncoding(const CVesku1Doc& doc) {
-    return CombineEncodings(EncodingOfTexts(doc.indList, [](const auto& ind) { return ind->GetPedigreeCode(); }),
-                            EncodingOfTexts(doc.indList, [](const auto& ind) { return ind->GetIndividualCode(); }));
-}
-
 int32_t CImportSession::FirstDataLine() const { return std::clamp<int32_t>(firstRow - 1, 0, LineCount()); }
 
 std::vector<std::string> CImportSession::DataRows() const {
@@ -61,7 +56,6 @@ std::optional<std::vector<int32_t>> CImportSession::MatchImportKeys(const CVesku
     std::vector<int32_t> relation(static_cast<size_t>(std::max(count, 0)), -1);
     std::string report = "Codes not found:";
     int32_t unmatched = 0;
-    TextEncoding notFound = TextEncoding::kAscii;  // of the codes not found
     if (secondColumn > -1) {
         // The first individual of the list with the two codes answers for them.
         std::map<std::pair<std::string, std::string>, int32_t> position;
@@ -78,7 +72,6 @@ std::optional<std::vector<int32_t>> CImportSession::MatchImportKeys(const CVesku
             } else {
                 report += " str. " + std::to_string(first + k + 1) + "|" + ped + "|" + ind + ";";
                 ++unmatched;
-                notFound = CombineEncodings(notFound, CombineEncodings(DetectTextEncoding(ped), DetectTextEncoding(ind)));
             }
         }
     } else {
@@ -92,8 +85,6 @@ std::optional<std::vector<int32_t>> CImportSession::MatchImportKeys(const CVesku
     if (unmatched > 0) {
         std::string question = "Number of unidentified strings " + std::to_string(unmatched) + ".\r\n";
         if (unmatched < kListedUnmatched) question += report;
-        const std::string note = EncodingMismatchNote(fileEncoding, IndividualCodesEncoding(doc), notFound);
-        if (!note.empty()) question += "\r\n" + note;
         question += "\r\nDo you proceed with inserting anyway ?";
         if (MessageBox(question, kProgramCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return std::nullopt;
     }
