@@ -134,7 +134,9 @@ TEST(NoImportChangesAValueSilently, ADbaseRecordCutShortByTheEndOfTheFileIsNamed
                                  "The file " + path + " holds no line to import."}));
 }
 
-// The encoding of a sample: that of most of its texts beyond ASCII; ASCII while it has none.
+// The encoding of a sample is that of most of its texts beyond ASCII (UTF-8 when there are
+// as many of each); a sample without any takes a file's text as it is. A line "x", Ä, "1"
+// of a file in either encoding is read in the sample's.
 TEST(NoImportChangesAValueSilently, TheSamplesEncodingIsThatOfItsTexts) {
     const struct Case {
         const char* what;
@@ -151,13 +153,26 @@ TEST(NoImportChangesAValueSilently, TheSamplesEncodingIsThatOfItsTexts) {
         {"as many of each", {"\xD6st"}, "Farbe", "gr\xC3\xBCn", TextEncoding::kUtf8},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
         CVesku1Doc doc;
         int32_t member = 1;
         for (const std::string& p : c.pedigrees) smptest::AddPerson(doc, p, "1", "", "", 1, 1, member++, 1, 0, 0);
         TraitChar& t = smptest::AddTrait<int32_t>(doc, 1, TraitChar::kText, c.traitName, {1}, 0);
         t.Phenotypes->AddMember(c.codeName);
-        EXPECT_EQ(SampleTextEncoding(doc), c.encoding);
+        EXPECT_EQ(SampleTextEncoding(doc), c.encoding) << c.what;
+        for (const bool fileUtf8 : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (fileUtf8 ? ", a UTF-8 file" : ", a Latin-1 file"));
+            const std::string ae = c.encoding == TextEncoding::kUtf8         ? kAe
+                                   : c.encoding == TextEncoding::kSingleByte ? "\xC4"
+                                   : fileUtf8                                ? kAe
+                                                                             : "\xC4";
+            MessageBoxRecorder boxes;
+            CImportSession session;
+            ASSERT_TRUE(BeginImport(doc, session, WriteFixture("ae.txt", "x\t" + (fileUtf8 ? kAe : "\xC4") + "\t1\n")));
+            EXPECT_EQ(session.lines[0], "x\t" + ae + "\t1");
+            EXPECT_EQ(session.fileEncoding, DetectTextEncoding(ae));
+            EXPECT_TRUE(boxes.Texts().empty());
+            doc.m_pImport = nullptr;
+        }
     }
 }
 
