@@ -286,5 +286,42 @@ TEST(NoImportChangesAValueSilently, DbaseFieldsComeInInTheSamplesEncoding) {
     }
 }
 
+// A dBASE table added to the sample it describes: its codes stand padded with blanks to
+// their fields' widths, and find the sample's codes (read trimmed) all the same, by pedigree
+// and individual codes and by a key trait; the values come in.
+TEST(NoImportChangesAValueSilently, PaddedDbaseCodesFindTheSamplesIndividuals) {
+    const struct Case {
+        const char* what;
+        std::vector<DbfField> fields;
+        std::string records;
+        bool byKey;
+    } cases[] = {
+        {"by codes", {{"PED", 4}, {"IND", 3}, {"HEIGHT", 5}}, " A     1172.5 A     2 60.0", false},
+        {"by a key trait", {{"KEY", 6}, {"HEIGHT", 5}}, " id1   172.5 id2    60.0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVesku1Doc doc;
+        for (int i = 1; i <= 2; ++i) smptest::AddPerson(doc, "A", std::to_string(i), "", "", i, 1, 1, i, 0, 0);
+        TraitChar& key = smptest::AddTrait<int32_t>(doc, 1, TraitChar::kText, "ID", {1, 2}, 0);
+        for (int i = 1; i <= 2; ++i) key.Phenotypes->AddMember("id" + std::to_string(i));
+        CImportSession session;
+        CTraitImportOptions options(doc);
+        if (c.byKey) options.ChooseKey(1);  // after "Sample Key (Ped,Ind)"
+        ASSERT_TRUE(ApplyImportOptions(doc, session, options));
+        MessageBoxRecorder boxes;
+        ASSERT_TRUE(BeginImport(doc, session, WriteFixture("padded.dbf", Dbf(c.fields, c.records))));
+        CImportAssignment::Init(doc, session);
+        ASSERT_EQ(CImportAssignment::Run(doc, session), 0);
+        EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+        ASSERT_EQ(doc.traitList.size(), 2u);
+        const TraitChar& height = *doc.traitList[1];
+        EXPECT_EQ(height.m_strName, "HEIGHT");
+        ASSERT_EQ(height.m_nType, TraitChar::kReal);
+        EXPECT_EQ(doc.pxmas[static_cast<size_t>(height.m_nSlot)][0], 172.5f);
+        EXPECT_EQ(doc.pxmas[static_cast<size_t>(height.m_nSlot)][1], 60.0f);
+    }
+}
+
 }  // namespace
 }  // namespace orv
