@@ -41,12 +41,13 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// A code of a fixed-width or dBASE file stands in its column padded with blanks, and the
-// sample's codes were read trimmed: a field that matches nothing as it stands is looked up
+// A code of a fixed-width or dBASE file stands in its column with the blanks that pad it to
+// the column's width (tab-delimited fields are compared as they stand), and the sample's
+// codes were read trimmed: such a field that matches nothing as it stands is looked up
 // again without its blanks.
-int32_t FindKey(const std::string& key, int32_t keys, const std::string* names) {
+int32_t FindKey(const MyStrAction& parser, const std::string& key, int32_t keys, const std::string* names) {
     const int32_t at = FindSortedName(key, keys, names);
-    if (at >= 0) return at;
+    if (at >= 0 || parser.mode != 0) return at;
     const std::string trimmed = TrimImportField(key);
     return trimmed == key ? -1 : FindSortedName(trimmed, keys, names);
 }
@@ -77,7 +78,8 @@ std::optional<std::vector<int32_t>> CImportSession::MatchImportKeys(const CVesku
             const std::string ped = parser.GetField(line, keyColumn);
             const std::string ind = parser.GetField(line, secondColumn);
             auto it = position.find({ped, ind});
-            if (it == position.end()) it = position.find({TrimImportField(ped), TrimImportField(ind)});
+            if (it == position.end() && parser.mode == 0)
+                it = position.find({TrimImportField(ped), TrimImportField(ind)});
             if (it != position.end()) {
                 relation[static_cast<size_t>(k)] = it->second;
             } else {
@@ -89,7 +91,7 @@ std::optional<std::vector<int32_t>> CImportSession::MatchImportKeys(const CVesku
         const int32_t keys = static_cast<int32_t>(std::min(keyNames.size(), keyRows.size()));
         for (int32_t k = 0; k < count; ++k) {
             const std::string key = parser.GetField(lines[static_cast<size_t>(first + k)], keyColumn);
-            const int32_t at = FindKey(key, keys, keyNames.data());
+            const int32_t at = FindKey(parser, key, keys, keyNames.data());
             if (at >= 0) relation[static_cast<size_t>(k)] = keyRows[static_cast<size_t>(at)];
         }
     }
@@ -176,7 +178,7 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
     const int32_t first = FirstDataLine();
     for (int32_t r = first; r < LineCount(); ++r) {
         const std::string& line = lines[static_cast<size_t>(r)];
-        const int32_t at = FindKey(parser.GetField(line, keyColumn), keys, keyNames.data());
+        const int32_t at = FindKey(parser, parser.GetField(line, keyColumn), keys, keyNames.data());
         if (at < 0) continue;
         const int32_t target = keyRows[static_cast<size_t>(at)];
         const std::string name = parser.GetField(line, markerColumn);
@@ -228,7 +230,7 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
         std::vector<CImportFieldNote> fields;
         for (int32_t r = first; r < LineCount(); ++r) {
             const std::string& line = lines[static_cast<size_t>(r)];
-            const int32_t at = FindKey(parser.GetField(line, keyColumn), keys, keyNames.data());
+            const int32_t at = FindKey(parser, parser.GetField(line, keyColumn), keys, keyNames.data());
             const auto marker = made.find(parser.GetField(line, markerColumn));
             if (at < 0 || marker == made.end() || marker->second != i) continue;
             const std::string genotype = TrimImportField(parser.GetField(line, genotypeColumn));
