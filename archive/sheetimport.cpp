@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -61,14 +63,137 @@ bool CellsToText(std::vector<SheetCell>& cells, std::string& text) {
     return true;
 }
 
-std::string NumberText(const std::string& v) {
-    double d = 0.0;
+bool ReadNumber(const std::string& v, double& d) {
     const char* b = v.data();
     const char* e = v.data() + v.size();
     while (b < e && *b == ' ') ++b;
     const auto r = std::from_chars(b, e, d);
-    if (r.ec != std::errc() || r.ptr != e) return v;
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+std::string NumberText(const std::string& v) {
+    double d = 0.0;
+    if (!ReadNumber(v, d)) return v;
     return ShortestNumberText(d);
+}
+
+// ---------------------------------------------------------------------------------------
+// Dates and times. A workbook stores a date as the number of days since its epoch (the time
+// of day as the fraction), and only the cell's number format says that the number is a
+// date. Such a cell comes in as the date's text, as the .xls route writes it: "2023-03-12",
+// "2023-03-12 18:30:00" or "18:30:00".
+
+enum class DateKind { kNone, kDate, kDateTime, kTime, kElapsed };
+
+// The kind of a custom number format, from its first section: y, d (and m without h or s)
+// make a date, h and s a time; [h], [m] and [s] an elapsed time. Quoted texts, escaped
+// characters, the fill and padding characters, bracketed colours, conditions and locales,
+// and AM/PM are no part of it.
+DateKind FormatCodeKind(const std::string& code) {
+    bool date = false, time = false, month = false, elapsed = false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
+        if (c == ';') break;
+        if (c == '"') {
+            const size_t end = code.find('"', i + 1);
+            if (end == std::string::npos) break;
+            i = end;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            const size_t end = code.find(']', i + 1);
+            if (end == std::string::npos) break;
+            std::string inner = code.substr(i + 1, end - i - 1);
+            for (char& x : inner) x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
+            if (!inner.empty() && inner.find_first_not_of(inner[0]) == std::string::npos &&
+                (inner[0] == 'h' || inner[0] == 'm' || inner[0] == 's'))
+                elapsed = true;
+            i = end;
+        } else if (code.compare(i, 5, "AM/PM") == 0 || code.compare(i, 5, "am/pm") == 0) {
+            i += 4;
+        } else if (code.compare(i, 3, "A/P") == 0 || code.compare(i, 3, "a/p") == 0) {
+            i += 2;
+        } else if (c == 'y' || c == 'd') {
+            date = true;
+        } else if (c == 'h' || c == 's') {
+            time = true;
+        } else if (c == 'm') {
+            month = true;
+        }
+    }
+    if (elapsed) return DateKind::kElapsed;
+    date = date || (month && !time);
+    if (date && time) return DateKind::kDateTime;
+    if (date) return DateKind::kDate;
+    if (time) return DateKind::kTime;
+    return DateKind::kNone;
+}
+
+// The kind of number format id, a built-in one unless the workbook defines it.
+DateKind FormatKind(int32_t id, const std::map<int32_t, std::string>& custom) {
+    const auto it = custom.find(id);
+    if (it != custom.end()) return FormatCodeKind(it->second);
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
+        return DateKind::kDate;
+    if (id == 22) return DateKind::kDateTime;
+    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || id == 45 || id == 47) return DateKind::kTime;
+    if (id == 46) return DateKind::kElapsed;
+    return DateKind::kNone;
+}
+
+// Year, month and day of a count of days since 1970-01-01 (proleptic Gregorian calendar).
+void CivilFromDays(int64_t z, int64_t& y, int32_t& m, int32_t& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+}
+
+// The text of a date cell's number, or empty when the number is no day the workbook's
+// calendar shows (before its first day, after 9999-12-31). The 1900 calendar counts the day
+// 1900-02-29 that never was (day 60), as the spreadsheet programs do, so every later day
+// falls on its own date.
+std::string DateText(double serial, DateKind kind, bool date1904) {
+    if (!std::isfinite(serial) || serial < 0.0 || serial >= 2958466.0) return std::string();
+    int64_t days = static_cast<int64_t>(std::floor(serial));
+    int64_t seconds = std::llround((serial - static_cast<double>(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    char buf[64];
+    const int hh = static_cast<int>(seconds / 3600), mm = static_cast<int>(seconds / 60 % 60),
+              ss = static_cast<int>(seconds % 60);
+    if (kind == DateKind::kTime) {
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hh, mm, ss);
+        return buf;
+    }
+    if (kind == DateKind::kElapsed) {
+        std::snprintf(buf, sizeof buf, "%02lld:%02d:%02d", static_cast<long long>(days * 24 + hh), mm, ss);
+        return buf;
+    }
+    int64_t y = 0;
+    int32_t m = 0, d = 0;
+    if (date1904) {
+        CivilFromDays(days - 24107, y, m, d);  // day 0 is 1904-01-01
+    } else if (days < 1) {
+        return std::string();
+    } else if (days == 60) {
+        y = 1900, m = 2, d = 29;
+    } else {
+        CivilFromDays(days - (days < 60 ? 25568 : 25569), y, m, d);  // day 1 is 1900-01-01
+    }
+    if (y > 9999) return std::string();
+    if (kind == DateKind::kDate)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", static_cast<int>(y), m, d);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(y), m, d, hh, mm, ss);
+    return buf;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -152,9 +277,42 @@ protected:
             sheets.push_back({n != nullptr ? n : "", rid != nullptr ? rid : ""});
         } else if (std::strcmp(name, "workbookView") == 0) {
             if (const char* a = Attr(atts, "activeTab")) activeTab = static_cast<int32_t>(std::strtol(a, nullptr, 10));
+        } else if (std::strcmp(name, "workbookPr") == 0) {
+            if (const char* a = Attr(atts, "date1904")) date1904 = std::strcmp(a, "1") == 0 || std::strcmp(a, "true") == 0;
         }
     }
     void End(const char*) override {}
+
+public:
+    bool date1904 = false;
+};
+
+// The number formats of the cell formats: custom format codes by id, and the format id of
+// each cell format (the index a cell's "s" names).
+class CStylesParser : public CXmlParser {
+public:
+    std::map<int32_t, std::string> custom;
+    std::vector<int32_t> cellFormats;
+
+protected:
+    void Start(const char* name, const char** atts) override {
+        if (std::strcmp(name, "numFmt") == 0) {
+            const char* id = Attr(atts, "numFmtId");
+            const char* code = Attr(atts, "formatCode");
+            if (id != nullptr && code != nullptr) custom[static_cast<int32_t>(std::strtol(id, nullptr, 10))] = code;
+        } else if (std::strcmp(name, "cellXfs") == 0) {
+            m_inCellXfs = true;
+        } else if (m_inCellXfs && std::strcmp(name, "xf") == 0) {
+            const char* id = Attr(atts, "numFmtId");
+            cellFormats.push_back(id != nullptr ? static_cast<int32_t>(std::strtol(id, nullptr, 10)) : 0);
+        }
+    }
+    void End(const char* name) override {
+        if (std::strcmp(name, "cellXfs") == 0) m_inCellXfs = false;
+    }
+
+private:
+    bool m_inCellXfs = false;
 };
 
 class CSharedStringsParser : public CXmlParser {
@@ -194,8 +352,12 @@ private:
 
 class CSheetParser : public CXmlParser {
 public:
-    explicit CSheetParser(const std::vector<std::string>& shared) : m_shared(shared) {}
+    // The shared strings, the date kind of each cell format, and the workbook's calendar.
+    CSheetParser(const std::vector<std::string>& shared, const std::vector<DateKind>& dateKinds, bool date1904)
+        : m_shared(shared), m_dateKinds(dateKinds), m_date1904(date1904) {}
     std::vector<SheetCell> cells;
+    // The cells that hold a formula whose value was not saved with the workbook.
+    std::vector<std::string> uncomputed;
 
 protected:
     void Start(const char* name, const char** atts) override {
@@ -207,8 +369,11 @@ protected:
             m_inCell = true;
             m_value.clear();
             m_inline.clear();
+            m_formula = m_hasValue = false;
             const char* t = Attr(atts, "t");
             m_type = t != nullptr ? t : "n";
+            const char* style = Attr(atts, "s");
+            m_style = style != nullptr ? static_cast<int32_t>(std::strtol(style, nullptr, 10)) : 0;
             const char* r = Attr(atts, "r");
             int32_t row = 0, column = 0;
             if (r != nullptr && ParseCellName(r, row, column)) {
@@ -220,6 +385,9 @@ protected:
             }
         } else if (m_inCell && std::strcmp(name, "v") == 0) {
             m_target = &m_value;
+            m_hasValue = true;
+        } else if (m_inCell && std::strcmp(name, "f") == 0) {
+            m_formula = true;
         } else if (m_inCell && std::strcmp(name, "rPh") == 0) {
             ++m_phonetic;
         } else if (m_inCell && std::strcmp(name, "t") == 0) {
@@ -249,9 +417,22 @@ protected:
                 text = m_value == "1" ? "TRUE" : m_value.empty() ? "" : "FALSE";
             } else if (m_type == "str" || m_type == "e") {
                 text = m_value;
-            } else {
-                text = m_value.empty() ? std::string() : NumberText(m_value);
+            } else if (!m_value.empty()) {
+                text = NumberText(m_value);
+                const DateKind kind = m_style >= 0 && static_cast<size_t>(m_style) < m_dateKinds.size()
+                                          ? m_dateKinds[static_cast<size_t>(m_style)]
+                                          : DateKind::kNone;
+                double d = 0.0;
+                if (kind != DateKind::kNone && ReadNumber(m_value, d)) {
+                    const std::string date = DateText(d, kind, m_date1904);
+                    if (!date.empty()) text = date;
+                }
             }
+            // A formula saved without its value (a program that writes formulas and leaves
+            // their computing to the spreadsheet program): the cell comes in empty, and is
+            // named. An empty text is a value a formula can have.
+            if (m_formula && m_value.empty() && !(m_hasValue && m_type == "str"))
+                uncomputed.push_back(CellName(m_cellRow, m_cellColumn));
             if (!text.empty()) cells.push_back({m_cellRow, m_cellColumn, std::move(text)});
         }
     }
@@ -261,8 +442,10 @@ protected:
 
 private:
     const std::vector<std::string>& m_shared;
-    int32_t m_row = 0, m_nextColumn = 1, m_cellRow = 0, m_cellColumn = 0;
-    bool m_inCell = false;
+    const std::vector<DateKind>& m_dateKinds;
+    bool m_date1904;
+    int32_t m_row = 0, m_nextColumn = 1, m_cellRow = 0, m_cellColumn = 0, m_style = 0;
+    bool m_inCell = false, m_formula = false, m_hasValue = false;
     int m_phonetic = 0;
     std::string m_type, m_value, m_inline;
     std::string* m_target = nullptr;
@@ -294,6 +477,20 @@ std::string ResolvePart(const std::string& folder, const std::string& target) {
 
 std::string CannotReadWorkbookText(const std::string& path) { return "Cannot read the workbook " + path + " !"; }
 
+std::string FormulasWithoutValueText(const std::string& path, const std::string& sheet,
+                                     const std::vector<std::string>& cells) {
+    std::string list;
+    const size_t listed = std::min(cells.size(), kListedFormulaCells);
+    for (size_t i = 0; i < listed; ++i) list += (i == 0 ? "" : ", ") + cells[i];
+    if (cells.size() > listed) list += " and " + std::to_string(cells.size() - listed) + " more";
+    return "The sheet " + sheet + " of the workbook " + path + " holds " + std::to_string(cells.size()) +
+           (cells.size() == 1 ? " formula whose value was" : " formulas whose values were") +
+           " not saved with it, so " + (cells.size() == 1 ? "this cell comes" : "these cells come") +
+           " in empty: " + list +
+           ".\r\nOpening the workbook in a spreadsheet program and saving it there saves the values.\r\n"
+           "Do you import the sheet with these cells empty?";
+}
+
 // ---------------------------------------------------------------------------------------
 
 struct CWorkbookReader::Impl {
@@ -303,6 +500,9 @@ struct CWorkbookReader::Impl {
     unzFile zip = nullptr;
     std::vector<std::string> sheetParts;
     std::vector<std::string> shared;
+    std::vector<DateKind> dateKinds;  // of each cell format
+    bool date1904 = false;
+    std::vector<std::string> uncomputed;  // of the sheet read last
     // .xls
     const void* xls = nullptr;
 
@@ -362,6 +562,15 @@ struct CWorkbookReader::Impl {
             sheetParts.push_back(part);
         }
         preferred = wb.activeTab >= 0 && wb.activeTab < static_cast<int32_t>(names.size()) ? wb.activeTab : 0;
+        date1904 = wb.date1904;
+        // Cell formats: optional (without them no number is a date).
+        for (const Relationship& r : rels.rels)
+            if (r.target.find("styles") != std::string::npos) {
+                if (!ReadPart(ResolvePart(folder, r.target), xml)) return false;
+                CStylesParser styles;
+                if (!styles.Parse(xml)) return false;
+                for (int32_t id : styles.cellFormats) dateKinds.push_back(FormatKind(id, styles.custom));
+            }
         // Shared strings: optional (a workbook of numbers or inline texts has none).
         for (const Relationship& r : rels.rels)
             if (r.target.find("sharedStrings") != std::string::npos) {
@@ -377,8 +586,9 @@ struct CWorkbookReader::Impl {
         const std::string& part = sheetParts[static_cast<size_t>(index)];
         std::string xml;
         if (part.empty() || !ReadPart(part, xml)) return false;
-        CSheetParser sheet(shared);
+        CSheetParser sheet(shared, dateKinds, date1904);
         if (!sheet.Parse(xml)) return false;
+        uncomputed = std::move(sheet.uncomputed);
         return CellsToText(sheet.cells, text);
     }
 
@@ -447,8 +657,11 @@ const std::vector<std::string>& CWorkbookReader::SheetNames() const { return m->
 int32_t CWorkbookReader::PreferredSheet() const { return m->preferred; }
 bool CWorkbookReader::IsXls() const { return m->xls != nullptr; }
 
+const std::vector<std::string>& CWorkbookReader::FormulasWithoutValue() const { return m->uncomputed; }
+
 bool CWorkbookReader::SheetText(int32_t index, std::string& text) {
     text.clear();
+    m->uncomputed.clear();
     if (index < 0 || index >= static_cast<int32_t>(m->names.size())) return false;
     if (m->zip != nullptr) return m->XlsxSheet(index, text);
     if (m->xls != nullptr) return m->XlsSheet(index, text);
@@ -496,6 +709,11 @@ std::string ImportWorkbookSheet(const std::string& path, const SheetChooser& cho
         MessageBox(CannotReadWorkbookText(path), kProgramCaption, MB_OK);
         return std::string();
     }
+    const std::vector<std::string>& uncomputed = reader.FormulasWithoutValue();
+    if (!uncomputed.empty() &&
+        MessageBox(FormulasWithoutValueText(path, names[static_cast<size_t>(selected)], uncomputed), kProgramCaption,
+                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return std::string();
     std::string out;
     if (!WriteExchangeText(text, out)) {
         MessageBox(kMsgNoTemporaryTextFile, kProgramCaption, MB_OK);

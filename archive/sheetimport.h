@@ -17,6 +17,13 @@ inline constexpr int32_t kExchangeNames = 100;  // ex.txt, ex1.txt ... ex99.txt
 // "Cannot read the workbook <path> !"
 std::string CannotReadWorkbookText(const std::string& path);
 
+// The question before a sheet whose formulas were saved without their values is imported:
+// "The sheet <sheet> of the workbook <path> holds <n> formulas whose values were not saved
+// with it, so these cells come in empty: B2, B3 and 5 more.\r\n..." (the first 20 cells).
+inline constexpr size_t kListedFormulaCells = 20;
+std::string FormulasWithoutValueText(const std::string& path, const std::string& sheet,
+                                     const std::vector<std::string>& cells);
+
 class CWorkbookReader {
 public:
     CWorkbookReader();
@@ -36,9 +43,16 @@ public:
     // Sheet `index` as text: a line per row of its used rows, a field per column of its
     // used columns, tabs between fields, CR LF after each line; texts as stored (UTF-8),
     // numbers as the shortest text that reads back the same double, formulas by their
-    // cached values, number formats ignored; a tab or line break inside a cell becomes a
-    // blank. False when the sheet cannot be read.
+    // cached values; a tab or line break inside a cell becomes a blank. A number whose
+    // cell format is a date or time comes in as its text, as the .xls reader writes it:
+    // "2023-03-12", "2023-03-12 18:30:00", "18:30:00" (an elapsed time as its hours,
+    // "36:00:00"); other number formats are ignored. A formula saved without its value
+    // comes in empty and is listed in FormulasWithoutValue. False when the sheet cannot be
+    // read.
     bool SheetText(int32_t index, std::string& text);
+    // The cells ("B2") of the sheet read last whose formula has no value saved (.xlsx; an
+    // .xls keeps every formula's value).
+    const std::vector<std::string>& FormulasWithoutValue() const;
 
 private:
     struct Impl;
@@ -57,9 +71,10 @@ bool WriteExchangeTextIn(const std::string& folder, const std::string& bytes, st
 using SheetChooser = std::function<bool(const std::vector<std::string>& names, int32_t& selected)>;
 
 // Reads the workbook at `path` and turns one of its sheets into an exchange text file; the
-// chooser is asked only when there are two sheets or more. Returns the text file's path, or
-// empty: after "Cannot read the workbook <path> !" ("ORV"), after "No temporary text file
-// can be written !" ("ORV"), or when the user cancels.
+// chooser is asked only when there are two sheets or more. A sheet with formulas saved
+// without their values asks FormulasWithoutValueText ("ORV", Yes and No) first. Returns the
+// text file's path, or empty: after "Cannot read the workbook <path> !" ("ORV"), after "No
+// temporary text file can be written !" ("ORV"), or when the user cancels or answers No.
 std::string ImportWorkbookSheet(const std::string& path, const SheetChooser& choose);
 
 }  // namespace orv

@@ -42,12 +42,18 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace
-
-TextEncoding IndividualCodesEncoding(const CVesku1Doc& doc) {
-    return CombineEncodings(EncodingOfTexts(doc.indList, [](const auto& ind) { return ind->GetPedigreeCode(); }),
-                            EncodingOfTexts(doc.indList, [](const auto& ind) { return ind->GetIndividualCode(); }));
+// A code of a fixed-width or dBASE file stands in its column with the blanks that pad it to
+// the column's width (tab-delimited fields are compared as they stand), and the sample's
+// codes were read trimmed: such a field that matches nothing as it stands is looked up
+// again without its blanks.
+int32_t FindKey(const MyStrAction& parser, const std::string& key, int32_t keys, const std::string* names) {
+    const int32_t at = FindSortedName(key, keys, names);
+    if (at >= 0 || parser.mode != 0) return at;
+    const std::string trimmed = TrimImportField(key);
+    return trimmed == key ? -1 : FindSortedName(trimmed, keys, names);
 }
+
+}  // namespace
 
 int32_t CImportSession::FirstDataLine() const { return std::clamp<int32_t>(firstRow - 1, 0, LineCount()); }
 
@@ -62,7 +68,6 @@ std::optional<std::vector<int32_t>> CImportSession::MatchImportKeys(const CVesku
     std::vector<int32_t> relation(static_cast<size_t>(std::max(count, 0)), -1);
     std::string report = "Codes not found:";
     int32_t unmatched = 0;
-    TextEncoding notFound = TextEncoding::kAscii;  // of the codes not found
     if (secondColumn > -1) {
         // The first individual of the list with the two codes answers for them.
         std::map<std::pair<std::string, std::string>, int32_t> position;
@@ -74,27 +79,26 @@ std::optional<std::vector<int32_t>> CImportSession::MatchImportKeys(const CVesku
             const std::string ped = parser.GetField(line, keyColumn);
             const std::string ind = parser.GetField(line, secondColumn);
             auto it = position.find({ped, ind});
+            if (it == position.end() && parser.mode == 0)
+                it = position.find({TrimImportField(ped), TrimImportField(ind)});
             if (it != position.end()) {
                 relation[static_cast<size_t>(k)] = it->second;
             } else {
                 report += " str. " + std::to_string(first + k + 1) + "|" + ped + "|" + ind + ";";
                 ++unmatched;
-                notFound = CombineEncodings(notFound, CombineEncodings(DetectTextEncoding(ped), DetectTextEncoding(ind)));
             }
         }
     } else {
         const int32_t keys = static_cast<int32_t>(std::min(keyNames.size(), keyRows.size()));
         for (int32_t k = 0; k < count; ++k) {
             const std::string key = parser.GetField(lines[static_cast<size_t>(first + k)], keyColumn);
-            const int32_t at = FindSortedName(key, keys, keyNames.data());
+            const int32_t at = FindKey(parser, key, keys, keyNames.data());
             if (at >= 0) relation[static_cast<size_t>(k)] = keyRows[static_cast<size_t>(at)];
         }
     }
     if (unmatched > 0) {
         std::string question = "Number of unidentified strings " + std::to_string(unmatched) + ".\r\n";
         if (unmatched < kListedUnmatched) question += report;
-        const std::string note = EncodingMismatchNote(fileEncoding, IndividualCodesEncoding(doc), notFound);
-        if (!note.empty()) question += "\r\n" + note;
         question += "\r\nDo you proceed with inserting anyway ?";
         if (MessageBox(question, kProgramCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return std::nullopt;
     }
@@ -175,7 +179,7 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
     const int32_t first = FirstDataLine();
     for (int32_t r = first; r < LineCount(); ++r) {
         const std::string& line = lines[static_cast<size_t>(r)];
-        const int32_t at = FindSortedName(parser.GetField(line, keyColumn), keys, keyNames.data());
+        const int32_t at = FindKey(parser, parser.GetField(line, keyColumn), keys, keyNames.data());
         if (at < 0) continue;
         const int32_t target = keyRows[static_cast<size_t>(at)];
         const std::string name = parser.GetField(line, markerColumn);
@@ -235,7 +239,7 @@ void CImportSession::ImportMarkerGenotypes(const CVesku1Doc& doc, int32_t keyCol
         std::vector<CImportFieldNote> fields;
         for (int32_t r = first; r < LineCount(); ++r) {
             const std::string& line = lines[static_cast<size_t>(r)];
-            const int32_t at = FindSortedName(parser.GetField(line, keyColumn), keys, keyNames.data());
+            const int32_t at = FindKey(parser, parser.GetField(line, keyColumn), keys, keyNames.data());
             const auto marker = made.find(parser.GetField(line, markerColumn));
             if (at < 0 || marker == made.end() || marker->second != i) continue;
             const std::string genotype = TrimImportField(parser.GetField(line, genotypeColumn));

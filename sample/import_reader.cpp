@@ -8,6 +8,7 @@
 #include "framework/core/text.h"
 #include "sample/column_layout.h"
 #include "sample/import_fields.h"
+#include "sample/sample_encoding.h"
 #include "sample/vesku1doc.h"
 
 namespace orv {
@@ -55,6 +56,12 @@ uint32_t Le16(const std::string& b, size_t at) {
 std::string Utf16FileMessage(const std::string& path) {
     return "The file " + path + " is UTF-16 (Unicode) text and cannot be imported. Save it as UTF-8 or plain text and "
            "import that file.";
+}
+
+std::string DbfCutRecordMessage(const std::string& path, int32_t record, size_t bytes, size_t recordLength) {
+    return "The file " + path + " ends inside its record " + std::to_string(record) + ": it holds " +
+           std::to_string(bytes) + " of the record's " + std::to_string(recordLength) +
+           " bytes. That record is not imported.";
 }
 
 std::string NotTextFileMessage(const std::string& path) {
@@ -208,6 +215,26 @@ void SetImportTitles(const CVesku1Doc& doc, CImportSession& session, int32_t fie
     for (int k = t; k <= last; ++k) session.titles[k] = prefix + " " + std::to_string(k - t + 1);
 }
 
+bool ConvertImportLines(CImportSession& session, TextEncoding sampleEncoding, const std::string& path) {
+    if (!NeedsConversion(session.fileEncoding, sampleEncoding)) return true;
+    std::vector<std::string>& lines = session.lines;
+    std::string unheld;
+    for (size_t l = 0; l + 1 < lines.size(); ++l) {
+        if (!ConvertTextEncoding(lines[l], session.fileEncoding, sampleEncoding, &unheld)) {
+            lines.clear();
+            session.sampleLine = 0;
+            Refuse(UnheldCharacterMessage(path, "Line " + std::to_string(l + 1), unheld));
+            return false;
+        }
+    }
+    if (lines.size() >= 2) lines.back() = lines[lines.size() - 2];
+    // The positions of a fixed-width line were counted in characters, which the conversion
+    // keeps: each is one byte of single-byte text and one code point of UTF-8.
+    session.fileEncoding = sampleEncoding;
+    session.parser.utf8 = sampleEncoding == TextEncoding::kUtf8;
+    return true;
+}
+
 bool ReadDbfFile(CVesku1Doc& doc, CImportSession& session, const std::string& path) {
     // Read-only: an import has no business writing to the file it reads.
     std::string b;
@@ -242,10 +269,21 @@ bool ReadDbfFile(CVesku1Doc& doc, CImportSession& session, const std::string& pa
         lengths.push_back(static_cast<uint8_t>(b[at + 16]));
     }
     std::vector<std::string> lines(1);
-    for (size_t at = headerLength; at + recordLength <= b.size(); at += recordLength) {
+    size_t at = headerLength;
+    for (; at + recordLength <= b.size(); at += recordLength) {
         if (b[at] != ' ') continue;  // "*" deleted, 0x1A end of file
+        // Some programs pad a text field with zero bytes instead of blanks: a zero byte is
+        // a blank, so the fields after it are read as the file holds them.
         std::string line = b.substr(at + 1, recordLength - 1);
-        AppendImportLine(lines, line.substr(0, line.find('\0')));
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        AppendImportLine(lines, line);
+    }
+    // A record that the end of the file cuts short is not read, and the user is told; the
+    // end-of-file mark, and what follows a deleted record, are no record to read.
+    if (at < b.size() && b[at] == ' ') {
+        MessageBox(DbfCutRecordMessage(path, static_cast<int32_t>((at - headerLength) / recordLength + 1), b.size() - at,
+                                       recordLength),
+                   std::string(), MB_OK | MB_ICONEXCLAMATION);
     }
     if (lines.size() == 1) {
         Refuse("The file " + path + " holds no line to import.");
@@ -253,15 +291,55 @@ bool ReadDbfFile(CVesku1Doc& doc, CImportSession& session, const std::string& pa
     }
 
     const int32_t fields = static_cast<int32_t>(names.size());
-    session.fileEncoding = TextEncoding::kAscii;
-    for (size_t l = 0; l + 1 < lines.size(); ++l)
-        session.fileEncoding = CombineEncodings(session.fileEncoding, DetectTextEncoding(lines[l]));
+    TextEncoding encoding = TextEncoding::kAscii;
+    for (size_t l = 0; l + 1 < lines.size(); ++l) encoding = CombineEncodings(encoding, DetectTextEncoding(lines[l]));
+    for (const std::string& name : names) encoding = CombineEncodings(encoding, DetectTextEncoding(name));
+    // The texts come into the sample in its own encoding (sample/sample_encoding.h). Field
+    // lengths count bytes: a UTF-8 record made single-byte text keeps each field at its
+    // length with blanks, and single-byte text made UTF-8 is cut in characters, one for
+    // each of its bytes.
+    bool utf8 = false;
+    const TextEncoding sampleEncoding = SampleTextEncoding(doc);
+    if (NeedsConversion(encoding, sampleEncoding)) {
+        std::string unheld;
+        for (size_t l = 0; l + 1 < lines.size(); ++l) {
+            if (encoding == TextEncoding::kSingleByte) {
+                ConvertTextEncoding(lines[l], encoding, sampleEncoding);
+                continue;
+            }
+            std::string converted;
+            size_t from = 0;
+            for (int32_t i = 0; i <= fields && from < lines[l].size(); ++i) {
+                // The bytes after the last field are kept as one more.
+                const size_t length = i < fields ? static_cast<size_t>(lengths[i]) : std::string::npos;
+                std::string field = lines[l].substr(from, length);
+                from = length == std::string::npos ? lines[l].size() : from + length;
+                const size_t bytes = field.size();
+                if (!ConvertTextEncoding(field, encoding, sampleEncoding, &unheld)) {
+                    Refuse(UnheldCharacterMessage(path, "Line " + std::to_string(l + 1), unheld));
+                    return false;
+                }
+                field.resize(std::max(field.size(), bytes), ' ');
+                converted += field;
+            }
+            lines[l] = converted;
+        }
+        lines.back() = lines[lines.size() - 2];
+        for (std::string& name : names)
+            if (!ConvertTextEncoding(name, encoding, sampleEncoding, &unheld)) {
+                Refuse(UnheldCharacterMessage(path, "The field <" + name + ">", unheld));
+                return false;
+            }
+        utf8 = sampleEncoding == TextEncoding::kUtf8;
+        encoding = sampleEncoding;
+    }
+    session.fileEncoding = encoding;
     session.lines = std::move(lines);
     session.sampleLine = 0;
     session.columnCount = fields;
     MyStrAction& parser = session.parser;
     parser.mode = 0;
-    parser.utf8 = false;  // dBASE field lengths are bytes
+    parser.utf8 = utf8;  // dBASE field lengths are bytes: characters of single-byte text
     std::fill(std::begin(parser.widths), std::end(parser.widths), 0);
     std::fill(std::begin(parser.kinds), std::end(parser.kinds), 0);
     for (int32_t i = 0; i < fields; ++i) parser.widths[i] = lengths[i];
@@ -277,6 +355,7 @@ bool BeginImport(CVesku1Doc& doc, CImportSession& session, const std::string& pa
 
     int32_t fields = ReadImportTextFile(session, path);
     if (fields < 0) return false;
+    if (!ConvertImportLines(session, SampleTextEncoding(doc), path)) return false;
     const std::vector<std::string>& lines = session.lines;
     MyStrAction& parser = session.parser;
     // A sample line without a tab makes the file fixed-width, also when another line holds

@@ -66,11 +66,25 @@ std::string NotTextFileMessage(const std::string& path);
 // text changes nothing, the other refusals leave the import lines empty.
 int32_t ReadImportTextFile(CImportSession& session, const std::string& path);
 
-// Reads a dBASE file: one import line per record that is not deleted, the parser set to
-// fixed width from the field lengths, the titles from the field names, kinds raised over
-// the first ten lines, and the document shows the session. False after a message, with
-// nothing changed.
+// Converts the lines read from a text file into the sample's encoding when the file's is
+// the other one (sample/sample_encoding.h), and notes that encoding as the file's. False
+// after "Line <n> of the file <path> holds the character ... Nothing was imported." (n
+// counts the non-blank lines), with the import lines emptied, when a character has no
+// form in the sample's encoding.
+bool ConvertImportLines(CImportSession& session, TextEncoding sampleEncoding, const std::string& path);
+
+// Reads a dBASE file: one import line per record that is not deleted (a zero byte in it
+// read as a blank), the parser set to fixed width from the field lengths, the titles from
+// the field names, kinds raised over the first ten lines, and the document shows the
+// session. A last record that the end of the file cuts short is not read and is named
+// (DbfCutRecordMessage, no caption of its own). The texts are converted into the sample's
+// encoding (sample/sample_encoding.h). False after a message, with nothing changed: the
+// file cannot be read or is no dBASE file, it holds no record to import, or a character
+// of it has no form in the sample's encoding.
 bool ReadDbfFile(CVesku1Doc& doc, CImportSession& session, const std::string& path);
+// "The file <path> ends inside its record <n>: it holds <b> of the record's <R> bytes.
+// That record is not imported." (n counts the file's records from 1, deleted ones too).
+std::string DbfCutRecordMessage(const std::string& path, int32_t record, size_t bytes, size_t recordLength);
 
 // Raises the parser's kinds of fields 0 .. fieldCount - 1 over the first ten import lines.
 void RaiseImportKinds(CImportSession& session, int32_t fieldCount);
@@ -81,14 +95,15 @@ void RaiseImportKinds(CImportSession& session, int32_t fieldCount);
 void SetImportTitles(const CVesku1Doc& doc, CImportSession& session, int32_t fieldCount);
 
 // The file half of the import command without its dialogs: reads the path (".dbf": the
-// dBASE reader; anything else as text), runs the layout dialog for a fixed-width file (its
-// sample line holds no tab; a null dialog accepts the parser's widths), raises the kinds,
-// sets the titles, makes the document show the session and updates the views. Once the
-// user accepts a layout that cuts a value on a line the preview does not show, leaves text
-// past the last column, or meets a line holding a tab, those lines are named: Yes runs the
-// dialog again with the layout as accepted, No takes it, Cancel ends the import. False when
-// the command ended without an import (after a message, or a cancel). An Excel workbook is
-// turned into a tab-delimited text file by the caller first.
+// dBASE reader; anything else as text, its lines converted into the sample's encoding by
+// ConvertImportLines), runs the layout dialog for a fixed-width file (its sample line holds
+// no tab; a null dialog accepts the parser's widths), raises the kinds, sets the titles,
+// makes the document show the session and updates the views. Once the user accepts a layout
+// that cuts a value on a line the preview does not show, leaves text past the last column,
+// or meets a line holding a tab, those lines are named: Yes runs the dialog again with the
+// layout as accepted, No takes it, Cancel ends the import. False when the command ended
+// without an import (after a message, or a cancel). An Excel workbook is turned into a
+// tab-delimited text file by the caller first.
 bool BeginImport(CVesku1Doc& doc, CImportSession& session, const std::string& path,
                  const LayoutDialog& layoutDialog = nullptr);
 

@@ -55,9 +55,6 @@ public:
 // empty text when the user cancels.
 using OverflowFileDialog = std::function<std::string()>;
 
-// The encoding of the pedigree and individual codes of doc's individuals, together.
-TextEncoding IndividualCodesEncoding(const CVesku1Doc& doc);
-
 class CImportSession {
 public:
     static constexpr int kMaxTitles = 300;
@@ -158,8 +155,8 @@ public:
     std::vector<std::string> lines;     // non-blank lines, then a closing copy of the last
     int32_t sampleLine = 0;             // the line the layout was taken from
     int32_t columnCount = 0;            // import columns
-    // What the file's bytes say of its text; codes that the sample does not find are put
-    // down to the encoding when the sample's codes are held in the other one.
+    // What the file's bytes say of its text; after the lines were converted into the
+    // sample's encoding (import_reader.h), that encoding.
     TextEncoding fileEncoding = TextEncoding::kAscii;
 
     // ---- Options and titles (import_options.h)

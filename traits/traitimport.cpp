@@ -14,6 +14,7 @@
 #include "sample/import_session.h"
 #include "sample/import_traits.h"
 #include "sample/mystraction.h"
+#include "sample/sample_encoding.h"
 #include "sample/trait_addition.h"
 #include "sample/vesku1doc.h"
 
@@ -65,6 +66,18 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
         MessageBox("The file " + path + " is not tab delimited text!", std::string(), MB_OK);
         return TraitImportResult::kNotTabDelimited;
     }
+    // The codes and values come into the sample in its own encoding, so that a code finds
+    // the sample's code that looks the same and a value adds no second code for a name the
+    // trait has (sample/sample_encoding.h).
+    const TextEncoding fileEncoding = DetectTextEncoding(bytes);
+    const TextEncoding sampleEncoding = SampleTextEncoding(doc);
+    for (size_t r = 0; r < lines.size(); ++r) {
+        std::string unheld;
+        if (!ConvertTextEncoding(lines[r], fileEncoding, sampleEncoding, &unheld)) {
+            MessageBox(UnheldCharacterMessage(path, "Line " + std::to_string(r + 1), unheld), std::string(), MB_OK);
+            return TraitImportResult::kUnheldCharacter;
+        }
+    }
 
     MyStrAction parser;
     parser.mode = 1;
@@ -80,7 +93,6 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
     std::vector<int32_t> kinds(lines.size(), 0);  // of each record's value
     int32_t kind = MyStrAction::kEmpty, unidentified = 0;
     std::string notFound = "Codes not found:";
-    TextEncoding notFoundEncoding = TextEncoding::kAscii;
     for (size_t r = 0; r < lines.size(); ++r) {
         Record& rec = records[r];
         rec.pedigree = parser.GetField(lines[r], 0);
@@ -94,8 +106,6 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
             continue;
         }
         ++unidentified;
-        notFoundEncoding = CombineEncodings(notFoundEncoding, CombineEncodings(DetectTextEncoding(rec.pedigree),
-                                                                              DetectTextEncoding(rec.individual)));
         notFound += " str. " + std::to_string(r + 1) + "|" + rec.pedigree + "|" + rec.individual + ";";
     }
     if (kind == MyStrAction::kEmpty) {
@@ -103,11 +113,10 @@ TraitImportResult ImportTraitFromTextFile(CVesku1Doc& doc, const std::string& pa
         return TraitImportResult::kEmptyColumn;
     }
     if (unidentified > 0) {
-        std::string text = "Number of unidentified strings " + std::to_string(unidentified) + ".\r\n" +
-                           (unidentified < 100 ? notFound : std::string());
-        const std::string note = EncodingMismatchNote(DetectTextEncoding(bytes), IndividualCodesEncoding(doc), notFoundEncoding);
-        if (!note.empty()) text += "\r\n" + note;
-        MessageBox(text, std::string(), MB_OK);
+        // OK adds the trait from the lines found; Cancel leaves the sample as it was.
+        const std::string text = "Number of unidentified strings " + std::to_string(unidentified) + ".\r\n" +
+                                 (unidentified < 100 ? notFound : std::string());
+        if (MessageBox(text, std::string(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return TraitImportResult::kCancelled;
     }
 
     const std::string name = "Tr" + std::to_string(doc.m_nNextTraitKey);

@@ -19,6 +19,8 @@ enum class TraitImportResult {
     kUtf16Text,      // UTF-16 text, refused with its message (sample/import_reader.h)
     kNotText,        // a file with NUL bytes that is no UTF-16 text, refused likewise
     kNotTabDelimited,
+    kUnheldCharacter,  // a character that the sample's encoding cannot hold (named; nothing added)
+    kCancelled,        // Cancel in the box of the codes not found: nothing added
     kEmptyColumn,    // "The trait column is empty !"
     kStoreFull,      // the store of the trait's type had no free column (its own message)
 };
@@ -26,6 +28,10 @@ enum class TraitImportResult {
 inline constexpr const char* kImportedDescription = "Imported from file ";
 inline constexpr const char* kMsgTraitColumnEmpty = "The trait column is empty !";
 
+// The file's texts are converted into the sample's encoding (sample/sample_encoding.h)
+// before its codes are looked up; a character that encoding cannot hold is named and
+// nothing is added. Codes not found are listed in a box with OK (the trait is added from
+// the lines found) and Cancel (nothing is added).
 // Imported integer and real traits keep origin kind 1 with the path as origin text, as
 // stored samples hold them; text-coded and marker traits get origin kind 0. The
 // description is "Imported from file " + path.

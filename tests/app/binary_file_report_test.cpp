@@ -1,6 +1,6 @@
 // Edit/Add Trait/From Text File given a binary file: the report of its unidentified lines
 // is long and full of control bytes. The program's real box shows it on the screen, its
-// button reachable, the bytes escaped.
+// buttons reachable, the bytes escaped.
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -80,8 +80,9 @@ TEST_F(BinaryFileReport, AddTraitFromTextFileShowsItsReportOnTheScreen) {
         << report.text.substr(0, 200);
     EXPECT_EQ(report.text.find_first_of(std::string("\x01\x02\x03\x04\x7f", 5)), std::string::npos);
     EXPECT_TRUE(report.screen.contains(report.window)) << report.window.height() << " high on " << report.screen.height();
-    ASSERT_EQ(report.buttons.size(), 1u);
-    EXPECT_TRUE(report.screen.contains(report.buttons[0]));
+    // OK adds the trait from the lines found, Cancel adds nothing: both on the screen.
+    ASSERT_EQ(report.buttons.size(), 2u);
+    for (const QRect& button : report.buttons) EXPECT_TRUE(report.screen.contains(button));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // A small .xls workbook built byte by byte: BIFF8 records (globals with their sheet list,
-// shared strings and one cell format; each sheet's labels and numbers) in the "Workbook"
-// stream of a compound file of 512-byte sectors (one FAT sector, the stream, one directory
-// sector).
+// shared strings, the number formats and cell formats asked for; each sheet's labels and
+// numbers) in the "Workbook" stream of a compound file of 512-byte sectors (one FAT
+// sector, the stream, one directory sector).
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv_test {
@@ -17,7 +18,11 @@ public:
         std::string text;      // Latin-1 bytes; used when isNumber is false
         double number = 0.0;
         bool isNumber = false;
+        uint16_t xf = 0;       // cell format: 0, or k + 1 for the number format cellFormats[k]
     };
+    // Number formats of the cell formats 1, 2, ... (built-in ids, or ids of customFormats).
+    std::vector<uint16_t> cellFormats;
+    std::vector<std::pair<uint16_t, std::string>> customFormats;  // id, format code (ASCII)
     struct Sheet {
         std::string name;
         std::vector<Cell> cells;
@@ -52,7 +57,7 @@ public:
                 std::string r;
                 U16(r, c.row);
                 U16(r, c.column);
-                U16(r, 0);  // cell format 0
+                U16(r, c.xf);
                 if (c.isNumber) {
                     char d[8];
                     std::memcpy(d, &c.number, 8);
@@ -88,8 +93,22 @@ public:
             font += '\0';
             font += "Arial";
             Record(g, 0x0031, font);
+            for (const auto& [id, code] : customFormats) {
+                std::string f;
+                U16(f, id);
+                U16(f, static_cast<uint32_t>(code.size()));
+                f += '\0';  // 8-bit characters
+                f += code;
+                Record(g, 0x041E, f);
+            }
             std::string xf(20, '\0');
             Record(g, 0x00E0, xf);
+            for (uint16_t id : cellFormats) {
+                std::string x(20, '\0');
+                x[2] = static_cast<char>(id & 0xFF);
+                x[3] = static_cast<char>(id >> 8);
+                Record(g, 0x00E0, x);
+            }
             for (size_t i = 0; i < sheets.size(); ++i) {
                 std::string bs;
                 U32(bs, offsets.empty() ? 0 : offsets[i]);

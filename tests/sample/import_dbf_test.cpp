@@ -56,11 +56,12 @@ TEST(DbfReader, RecordsBecomeLinesWithoutDeletedOnesAndTheEndMark) {
     MessageBoxRecorder boxes;
     CVesku1Doc doc;
     CImportSession session;
-    const std::string zeroCut = std::string(" A02 2") + "16" + std::string(3, '\0');  // value cut by a zero byte
+    const std::string zeroPad = std::string(" A02 2") + "16" + std::string(3, '\0');  // a value padded with zero bytes
     const std::string path = WriteFixture(
-        "fam.dbf", DbfBytes(kFields, {" A01 1172.5", "*A01 2999.9", zeroCut, " A03 3 58.0", "\x1A"}, 99));
+        "fam.dbf", DbfBytes(kFields, {" A01 1172.5", "*A01 2999.9", zeroPad, " A03 3 58.0", "\x1A"}, 99));
     ASSERT_TRUE(BeginImport(doc, session, path));
-    EXPECT_EQ(session.lines, (Lines{"A01 1172.5", "A02 216", "A03 3 58.0", "A03 3 58.0"}));
+    // A zero byte reads as a blank.
+    EXPECT_EQ(session.lines, (Lines{"A01 1172.5", "A02 216   ", "A03 3 58.0", "A03 3 58.0"}));
     EXPECT_EQ(session.parser.mode, 0);
     EXPECT_EQ(session.parser.widths[0], 3);
     EXPECT_EQ(session.parser.widths[1], 2);
@@ -80,6 +81,7 @@ TEST(DbfReader, RecordsBecomeLinesWithoutDeletedOnesAndTheEndMark) {
 }
 
 TEST(DbfReader, ReadsPastTheFirstBlockAndDropsAShortLastRecord) {
+    MessageBoxRecorder boxes;
     CVesku1Doc doc;
     CImportSession session;
     std::vector<std::string> records;
@@ -89,8 +91,13 @@ TEST(DbfReader, ReadsPastTheFirstBlockAndDropsAShortLastRecord) {
         records.push_back(rec);
     }
     records.push_back(" B99 1");  // a fragment shorter than a record
-    ASSERT_TRUE(ReadDbfFile(doc, session, WriteFixture("long.dbf", DbfBytes(kFields, records, 0))));
+    const std::string path = WriteFixture("long.dbf", DbfBytes(kFields, records, 0));
+    ASSERT_TRUE(ReadDbfFile(doc, session, path));
     ASSERT_EQ(session.lines.size(), 401u);
+    // The fragment is named.
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The file " + path +
+                                                      " ends inside its record 401: it holds 6 of the record's 11 "
+                                                      "bytes. That record is not imported."});
     EXPECT_EQ(session.lines[399], "B99 0  399");
     EXPECT_EQ(session.lines[279], "B79 6  279");
 }

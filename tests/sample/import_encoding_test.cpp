@@ -1,8 +1,8 @@
 // An import reads what the file holds: a fixed-width UTF-8 line is cut in the characters the
 // user sees (a single-byte line and a dBASE record in bytes), a file with NUL bytes is no text
-// to read, trait names taken from a file hold no control character, and codes that a sample
-// does not find because the file's encoding differs from the sample's say so. Expected
-// fields and widths are worked out by hand from the lines' characters.
+// to read, trait names taken from a file hold no control character, and codes of a file in
+// another encoding than the sample's find the sample's codes. Expected fields and widths are
+// worked out by hand from the lines' characters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -202,31 +202,25 @@ TEST(ImportReadsWhatTheFileHolds, TraitNamesFromAFileHoldNoControlCharacter) {
     EXPECT_EQ(d.parser.GetField(d.lines[0], 0), "1.5");
 }
 
-// Codes of a file that the sample does not find: when the file's text and the sample's codes
-// are in different encodings and a code not found holds a letter beyond ASCII, the message
-// says so and how to save the file; not otherwise. By pedigree and individual codes (the
-// question before the import) and by a key trait (the refusal when no key names anybody).
-TEST(ImportReadsWhatTheFileHolds, CodesNotFoundTellWhenTheFileIsInAnotherEncoding) {
-    const std::string toUtf8 =
-        "The text encoding of the file differs from the sample's: the sample's codes are UTF-8 text, the file's "
-        "text is not, so codes that look alike differ. Save the file as UTF-8 and import it again.";
-    const std::string toSample =
-        "The text encoding of the file differs from the sample's: the file is UTF-8 text, the sample's codes are "
-        "not, so codes that look alike differ. Save the file in the sample's encoding (Windows-1252) and import it "
-        "again.";
+// Codes of a file in the other encoding than the sample's codes: the file's text comes in
+// converted into the sample's encoding, so its codes find the sample's codes that look the
+// same. Codes that differ are not found, with no word of encodings. By pedigree and
+// individual codes (the question before the import) and by a key trait (the refusal when
+// no key names anybody).
+TEST(ImportReadsWhatTheFileHolds, CodesInTheOtherEncodingFindTheSamplesCodes) {
     const std::string oest = kO + "st";  // the sample's pedigree and key texts, in UTF-8
     struct Case {
         const char* what;
         bool sampleUtf8;
         std::string fileCode;  // bytes of the file's code for the pedigree Öst / key Öst1
         std::string extra;     // more of the file's text (a further column's title)
-        std::string note;
+        bool found;
     } cases[] = {
-        {"a Latin-1 file, a UTF-8 sample", true, "\xD6st", "", toUtf8},
-        {"a UTF-8 file, a Latin-1 sample", false, oest, "", toSample},
-        {"both UTF-8, the code is another", true, kO + "stx", "", ""},
-        {"both Latin-1, the code is another", false, "\xD6stx", "", ""},
-        {"a Latin-1 file whose code not found is ASCII", true, "Ost", "N\xE4me", ""},
+        {"a Latin-1 file, a UTF-8 sample", true, "\xD6st", "", true},
+        {"a UTF-8 file, a Latin-1 sample", false, oest, "", true},
+        {"both UTF-8, the code is another", true, kO + "stx", "", false},
+        {"both Latin-1, the code is another", false, "\xD6stx", "", false},
+        {"a Latin-1 file whose code not found is ASCII", true, "Ost", "N\xE4me", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,25 +229,38 @@ TEST(ImportReadsWhatTheFileHolds, CodesNotFoundTellWhenTheFileIsInAnotherEncodin
         for (int i = 1; i <= 3; ++i) smptest::AddPerson(doc, sampleText(oest), std::to_string(i), "", "", 1, 1, 1, i, 0, 0);
         TraitChar& key = smptest::AddTrait<int32_t>(doc, 1, TraitChar::kText, "ID", {1, 2, 3}, 0);
         for (int i = 1; i <= 3; ++i) key.Phenotypes->AddMember(sampleText(oest) + std::to_string(i));
-        const std::string note = c.note.empty() ? std::string() : "\r\n" + c.note;
+        // The code as the question lists it: in the sample's encoding.
+        const std::string listed = c.fileCode == "\xD6stx" || c.fileCode == kO + "stx" ? sampleText(kO + "stx") : c.fileCode;
 
         auto byCodes = StartImport(doc, "Ped\tInd\tX" + c.extra + "\n" + c.fileCode + "\t1\t5\n");
         {
             MessageBoxRecorder boxes;
             boxes.Answer(IDNO);
-            EXPECT_FALSE(byCodes->MatchImportKeys(doc, 0, 1).has_value());
-            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Number of unidentified strings 1.\r\nCodes not found: "
-                                                              "str. 2|" + c.fileCode + "|1;" + note +
-                                                              "\r\nDo you proceed with inserting anyway ?"});
+            const auto relation = byCodes->MatchImportKeys(doc, 0, 1);
+            if (c.found) {
+                ASSERT_TRUE(relation.has_value());
+                EXPECT_EQ(*relation, std::vector<int32_t>{0});
+                EXPECT_TRUE(boxes.Texts().empty());
+            } else {
+                EXPECT_FALSE(relation.has_value());
+                EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Number of unidentified strings 1.\r\nCodes not found: "
+                                                                  "str. 2|" + listed + "|1;"
+                                                                  "\r\nDo you proceed with inserting anyway ?"});
+            }
         }
         doc.m_pImport = nullptr;
 
         auto byKey = StartImport(doc, "Key\tX" + c.extra + "\n" + c.fileCode + "1\t5\n", &key);
         MessageBoxRecorder boxes;
-        EXPECT_EQ(CImportAssignment::Run(doc, *byKey), 1);
-        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No line of the file names an individual of the sample: "
-                                                          "column <Key> holds no value of the key trait <ID>. "
-                                                          "Nothing was imported." + note});
+        EXPECT_EQ(CImportAssignment::Run(doc, *byKey), c.found ? 0 : 1);
+        if (c.found) {
+            EXPECT_TRUE(boxes.Texts().empty());
+            EXPECT_EQ(importtest::Values(doc, "X")[0], "5");
+        } else {
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No line of the file names an individual of the sample: "
+                                                              "column <Key> holds no value of the key trait <ID>. "
+                                                              "Nothing was imported."});
+        }
         doc.m_pImport = nullptr;
     }
 }

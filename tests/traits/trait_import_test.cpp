@@ -174,16 +174,13 @@ TEST_F(TraitFromTextFile, AFullStoreMakesNothing) {
 }
 
 // The file read as every import reads it: NUL bytes are refused under this command's own
-// (empty) caption; pedigree codes not found because the file's text is in another encoding
-// than the sample's codes say so.
+// (empty) caption; pedigree codes in another encoding than the sample's find the sample's
+// codes that look the same.
 using ImportReadsWhatTheFileHolds = orv_test::ScratchDirTest;
 
 TEST_F(ImportReadsWhatTheFileHolds, AddTraitFromTextFileReadsWhatTheFileHolds) {
     const std::string path = (dir / "values.txt").string();
     const std::string oest = "\xC3\x96st";  // Öst in UTF-8
-    const std::string note =
-        "\r\nThe text encoding of the file differs from the sample's: the sample's codes are UTF-8 text, the file's "
-        "text is not, so codes that look alike differ. Save the file as UTF-8 and import it again.";
     const struct Case {
         const char* what;
         std::string bytes;
@@ -195,8 +192,7 @@ TEST_F(ImportReadsWhatTheFileHolds, AddTraitFromTextFileReadsWhatTheFileHolds) {
              " is UTF-16 (Unicode) text and cannot be imported. Save it as UTF-8 or plain text and import that file."},
         {"a NUL byte", std::string("\xC3\x96st\t1\t5\n\0", 10), TraitImportResult::kNotText,
          "The file " + path + " is not a text file and cannot be imported."},
-        {"Latin-1 codes", "\xD6st\t1\t5\n\xD6st\t2\t6\n", TraitImportResult::kAdded,
-         "Number of unidentified strings 2.\r\nCodes not found: str. 1|\xD6st|1; str. 2|\xD6st|2;" + note},
+        {"Latin-1 codes", "\xD6st\t1\t5\n\xD6st\t2\t6\n", TraitImportResult::kAdded, ""},
         {"UTF-8 codes", oest + "\t1\t5\n" + oest + "\t2\t6\n", TraitImportResult::kAdded, ""},
     };
     for (const Case& c : cases) {
