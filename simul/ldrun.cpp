@@ -1,5 +1,7 @@
 #include "simul/ldrun.h"
 
+#include <algorithm>
+
 #include "framework/core/msgbox.h"
 #include "framework/core/runflags.h"
 #include "simul/markersetdoc.h"
@@ -15,7 +17,9 @@ CLdComputation::CLdComputation(Post post) : m_post(post), m_build(std::move(post
     m_build.onPos = [this](int32_t position) {
         if (onPos) onPos(position);
     };
-    save = [](CMarkerSetDoc& doc) { SaveWithBackup(doc); };
+    // What a save has to tell (a read-only file, a backup name left as it is, a failure) is
+    // said once a run: the autosave repeats every ten minutes.
+    save = [this](CMarkerSetDoc& doc) { SaveWithBackup(doc, [this](const std::string& m) { SayOnce(m); }); };
 }
 
 CLdComputation::~CLdComputation() { Stop(); }
@@ -56,12 +60,19 @@ bool CLdComputation::Start(CMarkerSetDoc& doc, EstimatorFactory makeEstimator, E
     });
     if (!ok) return false;
     m_run = run;
+    m_said.clear();
     m_outcome = outcome;
     m_doc = &doc;
     doc.runningMark.store(1);
     if (doc.sourceSample != nullptr) doc.sourceSample->m_bSerialRunning.store(1);
     m_lastAutosave = std::time(nullptr);
     return true;
+}
+
+void CLdComputation::SayOnce(const std::string& message) {
+    if (std::find(m_said.begin(), m_said.end(), message) != m_said.end()) return;
+    m_said.push_back(message);
+    MessageBox(message, "", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CLdComputation::RowDone(int32_t rowsDone) {
