@@ -48,6 +48,8 @@ bool CLdComputation::Start(CMarkerSetDoc& doc, EstimatorFactory makeEstimator, E
         *outcome = RunLdPairs(*pDoc, *estimator, hooks);
         return 1;
     };
+    // This run has said nothing yet.
+    m_said.clear();
     // The token first: a refused start sets no mark.
     const bool ok = m_build.Start(std::move(owned), [this, outcome, onEnd = std::move(onEnd)](int32_t, bool) {
         CMarkerSetDoc* d = m_doc;
@@ -60,7 +62,6 @@ bool CLdComputation::Start(CMarkerSetDoc& doc, EstimatorFactory makeEstimator, E
     });
     if (!ok) return false;
     m_run = run;
-    m_said.clear();
     m_outcome = outcome;
     m_doc = &doc;
     doc.runningMark.store(1);
