@@ -447,6 +447,11 @@ void CBivarRunModel::OnRunEnd(RunChannel* channel, int wParam) {
     // describes the panes' model, not the failed run.
     if (status == 1 && m_bStopAsked) return;
     ReleaseOptimiser();
+    // A run that failed has no likelihood: the library's last report (its -1e18 for a model
+    // it could not compute, iteration 0) is no result, so the read-outs are left empty, as
+    // before any run.
+    C().SetControlText(kLnL, "");
+    C().SetControlText(kIteration, "");
     MessageBox(kMsgFailed, kCaption, MB_OK);
 }
 

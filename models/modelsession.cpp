@@ -149,6 +149,7 @@ void CModelSession::OnRun() {
         OnRunNotStarted();
         return;
     }
+    m_bStopAsked = false;
     m_pPanel->ReleaseRun();
 }
 
@@ -202,6 +203,13 @@ void CModelSession::OnOptimDone(int wParam, int32_t status) {
         }
         m_pPanel->m_nRunType = 0;
     } else {
+        // A run that failed has no likelihood: the library's last report (its -1e18 for a
+        // model it could not compute, iteration 0) is no result, so the read-outs are left
+        // empty, as before any run. A run the user stopped keeps what it showed last.
+        if (!m_bStopAsked) {
+            C().SetControlText(m_ids.lnL, "");
+            C().SetControlText(m_ids.iteration, "");
+        }
         MessageBox(kMsgFailed, kCaption, MB_OK);
         if (m_pPanel->m_nOwnerKind == m_nOwnerKind) {
             OnRunFinished();
@@ -217,7 +225,7 @@ void CModelSession::OnOptimDone(int wParam, int32_t status) {
 }
 
 void CModelSession::OnStopRun() {
-    if (m_pPanel != nullptr) m_pPanel->StopRun();
+    if (m_pPanel != nullptr && m_pPanel->StopRun()) m_bStopAsked = true;
 }
 
 void CModelSession::OnSave() {

@@ -205,6 +205,8 @@ protected:
     void WriteOutputColumn();
 
     bool m_bPanelMade = false;
+    // Cancel was asked for during the run under way (its end keeps what it showed).
+    bool m_bStopAsked = false;
     std::optional<FittedModel> m_fitted;
     const SessionControlIds m_ids;
     const int32_t m_nOwnerKind;

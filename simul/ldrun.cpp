@@ -1,5 +1,7 @@
 #include "simul/ldrun.h"
 
+#include <algorithm>
+
 #include "framework/core/msgbox.h"
 #include "framework/core/runflags.h"
 #include "simul/markersetdoc.h"
@@ -15,7 +17,9 @@ CLdComputation::CLdComputation(Post post) : m_post(post), m_build(std::move(post
     m_build.onPos = [this](int32_t position) {
         if (onPos) onPos(position);
     };
-    save = [](CMarkerSetDoc& doc) { SaveWithBackup(doc); };
+    // What a save has to tell (a read-only file, a backup name left as it is, a failure) is
+    // said once a run: the autosave repeats every ten minutes.
+    save = [this](CMarkerSetDoc& doc) { SaveWithBackup(doc, [this](const std::string& m) { SayOnce(m); }); };
 }
 
 CLdComputation::~CLdComputation() { Stop(); }
@@ -44,6 +48,8 @@ bool CLdComputation::Start(CMarkerSetDoc& doc, EstimatorFactory makeEstimator, E
         *outcome = RunLdPairs(*pDoc, *estimator, hooks);
         return 1;
     };
+    // This run has said nothing yet.
+    m_said.clear();
     // The token first: a refused start sets no mark.
     const bool ok = m_build.Start(std::move(owned), [this, outcome, onEnd = std::move(onEnd)](int32_t, bool) {
         CMarkerSetDoc* d = m_doc;
@@ -62,6 +68,12 @@ bool CLdComputation::Start(CMarkerSetDoc& doc, EstimatorFactory makeEstimator, E
     if (doc.sourceSample != nullptr) doc.sourceSample->m_bSerialRunning.store(1);
     m_lastAutosave = std::time(nullptr);
     return true;
+}
+
+void CLdComputation::SayOnce(const std::string& message) {
+    if (std::find(m_said.begin(), m_said.end(), message) != m_said.end()) return;
+    m_said.push_back(message);
+    MessageBox(message, "", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CLdComputation::RowDone(int32_t rowsDone) {

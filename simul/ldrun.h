@@ -18,6 +18,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "simul/jointbuild.h"
 #include "simul/ldcompute.h"
@@ -68,6 +70,8 @@ public:
 private:
     void RowDone(int32_t rowsDone);
     void ClearMarks();
+    // A message box, shown once a run for the same text.
+    void SayOnce(const std::string& message);
 
     Post m_post;
     CJointBuild m_build;
@@ -77,6 +81,7 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     uint64_t m_run = 0;
     std::shared_ptr<LdOutcome> m_outcome;
+    std::vector<std::string> m_said;  // what this run has said (user-interface thread)
 };
 
 }  // namespace orv

@@ -347,16 +347,13 @@ void CMarkerSetRun::StoreResult(const CComputeModel& model, bool failed) {
 }
 
 int CMarkerSetRun::SaveWithBackup() {
-    // A set file the user marked read-only is kept as it is: said once, and the run goes on
-    // with the document modified.
-    if (const std::string readOnly = ReadOnlyFileRefusal(set.GetPathName()); !readOnly.empty()) {
-        MessageOnce(readOnly);
-        return 1;
-    }
+    // A set file the user marked read-only is kept as it is, and so is a backup name that
+    // may not be replaced; a save that fails names the file and the cause. Each is said once
+    // a run, and the run goes on (with the document modified when it was not saved).
     bool saved = false;
-    host.Send([this, &saved] { saved = orv::SaveWithBackup(set); });
-    // Not written because the user said No to overwriting a file changed on disk: no failure.
-    if (!saved && !set.GetPathName().empty() && !set.SaveDeclined()) MessageOnce(CDocument::kMsgFailedToSave);
+    host.Send([this, &saved] {
+        saved = orv::SaveWithBackup(set, [this](const std::string& message) { MessageOnce(message); });
+    });
     return saved ? 0 : 1;
 }
 

@@ -74,26 +74,31 @@ bool MarkersOnOneChromosome(const CMarkerSetDoc& doc, size_t m) {
 
 std::string MarkerSetBackupPath(const std::string& path) { return CSerialRun::BackupPath(path, "b.set"); }
 
-bool SaveWithBackup(CMarkerSetDoc& doc) {
+bool SaveWithBackup(CMarkerSetDoc& doc, const std::function<void(const std::string& message)>& say) {
+    const auto tell = [&say](const std::string& message) {
+        if (say)
+            say(message);
+        else
+            MessageBox(message, std::string(), MB_OK | MB_ICONEXCLAMATION);
+    };
     const std::string path = doc.GetPathName();
     if (path.empty()) return false;
     // A set file the user marked read-only is kept as it is.
     if (const std::string readOnly = ReadOnlyFileRefusal(path); !readOnly.empty()) {
-        MessageBox(readOnly, std::string(), MB_OK | MB_ICONEXCLAMATION);
+        tell(readOnly);
         return false;
     }
     // The previous file is kept as the backup (a second name of it, or a copy), never moved
     // away: the file keeps its name until the new one, complete, is renamed over it. The
     // backup is made once the new file is written, so a save that fails before leaves the
-    // backup of the save before.
-    const std::string backup = MarkerSetBackupPath(path);
+    // backup of the save before. A backup name that may not be replaced is left as it is,
+    // and the set is saved all the same.
+    CRunBackup backup(MarkerSetBackupPath(path));
+    if (const std::string refusal = backup.Check(doc); !refusal.empty()) tell(refusal);
     CDocument::SaveOptions how;
-    how.beforeRename = [&backup](const std::string& target) {
-        // A backup that cannot be made does not keep the set from being saved; a file that
-        // another program keeps locked is not replaced under it.
-        const int err = MakeBackupOf(target, backup);
-        return err == EBUSY ? err : 0;
-    };
+    how.beforeRename = backup.BeforeRename();
+    // A failure names the file and its cause, as File/Save does.
+    how.report = tell;
     if (!doc.OnSaveDocument(path, how)) return false;
     doc.SetModifiedFlag(false);
     return true;

@@ -5,6 +5,7 @@
 // ("...b.set").
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,11 @@ bool MarkersOnOneChromosome(const CMarkerSetDoc& doc, size_t m);
 
 // The backup name of a set's file: the path up to its last "." (of the file name) + "b.set".
 std::string MarkerSetBackupPath(const std::string& path);
-// Moves the file to its backup name (an old backup deleted first when the move fails),
-// saves the document under its own path and marks it not modified. False when the save
-// failed.
-bool SaveWithBackup(CMarkerSetDoc& doc);
+// Saves the document under its own path, the file it replaces becoming the backup
+// (MarkerSetBackupPath; see CRunBackup for a backup name that may not be replaced), and
+// marks it not modified. False when the set was not saved. What there is to tell (a
+// read-only file, a backup name left as it is, a failure naming the file and its cause) goes
+// to say, or to a message box when say is empty. User-interface thread.
+bool SaveWithBackup(CMarkerSetDoc& doc, const std::function<void(const std::string& message)>& say = {});
 
 }  // namespace orv

@@ -173,7 +173,7 @@ bool RunHost::DoTakeFileToWrite(CSimulDoc&, const std::string& path, CDocumentFi
         DoMessage(readOnly, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    return TakeDocumentFile(path, hold);
+    return TakeDocumentFile(path, hold, FileUse::Save);
 }
 
 // ---- CSerialRun: Serial/Run, the worker and the end
@@ -514,6 +514,24 @@ std::string CSerialRun::BackupPath(const std::string& path, const char* suffix) 
     return path.substr(0, cut) + suffix;
 }
 
+std::string CRunBackup::Check(const CDocument& doc) {
+    std::string refusal = ReplaceBesideRefusal(doc, m_path, m_hold);
+    m_refused = !refusal.empty();
+    return refusal;
+}
+
+std::function<int(const std::string& target)> CRunBackup::BeforeRename() {
+    return [this](const std::string& target) {
+        if (m_refused) return 0;
+        // A backup that cannot be made does not keep the document from being saved; a file
+        // that another program keeps locked is not replaced under it (the next save tries
+        // again).
+        const int err = MakeBackupOf(target, m_path);
+        m_made = err == 0;
+        return err == EBUSY ? err : 0;
+    };
+}
+
 int CSerialRun::SaveWithBackup() {
     const std::string path = doc.GetPathName();
     if (path.empty()) return 1;
@@ -526,12 +544,18 @@ int CSerialRun::SaveWithBackup() {
     // A file that another program saved since this document read or wrote it is not put
     // aside without a word: the user is asked, and No leaves it (the run goes on, the
     // document stays modified, the next autosave asks again).
+    // The backup name is looked at too: a file there that may not be replaced stays, said
+    // once, and the document is saved without it.
+    CRunBackup backup(BackupPath(path));
     bool mayWrite = true, holdsItsFile = false;
-    host.Send([this, &path, &mayWrite, &holdsItsFile] {
+    std::string backupRefusal;
+    host.Send([this, &path, &mayWrite, &holdsItsFile, &backup, &backupRefusal] {
         mayWrite = doc.ConfirmOverwrite(path);
         holdsItsFile = doc.FileLock().Identity().known && FullPath(path) == doc.GetPathName();
+        if (mayWrite) backupRefusal = backup.Check(doc);
     });
     if (!mayWrite) return 1;
+    if (!backupRefusal.empty()) MessageOnce(backupRefusal);
     // The file is written whole first; a statistic that would store an impossible weight
     // stops the run before anything is replaced, so the file and its backup stay sound.
     std::vector<uint8_t> bytes;
@@ -547,20 +571,11 @@ int CSerialRun::SaveWithBackup() {
     // taking the name away from it (a second name of the same file, or a copy), and only
     // then does the new file take the name, in one rename. A run killed at any moment
     // leaves the file (old or new) and its backup.
-    const std::string backup = BackupPath(path);
-    bool backedUp = false;
     CDocumentFileLock newHold;
     AtomicWriteOptions how;
     // The new file is held before it has the name, as the document held the old one.
     if (holdsItsFile) how.holdNew = &newHold;
-    how.beforeRename = [&backup, &backedUp](const std::string& target) {
-        // A backup that cannot be made does not keep the results from being saved; a file
-        // that another program keeps locked is not replaced under it (the next autosave
-        // tries again).
-        const int err = MakeBackupOf(target, backup);
-        backedUp = err == 0;
-        return err == EBUSY ? err : 0;
-    };
+    how.beforeRename = backup.BeforeRename();
     const AtomicWriteResult written = WriteFileAtomically(path, bytes, how);
     struct Closed {
         int fd;
@@ -569,14 +584,15 @@ int CSerialRun::SaveWithBackup() {
         }
     } closed{written.written};
     if (written.err != 0) {
-        if (backedUp) {
+        if (backup.Made()) {
             // The backup's second name changed the status time of the file, which is
             // otherwise as this document knew it: its next save is not to take it for
             // someone else's.
             host.Send([this, &path] { doc.RememberFileAfterBackup(path); });
         }
-        // The run goes on; the user learns that its results are not on disk.
-        MessageOnce(written.err == EBUSY ? FileSaveErrorMessage(written.err, path) : CDocument::kMsgFailedToSave);
+        // The run goes on; the user learns that its results are not on disk, and why, as
+        // File/Save tells it.
+        MessageOnce(FileSaveErrorMessage(written.err, path));
         return 1;
     }
     // The document knows (and holds) the very file it wrote, stamped after the rename, so its

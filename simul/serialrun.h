@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/core/docfilelock.h"
 #include "framework/core/runflags.h"
 #include "optim/records.h"
 #include "optim/staging.h"
@@ -47,7 +48,7 @@ namespace orv {
 
 class CSimulDoc;
 class CComputeModel;
-class CDocumentFileLock;
+class CDocument;
 class CIteration;
 class COptim;
 class CResult;
@@ -83,6 +84,33 @@ extern std::atomic<int64_t> g_nLastAutosave;
 // The interval-linkage program (profile "Additional", "EIL path"), as the run found it.
 std::string IntervalLinkagePath();
 void SetIntervalLinkagePath(const std::string& path);
+
+// The backup that a run's save keeps of the file it replaces: the serial run's "<name>b.sim",
+// a marker set's "<name>b.set" for its run and its LD computation alike. The backup name
+// follows the rules of every other save (ReplaceBesideRefusal): a file there that its user
+// may not write, or that another program or another window of this program has open, is left
+// as it is, and the document is saved all the same; otherwise the file the save replaces
+// becomes the backup just before the new one takes its name.
+class CRunBackup {
+public:
+    explicit CRunBackup(std::string path) : m_path(std::move(path)) {}
+    // User-interface thread, before the save: why the backup name is not replaced (naming
+    // the file), empty when it will be; the file there is then held until the save is done.
+    std::string Check(const CDocument& doc);
+    // The save's step just before its rename (beforeRename of the save's options): makes the
+    // backup of target, unless the name was refused or never checked. A backup that cannot
+    // be made does not keep the document from being saved (it returns 0).
+    std::function<int(const std::string& target)> BeforeRename();
+    // Whether the backup was made.
+    bool Made() const { return m_made; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_refused = true;  // until Check has looked, nothing is replaced
+    bool m_made = false;
+    CDocumentFileLock m_hold;
+};
 
 // What the run panel shows of a run (a snapshot taken by the worker, applied on the
 // user-interface thread).

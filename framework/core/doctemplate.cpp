@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "framework/core/msgbox.h"
@@ -113,8 +114,33 @@ std::string FileExtension(const std::string& path) {
     return path.substr(dot);
 }
 
-CDocManager::CDocManager() = default;
-CDocManager::~CDocManager() = default;
+namespace {
+
+// The document managers alive in this program (the application's one; tests make their own).
+std::mutex g_managersMutex;
+std::vector<const CDocManager*> g_managers;
+
+}  // namespace
+
+CDocManager::CDocManager() {
+    std::lock_guard lock(g_managersMutex);
+    g_managers.push_back(this);
+}
+
+CDocManager::~CDocManager() {
+    std::lock_guard lock(g_managersMutex);
+    g_managers.erase(std::remove(g_managers.begin(), g_managers.end(), this), g_managers.end());
+}
+
+std::vector<CDocument*> CDocManager::OpenDocumentsOfThisProgram() {
+    std::lock_guard lock(g_managersMutex);
+    std::vector<CDocument*> docs;
+    for (const CDocManager* m : g_managers) {
+        const std::vector<CDocument*> open = m->GetOpenDocuments();
+        docs.insert(docs.end(), open.begin(), open.end());
+    }
+    return docs;
+}
 
 void CDocManager::AddDocTemplate(std::unique_ptr<CDocTemplate> tmpl) {
     if (tmpl) m_templates.push_back(std::move(tmpl));
@@ -215,15 +241,20 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
     return path + ext;
 }
 
-bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold) {
+std::string OpenElsewhereMessage(const std::string& path, int32_t holder, FileUse use) {
+    std::string text(use == FileUse::Save ? CDocument::kMsgSaveOpenElsewhere : CDocument::kMsgOpenElsewhere);
+    text.replace(text.find("%1"), 2, path);
+    text.replace(text.find("%2"), 2, holder > 0 ? std::to_string(holder) : std::string("?"));
+    return text;
+}
+
+bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold, FileUse use) {
     int32_t holder = 0;
     if (hold.Take(path, &holder) != CDocumentFileLock::Result::HeldElsewhere) return true;
     // A document of this program itself holds it (a window opening a file for itself while
     // another document has it): as before, it opens.
     if (holder == static_cast<int32_t>(::getpid())) return true;
-    std::string text(CDocument::kMsgOpenElsewhere);
-    text.replace(text.find("%1"), 2, path);
-    text.replace(text.find("%2"), 2, holder > 0 ? std::to_string(holder) : std::string("?"));
+    const std::string text = OpenElsewhereMessage(path, holder, use);
     // That program comes forward before this one says why nothing opened (the handler waits
     // a moment for it, so the box comes above its window), and is asked again once the box
     // is answered: the keys then go to it, not back to this program's window.
@@ -245,6 +276,36 @@ std::string ReadOnlyFileRefusal(const std::string& path) {
     std::string text(CDocument::kMsgReadOnly);
     text.replace(text.find("%1"), 2, path);
     return text;
+}
+
+const CDocument* OtherDocumentWithFile(const std::vector<CDocument*>& docs, const CDocument* doc,
+                                       const std::string& path) {
+    // Any name of the file: the same file reached by a link is the other window's too.
+    const FileIdentity identity = IdentityOfFile(path);
+    for (const CDocument* other : docs) {
+        if (other == doc || other == nullptr) continue;
+        if ((!other->GetPathName().empty() && SamePath(other->GetPathName(), path)) ||
+            other->FileLock().Identity() == identity)
+            return other;
+    }
+    return nullptr;
+}
+
+std::string ReplaceBesideRefusal(const CDocument& doc, const std::string& path, CDocumentFileLock& hold) {
+    hold.Release();
+    // Asked first, as every save asks it: a file marked read-only is kept as it is.
+    if (std::string readOnly = ReadOnlyFileRefusal(path); !readOnly.empty()) return readOnly;
+    if (OtherDocumentWithFile(CDocManager::OpenDocumentsOfThisProgram(), &doc, path) != nullptr) {
+        std::string text(CDocument::kMsgOpenInAnotherWindow);
+        return text.replace(text.find("%1"), 2, path);
+    }
+    int32_t holder = 0;
+    // This program's own hold is the document's (its file under a second name); another
+    // document's was found above.
+    if (hold.Take(path, &holder) == CDocumentFileLock::Result::HeldElsewhere &&
+        holder != static_cast<int32_t>(::getpid()))
+        return OpenElsewhereMessage(path, holder, FileUse::Save);
+    return std::string();
 }
 
 bool IsDocumentFileHeldElsewhere(const std::string& path) {

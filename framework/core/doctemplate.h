@@ -110,6 +110,10 @@ public:
 
     // All open documents, over every template.
     std::vector<CDocument*> GetOpenDocuments() const;
+    // The open documents of every document manager of this program (the application's; a
+    // test may make its own), for code that has no application object at hand. User-
+    // interface thread.
+    static std::vector<CDocument*> OpenDocumentsOfThisProgram();
 
     static constexpr const char* kAllFilesFilter = "All Files (*.*)";
 
@@ -125,11 +129,35 @@ std::string QtFilterString(const std::vector<FileFilter>& filters);
 // Appends ext (".smp") to a name chosen without an extension.
 std::string WithDefaultExtension(const std::string& path, const std::string& ext);
 
-// Takes the hold on the file at path for a document that is about to read it. When another
-// running program of the user holds the file, that program is asked to come forward
-// (NotifyFileHeldElsewhere), the user is told in which program the file is open, and false
-// is returned: the file is not opened here too.
-bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold);
+// What a hold is taken for: to read the file into a document, or to save a document over it.
+enum class FileUse { Open, Save };
+
+// Takes the hold on the file at path for a document that is about to read it (or, with
+// FileUse::Save, to be saved over it). When another running program of the user holds the
+// file, that program is asked to come forward (NotifyFileHeldElsewhere), the user is told in
+// which program the file is open (kMsgOpenElsewhere: it is not opened here too;
+// kMsgSaveOpenElsewhere: it is not saved over), and false is returned.
+bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold, FileUse use = FileUse::Open);
+
+// The message that the file at path is open in the program of process holder ("?" when
+// unknown), for a file refused for use.
+std::string OpenElsewhereMessage(const std::string& path, int32_t holder, FileUse use);
+
+// Another document of this program than doc (among docs) that has the file at path open: by
+// its path name or, under any name of the file, by the file its hold holds. Null when none.
+const CDocument* OtherDocumentWithFile(const std::vector<CDocument*>& docs, const CDocument* doc,
+                                       const std::string& path);
+
+// Whether a save of doc may replace the file at path that it writes beside its own file (a
+// run's backup, "<name>b.sim"): the refusal naming the file, empty when it may. Such a file
+// follows the rules of every other save: one that its user may not write (kMsgReadOnly), one
+// that another running program of the user has open (kMsgSaveOpenElsewhere), or one that
+// another document of this program has open (kMsgOpenInAnotherWindow) is not replaced. When
+// it may be, hold holds the file now at path (if any) until the caller lets it go, so that no
+// other program opens it before it is replaced. Nothing is shown and no program is brought
+// forward: the caller, a run that saves by itself, says it in its own way. User-interface
+// thread (it reads the program's open documents).
+std::string ReplaceBesideRefusal(const CDocument& doc, const std::string& path, CDocumentFileLock& hold);
 
 // Why the file at path may not be saved over: kMsgReadOnly naming it when a file is there
 // (a symbolic link is followed) that this program's user may not write; empty when it may

@@ -31,6 +31,22 @@ std::string WithName(const char* message, const std::string& name) {
     return text;
 }
 
+// The folder that keeps a save of path from being made, when the file itself may be written
+// or is not there yet and its folder may not be written (the save makes a new file there and
+// renames it to the name); empty otherwise. The folder is that of the file a save writes (a
+// symbolic link at path followed), as a full path.
+std::string UnwritableFolderOf(const std::string& path) {
+    std::string target;
+    if (FollowNameLinks(path, target) != 0 || target.empty()) target = path;
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return std::string();
+    const size_t slash = target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    if (folder.empty()) folder = "/";
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return std::string();
+    if (errno != EACCES && errno != EPERM) return std::string();
+    return FullPath(folder);
+}
+
 // The class library's message for a failed file operation, chosen by errno.
 std::string FileErrorMessage(int err, bool saving, const std::string& path) {
     const std::string name = FileTitle(path);
@@ -42,6 +58,14 @@ std::string FileErrorMessage(int err, bool saving, const std::string& path) {
             return WithName(CDocument::kMsgInvalidPath, name);
         case EACCES:
         case EPERM:
+            // A file that may be written in a folder that may not: the folder is what to change.
+            if (saving) {
+                if (const std::string folder = UnwritableFolderOf(path); !folder.empty()) {
+                    std::string text = WithName(CDocument::kMsgFolderNotWritable, name);
+                    return text.replace(text.find("%2"), 2, folder);
+                }
+            }
+            [[fallthrough]];
         case EROFS:
         case ETXTBSY:
             return WithName(saving ? CDocument::kMsgAccessWrite : CDocument::kMsgAccessRead, name);
@@ -235,12 +259,18 @@ bool CDocument::OnSaveDocument(const std::string& path, const SaveOptions& optio
         m_bSaveDeclined = true;
         return false;
     }
+    const auto report = [this, &options](const std::string& message) {
+        if (options.report)
+            options.report(message);
+        else
+            ReportSaveLoadFailure(message);
+    };
     std::vector<uint8_t> bytes;
     try {
         CArchive ar(bytes);
         Serialize(ar);
     } catch (const std::exception&) {
-        ReportSaveLoadFailure(kMsgFailedToSave);
+        report(kMsgFailedToSave);
         return false;
     }
     // A save under the document's own name puts a new file in the place of the one it holds:
@@ -269,7 +299,7 @@ bool CDocument::OnSaveDocument(const std::string& path, const SaveOptions& optio
             message = WithName(kMsgLinkToMissingFolder, path);
             message.replace(message.find("%2"), 2, written.target);
         }
-        ReportSaveLoadFailure(message);
+        report(message);
         return false;
     }
     if (ownFile && newHold.Identity().known)

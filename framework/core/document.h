@@ -55,6 +55,9 @@ struct DocumentSaveOptions {
     // it replaces, symbolic links followed), as a backup of that file is made; a result
     // other than 0 (an errno) fails the save with the name untouched.
     std::function<int(const std::string& target)> beforeRename;
+    // Where a failure is told (the message naming the file and the cause); empty: the
+    // document's own box. A run that saves by itself says each thing once, in its own way.
+    std::function<void(const std::string& message)> report;
 };
 
 // A document is a command target: its map (DECLARE_COMMAND_MAP, BEGIN_COMMAND_MAP(CMyDoc,
@@ -188,6 +191,10 @@ public:
     static constexpr const char* kMsgAccessRead = "Unable to read from %1, it is read-only or opened by someone else.";
     static constexpr const char* kMsgAccessWrite = "Unable to write to %1, it is read-only or opened by someone else.";
     static constexpr const char* kMsgDiskFull = "Disk full while accessing %1.";
+    // A save refused by the folder of a file that may itself be written (or is not there
+    // yet): a new file is made in the folder and renamed to the name, which the folder's
+    // permission forbids ("%1": the file name, "%2": the folder's path).
+    static constexpr const char* kMsgFolderNotWritable = "Unable to write to %1: its folder %2 cannot be written.";
     static constexpr const char* kUntitled = "Untitled";
 
     // A path that names no file a document can be read from, refused before anything is read
@@ -212,6 +219,9 @@ public:
     // program's process id).
     static constexpr const char* kMsgOpenElsewhere =
         "%1 is already open in another vesku1 program (process %2), so it is not opened here too.";
+    // The same when a document would be saved over that file: nothing is written there.
+    static constexpr const char* kMsgSaveOpenElsewhere =
+        "%1 is open in another vesku1 program (process %2), so it is not saved over.";
     // A document would be saved as a file that another document of this program has open
     // ("%1": its path): two windows would then name one file, and each save would undo the
     // other's work.

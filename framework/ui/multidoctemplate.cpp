@@ -227,20 +227,14 @@ bool TakeFileToSave(const CDocument* doc, const std::string& path, CDocumentFile
         return false;
     }
     if (CWinApp* app = AfxGetApp()) {
-        // Any name of the file: the same file reached by a link is the other window's too.
-        const FileIdentity identity = IdentityOfFile(path);
-        for (const CDocument* other : app->GetDocManager().GetOpenDocuments()) {
-            if (other == doc) continue;
-            if ((!other->GetPathName().empty() && SamePath(other->GetPathName(), path)) ||
-                other->FileLock().Identity() == identity) {
-                std::string text(CDocument::kMsgOpenInAnotherWindow);
-                text.replace(text.find("%1"), 2, path);
-                MessageBox(text, std::string(), MB_OK | MB_ICONEXCLAMATION);
-                return false;
-            }
+        if (OtherDocumentWithFile(app->GetDocManager().GetOpenDocuments(), doc, path) != nullptr) {
+            std::string text(CDocument::kMsgOpenInAnotherWindow);
+            text.replace(text.find("%1"), 2, path);
+            MessageBox(text, std::string(), MB_OK | MB_ICONEXCLAMATION);
+            return false;
         }
     }
-    return TakeDocumentFile(path, hold);
+    return TakeDocumentFile(path, hold, FileUse::Save);
 }
 
 bool MayFileBeSaved(const CDocument* doc, const std::string& path) {

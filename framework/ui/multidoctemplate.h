@@ -48,10 +48,11 @@ bool DoSave(CDocument* doc, const std::string& path, bool replace = true);
 // Before doc is written to path (Save, Save As, a run set's file): a file that the user may
 // not write (ReadOnlyFileRefusal) is refused with kMsgReadOnly; a file that another
 // program of the user has open is refused as File/Open refuses it (that program comes
-// forward, the user is told which one has it), and one that another document of this
-// program has open is refused with kMsgOpenInAnotherWindow; false then, and nothing may be
-// written. Otherwise hold holds the file now at path (if any) while it is written, so that
-// no program opens it in between; the document's own hold moves to the written file after.
+// forward, the user is told which one has it, kMsgSaveOpenElsewhere), and one that another
+// document of this program has open is refused with kMsgOpenInAnotherWindow; false then,
+// and nothing may be written. Otherwise hold holds the file now at path (if any) while it
+// is written, so that no program opens it in between; the document's own hold moves to the
+// written file after.
 bool TakeFileToSave(const CDocument* doc, const std::string& path, CDocumentFileLock& hold);
 // The refusals of TakeFileToSave (the user told, the other program brought forward) without
 // keeping a hold: whether doc may be written to path as far as is known now. The Save As

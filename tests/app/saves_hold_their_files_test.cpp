@@ -202,7 +202,7 @@ TEST_F(SaveAsNeverTakesAHeldFile, AFileOpenInAnotherProgramOrWindowIsRefusedAndA
         std::string refusal;  // empty: the file is free and written
     };
     const Target targets[] = {
-        {"another program's file", elsewhere, Replaced(orv::CDocument::kMsgOpenElsewhere, elsewhere, pid)},
+        {"another program's file", elsewhere, Replaced(orv::CDocument::kMsgSaveOpenElsewhere, elsewhere, pid)},
         {"another window's file", here, Replaced(orv::CDocument::kMsgOpenInAnotherWindow, here)},
         {"another name of another window's file", Tmp("a-link.smp"),
          Replaced(orv::CDocument::kMsgOpenInAnotherWindow, Tmp("a-link.smp"))},
@@ -284,7 +284,7 @@ TEST_F(SaveAsNeverTakesAHeldFile, ARunSetStopsAtAValueFileOpenElsewhere) {
     };
     const Case cases[] = {
         {"held.sim", heldFile,
-         Replaced(orv::CDocument::kMsgOpenElsewhere, heldFile, std::to_string(holder->processId()))},
+         Replaced(orv::CDocument::kMsgSaveOpenElsewhere, heldFile, std::to_string(holder->processId()))},
         {"window.sim", windowFile, Replaced(orv::CDocument::kMsgOpenInAnotherWindow, windowFile)},
     };
     for (const Case& c : cases) {
@@ -373,7 +373,7 @@ TEST_F(SaveAsNeverTakesAHeldFile, AFileMadeAtTheNameWhileTheSaveWritesIsKept) {
         EXPECT_TRUE(heldBeforeItsName) << "the new file was not held before it had the name";
         if (c.heldByTheOther) {
             EXPECT_TRUE(heldThere) << "the other program did not take the file";
-            EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Replaced(orv::CDocument::kMsgOpenElsewhere, target,
+            EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Replaced(orv::CDocument::kMsgSaveOpenElsewhere, target,
                                                                           std::to_string(other->processId()))});
         } else {
             EXPECT_EQ(m_boxes->Texts(),
@@ -431,9 +431,9 @@ TEST_F(SaveAsNeverTakesAHeldFile, TheFileDialogRefusesAHeldFileInsteadOfAskingTo
     };
     const Try tries[] = {
         {"another program's file", elsewhere, elsewhere,
-         Replaced(orv::CDocument::kMsgOpenElsewhere, elsewhere, std::to_string(holder->processId())), QMessageBox::No},
+         Replaced(orv::CDocument::kMsgSaveOpenElsewhere, elsewhere, std::to_string(holder->processId())), QMessageBox::No},
         {"another program's file typed without its extension", Tmp("other"), elsewhere,
-         Replaced(orv::CDocument::kMsgOpenElsewhere, elsewhere, std::to_string(holder->processId())), QMessageBox::No},
+         Replaced(orv::CDocument::kMsgSaveOpenElsewhere, elsewhere, std::to_string(holder->processId())), QMessageBox::No},
         {"another window's file", here, here, Replaced(orv::CDocument::kMsgOpenInAnotherWindow, here), QMessageBox::No},
         {"a file nobody has open, No", unopened, unopened, std::string(), QMessageBox::No},
         {"the same typed without its extension, Yes", Tmp("free"), unopened, std::string(), QMessageBox::Yes},

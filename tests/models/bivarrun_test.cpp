@@ -504,4 +504,50 @@ TEST_F(BivarRunProtocol, CancelEndsSilentlyAFailureSaysSo) {
     }
 }
 
+// A run that failed has no likelihood: the library's report of a model it cannot compute
+// (-1e18 at iteration 0) does not stay in the read-outs, which are empty as before a run. A
+// run the user stopped keeps what its last iteration showed.
+TEST_F(BivarRunProtocol, AFailedRunShowsNoLikelihood) {
+    struct Case {
+        const char* what;
+        bool cancel;
+        int32_t code;
+        double lnL;
+        int32_t iteration;
+        std::string shownLnL, shownIteration;
+    };
+    const Case cases[] = {
+        {"library code 2", false, 2, -1e18, 0, "", ""},
+        {"library code 1 without a Cancel", false, 1, -1e18, 0, "", ""},
+        {"cancel", true, 1, -57.25, 4, FormatNumber(-57.25), FormatNumber(4.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> reported{false};
+        fake.SetBody([&, c](const fakelib::ExportContext& ctx) {
+            std::vector<double> values(60, 0.5), steps(60, 0.1);
+            ctx.progress(ctx.user, values.data(), steps.data(), c.lnL, c.iteration, ctx.status);
+            *ctx.lnL = c.lnL;
+            reported = true;
+            if (!c.cancel) return c.code;
+            const auto end = std::chrono::steady_clock::now() + 5s;
+            while (StatusOf(ctx) != 1 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+            return 1;
+        });
+        w->boxes.Clear();
+        w->run.OnRun();
+        ASSERT_TRUE(w->run.IsRunning());
+        if (c.cancel) {
+            // The report reaches the read-outs before the stop.
+            ASSERT_TRUE(ui.PumpUntil([&] {
+                return reported.load() && w->runControls.GetControlText(kLnL) == FormatNumber(c.lnL);
+            }));
+            w->run.OnStopRun();
+        }
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(w->runControls.GetControlText(kLnL), c.shownLnL);
+        EXPECT_EQ(w->runControls.GetControlText(kIteration), c.shownIteration);
+    }
+}
+
 }  // namespace

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <thread>
 
+#include "archive/formatnumber.h"
 #include "fake_library.h"
 #include "framework/core/msgbox.h"
 #include "models/modelsession.h"
+#include "models/traitselection.h"
 #include "optim/optim.h"
 #include "optim/paramtable.h"
 #include "optim/runprotocol.h"
@@ -161,6 +163,52 @@ TEST_F(ModelSessionContract, CancelStopsTheRunAndItEndsAsAFailure) {
     EXPECT_FALSE(controls.IsEnabled(kIds.save));
     EXPECT_TRUE(controls.IsEnabled(kIds.cancel));
     EXPECT_EQ(panel.m_pOptim, nullptr);  // a failed run leaves nothing to save
+}
+
+// A run that failed has no likelihood: the library's report of a model it cannot compute
+// (-1e18 at iteration 0) does not stay in the read-outs, which are empty as before a run (the
+// bi-cross-sectional window showed "LH = -1.0e+18", "Iterations = 0" after its error). A run
+// the user stopped keeps what its last iteration showed.
+TEST_F(ModelSessionContract, AFailedRunShowsNoLikelihood) {
+    struct Case {
+        const char* what;
+        bool cancel;
+        double lnL;
+        int32_t iteration;
+        std::string shownLnL, shownIteration;
+    };
+    const Case cases[] = {
+        {"not computable (code 2)", false, -1e18, 0, "", ""},
+        {"cancelled", true, -57.25, 4, FormatNumber(-57.25), FormatCount4(4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> reported{false};
+        fake.SetBody([&reported, c](const fakelib::ExportContext& ctx) {
+            std::vector<double> values(60, 0.5), steps(60, 0.1);
+            ctx.progress(ctx.user, values.data(), steps.data(), c.lnL, c.iteration, ctx.status);
+            *ctx.lnL = c.lnL;
+            reported = true;
+            if (!c.cancel) return int32_t{2};
+            const auto end = std::chrono::steady_clock::now() + 5s;
+            while (std::atomic_ref<int32_t>(*ctx.status).load() != 1 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(1ms);
+            return int32_t{1};
+        });
+        boxes.Clear();
+        model->OnRun();
+        ASSERT_TRUE(panel.IsRunning());
+        if (c.cancel) {
+            // The report reaches the read-outs before the stop.
+            ASSERT_TRUE(ui.PumpUntil(
+                [&] { return reported.load() && controls.GetControlText(kIds.lnL) == FormatNumber(c.lnL); }));
+            model->OnStopRun();
+        }
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{CModelSession::kMsgFailed});
+        EXPECT_EQ(controls.GetControlText(kIds.lnL), c.shownLnL);
+        EXPECT_EQ(controls.GetControlText(kIds.iteration), c.shownIteration);
+    }
 }
 
 TEST_F(ModelSessionContract, SaveStoresTheSelectionThenThePanelSavesInTable) {

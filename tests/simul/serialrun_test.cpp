@@ -1326,7 +1326,10 @@ TEST_F(SerialRunLoop, AFailedSaveIsReported) {
     g_nLastAutosave = host.clock.load();
     ScriptedRun run(doc, host);
     EXPECT_EQ(RunHere(run, 2), 0);
-    EXPECT_EQ(host.messages, (std::vector<std::string>{CDocument::kMsgFailedToSave, kMsgSimulationFinished}));
+    // Said once, though the run saved twice, naming the file and the cause as File/Save does.
+    std::string invalid(CDocument::kMsgInvalidPath);
+    invalid.replace(invalid.find("%1"), 2, "run.sim");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{invalid, kMsgSimulationFinished}));
     EXPECT_EQ(doc.seance.nIterations, 2);  // still in the open document
 }
 
