@@ -21,9 +21,9 @@ namespace {
 using namespace orv;
 using orv_apptest::Pump;
 
-class NoSaveTouchesAnotherFile : public orv_apptest::StartedAppTest {};
+class NoSaveTouchesAnotherFileInSaveInTable : public orv_apptest::StartedAppTest {};
 
-TEST_F(NoSaveTouchesAnotherFile, SaveInTablesCopyIsNotAFileOpenInAnotherWindow) {
+TEST_F(NoSaveTouchesAnotherFileInSaveInTable, SaveInTablesCopyIsNotAFileOpenInAnotherWindow) {
     const std::string file = m_dir.filePath("s.smp").toStdString();
     const std::string copy = m_dir.filePath("s.tmp").toStdString();
     const QString example = QString::fromStdString(orv_test::ExampleCopy("example.smp"));

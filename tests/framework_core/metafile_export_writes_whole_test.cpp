@@ -24,7 +24,7 @@ std::string ErrnoName(int err) {
     }
 }
 
-TEST(NoSaveTouchesAnotherFile, SaveEnhMetaFile) {
+TEST(NoSaveTouchesAnotherFileOnExport, SaveEnhMetaFile) {
     CRecordingDC screen;
     screen.SetDeviceCaps(VERTRES, 768);
     screen.SetDeviceCaps(VERTSIZE, 162);
@@ -54,7 +54,7 @@ TEST(NoSaveTouchesAnotherFile, SaveEnhMetaFile) {
 }
 
 // A command keeps its own words and adds the cause where there is one the user can act on.
-TEST(NoSaveTouchesAnotherFile, TheMessageNamesTheFileAndTheCause) {
+TEST(NoSaveTouchesAnotherFileOnExport, TheMessageNamesTheFileAndTheCause) {
     const std::string path = "/media/stick/out.txt";
     const std::string own = "Cannot write the file /media/stick/out.txt !";
     const struct {

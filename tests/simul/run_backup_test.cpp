@@ -235,9 +235,9 @@ const char* NameOf(AtBackup b) {
     }
 }
 
-using NoSaveTouchesAnotherFile = RunBackupTest;
+using NoSaveTouchesAnotherFileInARunsBackup = RunBackupTest;
 
-TEST_F(NoSaveTouchesAnotherFile, ARunsBackupFollowsTheRulesOfEverySave) {
+TEST_F(NoSaveTouchesAnotherFileInARunsBackup, ARunsBackupFollowsTheRulesOfEverySave) {
     const std::string earlier = "an earlier backup";
     for (const Kind kind : {Kind::Simulation, Kind::MarkerSet, Kind::Ld}) {
         for (const AtBackup at :

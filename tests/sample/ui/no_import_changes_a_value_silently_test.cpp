@@ -13,7 +13,7 @@ namespace {
 
 using namespace orv_importui;
 
-class NoImportChangesAValueSilently : public ImportApp {
+class NoImportChangesAValueSilentlyInTheLayout : public ImportApp {
 protected:
     static orv::CFixedColumnsDlg* Preview(QWidget* dialog) { return dialog->findChild<orv::CFixedColumnsDlg*>(); }
 };
@@ -27,7 +27,7 @@ float RealValue(const orv::CVesku1Doc& doc, const std::string& trait, const std:
     return -1;
 }
 
-TEST_F(NoImportChangesAValueSilently, GoingBackToTheLayoutDialogAndWideningTheColumnBringsTheValuesInWhole) {
+TEST_F(NoImportChangesAValueSilentlyInTheLayout, GoingBackToTheLayoutDialogAndWideningTheColumnBringsTheValuesInWhole) {
     orv::CVesku1View* view = StartEmpty();
     ASSERT_NE(view, nullptr);
     orv::CVesku1Doc* doc = view->GetDocument();
@@ -69,7 +69,7 @@ TEST_F(NoImportChangesAValueSilently, GoingBackToTheLayoutDialogAndWideningTheCo
     EXPECT_EQ(m_boxes->Texts().size(), 1u);
 }
 
-TEST_F(NoImportChangesAValueSilently, CancelAtTheNoticeImportsNothing) {
+TEST_F(NoImportChangesAValueSilentlyInTheLayout, CancelAtTheNoticeImportsNothing) {
     orv::CVesku1View* view = StartEmpty();
     ASSERT_NE(view, nullptr);
     orv::CVesku1Doc* doc = view->GetDocument();
@@ -87,7 +87,7 @@ TEST_F(NoImportChangesAValueSilently, CancelAtTheNoticeImportsNothing) {
     EXPECT_EQ(doc->m_nIndividuals, 0);
 }
 
-TEST_F(NoImportChangesAValueSilently, AFileWhoseOnlyTabIsOneLinesIndentationIsLaidOutAndTheLineNamed) {
+TEST_F(NoImportChangesAValueSilentlyInTheLayout, AFileWhoseOnlyTabIsOneLinesIndentationIsLaidOutAndTheLineNamed) {
     orv::CVesku1View* view = StartEmpty();
     ASSERT_NE(view, nullptr);
     m_files->Answer(WriteFixture("tabbed.txt", misfittest::TabifiedTable(6, 4)));
