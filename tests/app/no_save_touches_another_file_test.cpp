@@ -33,16 +33,7 @@ TEST_F(NoSaveTouchesAnotherFile, SaveAsMetafile) {
         const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
         return (b(48) | b(49) << 8 | b(50) << 16 | b(51) << 24) == bytes.size();
     };
-    route.told = [](UserFileCase c, const std::string& path) -> std::vector<std::string> {
-        const std::string cannot = "Cannot write the file " + path + " !";
-        switch (c) {
-            case UserFileCase::kReplacesTheFile: return {};
-            case UserFileCase::kReadOnlyFileKept: return {cannot + "\n" + orv_test::ReadOnlyWords(path)};
-            case UserFileCase::kPipeRefused: return {cannot + "\n" + orv_test::NotRegularWords(path)};
-            case UserFileCase::kFailedWriteKeepsTheFile: return {cannot};
-        }
-        return {};
-    };
+    route.told = orv_test::CannotWriteTheFileTold;
     route.failingSize = 128;
     orv_test::CheckUserFileRoute(route);
 }

@@ -15,13 +15,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/common/as_another_user.h"
 #include "tests/common/test_files.h"
 
 namespace orv_test {
+
+// A file or folder of the user's: the ordinary user's where the test runs as root (root
+// ignores file modes, so a read-only case runs as that user and must reach its files).
+inline void OwnByTheUser(const std::string& path) {
+    if (::getuid() == 0) EXPECT_EQ(::chown(path.c_str(), AnotherUserId(), AnotherUserId()), 0) << path;
+}
+inline void PutUsersFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    OwnByTheUser(path);
+}
+inline std::string MakeUsersFolder(const std::string& path) {
+    EXPECT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+    OwnByTheUser(path);
+    return path;
+}
 
 // The file at path as it is on disk; exists false when there is none.
 struct OnDisk {

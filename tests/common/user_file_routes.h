@@ -207,4 +207,17 @@ inline std::string NotRegularWords(const std::string& path) {
     return path + " cannot be saved: it is not a regular file.";
 }
 
+// What a command that keeps its own words "Cannot write the file <path> !" says in each case:
+// those words, and the cause where the user can act on it.
+inline std::vector<std::string> CannotWriteTheFileTold(UserFileCase c, const std::string& path) {
+    const std::string cannot = "Cannot write the file " + path + " !";
+    switch (c) {
+        case UserFileCase::kReplacesTheFile: return {};
+        case UserFileCase::kReadOnlyFileKept: return {cannot + "\n" + ReadOnlyWords(path)};
+        case UserFileCase::kPipeRefused: return {cannot + "\n" + NotRegularWords(path)};
+        case UserFileCase::kFailedWriteKeepsTheFile: return {cannot};
+    }
+    return {};
+}
+
 }  // namespace orv_test

@@ -115,16 +115,7 @@ TEST_F(NoSaveTouchesAnotherFile, PrintToAPdfFile) {
     route.isWhole = [](const std::string& bytes) {
         return bytes.compare(0, 5, "%PDF-") == 0 && bytes.find("%%EOF", bytes.size() - 8) != std::string::npos;
     };
-    route.told = [](UserFileCase c, const std::string& path) -> std::vector<std::string> {
-        const std::string cannot = "Cannot write the file " + path + " !";
-        switch (c) {
-            case UserFileCase::kReplacesTheFile: return {};
-            case UserFileCase::kReadOnlyFileKept: return {cannot + "\n" + orv_test::ReadOnlyWords(path)};
-            case UserFileCase::kPipeRefused: return {cannot + "\n" + orv_test::NotRegularWords(path)};
-            case UserFileCase::kFailedWriteKeepsTheFile: return {cannot};
-        }
-        return {};
-    };
+    route.told = orv_test::CannotWriteTheFileTold;
     orv_test::CheckUserFileRoute(route);
 }
 

@@ -72,19 +72,9 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // A folder of the user's (the ordinary user's where the test runs as root).
-    std::string UsersFolder(const std::string& name) const {
-        const std::string path = dir + "/" + name;
-        EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
-        Own(path);
-        return path;
-    }
-    static void Own(const std::string& path) {
-        if (getuid() == 0) EXPECT_EQ(chown(path.c_str(), orv_test::AnotherUserId(), orv_test::AnotherUserId()), 0) << path;
-    }
-    static void Put(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-        Own(path);
-    }
+    std::string UsersFolder(const std::string& name) const { return orv_test::MakeUsersFolder(dir + "/" + name); }
+    static void Own(const std::string& path) { orv_test::OwnByTheUser(path); }
+    static void Put(const std::string& path, const std::string& bytes) { orv_test::PutUsersFile(path, bytes); }
     MarkerFileRequest Request(const std::string& folder, int32_t blocks) const {
         MarkerFileRequest r;
         r.maf = 0.2f;

@@ -25,16 +25,7 @@ TEST(NoSaveTouchesAnotherFile, SaveAsText) {
     route.fileName = "old.txt";
     route.write = [&](const std::string& path, MessageBoxRecorder&) { WriteSampleText(path, text); };
     route.isWhole = [&](const std::string& bytes) { return bytes == text; };
-    route.told = [](UserFileCase c, const std::string& path) -> std::vector<std::string> {
-        const std::string cannot = "Cannot write the file " + path + " !";
-        switch (c) {
-            case UserFileCase::kReplacesTheFile: return {};
-            case UserFileCase::kReadOnlyFileKept: return {cannot + "\n" + orv_test::ReadOnlyWords(path)};
-            case UserFileCase::kPipeRefused: return {cannot + "\n" + orv_test::NotRegularWords(path)};
-            case UserFileCase::kFailedWriteKeepsTheFile: return {cannot};
-        }
-        return {};
-    };
+    route.told = orv_test::CannotWriteTheFileTold;
     route.failingSize = 64;
     orv_test::CheckUserFileRoute(route);
 }
