@@ -330,6 +330,45 @@ TEST_F(TheListenerStaysReachable, AFailedAcceptDoesNotEndTheListening) {
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
+// While the program cannot listen (its accept failed, its descriptors are all taken), a later
+// start finds no one to hand its file to and goes on as a program of its own: a file the
+// program has open it still does not open, but names the program that has it.
+TEST_F(TheListenerStaysReachable, ALaterStartWhileTheProgramCannotListenLeavesItItsFiles) {
+    MoreFilesForTheTest files(4096);
+    if (!files.ok()) GTEST_SKIP() << "this test may not open enough files";
+    const std::string socket = Socket();
+    const std::string file = SampleCopy("held.smp");
+    QProcess* first = StartProgram("first", m_runtime, {QString::fromStdString(file)});
+    ASSERT_TRUE(SomeoneListens());
+    const auto pid = static_cast<pid_t>(first->processId());
+    ASSERT_GT(pid, 0) << "the program ended";
+    ASSERT_TRUE(Settled(first, file));
+
+    const int held = DescriptorCount(pid);
+    ASSERT_GT(held, 0);
+    rlimit old{};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &old), 0);
+    const rlimit lowered{static_cast<rlim_t>(held + 4), old.rlim_max};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0);
+    int stop = 0;
+    std::vector<int> crowd = Crowd(socket, 100, stop);
+    ASSERT_TRUE(stop == ENOENT || stop == ECONNREFUSED)
+        << "the program's accept never failed (" << crowd.size() << " connections, " << std::strerror(stop) << ")";
+
+    // This program starts with the file meanwhile, the crowd still there.
+    m_app->EnableDesktopIntegration();
+    const bool started = Start({file});
+    EXPECT_FALSE(m_app->HandedOver());
+    EXPECT_FALSE(started) << "this program went on with a file another program has open";
+    EXPECT_EQ(OpenCount(file), 0);
+    EXPECT_EQ(m_boxes->Texts(),
+              std::vector<std::string>{Replaced(orv::CDocument::kMsgOpenElsewhere, file, std::to_string(pid))});
+
+    CloseAll(crowd);
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &old, nullptr), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
 TEST_F(TheListenerStaysReachable, ASilentConnectionIsDroppedAtItsTimeLimit) {
     const std::string socket = Socket();
     QProcess* first = StartProgram("first", m_runtime, {});
