@@ -3,9 +3,10 @@
 // connections is full leaves that program's socket alone, so the program, continued, still
 // takes a third start's file; a crowd of connections larger than the program's limit of
 // open files does not make it stop listening, nor does an accept that fails for want of
-// descriptors; and a connection that says nothing is dropped at its time limit, so its
-// descriptor is freed; a program stopped while it makes its socket holds up no other
-// program. Real programs throughout.
+// descriptors, nor does a later start meanwhile open a file the program has; and a
+// connection that says nothing is dropped at its time limit, so its descriptor is freed; a
+// program stopped while it makes its socket holds up no other program. Real programs
+// throughout.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -143,6 +144,20 @@ protected:
         }
         EXPECT_FALSE(std::filesystem::exists(Tmp(name + " data"))) << name << " went on as a program of its own";
         EXPECT_TRUE(orv_test::PumpUntil([&] { return watch.Opened(file); }, 10000)) << "nobody opened " << file;
+    }
+    // The program's limit of open files falls to a few more than it holds, so that its accept
+    // fails after a few connections of a crowd (as it would once anything of the program holds
+    // many files): its listening socket goes. The crowd stays, and old is the limit to give back.
+    void MakeItsAcceptFail(pid_t pid, std::vector<int>& crowd, rlimit& old) {
+        const int held = DescriptorCount(pid);
+        ASSERT_GT(held, 0);
+        ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &old), 0);
+        const rlimit lowered{static_cast<rlim_t>(held + 4), old.rlim_max};
+        ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0);
+        int stop = 0;
+        crowd = Crowd(Socket(), 100, stop);
+        ASSERT_TRUE(stop == ENOENT || stop == ECONNREFUSED)
+            << "the program's accept never failed (" << crowd.size() << " connections, " << std::strerror(stop) << ")";
     }
 };
 
@@ -299,25 +314,13 @@ TEST_F(TheListenerStaysReachable, AFailedAcceptDoesNotEndTheListening) {
     const auto pid = static_cast<pid_t>(first->processId());
     // A program that has ended has the id 0, which prlimit takes for this test's own process.
     ASSERT_GT(pid, 0) << "the program ended";
-    // The program answers on the shared socket before it has made its own one and ended its
-    // start: it would say it cannot hold a socket, and its box would keep it from opening
-    // the file handed over at the end.
+    // Its limit falls only once its start is over: it answers on the shared socket before it
+    // makes its own one, and a start short of descriptors says it cannot hold a socket, in a
+    // box that would keep it from opening the file handed over at the end.
     ASSERT_TRUE(Settled(first, SampleCopy("a.smp")));
-
-    // The program's limit of open files falls to a few more than it holds, so that its
-    // accept fails after a few connections (as it would once anything of the program holds
-    // many files).
-    const int held = DescriptorCount(pid);
-    ASSERT_GT(held, 0);
+    std::vector<int> crowd;
     rlimit old{};
-    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &old), 0);
-    const rlimit lowered{static_cast<rlim_t>(held + 4), old.rlim_max};
-    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0);
-    int stop = 0;
-    std::vector<int> crowd = Crowd(socket, 100, stop);
-    // The accept failed: the listening socket went away.
-    ASSERT_TRUE(stop == ENOENT || stop == ECONNREFUSED)
-        << "the program's accept never failed (" << crowd.size() << " connections, " << std::strerror(stop) << ")";
+    ASSERT_NO_FATAL_FAILURE(MakeItsAcceptFail(pid, crowd, old));
 
     // The descriptors come free again: the program listens on the same path once more, and a
     // later start is handed over. (The socket file may still be there: the program closes
@@ -336,24 +339,15 @@ TEST_F(TheListenerStaysReachable, AFailedAcceptDoesNotEndTheListening) {
 TEST_F(TheListenerStaysReachable, ALaterStartWhileTheProgramCannotListenLeavesItItsFiles) {
     MoreFilesForTheTest files(4096);
     if (!files.ok()) GTEST_SKIP() << "this test may not open enough files";
-    const std::string socket = Socket();
     const std::string file = SampleCopy("held.smp");
     QProcess* first = StartProgram("first", m_runtime, {QString::fromStdString(file)});
     ASSERT_TRUE(SomeoneListens());
     const auto pid = static_cast<pid_t>(first->processId());
     ASSERT_GT(pid, 0) << "the program ended";
     ASSERT_TRUE(Settled(first, file));
-
-    const int held = DescriptorCount(pid);
-    ASSERT_GT(held, 0);
+    std::vector<int> crowd;
     rlimit old{};
-    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &old), 0);
-    const rlimit lowered{static_cast<rlim_t>(held + 4), old.rlim_max};
-    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0);
-    int stop = 0;
-    std::vector<int> crowd = Crowd(socket, 100, stop);
-    ASSERT_TRUE(stop == ENOENT || stop == ECONNREFUSED)
-        << "the program's accept never failed (" << crowd.size() << " connections, " << std::strerror(stop) << ")";
+    ASSERT_NO_FATAL_FAILURE(MakeItsAcceptFail(pid, crowd, old));
 
     // This program starts with the file meanwhile, the crowd still there.
     m_app->EnableDesktopIntegration();
