@@ -33,6 +33,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <string_view>
 
 #include "framework/core/doctemplate.h"
 #include "framework/core/tempdir.h"
@@ -564,10 +565,29 @@ void TakeTheKeys(QWidget* window) {
 
 void SetKeysTaker(std::function<void(QWidget*)> taker) { KeysTaker() = std::move(taker); }
 
+namespace {
+
+// The bytes of the running program's path, from the system's link to it: Qt's path of the
+// program is a QString, which cannot hold a name that is not UTF-8 (for a program in such a
+// folder it is empty). A program replaced on disk since it started is named there as
+// deleted: the one now at its place is started.
+std::string RunningProgramPath() {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<size_t>(n) >= path.size())
+        return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    path.resize(static_cast<size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+    return path;
+}
+
+}  // namespace
+
 bool HandOnToNewProgram(const std::string& path) {
     if (QCoreApplication::instance() == nullptr) return false;
-    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
-    return StartDetachedProgram(program.toStdString(), path);
+    return StartDetachedProgram(RunningProgramPath(), path);
 }
 
 // Held while a program claims a socket of the folder: programs starting at the same moment

@@ -167,6 +167,18 @@ protected:
         struct stat st {};
         return stat((Tmp(name + " data") + "/" + orv::kDesktopEntryFile).c_str(), &st) == 0;
     }
+    // Waits until the real program p has come through its start and gets to its events: it
+    // opens file when its own socket asks it to, which its user-interface thread does only
+    // then (nothing of its start still to come, no box up). What it needs as it starts (its
+    // own socket, the files it writes or reads) it has had by then.
+    ::testing::AssertionResult Settled(QProcess* p, const std::string& file) const {
+        const std::string own = orv::OwnOpenRequestSocketPath(m_runtime, p->processId());
+        if (!orv_test::PumpUntil([&] { return Answers(own); }, 30000))
+            return ::testing::AssertionFailure() << "the program does not listen on its own socket";
+        if (!orv::AskToBringForward(own, file, 30000))
+            return ::testing::AssertionFailure() << "the program did not get to its events: " << p->readAllStandardError().toStdString();
+        return ::testing::AssertionSuccess();
+    }
     // Whether some program answers on the socket.
     static bool Answers(const std::string& socket) {
         if (!orv::IsPrivateSocket(socket)) return false;

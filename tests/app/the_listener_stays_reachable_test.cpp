@@ -3,9 +3,10 @@
 // connections is full leaves that program's socket alone, so the program, continued, still
 // takes a third start's file; a crowd of connections larger than the program's limit of
 // open files does not make it stop listening, nor does an accept that fails for want of
-// descriptors; and a connection that says nothing is dropped at its time limit, so its
-// descriptor is freed; a program stopped while it makes its socket holds up no other
-// program. Real programs throughout.
+// descriptors, nor does a later start meanwhile open a file the program has; and a
+// connection that says nothing is dropped at its time limit, so its descriptor is freed; a
+// program stopped while it makes its socket holds up no other program. Real programs
+// throughout.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -21,9 +22,12 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -77,18 +81,30 @@ void CloseAll(std::vector<int>& fds) {
     fds.clear();
 }
 
-// The open descriptors of a process, or only its sockets; -1 when they cannot be counted.
-int DescriptorCount(qint64 pid, bool socketsOnly = false) {
+// The open descriptors of a process; -1 when they cannot be counted.
+int DescriptorCount(qint64 pid) {
     std::error_code ec;
     std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end;
     if (ec) return -1;
     int n = 0;
     for (; it != end; it.increment(ec)) {
         if (ec) return -1;
-        if (socketsOnly && std::filesystem::read_symlink(it->path(), ec).string().rfind("socket:", 0) != 0) continue;
         ++n;
     }
     return n;
+}
+
+// The sockets a process holds, by the names the system gives them ("socket:[inode]").
+std::set<std::string> SocketsOf(qint64 pid) {
+    std::set<std::string> sockets;
+    std::error_code ec;
+    std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string target = std::filesystem::read_symlink(it->path(), ec).string();
+        if (!ec && target.rfind("socket:", 0) == 0) sockets.insert(target);
+        ec.clear();
+    }
+    return sockets;
 }
 
 // The test's own limit of open files raised for its crowds of connections, as long as it lives.
@@ -128,6 +144,20 @@ protected:
         }
         EXPECT_FALSE(std::filesystem::exists(Tmp(name + " data"))) << name << " went on as a program of its own";
         EXPECT_TRUE(orv_test::PumpUntil([&] { return watch.Opened(file); }, 10000)) << "nobody opened " << file;
+    }
+    // The program's limit of open files falls to a few more than it holds, so that its accept
+    // fails after a few connections of a crowd (as it would once anything of the program holds
+    // many files): its listening socket goes. The crowd stays, and old is the limit to give back.
+    void MakeItsAcceptFail(pid_t pid, std::vector<int>& crowd, rlimit& old) {
+        const int held = DescriptorCount(pid);
+        ASSERT_GT(held, 0);
+        ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &old), 0);
+        const rlimit lowered{static_cast<rlim_t>(held + 4), old.rlim_max};
+        ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0);
+        int stop = 0;
+        crowd = Crowd(Socket(), 100, stop);
+        ASSERT_TRUE(stop == ENOENT || stop == ECONNREFUSED)
+            << "the program's accept never failed (" << crowd.size() << " connections, " << std::strerror(stop) << ")";
     }
 };
 
@@ -284,30 +314,52 @@ TEST_F(TheListenerStaysReachable, AFailedAcceptDoesNotEndTheListening) {
     const auto pid = static_cast<pid_t>(first->processId());
     // A program that has ended has the id 0, which prlimit takes for this test's own process.
     ASSERT_GT(pid, 0) << "the program ended";
-
-    // The program's limit of open files falls to a few more than it holds, so that its
-    // accept fails after a few connections (as it would once anything of the program holds
-    // many files).
-    Pump();
-    const int held = DescriptorCount(pid);
-    ASSERT_GT(held, 0);
+    // Its limit falls only once its start is over: it answers on the shared socket before it
+    // makes its own one, and a start short of descriptors says it cannot hold a socket, in a
+    // box that would keep it from opening the file handed over at the end.
+    ASSERT_TRUE(Settled(first, SampleCopy("a.smp")));
+    std::vector<int> crowd;
     rlimit old{};
-    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &old), 0);
-    const rlimit lowered{static_cast<rlim_t>(held + 4), old.rlim_max};
-    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0);
-    int stop = 0;
-    std::vector<int> crowd = Crowd(socket, 100, stop);
-    // The accept failed: the listening socket went away.
-    ASSERT_TRUE(stop == ENOENT || stop == ECONNREFUSED)
-        << "the program's accept never failed (" << crowd.size() << " connections, " << std::strerror(stop) << ")";
+    ASSERT_NO_FATAL_FAILURE(MakeItsAcceptFail(pid, crowd, old));
 
     // The descriptors come free again: the program listens on the same path once more, and a
-    // later start is handed over.
+    // later start is handed over. (The socket file may still be there: the program closes
+    // the socket before it removes the file, and a connection refused in between ended the
+    // crowd. Only an answer tells that the program listens again.)
     CloseAll(crowd);
     ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &old, nullptr), 0);
-    EXPECT_TRUE(orv_test::PumpUntil([&] { return orv::IsPrivateSocket(socket); }, 10000))
-        << "the program stopped listening for good";
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return Answers(socket); }, 10000)) << "the program stopped listening for good";
     HandedOver("second", SampleCopy("d.smp"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// While the program cannot listen (its accept failed, its descriptors are all taken), a later
+// start finds no one to hand its file to and goes on as a program of its own: a file the
+// program has open it still does not open, but names the program that has it.
+TEST_F(TheListenerStaysReachable, ALaterStartWhileTheProgramCannotListenLeavesItItsFiles) {
+    MoreFilesForTheTest files(4096);
+    if (!files.ok()) GTEST_SKIP() << "this test may not open enough files";
+    const std::string file = SampleCopy("held.smp");
+    QProcess* first = StartProgram("first", m_runtime, {QString::fromStdString(file)});
+    ASSERT_TRUE(SomeoneListens());
+    const auto pid = static_cast<pid_t>(first->processId());
+    ASSERT_GT(pid, 0) << "the program ended";
+    ASSERT_TRUE(Settled(first, file));
+    std::vector<int> crowd;
+    rlimit old{};
+    ASSERT_NO_FATAL_FAILURE(MakeItsAcceptFail(pid, crowd, old));
+
+    // This program starts with the file meanwhile, the crowd still there.
+    m_app->EnableDesktopIntegration();
+    const bool started = Start({file});
+    EXPECT_FALSE(m_app->HandedOver());
+    EXPECT_FALSE(started) << "this program went on with a file another program has open";
+    EXPECT_EQ(OpenCount(file), 0);
+    EXPECT_EQ(m_boxes->Texts(),
+              std::vector<std::string>{Replaced(orv::CDocument::kMsgOpenElsewhere, file, std::to_string(pid))});
+
+    CloseAll(crowd);
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &old, nullptr), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
@@ -347,10 +399,8 @@ TEST_F(TheListenerStaysReachable, ASilentConnectionIsDroppedAtItsTimeLimit) {
     }
     // The sockets the program holds with all of them taken: the program takes connections in
     // the order they came, so the silent ones were taken before the five were answered.
-    // (Sockets only, counted here rather than before the connections: a program on a busy
-    // machine may still be opening descriptors of its own at first.)
-    const int held = DescriptorCount(pid, true);
-    ASSERT_GE(held, static_cast<int>(connections.size()));
+    const std::set<std::string> held = SocketsOf(pid);
+    ASSERT_GE(held.size(), connections.size());
 
     // The program closes every one of them at the limit, not before.
     QElapsedTimer waited;
@@ -375,10 +425,17 @@ TEST_F(TheListenerStaysReachable, ASilentConnectionIsDroppedAtItsTimeLimit) {
         }
         close(c.fd);
     }
-    // Their descriptors are free again.
-    const int without = held - static_cast<int>(connections.size());
-    EXPECT_TRUE(orv_test::PumpUntil([&] { return DescriptorCount(pid, true) <= without; }, 3000))
-        << DescriptorCount(pid, true) << " sockets held, " << held << " with the connections";
+    // Their descriptors are free again: as many of the sockets held with the connections are
+    // gone. (Gone ones are counted, not the sockets held: a program on a busy machine may still
+    // be making sockets of its own, its own socket say, as the connections come.)
+    size_t gone = 0;
+    const auto connectionsGone = [&] {
+        const std::set<std::string> now = SocketsOf(pid);
+        gone = static_cast<size_t>(std::count_if(held.begin(), held.end(), [&](const std::string& s) { return now.count(s) == 0; }));
+        return gone >= connections.size();
+    };
+    EXPECT_TRUE(orv_test::PumpUntil(connectionsGone, 3000))
+        << gone << " of the " << held.size() << " sockets held with the " << connections.size() << " connections are gone";
 }
 
 }  // namespace

@@ -22,12 +22,18 @@ inline QApplication* EnsureQtApp() {
     return app;
 }
 
-// Processes events until done() holds or the time runs out; returns done().
+// Processes events until done() holds or the time runs out; returns what done() said when
+// the wait stopped. done() is not asked again: a check that held may not hold a moment later
+// (a socket that answered, a process that was running), and one that connects or reads has
+// done so once more.
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    for (;;) {
+        if (done()) return true;
+        if (t.elapsed() >= timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 }  // namespace orv_test
