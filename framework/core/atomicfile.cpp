@@ -328,13 +328,11 @@ int WriteUserFile(const std::string& path, const uint8_t* data, size_t size) {
     std::string target;
     if (const int err = FollowNameLinks(path, target); err != 0) return err;
     // A read-only file is kept as it is: the rename would replace it wherever its folder may
-    // be written, which is not what the mark asks. (The user's own permission, as opening
-    // the file for writing would find it: root may write any file.)
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
-        (errno == EACCES || errno == EPERM || errno == EROFS))
-        return errno == EROFS ? EROFS : EACCES;
+    // be written, which is not what the mark asks. (Anything but a regular file is refused
+    // below, as such.)
+    if (IsRegularFile(target)) {
+        if (const int denied = WriteAccessDenied(target); denied != 0) return denied;
+    }
     AtomicWriteResult r = WriteBytesAtomically(path, data, size, AtomicWriteOptions());
     if (r.written >= 0) ::close(r.written);
     return r.err;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "framework/core/msgbox.h"
+#include "framework/core/regularfile.h"
 #include "framework/core/text.h"
 
 namespace orv {
@@ -267,12 +268,7 @@ bool TakeDocumentFile(const std::string& path, CDocumentFileLock& hold, FileUse 
 std::string ReadOnlyFileRefusal(const std::string& path) {
     // A name that is no file yet is not read-only (nor one whose folder the user may not
     // look into: the save says what is wrong there).
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::string();
-    // The user's own permission, as opening the file for writing would find it (the
-    // effective ids; root may write any file).
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return std::string();
-    if (errno != EACCES && errno != EPERM && errno != EROFS) return std::string();
+    if (WriteAccessDenied(path) == 0) return std::string();
     std::string text(CDocument::kMsgReadOnly);
     text.replace(text.find("%1"), 2, path);
     return text;

@@ -41,6 +41,14 @@ FileStamp StampOfDescriptor(int fd) {
     return StampOfStat(st);
 }
 
+int WriteAccessDenied(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return 0;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+    if (errno == EROFS) return EROFS;
+    return errno == EACCES || errno == EPERM ? EACCES : 0;
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -32,6 +32,11 @@ FileStamp StampOfDescriptor(int fd);
 // Whether path names a regular file (symbolic links followed). Opens nothing.
 bool IsRegularFile(const std::string& path);
 
+// Whether the user may not write the file at path (read-only, or on a read-only file system):
+// EACCES or EROFS; 0 when the file may be written or there is none. The user's own permission,
+// as opening the file for writing would find it (the effective ids: root may write any file).
+int WriteAccessDenied(const std::string& path);
+
 // path opened for reading when it names a regular file: the descriptor, else -1 with errno
 // set (EISDIR for anything that is not a regular file). Never waits on a pipe or a device.
 int OpenRegularFileForReading(const std::string& path);
