@@ -17,20 +17,15 @@
 #include "framework/core/document.h"
 #include "framework/core/msgbox.h"
 #include "tests/common/scratch_dir.h"
+#include "tests/framework_core/save_test_kit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using orv_test::Bytes;
+using orv_test::Entries;
 using orv::AtomicWriteOptions;
 using orv::WriteFileAtomically;
-
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-std::set<std::string> Entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
 
 // What the hook does while a write is stopped just before its rename.
 std::function<void(const std::string& target, const std::string& temporary)> g_whileStopped;

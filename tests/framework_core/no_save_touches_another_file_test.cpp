@@ -22,24 +22,14 @@
 #include "framework/core/document.h"
 #include "framework/core/msgbox.h"
 #include "tests/common/scratch_dir.h"
+#include "tests/framework_core/save_test_kit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-std::set<std::string> Entries(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
-
-// A document of one number, saved as Ctrl+S saves it.
-struct NumberDoc : orv::CDocument {
-    int32_t value = 7;
-    void Serialize(orv::CArchive& ar) override { ar << value; }
-};
+using orv_test::Bytes;
+using orv_test::Entries;
+using orv_test::NumberDoc;
 
 class NoSaveTouchesAnotherFile : public orv_test::ScratchDirTest {
 protected:

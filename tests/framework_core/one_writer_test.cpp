@@ -35,6 +35,7 @@
 #include "tests/common/as_another_user.h"
 #include "tests/common/lock_holder.h"
 #include "tests/common/scratch_dir.h"
+#include "tests/framework_core/save_test_kit.h"
 
 namespace {
 
@@ -61,19 +62,9 @@ extern "C" int mkostemp(char* pattern, int flags) {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-std::set<std::string> Entries(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
-
-struct NumberDoc : orv::CDocument {
-    int32_t value = 7;
-    void Serialize(orv::CArchive& ar) override { ar << value; }
-};
+using orv_test::Bytes;
+using orv_test::Entries;
+using orv_test::NumberDoc;
 
 std::string WithPath(const char* message, const std::string& path) {
     std::string text(message);

@@ -33,6 +33,7 @@
 #include "tests/common/as_another_user.h"
 #include "tests/common/queue_dispatcher.h"
 #include "tests/common/test_files.h"
+#include "tests/common/user_file_cases.h"
 #include "tests/simul/markersetloop_fixture.h"
 
 namespace {
@@ -46,18 +47,8 @@ std::string Named(const char* message, const std::string& path) {
 }
 
 // The file as it is on disk: its bytes, which file it is and its mode.
-struct FileState {
-    std::string bytes;
-    ino_t inode = 0;
-    mode_t mode = 0;
-    bool operator==(const FileState&) const = default;
-};
-
-FileState StateOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {orv_test::ReadFile(path), st.st_ino, st.st_mode & 07777};
-}
+using FileState = orv_test::OnDisk;
+FileState StateOf(const std::string& path) { return orv_test::OnDiskAt(path); }
 
 // Every pair of an LD computation estimated at once.
 struct QuickPairs : ILdPairEstimator {
