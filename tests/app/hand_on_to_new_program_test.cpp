@@ -8,7 +8,9 @@
 // runs in). Started with kRecordArgumentsVariable in its environment, it stands in for the
 // program: it writes the arguments it was given to the file named there and ends at once,
 // before any test runs. Started with kHandOnVariable, it hands that file on itself and ends:
-// so the test program, run from a folder of another name, is the program that quits.
+// so the test program, run from a folder of another name, is the program that quits. With
+// kHandOnWaitsVariable too, it reads one byte from its input before it hands the file on,
+// so the test can replace the program's file while it runs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -37,6 +39,7 @@ namespace {
 
 constexpr const char* kRecordArgumentsVariable = "ORV_TEST_RECORD_ARGUMENTS_TO";
 constexpr const char* kHandOnVariable = "ORV_TEST_HAND_ON";
+constexpr const char* kHandOnWaitsVariable = "ORV_TEST_HAND_ON_WAITS";
 
 // The stand-in's two parts. Recording: the bytes of /proc/self/cmdline (every argument ended
 // by a NUL), and then its session's and its parent's process ids, a line each, written beside
@@ -48,6 +51,11 @@ struct StandIn {
         if (const char* file = std::getenv(kHandOnVariable)) {
             const std::string path = file;
             ::unsetenv(kHandOnVariable);
+            if (std::getenv(kHandOnWaitsVariable) != nullptr) {
+                ::unsetenv(kHandOnWaitsVariable);
+                char go = 0;
+                if (::read(STDIN_FILENO, &go, 1) != 1) std::_Exit(2);
+            }
             static int argc = 1;
             static char name[] = "hand-on";
             static char* argv[] = {name, nullptr};
@@ -115,12 +123,12 @@ protected:
         return arguments;
     }
     // This test program under another name: a hard link in a new folder named name beside it
-    // (the same file system, so the link can be made).
-    std::string ThisProgramIn(const std::string& name) {
+    // (the same file system, so the link can be made), as the file fileName.
+    std::string ThisProgramIn(const std::string& name, const std::string& fileName = "test_app") {
         const std::string program = ThisProgram();
         m_programFolder = program.substr(0, program.rfind('/') + 1) + name + "-" + std::to_string(getpid());
         if (::mkdir(m_programFolder.c_str(), 0700) != 0) return std::string();
-        const std::string linked = m_programFolder + "/test_app";
+        const std::string linked = m_programFolder + "/" + fileName;
         return ::link(program.c_str(), linked.c_str()) == 0 ? linked : std::string();
     }
     std::string m_programFolder;
@@ -170,6 +178,67 @@ TEST_F(HandOnToNewProgram, StartsAProgramWhoseFolderNameIsNotUtf8) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program could not start one for the file";
     bool detached = false;
     EXPECT_EQ(RecordedArguments(detached), program + '\0' + file + '\0');
+}
+
+// A program whose file was replaced while it ran (an upgrade) hands the file on to the
+// program now at its place: the system names the running program's file "<path> (deleted)"
+// then, and a program of that name does not exist. A program whose own name ends so is no
+// replaced one: it is started by its name as it is. The replacement is the test program
+// linked again at the same name after the old name was removed, which is what an upgrade's
+// rename over the old file does to the running program's name.
+TEST_F(HandOnToNewProgram, AProgramReplacedWhileItRanHandsOnToTheOneAtItsPlace) {
+    struct Case {
+        const char* what;
+        std::string fileName;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"replaced since it started", "test_app", true},
+        {"its own name ends in \" (deleted)\"", "test_app (deleted)", false},
+        {"its own name ends in \" (deleted)\" and it was replaced", "test_app (deleted)", true},
+    };
+    const std::string original = ThisProgram();
+    ASSERT_FALSE(original.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!m_programFolder.empty()) std::filesystem::remove_all(m_programFolder);
+        const std::string program = ThisProgramIn("upgraded", c.fileName);
+        ASSERT_FALSE(program.empty()) << std::strerror(errno);
+        const std::string file = (dir / "handed.smp").string();
+        int go[2];
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        pid_t quitting = 0;
+        {
+            orv_test::ScopedEnv recording(kRecordArgumentsVariable, QByteArray::fromStdString(Record()));
+            orv_test::ScopedEnv handOn(kHandOnVariable, QByteArray::fromStdString(file));
+            orv_test::ScopedEnv waits(kHandOnWaitsVariable, "1");
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, go[0], STDIN_FILENO);
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            const int spawned = posix_spawn(&quitting, program.c_str(), &actions, nullptr, argv, environ);
+            posix_spawn_file_actions_destroy(&actions);
+            ::close(go[0]);
+            if (spawned != 0) ::close(go[1]);
+            ASSERT_EQ(spawned, 0);
+        }
+        // The program runs (posix_spawn returns once it is), waiting for the word to go on.
+        const std::string exe = "/proc/" + std::to_string(quitting) + "/exe";
+        if (c.replaced) {
+            EXPECT_EQ(::unlink(program.c_str()), 0);
+            EXPECT_EQ(::link(original.c_str(), program.c_str()), 0) << std::strerror(errno);
+        }
+        // The system's name of the running program is the one the program reads.
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::read_symlink(exe, ec).string(), c.replaced ? program + " (deleted)" : program);
+        EXPECT_EQ(::write(go[1], "g", 1), 1);
+        ::close(go[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(quitting, &status, 0), quitting);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program could not start one for the file";
+        bool detached = false;
+        EXPECT_EQ(RecordedArguments(detached), program + '\0' + file + '\0');
+    }
 }
 
 }  // namespace

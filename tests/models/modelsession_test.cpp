@@ -168,7 +168,9 @@ TEST_F(ModelSessionContract, CancelStopsTheRunAndItEndsAsAFailure) {
 // A run that failed has no likelihood: the library's report of a model it cannot compute
 // (-1e18 at iteration 0) does not stay in the read-outs, which are empty as before a run (the
 // bi-cross-sectional window showed "LH = -1.0e+18", "Iterations = 0" after its error). A run
-// the user stopped keeps what its last iteration showed.
+// the user stopped keeps what its last iteration showed. The cases run one after another in
+// one window: the stop of an earlier run is not the next run's, so a run that fails after a
+// cancelled one shows no likelihood either.
 TEST_F(ModelSessionContract, AFailedRunShowsNoLikelihood) {
     struct Case {
         const char* what;
@@ -180,6 +182,7 @@ TEST_F(ModelSessionContract, AFailedRunShowsNoLikelihood) {
     const Case cases[] = {
         {"not computable (code 2)", false, -1e18, 0, "", ""},
         {"cancelled", true, -57.25, 4, FormatNumber(-57.25), FormatCount4(4)},
+        {"not computable, after the cancelled run", false, -1e18, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -318,6 +319,103 @@ TEST_F(ARunsFailedSaveSaysWhy, TheFileAndTheCauseOnceARun) {
         refused.replace(refused.find("%2"), 2, dir.string());
         EXPECT_EQ(said, refused + "\n" + kMsgSimulationFinished + "\nmodified");
         EXPECT_TRUE(StateOf(file) == fileBefore);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// A second LD computation in the same window
+
+// The pairs of an LD computation, the user cancelling as the pair of row stopRow is
+// computed (the stop word set, the pair ending as a model that saw it does); stopRow -1
+// never.
+struct PairsCancelledAtRow : ILdPairEstimator {
+    PairsCancelledAtRow(std::atomic<int32_t>& s, int row) : stop(s), stopRow(row) {}
+    LdPairResult Estimate(size_t first, size_t) override {
+        if (stopRow >= 0 && first >= static_cast<size_t>(stopRow)) {
+            stop.store(1);
+            return LdPairResult{1, 0, 0, 0, 0, 0};
+        }
+        return LdPairResult{0, 0.5, 0.3, 0.4, -5, -6};
+    }
+    std::atomic<int32_t>& stop;
+    int stopRow;
+};
+
+// A window's LD computation is one object for all its runs: what one run said is no reason
+// for the next to keep quiet, since the user may have answered the first box long ago and
+// the backup or the folder may be as it was. Two runs in a row: the first cancelled after
+// its first row (its autosave meets the refusal), the second resuming to the end; each says
+// the refusal once. The second run is seen as the user sees it, by its boxes.
+using TheLdComputationSaysItAgainOnANewRun = RunBackupTest;
+
+TEST_F(TheLdComputationSaysItAgainOnANewRun, ARefusalOfTheFirstRunIsSaidInTheSecond) {
+    enum class Refusal { ReadOnlyBackup, BackupHeldByAnotherProgram, FolderNotWritable };
+    struct Case {
+        const char* what;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"a read-only backup", Refusal::ReadOnlyBackup},
+        {"a backup open in another program", Refusal::BackupHeldByAnotherProgram},
+        {"a save that fails (the folder is not writable)", Refusal::FolderNotWritable},
+    };
+    // Both runs on one computation: what each said, then whether the document is saved.
+    const auto twoRuns = [this] {
+        orvtest::QueueDispatcher queue;
+        CLdComputation ld([&queue](std::function<void()> c) { queue.Post(std::move(c)); });
+        ld.autosaveSeconds = -1;  // every row saves
+        std::string out;
+        for (const int stopRow : {1, -1}) {
+            boxes.Clear();
+            const bool started = ld.Start(
+                *doc, [stopRow](std::atomic<int32_t>& stop) { return std::make_unique<PairsCancelledAtRow>(stop, stopRow); },
+                nullptr);
+            if (!started) return out + "not started\n";
+            while (ld.Running()) {
+                queue.RunPending();
+                std::this_thread::yield();
+            }
+            queue.RunPending();
+            out += stopRow >= 0 ? "cancelled run:\n" : "next run:\n";
+            for (const std::string& t : boxes.Texts()) out += t + "\n";
+        }
+        return out + (doc->IsModified() ? "modified" : "saved");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Prepare(Kind::Ld));
+        std::ofstream(backup, std::ios::binary) << "an earlier backup";
+        std::string said, refusal, end = "saved";
+        if (c.refusal == Refusal::BackupHeldByAnotherProgram) {
+            ASSERT_TRUE(SetDocumentLockFolder((dir / "locks").string()));
+            AnotherProgramHolding holder(backup);
+            ASSERT_TRUE(holder.Ready());
+            said = twoRuns();
+            refusal = CDocument::kMsgSaveOpenElsewhere;
+            refusal.replace(refusal.find("%1"), 2, backup);
+            refusal.replace(refusal.find("%2"), 2, std::to_string(holder.Pid()));
+            SetDocumentLockFolder(std::string());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(GiveToAnotherUser(Kind::Ld));
+            if (c.refusal == Refusal::ReadOnlyBackup) {
+                ASSERT_EQ(chmod(backup.c_str(), 0444), 0);
+                refusal = Named(CDocument::kMsgReadOnly, backup);
+            } else {
+                ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+                refusal = CDocument::kMsgFolderNotWritable;
+                refusal.replace(refusal.find("%1"), 2, FileTitle(file));
+                refusal.replace(refusal.find("%2"), 2, dir.string());
+                end = "modified";
+            }
+            said = orv_test::AsAnotherUser([&] {
+                setenv("TMP", (dir / "tmp").c_str(), 1);
+                return twoRuns();
+            });
+            ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        }
+        EXPECT_EQ(said, "cancelled run:\n" + refusal + "\n" + kMsgSimulationStopped + "\nnext run:\n" + refusal + "\n" +
+                            kMsgSimulationFinished + "\n" + end);
+        chmod(backup.c_str(), 0644);
     }
 }
 
