@@ -701,7 +701,8 @@ std::string NoTemporaryTextFileText(int err, const std::string& path) {
         // either: the file and the system's description of the failure.
         const char* what = strerrordesc_np(err);
         std::string description = what != nullptr ? what : "error " + std::to_string(err);
-        if (!description.empty()) description[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(description[0])));
+        if (!description.empty())
+            description[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(description[0])));
         cause = path + " cannot be saved: " + description + ".";
     } else if (!cause.empty() && cause.find(path) == std::string::npos) {
         // A cause that names the file by its name alone ("Disk full while accessing ex.txt.").
