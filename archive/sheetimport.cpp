@@ -5,6 +5,7 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cctype>
@@ -14,6 +15,8 @@
 #include <map>
 
 #include "archive/workbook.h"
+#include "framework/core/atomicfile.h"
+#include "framework/core/document.h"
 #include "framework/core/msgbox.h"
 #include "framework/core/regularfile.h"
 #include "framework/core/tempdir.h"
@@ -670,24 +673,78 @@ bool CWorkbookReader::SheetText(int32_t index, std::string& text) {
 
 // ---------------------------------------------------------------------------------------
 
-bool WriteExchangeTextIn(const std::string& folder, const std::string& bytes, std::string& path) {
-    if (folder.empty()) return false;
+namespace {
+
+// The name holds something this write may not replace, and another name may do: a folder, a
+// FIFO, a socket or a device (refused before anything is opened at it, so nothing waits on a
+// pipe), a chain of links without end, or a file its user made read-only.
+bool NameTaken(int err, const std::string& name) {
+    switch (err) {
+        case EISDIR:
+        case ENODEV:
+        case ELOOP:
+            return true;
+        case EACCES:
+            // Else the folder is what refuses, and refuses every name alike.
+            return IsRegularFile(name) && WriteAccessDenied(name) == EACCES;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string NoTemporaryTextFileText(int err, const std::string& path) {
+    std::string cause = err == 0 || path.empty() ? std::string() : FileSaveErrorMessage(err, path);
+    if (cause == CDocument::kMsgFailedToSave) {
+        // The document's words name no file, and the command's own words here name none
+        // either: the file and the system's description of the failure.
+        const char* what = strerrordesc_np(err);
+        std::string description = what != nullptr ? what : "error " + std::to_string(err);
+        if (!description.empty())
+            description[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(description[0])));
+        cause = path + " cannot be saved: " + description + ".";
+    } else if (!cause.empty() && cause.find(path) == std::string::npos) {
+        // A cause that names the file by its name alone ("Disk full while accessing ex.txt.").
+        const std::string title = FileTitle(path);
+        if (const size_t at = cause.find(title); at != std::string::npos) cause.replace(at, title.size(), path);
+    }
+    return cause.empty() ? std::string(kMsgNoTemporaryTextFile) : std::string(kMsgNoTemporaryTextFile) + "\n" + cause;
+}
+
+bool WriteExchangeTextIn(const std::string& folder, const std::string& bytes, std::string& path,
+                         std::string& message) {
+    path.clear();
+    message.clear();
+    if (folder.empty()) {
+        message = kMsgNoTemporaryTextFile;
+        return false;
+    }
+    // Every name taken: the first one is what the user is told about, the one to free.
+    int firstErr = 0;
+    std::string firstName;
     for (int32_t k = 0; k < kExchangeNames; ++k) {
         const std::string candidate = folder + "ex" + (k == 0 ? std::string() : std::to_string(k)) + ".txt";
-        FILE* f = std::fopen(candidate.c_str(), "wb");
-        if (f == nullptr) continue;
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        const bool closed = std::fclose(f) == 0;
-        if (written && closed) {
+        const int err = WriteUserFile(candidate, bytes);
+        if (err == 0) {
             path = candidate;
             return true;
         }
+        if (!NameTaken(err, candidate)) {
+            message = NoTemporaryTextFileText(err, candidate);
+            return false;
+        }
+        if (firstErr == 0) {
+            firstErr = err;
+            firstName = candidate;
+        }
     }
+    message = NoTemporaryTextFileText(firstErr, firstName);
     return false;
 }
 
-bool WriteExchangeText(const std::string& bytes, std::string& path) {
-    return WriteExchangeTextIn(GetTempFolder(), bytes, path);
+bool WriteExchangeText(const std::string& bytes, std::string& path, std::string& message) {
+    return WriteExchangeTextIn(GetTempFolder(), bytes, path, message);
 }
 
 std::string ImportWorkbookSheet(const std::string& path, const SheetChooser& choose) {
@@ -714,9 +771,9 @@ std::string ImportWorkbookSheet(const std::string& path, const SheetChooser& cho
         MessageBox(FormulasWithoutValueText(path, names[static_cast<size_t>(selected)], uncomputed), kProgramCaption,
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return std::string();
-    std::string out;
-    if (!WriteExchangeText(text, out)) {
-        MessageBox(kMsgNoTemporaryTextFile, kProgramCaption, MB_OK);
+    std::string out, message;
+    if (!WriteExchangeText(text, out, message)) {
+        MessageBox(message, kProgramCaption, MB_OK);
         return std::string();
     }
     return out;

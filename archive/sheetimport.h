@@ -59,12 +59,23 @@ private:
     std::unique_ptr<Impl> m;
 };
 
-// Writes the bytes into the first of ex.txt, ex1.txt, ... ex99.txt of the private temporary
-// folder that can be opened for writing (truncated when it exists); false when none can,
-// or the folder cannot be had.
-bool WriteExchangeText(const std::string& bytes, std::string& path);
+// Writes the bytes as the first of ex.txt, ex1.txt, ... ex99.txt of the private temporary
+// folder that takes them, through the one writer (WriteUserFile): the file is put at its
+// name whole, replacing an earlier one, and nothing is opened at the name itself. A name
+// held by something else (a folder, a FIFO, a socket or a device, a file the user made
+// read-only) is passed over at once; a write that fails for any other cause (a full disk)
+// ends the search, since every other name would fail alike, and leaves no file behind.
+// True with path set; else false with message set to what the user is told
+// (NoTemporaryTextFileText).
+bool WriteExchangeText(const std::string& bytes, std::string& path, std::string& message);
 // The same with the folder given (for the tests).
-bool WriteExchangeTextIn(const std::string& folder, const std::string& bytes, std::string& path);
+bool WriteExchangeTextIn(const std::string& folder, const std::string& bytes, std::string& path,
+                         std::string& message);
+
+// "No temporary text file can be written !" and, where the failure err of the file at path
+// has a cause, the cause on a second line, naming the file by its whole path (the private
+// temporary folder is not one the user chose, so its name alone would not find it).
+std::string NoTemporaryTextFileText(int err, const std::string& path);
 
 // Picks one sheet: the names in workbook order, `selected` preselected and read back; false
 // when the user cancels.
@@ -73,8 +84,8 @@ using SheetChooser = std::function<bool(const std::vector<std::string>& names, i
 // Reads the workbook at `path` and turns one of its sheets into an exchange text file; the
 // chooser is asked only when there are two sheets or more. A sheet with formulas saved
 // without their values asks FormulasWithoutValueText ("ORV", Yes and No) first. Returns the
-// text file's path, or empty: after "Cannot read the workbook <path> !" ("ORV"), after "No
-// temporary text file can be written !" ("ORV"), or when the user cancels or answers No.
+// text file's path, or empty: after "Cannot read the workbook <path> !" ("ORV"), after
+// NoTemporaryTextFileText ("ORV"), or when the user cancels or answers No.
 std::string ImportWorkbookSheet(const std::string& path, const SheetChooser& choose);
 
 }  // namespace orv

@@ -1,17 +1,23 @@
 // Error reports of an import: the Missing Values report of a keyed import, a Mendelian
 // conflicts report per marker, and the optional repair of marker columns with its Deleted
-// Genotypes report. Files go to the private temporary folder as "ex.txt", "ex1.txt", ...
+// Genotypes report. Files go to the private temporary folder as "ex.txt", "ex1.txt", ...,
+// each put in place whole by the one writer.
 #include "sample/error_reports.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <memory>
 #include <set>
 
 #include "archive/opentextfiles.h"
+#include "framework/core/atomicfile.h"
 #include "framework/core/missing.h"
 #include "framework/core/msgbox.h"
+#include "framework/core/regularfile.h"
 #include "framework/core/tempdir.h"
+#include "framework/core/writefailure.h"
 #include "sample/import_fields.h"
 #include "sample/import_session.h"
 #include "sample/marker_tables.h"
@@ -40,8 +46,19 @@ std::string LeftTrimmed(const std::string& s) {
 
 std::string Int(int32_t v) { return std::to_string(v); }
 
-// The report files of one call: the numbering and the one message for a folder that
-// takes none of them.
+// Whether a report may be put at path: its folder is there and the name holds nothing or a
+// regular file its user may write. Looks without opening anything: a FIFO at the name would
+// hold the import until some other program read it.
+bool NameTakesAReport(const std::string& folder, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode) && WriteAccessDenied(path) == 0;
+    return errno == ENOENT && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The report files of one call: the numbering, and the one message for a folder that takes
+// none of them. A report is gathered whole and put at its name by the one writer when it is
+// closed: a write that fails (a full disk) leaves no file behind, and the report is not
+// handed on.
 class ReportFiles {
 public:
     explicit ReportFiles(std::string folder) : m_folder(std::move(folder)) {
@@ -50,8 +67,9 @@ public:
     }
     ~ReportFiles() { Close(); }
 
-    // Opens "ex.txt" (first) or the next "ex<n>.txt"; false when none of kMaxReportNames
-    // names opens (the report is then skipped; the first failure shows the message).
+    // Takes "ex.txt" (first) or the next "ex<n>.txt" whose name may take a report; false
+    // when none of kMaxReportNames names may (the report is then skipped; the first failure
+    // shows the message).
     bool Open(bool missingValuesReport) {
         Close();
         if (m_failed) return false;
@@ -64,9 +82,10 @@ public:
                 name = "ex" + Int(m_counter) + ".txt";
             }
             const std::string path = m_folder + name;
-            m_file = std::fopen(path.c_str(), "wb");
-            if (m_file != nullptr) {
+            if (NameTakesAReport(m_folder, path)) {
                 m_path = path;
+                m_text.clear();
+                m_open = true;
                 return true;
             }
         }
@@ -75,19 +94,31 @@ public:
         return false;
     }
     void Write(const std::string& text) {
-        if (m_file != nullptr) std::fwrite(text.data(), 1, text.size(), m_file);
+        if (m_open) m_text += text;
     }
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_open; }
     const std::string& Path() const { return m_path; }
-    void Close() {
-        if (m_file != nullptr) std::fclose(m_file);
-        m_file = nullptr;
+    // Puts the report taken last at its name. False when it could not be written (the first
+    // failure says so, with its cause, and the reports after it are skipped).
+    bool Close() {
+        if (!m_open) return true;
+        m_open = false;
+        const int err = WriteUserFile(m_path, m_text);
+        m_text.clear();
+        if (err == 0) return true;
+        if (!m_failed) {
+            m_failed = true;
+            MessageBox(WriteFailureMessage(kMsgReportNotWritten + m_folder + " !", err, m_path), std::string(),
+                       MB_OK);
+        }
+        return false;
     }
 
 private:
     std::string m_folder;
     std::string m_path;
-    FILE* m_file = nullptr;
+    std::string m_text;
+    bool m_open = false;
     int32_t m_counter = 0;
     bool m_failed = false;
 };
@@ -193,8 +224,7 @@ void CVesku1Doc::WriteErrorReports(const std::vector<TraitChar*>& traits, const 
         std::string last = "MissInd\t";
         for (int32_t c : missingCount) last += Int(c) + "\t";
         files.Write(last + "\n");
-        missingPath = files.Path();
-        files.Close();
+        if (files.Close()) missingPath = files.Path();
     }
 
     // The Deleted Genotypes table: one row per key entry, or per individual.
@@ -369,7 +399,7 @@ void CVesku1Doc::WriteErrorReports(const std::vector<TraitChar*>& traits, const 
                 const int32_t i = rowIndividual[r];
                 rowNames[r] += i >= 0 && i < N && deletedThisMarker[static_cast<size_t>(i)] ? "\t1" : "\t";
             }
-        files.Close();
+        if (!files.Close()) markerPaths.back().clear();
     }
 
     std::string deletedPath;
@@ -382,8 +412,7 @@ void CVesku1Doc::WriteErrorReports(const std::vector<TraitChar*>& traits, const 
             if (i >= 0 && i < N && deletedCount[static_cast<size_t>(i)] > 0)
                 files.Write(rowNames[r] + "\t" + Int(deletedCount[static_cast<size_t>(i)]) + "\n");
         }
-        deletedPath = files.Path();
-        files.Close();
+        if (files.Close()) deletedPath = files.Path();
     }
 
     for (size_t k = 0; k < markerPaths.size(); ++k)

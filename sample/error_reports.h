@@ -19,8 +19,9 @@ struct CImportReportOptions {
     static CImportReportOptions From(const CImportSession& session);
 };
 
-// Shown once when no report file name could be opened in the folder (each report tries at
-// most kMaxReportNames names and is then skipped).
+// Shown once when no report file name could be taken in the folder (each report tries at
+// most kMaxReportNames names and is then skipped), or when a report could not be written
+// (then with the cause on a second line; the reports after it are skipped).
 inline constexpr int32_t kMaxReportNames = 100;
 inline constexpr const char* kMsgReportNotWritten = "The error reports cannot be written to the folder ";
 

@@ -403,9 +403,9 @@ bool ExportSerialResults(CSimulDoc& doc, const std::string& title,
         MessageBox(kMsgSerialTableTooLarge, kProgramCaption, MB_OK);
         return false;
     }
-    std::string path;
-    if (!WriteExchangeText(layout.text, path)) {
-        MessageBox(kMsgNoTemporaryTextFile, kProgramCaption, MB_OK);
+    std::string path, message;
+    if (!WriteExchangeText(layout.text, path, message)) {
+        MessageBox(message, kProgramCaption, MB_OK);
         return false;
     }
     std::unique_ptr<CWorkbook> book = CWorkbook::New();

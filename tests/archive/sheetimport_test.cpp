@@ -202,24 +202,28 @@ TEST(ExcelImport, ExchangeFileNames) {
     const std::string folder = Folder();
     // ex.txt cannot be opened for writing (a folder holds its name): ex1.txt.
     std::filesystem::create_directory(folder + "ex.txt");
-    std::string path;
-    ASSERT_TRUE(WriteExchangeText("abc", path));
+    std::string path, message;
+    ASSERT_TRUE(WriteExchangeText("abc", path, message));
     EXPECT_EQ(path, folder + "ex1.txt");
     EXPECT_EQ(ReadFile(path), "abc");
-    // An existing ex1.txt is truncated and reused.
-    ASSERT_TRUE(WriteExchangeText("d", path));
+    EXPECT_EQ(message, "");
+    // An existing ex1.txt is replaced and reused.
+    ASSERT_TRUE(WriteExchangeText("d", path, message));
     EXPECT_EQ(path, folder + "ex1.txt");
     EXPECT_EQ(ReadFile(path), "d");
-    // Every one of the hundred names taken: the import says so.
+    // Every one of the hundred names taken: the import says so, and why of the first.
     std::filesystem::remove(folder + "ex1.txt");
     for (int k = 1; k < kExchangeNames; ++k) std::filesystem::create_directory(folder + "ex" + std::to_string(k) + ".txt");
-    EXPECT_FALSE(WriteExchangeText("x", path));
+    EXPECT_FALSE(WriteExchangeText("x", path, message));
+    EXPECT_EQ(path, "");
+    const std::string said = "No temporary text file can be written !\n" + folder + "ex.txt cannot be saved: it is a folder.";
+    EXPECT_EQ(message, said);
     MessageBoxRecorder boxes;
     const std::string book = ThreeSheetWorkbook();
     Chooser chooser;
     EXPECT_EQ(ImportWorkbookSheet(book, chooser.Fn()), "");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "No temporary text file can be written !");
+    EXPECT_EQ(boxes.Boxes()[0].text, said);
     EXPECT_EQ(boxes.Boxes()[0].caption, "ORV");
 }
 

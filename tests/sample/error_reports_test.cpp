@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "sample/vesku1doc.h"
 #include "smp_fixture.h"
 #include "stats/kernel.h"
+#include "tests/common/user_file_cases.h"
 #include "tests/common/xlsx_parts.h"
 
 namespace orv {
@@ -212,6 +215,79 @@ TEST(ErrorReports, OnlyMarkerReportsWithConflictsGoToTheSpreadsheet) {
     EXPECT_EQ(ReadFile(folder + "ex1.txt"), "Clean\n");
     ASSERT_EQ(opener.calls.size(), 1u);
     EXPECT_EQ(opener.calls[0], (std::vector<std::string>{"Missing Values", "Bad"}));
+}
+
+// The reports go through the one writer: they were written with fopen(..., "wb") into ex.txt,
+// ex1.txt, ... of the private temporary folder, so a FIFO at ex.txt held the import until
+// something read it, and on a full disk the reports were left empty or cut and handed to the
+// spreadsheet program without a word.
+TEST(NoSaveTouchesAnotherFileInTheErrorReports, EachReportIsPutInPlaceWholeOrNotAtAll) {
+    namespace fs = std::filesystem;
+    CVesku1Doc doc;
+    smptest::MakeFamilies(doc);
+    TraitChar& clean = AddMarker(doc, "Clean", kGenotypes, {0, 0, 0, 0, 1, 0, 1, 0, 1});
+    TraitChar& bad = AddMarker(doc, "Bad", kGenotypes, {0, 0, 0, 0, 1, 0, 1, 0, 3});
+    const std::vector<std::string> names = {"k"};
+    const std::vector<int32_t> rows = {0};
+    CImportReportOptions o;
+    o.errorLog = 1;
+    o.keyNames = &names;
+    o.keyRows = &rows;
+    const std::string missing = "Missing Values\nKey\tClean\tBad\tMissing Values\n_\t____\t____\t____\n"
+                                "k\t1\t1\t2\nMissInd\t1\t1\t\n";
+    const std::string conflicts = "Bad\nMendelian conflicts\t\t1\nRel\tPed\tInd\tGenotype\n"
+                                  "Fath\tA\t3\t1/1\nMoth\tA\t5\t1/1\nOff\tA\t7\t2/2\n";
+    const std::vector<std::string> sheets = {"Missing Values", "Bad"};
+    // The reports of one import: what it said, one a line, and what it handed on.
+    auto import = [&] {
+        OpenerRecorder opener;
+        MessageBoxRecorder boxes;
+        doc.WriteErrorReports({&clean, &bad}, nullptr, o);
+        std::string said = orv_test::Lines(boxes.Texts());
+        for (const auto& call : opener.calls) said += "opened " + std::to_string(call.size()) + " sheets\n";
+        return said;
+    };
+    // The files of the folder but the workbook made for the spreadsheet program ("ORV-*").
+    auto names_in = [](const std::string& folder) {
+        std::set<std::string> in;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind("ORV-", 0) != 0) in.insert(e.path().filename().string());
+        return in;
+    };
+    {
+        SCOPED_TRACE("an earlier ex.txt is replaced by a new file");
+        const std::string folder = Folder();
+        const std::string earlier = "the earlier report, still shown by a spreadsheet program\n";
+        std::ofstream(folder + "ex.txt", std::ios::binary) << earlier;
+        ASSERT_EQ(::link((folder + "ex.txt").c_str(), (folder + "shown").c_str()), 0);
+        EXPECT_EQ(import(), "opened 2 sheets\n");
+        EXPECT_EQ(ReadFile(folder + "ex.txt"), missing);
+        EXPECT_EQ(ReadFile(folder + "ex1.txt"), "Clean\n");
+        EXPECT_EQ(ReadFile(folder + "ex2.txt"), conflicts);
+        EXPECT_EQ(ReadFile(folder + "shown"), earlier);
+        EXPECT_EQ(names_in(folder), (std::set<std::string>{"ex.txt", "ex1.txt", "ex2.txt", "shown"}));
+    }
+    {
+        SCOPED_TRACE("a FIFO at ex.txt is passed over unopened");
+        const std::string folder = Folder();
+        orv_test::HeldFifo fifo(folder + "ex.txt");
+        ASSERT_TRUE(fifo.Ready());
+        EXPECT_EQ(import(), "opened 2 sheets\n");
+        EXPECT_EQ(fifo.Received(), "");
+        EXPECT_FALSE(fifo.Opened());
+        EXPECT_EQ(ReadFile(folder + "ex1.txt"), missing);
+        EXPECT_EQ(ReadFile(folder + "ex3.txt"), conflicts);
+        EXPECT_EQ(names_in(folder), (std::set<std::string>{"ex.txt", "ex1.txt", "ex2.txt", "ex3.txt"}));
+    }
+    {
+        SCOPED_TRACE("a write that fails leaves nothing and hands nothing on");
+        const std::string folder = Folder();
+        ASSERT_GT(missing.size(), 16u);
+        // The first report fails: the user is told once, the others are skipped.
+        EXPECT_EQ(orv_test::WithFilesLimitedTo(16, import),
+                  "The error reports cannot be written to the folder " + folder + " !\n");
+        EXPECT_EQ(names_in(folder), std::set<std::string>{});
+    }
 }
 
 TEST(ErrorReports, AnUnwritableFolderEndsWithTheMessageAndTheRepairStillRuns) {

@@ -20,6 +20,7 @@
 #include "simul/serialexport.h"
 #include "simul/serialrun.h"
 #include "simul/simuldoc.h"
+#include "tests/common/exchange_file_cases.h"
 #include "tests/common/test_files.h"
 #include "tests/common/xlsx_parts.h"
 
@@ -138,6 +139,38 @@ TEST(ExportSerial, OneModelTextBytesAndItsSheet) {
     EXPECT_EQ(x.Border(1, "A1").find("thin"), std::string::npos);
     EXPECT_EQ(XlsxParts::Cell(x.Sheet(1), "E3"), "");
     EXPECT_NE(x.Sheet(1).find("<col "), std::string::npos);  // widths fitted
+}
+
+// The exchange text file goes through the one writer: it was written with fopen(..., "wb"),
+// so a FIFO at ex.txt froze the program until something read it (then "Unable to start
+// Excel"), and a full disk left a hundred empty files and said nothing of file or cause.
+TEST(NoSaveTouchesAnotherFileInTheExchangeFile, SerialExportToExcel) {
+    CSimulDoc doc;
+    CComputeModel& a = AddModel(doc, "Model A", 1, {2});
+    a.exportEstimate[0] = 1;
+    AddResult(AddIteration(doc), 1, -100.5, {0.25});
+    orv_test::ExchangeRoute route;
+    route.name = "Serial/Export to Excel";
+    route.bytes = "Simulation Results\t\n\tModel A\t\nNo.\tLH\t\n1\t-100.500000\t\n";
+    route.run = [&] {
+        Opener opener;
+        MessageBoxRecorder boxes;
+        const bool shown = ExportSerialResults(doc, "Doc");
+        // Shown exactly when nothing was said, and the sheet shown is the exchange text's.
+        if (shown != boxes.Boxes().empty() || shown != (opener.calls.size() == 1)) return std::string("shown wrong\n");
+        if (shown) {
+            XlsxParts x(opener.calls[0][0]);
+            if (!x.ok || x.Text(1, "B4") != "-100.5") return std::string("the sheet is not the text's\n");
+        }
+        for (const RecordedBox& box : boxes.Boxes())
+            if (box.caption != "ORV") return "caption " + box.caption + "\n";
+        return orv_test::Lines(boxes.Texts());
+    };
+    // The workbook handed to the spreadsheet program is made beside the exchange file.
+    route.ownFile = [](const std::string& name) {
+        return name.rfind("ORV-", 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".xlsx") == 0;
+    };
+    orv_test::CheckExchangeRoute(route);
 }
 
 TEST(ExportSerial, AnaloguesMissingStatisticsAndIterationsWithoutAResult) {
