@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "framework/core/docfilelock.h"
 #include "framework/ui/multidoctemplate.h"
 #include "program_pair_fixture.h"
 
@@ -19,14 +18,6 @@ using namespace orv_apptest;
 
 class AHoldNeverOutlivesItsFile : public ProgramPairTest {
 protected:
-    // The process id of the program that holds the file at path now, 0 when none does. The
-    // probe takes the file for a moment when it is free: it is only asked once no other
-    // program may be taking the file.
-    static int32_t Holder(const std::string& path) {
-        orv::CDocumentFileLock probe;
-        int32_t holder = 0;
-        return probe.Take(path, &holder) == orv::CDocumentFileLock::Result::HeldElsewhere ? holder : 0;
-    }
     static ino_t Inode(const std::string& path) {
         struct stat st {};
         return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -55,7 +46,7 @@ TEST_F(AHoldNeverOutlivesItsFile, AFileMadeAfterTheHeldFileWasReplacedOrDeletedO
         ASSERT_TRUE(SomeoneListens());
         m_app->EnableDesktopIntegration();
         ASSERT_TRUE(Start());
-        ASSERT_TRUE(orv_test::PumpUntil([&] { return Holder(file) == holderPid; }, 30000));
+        ASSERT_TRUE(orv_test::PumpUntil([&] { return HolderOf(file) == holderPid; }, 30000));
         // It takes the file before it reads it: the file is replaced or deleted only once it
         // has read it too, which it has when it handles a request of its own socket (it
         // handles none before its start is done).
@@ -106,7 +97,7 @@ TEST_F(AHoldNeverOutlivesItsFile, AFileMadeAfterTheHeldFileWasReplacedOrDeletedO
             QProcess* start = StartProgram(deleted ? "dcmd" : "rcmd", m_runtime, {QString::fromStdString(target)});
             EXPECT_TRUE(orv_test::PumpUntil([&] { return watch.Opened(target); }, 30000))
                 << "the command line's program did not open the file";
-            EXPECT_EQ(Holder(target), static_cast<int32_t>(start->processId()));
+            EXPECT_EQ(HolderOf(target), static_cast<int32_t>(start->processId()));
             End(start);
             ASSERT_TRUE(Continue(holder));
         }
@@ -119,7 +110,7 @@ TEST_F(AHoldNeverOutlivesItsFile, AFileMadeAfterTheHeldFileWasReplacedOrDeletedO
             EXPECT_TRUE(HandsOver(deleted ? "dlater" : "rlater", target));
             EXPECT_TRUE(orv_test::PumpUntil([&] { return watch.Opened(target); }, 30000))
                 << "the file handed over opened nowhere";
-            EXPECT_EQ(Holder(target), holderPid);
+            EXPECT_EQ(HolderOf(target), holderPid);
         }
         EXPECT_EQ(holder->state(), QProcess::Running);
         End(holder);

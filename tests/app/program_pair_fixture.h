@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -13,9 +14,12 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +182,62 @@ protected:
         if (!orv::AskToBringForward(own, file, 30000))
             return ::testing::AssertionFailure() << "the program did not get to its events: " << p->readAllStandardError().toStdString();
         return ::testing::AssertionSuccess();
+    }
+    // Waits until the real program p, started without a file, is settled: it listens on the
+    // shared socket and on its own, and has let go of the folder's listen claim, which it
+    // holds while it makes each of them. It takes the claim no more once it listens on both.
+    // A program stopped inside the claim would hold it for as long as it is stopped, and
+    // every program of the folder would wait on it.
+    ::testing::AssertionResult SettledWithoutAFile(QProcess* p) const {
+        const std::string own = orv::OwnOpenRequestSocketPath(m_runtime, p->processId());
+        if (!orv_test::PumpUntil([&] { return Answers(Socket()) && Answers(own); }, 30000))
+            return ::testing::AssertionFailure() << "the program does not listen on both sockets";
+        const auto pid = static_cast<int32_t>(p->processId());
+        if (!orv_test::PumpUntil([&] { return !HoldsTheListenClaim(pid); }, 30000))
+            return ::testing::AssertionFailure() << "the program keeps the listen claim";
+        return ::testing::AssertionSuccess();
+    }
+    // Whether the program pid holds the listen claim of the test's runtime folder now.
+    bool HoldsTheListenClaim(int32_t pid) const {
+        const std::vector<int32_t> holders = LockHolders(m_runtime + "/" + orv::kListenClaimFile);
+        return std::find(holders.begin(), holders.end(), pid) != holders.end();
+    }
+    // The process id of the program that holds the document file at path now, 0 when none
+    // does. Looking takes no hold (the kernel's list of locks is read): a program taking the
+    // file meanwhile is never turned away from it.
+    int32_t HolderOf(const std::string& path) const {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) return 0;
+        // The lock file is named after the file's device and inode, as the holds name it.
+        char name[64];
+        std::snprintf(name, sizeof name, "%llx-%llx.lock", static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        const std::vector<int32_t> holders = LockHolders(orv::DocumentLockFolderIn(m_runtime) + "/" + name);
+        return holders.empty() ? 0 : holders.front();
+    }
+    // The processes that hold a lock (flock) on the file at path now, from /proc/locks.
+    static std::vector<int32_t> LockHolders(const std::string& path) {
+        std::vector<int32_t> holders;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) return holders;
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        // "1: FLOCK  ADVISORY  WRITE 4711 fe:00:10953791 0 EOF"; a waiter's line has "->"
+        // after the number.
+        while (std::getline(locks, line)) {
+            std::istringstream words(line);
+            std::string number, type, kind, mode, file;
+            long pid = 0;
+            words >> number >> type;
+            if (type == "->") continue;
+            if (!(words >> kind >> mode >> pid >> file) || type != "FLOCK") continue;
+            unsigned major = 0, minor = 0;
+            unsigned long long inode = 0;
+            if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+            if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && inode == st.st_ino && pid > 0)
+                holders.push_back(static_cast<int32_t>(pid));
+        }
+        return holders;
     }
     // Whether some program answers on the socket.
     static bool Answers(const std::string& socket) {

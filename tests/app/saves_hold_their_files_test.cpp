@@ -102,14 +102,14 @@ protected:
         EXPECT_TRUE(orv_test::PumpUntil([&] { return Answers(own); }, 30000)) << name << " does not listen";
         return p;
     }
-    // Whether another program opened file (watched from before it started) and holds it now.
-    // The hold is looked at once that program has read the file, and so holds it already:
-    // looking takes the hold for a moment, and a program opening the file just then would be
-    // turned away.
-    static ::testing::AssertionResult OpenedAndHeldElsewhere(OpenWatch& watch, const std::string& file) {
+    // Whether another program opened file (watched from before it started) and holds it now:
+    // it takes the hold before it opens the file.
+    ::testing::AssertionResult OpenedAndHeldElsewhere(OpenWatch& watch, const std::string& file) const {
         if (!orv_test::PumpUntil([&] { return watch.Opened(file); }, 30000))
             return ::testing::AssertionFailure() << "no program opened " << file;
-        if (!orv::IsDocumentFileHeldElsewhere(file)) return ::testing::AssertionFailure() << file << " is not held";
+        const int32_t holder = HolderOf(file);
+        if (holder == 0 || holder == static_cast<int32_t>(getpid()))
+            return ::testing::AssertionFailure() << file << " is not held by another program";
         return ::testing::AssertionSuccess();
     }
     // The other program opens path the way its File/Open does once the dialog has the name.
@@ -362,7 +362,7 @@ TEST_F(SaveAsNeverTakesAHeldFile, AFileMadeAtTheNameWhileTheSaveWritesIsKept) {
             OpenWatch watch({target});
             std::thread request([&] { orv::SendOpenRequest(otherSocket, target, 10000); });
             for (int waited = 0; waited < 3000 && !watch.Opened(target); ++waited) QThread::msleep(10);
-            heldThere = orv::IsDocumentFileHeldElsewhere(target);
+            heldThere = HolderOf(target) == static_cast<int32_t>(other->processId());
             request.join();
         };
         m_boxes->Clear();
@@ -509,8 +509,11 @@ protected:
         SavedFilesTest::SetUp();
         // The program that listens for later starts is stopped: a second start gives up on
         // it and opens its file itself, so what it meets is the hold alone.
+        // It is stopped only once it has made its sockets: stopped while it makes one, it
+        // would keep the folder's listen claim, which every other program waits on.
         m_listener = StartProgram("listener", m_runtime, {});
         ASSERT_TRUE(SomeoneListens());
+        ASSERT_TRUE(SettledWithoutAFile(m_listener));
         ASSERT_TRUE(Stop(m_listener));
         ASSERT_NO_FATAL_FAILURE(StartHere());
         m_front = Open(SampleCopy("front.smp"));
@@ -546,7 +549,7 @@ protected:
             EXPECT_TRUE(OpenedAndHeldElsewhere(watch, file)) << "another program's open was refused";
             End(other);
         }
-        ASSERT_FALSE(orv::IsDocumentFileHeldElsewhere(file));
+        ASSERT_EQ(HolderOf(file), 0);
         OpenWatch watch({file});
         ASSERT_TRUE(watch.Watching());
         StartProgram(tag + " start old", m_runtime, {QString::fromStdString(file)});
