@@ -117,7 +117,10 @@ TEST(NoImportChangesAValueSilently, NamesTheLinesTheAcceptedLayoutDoesNotFit) {
         })) << c.name;
         EXPECT_EQ(dialogs, 1) << c.name;
         const std::vector<RecordedBox> shown = boxes.Boxes();
-        ASSERT_EQ(shown.size(), 1u) << c.name;
+        if (shown.size() != 1u) {
+            ADD_FAILURE() << c.name << ": " << shown.size() << " boxes";
+            continue;
+        }
         EXPECT_EQ(shown[0].text, c.notice) << c.name;
         EXPECT_EQ(shown[0].caption, "ORV") << c.name;
         EXPECT_EQ(shown[0].flags, unsigned(MB_YESNOCANCEL | MB_ICONEXCLAMATION)) << c.name;
