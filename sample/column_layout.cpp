@@ -1,6 +1,8 @@
 #include "sample/column_layout.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "framework/core/text.h"
 #include "sample/import_fields.h"
@@ -103,25 +105,121 @@ std::string Quote(const std::string& line, const std::vector<size_t>& at, size_t
     return "\"" + text + "\"";
 }
 
+using ColumnStarts = std::array<size_t, CFixedColumnsLayout::kColumns + 1>;
+
+// Where each header column begins (in characters), then where the last one ends; a column
+// without width holds nothing.
+ColumnStarts StartsOf(const std::array<int32_t, kMaxLayoutFields>& widths) {
+    ColumnStarts start{};
+    for (int k = 0; k < CFixedColumnsLayout::kColumns; ++k)
+        start[k + 1] = start[k] + static_cast<size_t>(std::max<int32_t>(widths[static_cast<size_t>(k)], 0));
+    return start;
+}
+
+// The column that holds character c (the last one for a character past the columns).
+int ColumnOf(const ColumnStarts& start, size_t c) {
+    for (int k = 0; k < CFixedColumnsLayout::kColumns; ++k)
+        if (c < start[k + 1]) return k;
+    return CFixedColumnsLayout::kColumns - 1;
+}
+
+std::vector<CLayoutCut> CutsOf(const std::string& line, const std::vector<size_t>& at, const ColumnStarts& start) {
+    std::vector<CLayoutCut> cuts;
+    const size_t n = at.size() - 1;
+    const size_t end = start[CFixedColumnsLayout::kColumns];
+    auto blank = [&](size_t c) { return IsImportSpace(line[at[c]]); };
+    // Each run of non-blank characters that a boundary inside the columns splits.
+    for (int k = 1; k < CFixedColumnsLayout::kColumns; ++k) {
+        const size_t b = start[k];
+        if (b == 0 || b >= end || b >= n || b == start[k - 1]) continue;
+        if (blank(b - 1) || blank(b)) continue;
+        CLayoutCut cut;
+        cut.from = b - 1;
+        while (cut.from > 0 && !blank(cut.from - 1)) --cut.from;
+        cut.to = b + 1;
+        while (cut.to < n && !blank(cut.to)) ++cut.to;
+        cut.firstColumn = ColumnOf(start, cut.from);
+        cut.lastColumn = ColumnOf(start, std::min(cut.to, end) - 1);
+        cuts.push_back(cut);
+        // The rest of the run is the same value.
+        while (k + 1 < CFixedColumnsLayout::kColumns && start[k + 1] < cut.to) ++k;
+    }
+    return cuts;
+}
+
 }  // namespace
+
+std::vector<CLayoutCut> FindLayoutCuts(const std::string& line, const std::array<int32_t, kMaxLayoutFields>& widths,
+                                       bool utf8) {
+    return CutsOf(line, CharacterStarts(line, utf8), StartsOf(widths));
+}
+
+void CFixedColumnsLayout::DrawPreview(CDC& dc, int left, int headerBottom, int viewRight) const {
+    const ColumnStarts start = StartsOf(charWidths);
+    const size_t end = start[kColumns];
+    // Where each divider is drawn: one pixel left of the next column's first pixel.
+    std::array<int, kColumns> divider{};
+    int x = left - 1;
+    for (int k = 0; k < kColumns; ++k) {
+        x += pixelWidths[static_cast<size_t>(k)];
+        divider[static_cast<size_t>(k)] = x;
+    }
+    const int cw = charWidth;
+    const int lh = lineHeight;
+    dc.SetBkMode(TRANSPARENT);
+    std::vector<std::pair<int, int>> marks;  // (divider, row) of each boundary that cuts a value
+    for (int r = 0; r < kPreviewLines; ++r) {
+        const std::string& line = lines[static_cast<size_t>(r)];
+        if (line.empty()) continue;
+        const int top = textTop + r * lh;
+        const std::vector<size_t> at = CharacterStarts(line, utf8);
+        const size_t n = at.size() - 1;
+        for (const CLayoutCut& cut : CutsOf(line, at, start)) {
+            dc.FillSolidRect({left + static_cast<int>(cut.from) * cw, top, left + static_cast<int>(cut.to) * cw, top + lh},
+                             kCutTint);
+            for (int k = cut.firstColumn; k < cut.lastColumn; ++k)
+                if (start[k + 1] > cut.from && start[k + 1] < cut.to && charWidths[static_cast<size_t>(k)] > 0)
+                    marks.emplace_back(divider[static_cast<size_t>(k)], r);
+        }
+        int column = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int cx = left + static_cast<int>(i) * cw;
+            if (cx > viewRight) break;
+            while (column < kColumns - 1 && i >= start[column + 1]) ++column;
+            if (cx + cw < 0 || line[at[i]] == ' ') continue;
+            const std::string ch = DisplayTextAs(std::string_view(line).substr(at[i], at[i + 1] - at[i]), utf8);
+            if (i < end) {
+                // The character may reach into its right neighbour's cell, never across the divider.
+                CRect cell{cx, top, std::max(divider[static_cast<size_t>(column)], cx), top + lh};
+                dc.SetTextColor(kTextColor);
+                dc.DrawText(ch, cell, kTextFormat);
+            } else {
+                CRect cell{cx, top, cx + cw, top + lh};
+                dc.SetTextColor(kBeyondColor);
+                dc.DrawText(ch, cell, kTextFormat | DT_NOCLIP);
+            }
+        }
+    }
+    const LogPen old = dc.SelectPen(LogPen{PS_SOLID, 1, kTextColor});
+    for (int k = 0; k < kColumns; ++k) {
+        dc.MoveTo(divider[static_cast<size_t>(k)], headerBottom);
+        dc.LineTo(divider[static_cast<size_t>(k)], headerBottom + kPreviewLines * lh);
+    }
+    dc.SelectPen(old);
+    // Over the divider, on the cut value's line: a bar three pixels wide.
+    for (const auto& [d, r] : marks) {
+        const int top = textTop + r * lh;
+        dc.FillSolidRect({d - 1, top, d + 2, top + lh}, kCutMark);
+    }
+}
 
 std::vector<CLayoutMisfit> FindLayoutMisfits(const CImportSession& session, const FixedWidthLayout& layout) {
     std::vector<CLayoutMisfit> out;
     const std::vector<std::string>& lines = session.lines;
     if (lines.size() < 2) return out;
     const bool utf8 = session.parser.utf8;
-    // Where each header column begins (in characters); a column without width holds nothing.
-    std::array<size_t, CFixedColumnsLayout::kColumns + 1> start{};
-    for (int k = 0; k < CFixedColumnsLayout::kColumns; ++k)
-        start[k + 1] = start[k] + static_cast<size_t>(std::max<int32_t>(layout.widths[static_cast<size_t>(k)], 0));
+    const ColumnStarts start = StartsOf(layout.widths);
     const size_t end = start[CFixedColumnsLayout::kColumns];
-    auto columnOf = [&](size_t c) {
-        for (int k = 0; k < CFixedColumnsLayout::kColumns; ++k)
-            if (c < start[k + 1]) return k;
-        return CFixedColumnsLayout::kColumns - 1;
-    };
-    const int32_t shownFrom = layout.window.first;
-    const int32_t shownTo = layout.window.first + std::min(layout.window.count, CFixedColumnsLayout::kPreviewLines);
     const int32_t count = static_cast<int32_t>(lines.size()) - 1;
     for (int32_t l = 0; l < count; ++l) {
         const std::string& line = lines[static_cast<size_t>(l)];
@@ -131,25 +229,12 @@ std::vector<CLayoutMisfit> FindLayoutMisfits(const CImportSession& session, cons
         const std::vector<size_t> at = CharacterStarts(line, utf8);
         const size_t n = at.size() - 1;
         auto blank = [&](size_t c) { return IsImportSpace(line[at[c]]); };
-        if (l < shownFrom || l >= shownTo) {
-            // Each run of non-blank characters that a boundary inside the columns splits.
-            for (int k = 1; k < CFixedColumnsLayout::kColumns; ++k) {
-                const size_t b = start[k];
-                if (b == 0 || b >= end || b >= n || b == start[k - 1]) continue;
-                if (blank(b - 1) || blank(b)) continue;
-                size_t from = b - 1;
-                while (from > 0 && !blank(from - 1)) --from;
-                size_t to = b + 1;
-                while (to < n && !blank(to)) ++to;
-                const std::string first = CFixedColumnsLayout::ColumnLetter(columnOf(from));
-                const int lastColumn = columnOf(std::min(to, end) - 1);
-                const std::string last = CFixedColumnsLayout::ColumnLetter(lastColumn);
-                misfit.cuts.push_back(Quote(line, at, from, to) + " is cut " +
-                                      (lastColumn == columnOf(from) + 1 ? "between columns " + first + " and " + last
-                                                                        : "across columns " + first + " to " + last));
-                // The rest of the run is the same value.
-                while (k + 1 < CFixedColumnsLayout::kColumns && start[k + 1] < to) ++k;
-            }
+        for (const CLayoutCut& cut : CutsOf(line, at, start)) {
+            const std::string first = CFixedColumnsLayout::ColumnLetter(cut.firstColumn);
+            const std::string last = CFixedColumnsLayout::ColumnLetter(cut.lastColumn);
+            misfit.cuts.push_back(Quote(line, at, cut.from, cut.to) + " is cut " +
+                                  (cut.lastColumn == cut.firstColumn + 1 ? "between columns " + first + " and " + last
+                                                                         : "across columns " + first + " to " + last));
         }
         size_t from = end;
         while (from < n && blank(from)) ++from;

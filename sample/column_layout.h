@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/dc.h"
 #include "sample/import_reader.h"
 
 namespace orv {
@@ -57,6 +58,21 @@ public:
     // The 30 character widths as the import takes them.
     std::array<int32_t, kColumns> Widths() const { return charWidths; }
 
+    // Draws the preview lines under the header, whose left edge is at x = left and whose
+    // bottom is at headerBottom, and the column dividers; characters that begin right of
+    // viewRight are not drawn. The text is drawn in the font the dc holds, one cell of
+    // charWidth pixels a character, as the import counts them. So that a line shows where
+    // its columns end, each column's characters are clipped at the column's divider (the
+    // divider's pixel holds no text), a value the dividers cut is tinted and, on its line,
+    // the divider that cuts it is marked; text past the last column, which the import
+    // leaves out, is grey.
+    void DrawPreview(CDC& dc, int left, int headerBottom, int viewRight) const;
+    static constexpr COLORREF kTextColor = RGB(0, 0, 0);
+    static constexpr COLORREF kBeyondColor = RGB(128, 128, 128);
+    static constexpr COLORREF kCutTint = RGB(255, 214, 214);
+    static constexpr COLORREF kCutMark = RGB(220, 0, 0);
+    static constexpr unsigned kTextFormat = DT_SINGLELINE | DT_LEFT | DT_TOP;
+
     std::array<std::string, kPreviewLines> lines{};
     std::array<int32_t, kColumns> pixelWidths{};
     std::array<int32_t, kColumns> charWidths{};
@@ -69,12 +85,29 @@ public:
     int32_t textTop = kHeaderHeight;
 };
 
+// A value that the column boundaries cut on one line: the run of non-blank characters
+// [from, to) (characters as the parser counts them) that a boundary inside the columns
+// splits, and the first and last column it falls in. Its parts become fields of their own:
+// "Müller" becomes "Müll" and "er" joins the next column's value.
+struct CLayoutCut {
+    size_t from = 0;
+    size_t to = 0;
+    int firstColumn = 0;
+    int lastColumn = 0;
+};
+
+// The values that the 30 widths cut on a line, in line order, each once however many
+// boundaries split it. The end of the last column is no cut: what lies past it is left out.
+std::vector<CLayoutCut> FindLayoutCuts(const std::string& line, const std::array<int32_t, kMaxLayoutFields>& widths,
+                                       bool utf8);
+
 // Where an accepted fixed-width layout does not fit a line of the file. Every line is cut at
-// the same places, but the user has seen only the preview: a boundary that falls between two
-// non-blank characters of a line the preview does not show cuts a value out of sight (its
-// digits move into the next column); non-blank text past the last column is left out,
-// shown or not; and a tab takes one character's place, so the fields of a line holding one
-// stand out of the columns the other lines fit.
+// the same places, the preview's too: a boundary that falls between two non-blank
+// characters of a line cuts a value (its characters move into the next column), whether the
+// user set the boundary or accepted it as proposed; the preview shows only some ten lines,
+// a short stretch of each. Non-blank text past the last column is left out, shown or not;
+// and a tab takes one character's place, so the fields of a line holding one stand out of
+// the columns the other lines fit.
 struct CLayoutMisfit {
     int32_t line = 0;                // 0-based import line
     bool tab = false;                // the line holds a tab

@@ -375,9 +375,10 @@ bool BeginImport(CVesku1Doc& doc, CImportSession& session, const std::string& pa
         layout.window = ChoosePreviewWindow(static_cast<int32_t>(lines.size()) - 1, session.sampleLine);
         layout.sampleLength = static_cast<int32_t>(CharacterCount(sample, parser.utf8));
         for (int32_t i = 0; i < fields; ++i) layout.widths[i] = parser.widths[i];
-        // The layout cuts every line at the same places, but the user saw only the preview:
-        // the lines it does not fit are named, and the user goes back to the layout, takes
-        // them as cut, or ends the import. Without a dialog the derived widths are taken.
+        // The layout cuts every line at the same places, the proposed one too, and the user
+        // saw only a stretch of the preview: the lines it does not fit, the preview's
+        // included, are named, and the user goes back to the layout, takes them as cut, or
+        // ends the import. Without a dialog the derived widths are taken.
         while (layoutDialog) {
             if (!layoutDialog(layout)) {
                 session.lines.clear();

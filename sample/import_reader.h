@@ -99,9 +99,9 @@ void SetImportTitles(const CVesku1Doc& doc, CImportSession& session, int32_t fie
 // ConvertImportLines), runs the layout dialog for a fixed-width file (its sample line holds
 // no tab; a null dialog accepts the parser's widths), raises the kinds, sets the titles,
 // makes the document show the session and updates the views. Once the user accepts a layout
-// that cuts a value on a line the preview does not show, leaves text past the last column,
-// or meets a line holding a tab, those lines are named: Yes runs the dialog again with the
-// layout as accepted, No takes it, Cancel ends the import. False when the command ended
+// (as proposed or changed) that cuts a value on any line, the preview's included, leaves
+// text past the last column, or meets a line holding a tab, those lines are named: Yes runs
+// the dialog again with the layout as accepted, No takes it, Cancel ends the import. False when the command ended
 // without an import (after a message, or a cancel). An Excel workbook is turned into a
 // tab-delimited text file by the caller first.
 bool BeginImport(CVesku1Doc& doc, CImportSession& session, const std::string& path,

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "framework/ui/dcqt.h"
 #include "framework/ui/headerctrl.h"
 #include "framework/ui/help.h"
 #include "framework/ui/services.h"
@@ -150,29 +151,9 @@ void CFixedColumnsDlg::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const CRect view = ViewRect();
     p.setClipRect(QRect(0, m_rcHeader.bottom, view.Width(), view.Height() - m_rcHeader.bottom));
+    CQtDC dc(this, &p);
     p.setFont(PreviewFont());
-    p.setPen(Qt::black);
-    const QFontMetrics fm(p.font());
-    const int lh = m_layout.lineHeight;
-    // One cell a character, so that the text stays under its columns even where the
-    // font's advance is not a whole number of pixels.
-    const int cw = m_layout.charWidth;
-    // A character beyond the 16-bit range is one cell too, as the import counts it.
-    for (int r = 0; r < CFixedColumnsLayout::kPreviewLines; ++r) {
-        const QList<uint> line = QString::fromStdString(m_layout.DisplayLine(r)).toUcs4();
-        const int baseline = m_layout.textTop + r * lh + fm.ascent();
-        for (int i = 0; i < line.size(); ++i) {
-            const int x = m_rcHeader.left + i * cw;
-            if (x > view.right) break;
-            const char32_t ch = line[i];
-            if (x + cw >= 0) p.drawText(x, baseline, QString::fromUcs4(&ch, 1));
-        }
-    }
-    int x = m_rcHeader.left + m_layout.pixelWidths[0] - 1;
-    for (int k = 0; k < CFixedColumnsLayout::kColumns; ++k) {
-        p.drawLine(x, m_rcHeader.bottom, x, m_rcHeader.bottom + CFixedColumnsLayout::kPreviewLines * lh);
-        if (k + 1 < CFixedColumnsLayout::kColumns) x += m_layout.pixelWidths[static_cast<size_t>(k) + 1];
-    }
+    m_layout.DrawPreview(dc, m_rcHeader.left, m_rcHeader.bottom, view.right);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // The "Column Adjustment" dialog (332) of a fixed-width import: a resizable frame with OK
 // and Cancel around CFixedColumnsDlg (336), which shows up to 20 lines of the file in a
-// fixed-pitch font under a header of 30 lettered columns. Dragging a divider of the header
-// corrects the column widths, in whole characters (sample/column_layout.h). Only the arrows
-// of the scroll bars scroll.
+// fixed-pitch font under a header of 30 lettered columns, each column's text ending at its
+// divider and a value a divider cuts marked (sample/column_layout.h draws them). Dragging a
+// divider of the header corrects the column widths, in whole characters. Only the arrows of
+// the scroll bars scroll.
 #pragma once
 #include <QFont>
 

@@ -46,4 +46,28 @@ inline std::string TabifiedTable(int lines, int tabbed) {
     return text;
 }
 
+// A left-aligned Name column and a right-aligned Height column: the longest line (the
+// first) has the longest name, so the proposed layout fits every line.
+inline constexpr const char* kMixedAlignmentTable =
+    "P01   1 M\u00fcller  183.486   78.00\n"
+    "P01   2 Lena     12.875   51.25\n"
+    "P02   1 Ann     -12.875   48.10\n";
+
+// Pedigree P01 of six with Name, Height, Weight and Note. The proposed layout comes from the
+// longest line, the first (its note is long), whose name has four letters: on line 5 it
+// cuts "Lönnqvist-Åkerström" after "Lönn", and the rest of the name, with the height 12.5,
+// goes into the Height column, which thus becomes text.
+inline constexpr const char* kLoennqvistTable =
+    "P01  3  1  2 1 1 Lena                  12.875   51.25 remeasured-at-the-clinic\n"
+    "P01  1       1 1 Eino                 183.486   78.00 ok\n"
+    "P01  2       2 1 Ann                    9.500   48.10 ok\n"
+    "P01  4  1  2 2 1 Aino                 -12.875   60.00 ok\n"
+    "P01  5  1  2 2 1 L\u00f6nnqvist-\u00c5kerstr\u00f6m     12.5   64.10 ok\n"
+    "P01  6  1  2 1 1 Li                    11.000   55.55 ok\n";
+
+inline constexpr const char* kLoennqvistNotice =
+    "These lines of the file do not fit the column layout (1):\r\n"
+    "line 5: \"L\u00f6nnqvist-\u00c5kerstr\u00f6m\" is cut between columns G and H\r\n\r\n"
+    "Go back to the column layout? No imports the lines as the columns cut them; Cancel imports nothing.";
+
 }  // namespace misfittest

@@ -1,7 +1,9 @@
-// A fixed-width layout cuts every line of the file at the same places, but the user sees
-// only the preview: after the layout is accepted, the lines it does not fit are named (a
-// value cut on a line the preview does not show, text past the last column, a tab) and the
-// user goes back to the layout, takes the lines as cut, or imports nothing.
+// A fixed-width layout cuts every line of the file at the same places, and the user sees
+// only some ten lines of the preview: after the layout is accepted, as proposed or dragged,
+// the lines it does not fit are named (a value cut on any line, the preview's included,
+// text past the last column, a tab) and the user goes back to the layout, takes the lines
+// as cut, or imports nothing. The preview draws each column's text up to its divider and
+// marks a cut value.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/dc.h"
 #include "framework/core/msgbox.h"
 #include "import_test_util.h"
 #include "misfit_tables.h"
 #include "sample/column_layout.h"
 #include "sample/import_assignment.h"
+#include "sample/import_fields.h"
 #include "sample/import_reader.h"
 #include "sample/vesku1doc.h"
 
@@ -55,6 +59,8 @@ TEST(NoImportChangesAValueSilently, NamesTheLinesTheAcceptedLayoutDoesNotFit) {
     std::string oneValueTwoCuts;
     for (int l = 1; l <= 20; ++l) oneValueTwoCuts += "A    1    2\n";
     oneValueTwoCuts += "A1234567890\n";
+    std::string gluedLines;
+    for (int l = 1; l <= 10; ++l) gluedLines += "line " + std::to_string(l) + ": \"1835former\" is cut between columns C and D\r\n";
     std::string listedLines;
     for (int l = 1; l <= 10; ++l) listedLines += "line " + std::to_string(l) + ": \"39\" lies past the last column and is left out\r\n";
     const std::string question =
@@ -70,17 +76,29 @@ TEST(NoImportChangesAValueSilently, NamesTheLinesTheAcceptedLayoutDoesNotFit) {
         {"the last of thirty columns narrowed: text past it on every line", thirtyColumns,
          [](FixedWidthLayout& l) { Drag(l, 29, 1); },
          "These lines of the file do not fit the column layout (25):\r\n" + listedLines + "... and 15 more.\r\n" + question},
-        {"a tab in the preview", TabifiedTable(6, 4), nullptr,
-         "These lines of the file do not fit the column layout (1):\r\nline 4: " + tabLine + "\r\n" + question},
+        {"a tab in the preview, and the value it moves cut", TabifiedTable(6, 4), nullptr,
+         "These lines of the file do not fit the column layout (1):\r\nline 4: " + tabLine +
+             "; \"-40.556\" is cut between columns B and C\r\n" + question},
         {"a tab below the preview, and the value it moves cut", TabifiedTable(24, 23), nullptr,
          "These lines of the file do not fit the column layout (1):\r\nline 23: " + tabLine +
              "; \"23\" is cut between columns A and B; \"-40.556\" is cut between columns B and C\r\n" + question},
-        {"glued values split by the user: the preview's lines are the user's own, the lines below are named", glued,
+        {"glued values split by the user: every line is named, the preview's too", glued,
          [](FixedWidthLayout& l) { Drag(l, 2, 5); },
-         "These lines of the file do not fit the column layout (2):\r\n"
-         "line 21: \"1835former\" is cut between columns C and D\r\n"
-         "line 22: \"1835former\" is cut between columns C and D\r\n" +
+         "These lines of the file do not fit the column layout (22):\r\n" + gluedLines + "... and 12 more.\r\n" +
              question},
+        {"a left-aligned name and a right-aligned number cut by the user's dividers on the preview's lines",
+         misfittest::kMixedAlignmentTable,
+         [](FixedWidthLayout& l) {
+             Drag(l, 2, 5);   // Name narrowed: "er" of "Müller" goes into Height
+             Drag(l, 3, 10);  // Height narrowed: the last digit goes into Weight
+         },
+         "These lines of the file do not fit the column layout (3):\r\n"
+         "line 1: \"M\u00fcller\" is cut between columns C and D; \"183.486\" is cut between columns D and E\r\n"
+         "line 2: \"12.875\" is cut between columns D and E\r\n"
+         "line 3: \"-12.875\" is cut between columns D and E\r\n" +
+             question},
+        {"the proposed layout cuts a name on a preview line, and OK is pressed without a drag",
+         misfittest::kLoennqvistTable, nullptr, misfittest::kLoennqvistNotice},
         {"one value cut twice is named once, across its columns", oneValueTwoCuts, nullptr,
          "These lines of the file do not fit the column layout (1):\r\nline 21: \"A1234567890\" is cut across columns A "
          "to C\r\n" +
@@ -99,7 +117,10 @@ TEST(NoImportChangesAValueSilently, NamesTheLinesTheAcceptedLayoutDoesNotFit) {
         })) << c.name;
         EXPECT_EQ(dialogs, 1) << c.name;
         const std::vector<RecordedBox> shown = boxes.Boxes();
-        ASSERT_EQ(shown.size(), 1u) << c.name;
+        if (shown.size() != 1u) {
+            ADD_FAILURE() << c.name << ": " << shown.size() << " boxes";
+            continue;
+        }
         EXPECT_EQ(shown[0].text, c.notice) << c.name;
         EXPECT_EQ(shown[0].caption, "ORV") << c.name;
         EXPECT_EQ(shown[0].flags, unsigned(MB_YESNOCANCEL | MB_ICONEXCLAMATION)) << c.name;
@@ -190,6 +211,107 @@ TEST(NoImportChangesAValueSilently, AFixedWidthFileWithATabbedLineIsLaidOutAndTh
     EXPECT_NE(boxes.Texts()[0].find("line 4: it holds a tab"), std::string::npos) << boxes.Texts()[0];
     EXPECT_EQ(session.parser.mode, 0);
     EXPECT_EQ(session.parser.GetField(session.lines[2], 2), "   12.875");
+}
+
+TEST(NoImportChangesAValueSilently, TheProposedLayoutsOwnCutIsNamedAndWideningTheNameColumnBringsNameAndHeightWhole) {
+    MessageBoxRecorder boxes;
+    boxes.Answer(IDYES);
+    CVesku1Doc doc;
+    CImportSession session;
+    std::vector<FixedWidthLayout> shown;
+    ASSERT_TRUE(BeginImport(doc, session, WriteFixture("names.txt", misfittest::kLoennqvistTable), [&](FixedWidthLayout& layout) {
+        shown.push_back(layout);
+        if (shown.size() == 2) Drag(layout, 6, 20);  // Name wide enough for "Lönnqvist-Åkerström"
+        return true;
+    }));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{misfittest::kLoennqvistNotice});
+    // As proposed, from the first line's spaces: Name is " Lena" wide.
+    EXPECT_EQ(shown[0].widths[6], 5);
+    EXPECT_EQ(shown[1].widths, shown[0].widths);
+    EXPECT_EQ(TrimImportField(session.parser.GetField(session.lines[4], 6)), "L\u00f6nnqvist-\u00c5kerstr\u00f6m");
+    EXPECT_EQ(TrimImportField(session.parser.GetField(session.lines[4], 7)), "12.5");
+
+    CImportAssignment::Init(doc, session);
+    ASSERT_EQ(CImportAssignment::Run(doc, session), 0);
+    ASSERT_EQ(doc.m_nIndividuals, 6);
+    // Trait 1 is Name, 2 Height, 3 Weight: both numbers are Real columns and come in as written.
+    EXPECT_EQ(RealValue(doc, "Trait 2", "P01", "5"), 12.5f);
+    EXPECT_EQ(RealValue(doc, "Trait 3", "P01", "5"), 64.1f);
+    EXPECT_EQ(RealValue(doc, "Trait 2", "P01", "1"), 183.486f);
+    EXPECT_EQ(RealValue(doc, "Trait 2", "P01", "4"), -12.875f);
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+}
+
+// The preview as drawn, operation by operation: a line of the mixed table under the user's
+// layout of Ped 3, Id 4, Name 5, Height 10, Weight 10 characters, in cells of 8 by 16 pixels.
+// The columns begin at characters 0, 3, 7, 12, 22 and 32, so the dividers stand at pixels
+// 23, 55, 95, 175 and 255 (the last pixel of each column). "Müller" (characters 8 to 13) is
+// cut by the divider at 95, "183.486" (16 to 22) by the one at 175.
+TEST(NoImportChangesAValueSilently, ThePreviewClipsEachColumnsTextAtItsDividerAndMarksACutValue) {
+    CImportSession session;
+    session.lines = {"P01   1 M\u00fcller  183.486   78.00", "P01   2 Lena     12.875   51.25   x",
+                     "P01   2 Lena     12.875   51.25   x"};
+    session.parser.utf8 = true;
+    FixedWidthLayout layout;
+    layout.session = &session;
+    layout.window = ChoosePreviewWindow(2, 0);
+    layout.sampleLength = 31;
+    layout.widths = {3, 4, 5, 10, 10};
+    CFixedColumnsLayout preview;
+    preview.Fill(layout);
+    preview.Measure(31 * 8, 16);
+    ASSERT_EQ(preview.charWidth, 8);
+    CRecordingDC dc;
+    preview.DrawPreview(dc, 0, 20, 1000);
+
+    const int dividers[] = {23, 55, 95, 175, 255};
+    const int columnStarts[] = {0, 3, 7, 12, 22, 32};
+    const unsigned format = DT_SINGLELINE | DT_LEFT | DT_TOP;
+    int drawn[2] = {0, 0};
+    std::vector<std::vector<int>> tints, marks;
+    for (const DcOp& op : dc.Ops()) {
+        if (op.name == "FillSolidRect") {
+            (op.args[4] == static_cast<int>(CFixedColumnsLayout::kCutTint) ? tints : marks).push_back(op.args);
+            continue;
+        }
+        if (op.name != "DrawText") continue;
+        const int row = (op.args[1] - 20) / 16;
+        ASSERT_TRUE(row == 0 || row == 1) << op.ToString();
+        const int i = op.args[0] / 8;  // the character's cell
+        ++drawn[row];
+        EXPECT_EQ(op.args[0], 8 * i) << op.ToString();
+        EXPECT_EQ(op.args[3] - op.args[1], 16) << op.ToString();
+        int column = 0;
+        while (column < 5 && i >= columnStarts[column + 1]) ++column;
+        if (column < 5) {
+            // Clipped at the divider of its own column, which no text covers.
+            EXPECT_EQ(op.args[2], dividers[column]) << op.ToString();
+            EXPECT_EQ(static_cast<unsigned>(op.args[4]), format) << op.ToString();
+        } else {
+            // The "x" of line 2 lies past the last column: it is left out, and shown so.
+            EXPECT_EQ(row, 1);
+            EXPECT_EQ(op.text, "x");
+            EXPECT_EQ(static_cast<unsigned>(op.args[4]), format | DT_NOCLIP) << op.ToString();
+        }
+    }
+    // One operation a character that is not blank, "ü" one as the import counts it.
+    EXPECT_EQ(drawn[0], 22);
+    EXPECT_EQ(drawn[1], 20);
+    // The cut values of line 1 are tinted, and each divider that cuts one is marked on that
+    // line only; line 2 has "12.875" cut at 175 too.
+    const int tint = static_cast<int>(CFixedColumnsLayout::kCutTint);
+    const int mark = static_cast<int>(CFixedColumnsLayout::kCutMark);
+    EXPECT_EQ(tints, (std::vector<std::vector<int>>{{64, 20, 112, 36, tint}, {128, 20, 184, 36, tint}, {136, 36, 184, 52, tint}}));
+    EXPECT_EQ(marks, (std::vector<std::vector<int>>{{94, 20, 97, 36, mark}, {174, 20, 177, 36, mark}, {174, 36, 177, 52, mark}}));
+    // The dividers run from the header's bottom down the twenty lines.
+    std::vector<std::string> lines;
+    for (const std::string& op : dc.OpStrings({"LineTo"})) lines.push_back(op);
+    ASSERT_EQ(lines.size(), 30u);
+    EXPECT_EQ(lines[0], "LineTo(23,340)");
+    EXPECT_EQ(lines[2], "LineTo(95,340)");
+    EXPECT_EQ(lines[4], "LineTo(255,340)");
+    EXPECT_EQ(lines[29], "LineTo(255,340)");
 }
 
 }  // namespace

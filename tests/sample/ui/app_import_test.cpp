@@ -86,6 +86,8 @@ TEST_F(AppImport, AFixedWidthFileThroughTheLayoutDialog) {
     ASSERT_NE(view, nullptr);
     // Height and smoking run together; the derived layout makes them one field.
     m_files->Answer(WriteFixture("glued.txt", "P01 1 1835former\nP01 2 1652current\nP02 1 1770never\n"));
+    // The split values are named, the preview's lines too, and the user takes them as split.
+    m_boxes->Answer(orv::IDNO);
     std::array<int32_t, 30> shown{};
     bool picture = false;
     orv_test::ModalSteps steps({{"575", [](QWidget* d) { Click(d, orv::IDOK); }},
@@ -101,6 +103,13 @@ TEST_F(AppImport, AFixedWidthFileThroughTheLayoutDialog) {
     view->DoImport();
     EXPECT_EQ(steps.Done(), 2u);
     EXPECT_TRUE(picture);
+    EXPECT_EQ(m_boxes->Texts(),
+              std::vector<std::string>{
+                  "These lines of the file do not fit the column layout (3):\r\n"
+                  "line 1: \"1835former\" is cut between columns C and D\r\n"
+                  "line 2: \"1652current\" is cut between columns C and D\r\n"
+                  "line 3: \"1770never\" is cut between columns C and D\r\n\r\n"
+                  "Go back to the column layout? No imports the lines as the columns cut them; Cancel imports nothing."});
     // Shown as derived: "P01", " 2", then one field to the end of the line.
     EXPECT_EQ(shown[0], 3);
     EXPECT_EQ(shown[1], 2);
