@@ -79,7 +79,12 @@ TEST_F(OneProgramPerDocumentFile, AFileAnotherProgramHasOpenIsOpenedNowhereElseU
     ASSERT_TRUE(SomeoneListens());
     m_app->EnableDesktopIntegration();
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(orv_test::PumpUntil([&] { return orv::IsDocumentFileHeldElsewhere(file); }, 30000));
+    // The holder takes the file before it reads it, and has read it once it gets to its
+    // events: only then does the watch begin, so that what it sees is a read this test
+    // caused. Who holds the file is looked at without taking the hold, which would turn the
+    // holder away from its own file were it taking it just then.
+    ASSERT_TRUE(Settled(holder, file));
+    ASSERT_EQ(HolderOf(file), static_cast<int32_t>(holder->processId()));
     OpenWatch watch({file});
     ASSERT_TRUE(watch.Watching());
     const std::string pid = std::to_string(holder->processId());
@@ -118,6 +123,9 @@ TEST_F(OneProgramPerDocumentFile, ALaterStartOfAFileOpenInAnotherProgramBringsTh
         QProcess* listener = StartProgram(tag + "listener", m_runtime, {});
         ASSERT_TRUE(SomeoneListens());
         if (gaveUpOnAStoppedProgram) {
+            // Stopped only once it has made its sockets: stopped while it makes one, it
+            // would keep the folder's listen claim, which this program waits on too.
+            ASSERT_TRUE(SettledWithoutAFile(listener));
             ASSERT_TRUE(Stop(listener));
             ASSERT_NO_FATAL_FAILURE(StartPastAStoppedProgram(file));
             ASSERT_TRUE(Continue(listener));
@@ -531,10 +539,13 @@ TEST_F(RefusedPathsNameTheFile, ANameThatIsNotUtf8OpensFromTheCommandLine) {
         file));
     const QProcess* holder = m_programs.back().get();
     ASSERT_TRUE(SomeoneListens());
-    // The real program holds the file: it opened that file, and no other.
+    // The real program holds the file: it opened that file, and no other. Who holds it is
+    // looked at without taking the hold, which would turn that program away from its own
+    // file were it taking it just then.
     m_app->EnableDesktopIntegration();
     ASSERT_TRUE(Start());
-    EXPECT_TRUE(orv_test::PumpUntil([&] { return orv::IsDocumentFileHeldElsewhere(file); }, 30000))
+    const auto holderPid = static_cast<int32_t>(holder->processId());
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return HolderOf(file) == holderPid; }, 30000))
         << "the program started with the file does not have it open";
     // And this program's File/Open of it is refused, naming the file and that program.
     OpenWithFileOpen(file);

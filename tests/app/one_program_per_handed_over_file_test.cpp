@@ -85,6 +85,9 @@ TEST_F(OneProgramPerHandedOverFile, AStoppedProgramNeitherKeepsASecondStartWaiti
     // The first program: the real one, started without a file, listening.
     QProcess* first = StartProgram("first", m_runtime, {});
     ASSERT_TRUE(SomeoneListens());
+    // Stopped only once it has made its sockets: stopped while it makes one, it would keep
+    // the folder's listen claim, which the second start waits on too.
+    ASSERT_TRUE(SettledWithoutAFile(first));
     ASSERT_TRUE(Stop(first));
 
     // A second start with a file (this test's program) gives up on the stopped program and

@@ -168,7 +168,10 @@ TEST_F(TheListenerStaysReachable, AStoppedProgramWithAFullQueueKeepsItsSocket) {
     struct stat before {};
     ASSERT_EQ(lstat(socket.c_str(), &before), 0);
 
-    // The first program is stopped and its queue of waiting connections filled up.
+    // The first program is stopped and its queue of waiting connections filled up. It is
+    // stopped only once it has made its sockets: stopped while it makes one, it would keep
+    // the folder's listen claim, which the second start waits on too.
+    ASSERT_TRUE(SettledWithoutAFile(first));
     ASSERT_TRUE(Stop(first));
     std::vector<int> queued;
     int refusal = 0;
