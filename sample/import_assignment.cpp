@@ -138,17 +138,18 @@ void EndImport(CVesku1Doc& doc, CImportSession& s) {
     doc.m_pImport = nullptr;
 }
 
-// Fields that did not enter their columns as the file has them are named once the import
-// is done, so that the file can be mended.
+// Marker columns that became text traits are named once the import is done, with the
+// texts that kept them so, so that the file can be mended.
 void ShowNotice(const std::string& notice) {
     if (!notice.empty()) MessageBox(notice, CImportAssignment::kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Numbers that their columns cannot hold as they are (2.5 in an Integer column, a number at
-// or beyond the missing-value mark) would change without a word: before the document takes
-// anything the user is asked to go back to the panel (OK, also the default) or to end the
-// import (Cancel). 0 when there was nothing to ask, else what Run returns.
-int32_t AskAboutUnfitNumbers(CVesku1Doc& doc, const std::string& question) {
+// Fields of number columns that are no number ("1,5", a date) or numbers that their columns
+// cannot hold as they are (2.5 in an Integer column, a number at or beyond the missing-value
+// mark) would change without a word: before the document takes anything the user is asked
+// to go back to the panel (OK, also the default) or to end the import (Cancel). 0 when there
+// was nothing to ask, else what Run returns.
+int32_t AskAboutUnfitFields(CVesku1Doc& doc, const std::string& question) {
     if (question.empty()) return 0;
     if (MessageBox(question, CImportAssignment::kCaption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
         CImportAssignment::Cancel(doc);
@@ -300,8 +301,8 @@ int32_t CImportAssignment::Run(CVesku1Doc& doc, CImportSession& s) {
                 MessageBox(refusal, kCaption, MB_OK | MB_ICONEXCLAMATION);
                 return 1;
             }
-            const std::string unfit = UnfitNumbersQuestion(addition.unfitNumbers, s.FirstDataLine(), doc);
-            if (const int32_t asked = AskAboutUnfitNumbers(doc, unfit); asked != 0) return asked;
+            const std::string unfit = UnfitFieldsQuestion(addition.unfitFields, s.FirstDataLine(), doc);
+            if (const int32_t asked = AskAboutUnfitFields(doc, unfit); asked != 0) return asked;
         }
         const bool markerImport = s.keyMode > 0 && column[kMarkerId] >= 0;
         const bool reports = markerImport || addition.HasCodedTraits();
@@ -323,7 +324,7 @@ int32_t CImportAssignment::Run(CVesku1Doc& doc, CImportSession& s) {
         MessageBox(built.error, built.caption, MB_OK);
         return 1;
     }
-    if (const int32_t asked = AskAboutUnfitNumbers(doc, built.unfitNumbers); asked != 0) return asked;
+    if (const int32_t asked = AskAboutUnfitFields(doc, built.unfitFields); asked != 0) return asked;
     std::vector<TraitChar*> imported;
     for (int32_t order : {1, 2, 3}) {  // integer, real, then text-coded and marker traits
         for (const auto& t : built.sample->traitList) {

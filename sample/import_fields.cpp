@@ -1,5 +1,6 @@
 #include "sample/import_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -123,8 +124,54 @@ bool FieldAsNumber(std::string_view field, double& value) {
     return true;
 }
 
-// The number a file writes for a missing value: the mark of integer columns or of real ones.
-bool IsMissingMark(double d) { return d == kMissingDouble || d == static_cast<double>(kMissingFloat); }
+// A field that FieldAsNumber read as d, rounded once to single precision. Where that
+// conversion meets no float (a number too small for one), d as single precision.
+float FieldAsFloat(std::string_view field, double d) {
+    std::string trimmed = TrimImportField(field);
+    bool negative = false;
+    if (!trimmed.empty() && (trimmed[0] == '+' || trimmed[0] == '-')) {
+        negative = trimmed[0] == '-';
+        trimmed.erase(0, 1);
+    }
+    float f = 0.0f;
+    const auto result = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), f);
+    if (result.ec != std::errc() || result.ptr != trimmed.data() + trimmed.size()) return static_cast<float>(d);
+    return negative ? -f : f;
+}
+
+// Whether a number's text (as FieldAsNumber takes it) is a whole number, decided on its
+// digits: as a double, 2.0000000000000001 would be 2 and 99999998.9999999999999999 the mark.
+bool IsWholeNumberText(std::string_view field) {
+    const std::string text = TrimImportField(field);
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::string digits;
+    int64_t whole = 0;  // digits before the point
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++whole) digits += text[i];
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) digits += text[i];
+    int64_t exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        // Past the number of digits any larger exponent decides the same.
+        const int64_t cap = static_cast<int64_t>(digits.size()) + 1;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), cap);
+        if (negative) exponent = -exponent;
+    }
+    // Digit k stands for a fraction from position whole + exponent on.
+    for (int64_t k = std::max<int64_t>(whole + exponent, 0); k < static_cast<int64_t>(digits.size()); ++k)
+        if (digits[static_cast<size_t>(k)] != '0') return false;
+    return true;
+}
+
+// The number a file writes for a missing value: the mark of integer columns or of real ones,
+// written as a whole number (99999999, 1e8, 99999999.0).
+bool IsMissingMark(std::string_view field, double d) {
+    return (d == kMissingDouble || d == static_cast<double>(kMissingFloat)) && IsWholeNumberText(field);
+}
 
 }  // namespace
 
@@ -132,10 +179,11 @@ FieldNumber ReadIntegerField(std::string_view field, int32_t& value) {
     value = kMissingInt;
     double d = 0.0;
     if (!FieldAsNumber(field, d)) return FieldNumber::kNoNumber;
-    if (IsMissingMark(d)) return FieldNumber::kNumber;
-    // From the mark on a value is missing; below the 32-bit range there is none.
-    if (!(d < kMissingDouble && d > -2147483648.0)) return FieldNumber::kOutOfRange;
-    if (d != std::trunc(d)) return FieldNumber::kNotWhole;
+    if (IsMissingMark(field, d)) return FieldNumber::kNumber;
+    // From the mark on a value is missing; below the 32-bit range there is none. A number
+    // just below the mark with a fraction may come out as the mark itself: not whole.
+    if (!(d <= kMissingDouble && d > -2147483648.0)) return FieldNumber::kOutOfRange;
+    if (!IsWholeNumberText(field)) return FieldNumber::kNotWhole;
     value = static_cast<int32_t>(d);
     return FieldNumber::kNumber;
 }
@@ -144,10 +192,12 @@ FieldNumber ReadRealField(std::string_view field, float& value) {
     value = kMissingFloat;
     double d = 0.0;
     if (!FieldAsNumber(field, d)) return FieldNumber::kNoNumber;
-    if (IsMissingMark(d)) return FieldNumber::kNumber;
+    if (IsMissingMark(field, d)) return FieldNumber::kNumber;
     if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return FieldNumber::kOutOfRange;
-    // Single precision rounds a number just below the mark (99999998) up to it.
-    const float f = static_cast<float>(d);
+    // The text rounded once, straight to single precision: through a double first, a number
+    // just below the real column's limit could be rounded onto it and then up to the mark.
+    // Single precision rounds every number from that limit on (99999998 too) up to the mark.
+    const float f = FieldAsFloat(field, d);
     if (!std::isfinite(f) || IsMissing(f)) return FieldNumber::kOutOfRange;
     value = f;
     return FieldNumber::kNumber;

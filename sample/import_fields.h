@@ -61,15 +61,17 @@ double ReadImportReal(std::string_view text);
 // cannot hold as it is, must never enter the column changed: the value is then missing, and
 // the caller names the field to the user. A number a column cannot hold is one at or above
 // the missing-value mark (99999999: it would read as missing), one beyond the column's type,
-// and in an integer column one that is not whole (2.5 would read 2). The mark itself, written
-// as 99999999 or as 1e8 (the missing value of integer and of real columns), is how a file
-// says "missing": it reads as the column's missing value and is no fault.
+// and in an integer column one that is not whole (2.5 would read 2; whether it is whole is
+// read from its digits, not from its nearest double). The mark itself, written as 99999999 or
+// as 1e8 (the missing value of integer and of real columns), is how a file says "missing": it
+// reads as the column's missing value and is no fault.
 enum class FieldNumber { kNumber, kNoNumber, kOutOfRange, kNotWhole };
 // Whatever the field holds, value is what the column stores: the number, else missing.
 // Out of range: at or above the mark, or below the 32-bit range; 1e3 reads 1000.
 FieldNumber ReadIntegerField(std::string_view field, int32_t& value);
-// The number in single precision; out of range where single precision has no finite value
-// or the value is at or above the mark.
+// The number in single precision (the text rounded once, to the nearest float); out of range
+// where single precision has no finite value or the value is at or above the mark, which is
+// so for every number from kRealMissingFrom on (framework/core/missing.h).
 FieldNumber ReadRealField(std::string_view field, float& value);
 // The two by the column's type.
 inline FieldNumber ReadNumberField(std::string_view field, int32_t& value) { return ReadIntegerField(field, value); }

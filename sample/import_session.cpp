@@ -64,7 +64,7 @@ CImportSession::Result CImportSession::BuildSample(int32_t nextTraitKey) const {
         trait->m_nSlot = -1;
         sample->traitList.push_back(std::move(trait));
     }
-    result.notice = FillTraitColumns(parser, rows, nullptr, *sample, first, &result.unfitNumbers);
+    result.notice = FillTraitColumns(parser, rows, nullptr, *sample, first, &result.unfitFields);
     result.sample = std::move(sample);
     return result;
 }

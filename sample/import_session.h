@@ -87,10 +87,11 @@ public:
         std::unique_ptr<CVesku1Doc> sample;
         std::string error;
         std::string caption;
-        std::string notice;  // fields that did not enter their columns as read ("" none)
-        // Numbers that their columns cannot hold as they are: the question the import puts
-        // before the document takes the sample ("" none).
-        std::string unfitNumbers;
+        std::string notice;  // marker columns that became text traits ("" none)
+        // Fields of number columns that are no number, and numbers their columns cannot
+        // hold as they are: the question the import puts before the document takes the
+        // sample ("" none).
+        std::string unfitFields;
     };
     // The rows from the first row on become the individuals and pedigrees (pedigree-code
     // import: roles Pedigree to Proband), the work arrays are built with the pedigree mask
@@ -113,14 +114,14 @@ public:
     static std::string BuildPedigrees(CVesku1Doc& sample);
     // Gives every trait from the first one without a column a column of its store and fills
     // it from rows: row k for individual relation[k] (-1 none), or for individual k when
-    // relation is null. Marker columns are completed to genotypes. Returns the messages that
-    // name the fields stored as missing for being no number and the texts that kept a marker
-    // column from being a marker ("" none); rows[0] is line firstLine (0-based) of the file.
-    // unfitNumbers, when given, gets the question about numbers the columns cannot hold as
-    // they are (UnfitNumbersQuestion, "" none).
+    // relation is null. Marker columns are completed to genotypes. Returns the message that
+    // names the texts that kept a marker column from being a marker ("" none); rows[0] is
+    // line firstLine (0-based) of the file. unfitFields, when given, gets the question about
+    // the fields of number columns that are no number or that the columns cannot hold as
+    // they are (UnfitFieldsQuestion, "" none).
     static std::string FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
                                         const int32_t* relation, CVesku1Doc& sample, int32_t firstLine = 0,
-                                        std::string* unfitNumbers = nullptr);
+                                        std::string* unfitFields = nullptr);
 
     // ---- Import into a sample that has individuals (import_existing.cpp)
     // Index of the first data row among the lines (0-based), and the data rows.

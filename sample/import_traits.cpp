@@ -250,20 +250,16 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
     auto field = [&](const std::string& line, const TraitChar* t) {
         return TrimImportField(parser.GetField(line, t->m_nGridColumn));
     };
-    // A field that is no number is stored as missing and noted, never read as a value; an
-    // empty field is a missing value like the column's missing-value text. A number the
-    // column cannot hold as it is (2.5 in an integer column, 1e10 at or beyond the mark) is
-    // noted apart: the import asks about it before it takes anything.
+    // A field that is no number ("1,5", a date), or a number the column cannot hold as it
+    // is (2.5 in an integer column, 1e10 at or beyond the mark), is stored as missing and
+    // noted, never read as a value: the import asks about it before it takes anything. An
+    // empty field is a missing value like the column's missing-value text.
     auto note = [&](const TraitChar* t, int32_t k, int32_t target, const std::string& f, FieldNumber read) {
-        if (read == FieldNumber::kNoNumber) {
-            out.noNumbers.push_back({t->m_strName, k, target, f});
-            return;
-        }
-        out.unfitNumbers.push_back(
-            {t->m_strName, k, target, f, read == FieldNumber::kOutOfRange, read == FieldNumber::kNotWhole});
+        out.unfitFields.push_back({t->m_strName, k, target, f, read == FieldNumber::kOutOfRange,
+                                   read == FieldNumber::kNotWhole, read == FieldNumber::kNoNumber});
     };
-    // The number columns: each field as read, else missing; a field that is no number (not
-    // empty, not the column's missing text) is named.
+    // The number columns: each field as read, else missing; a field that is not such a
+    // number (not empty, not the column's missing text) is noted.
     auto fill = [&](const auto& columns, auto& data, auto missing) {
         eachRow([&](int32_t k, const std::string& line, int32_t target) {
             for (size_t i = 0; i < columns.size(); ++i) {
@@ -333,7 +329,7 @@ std::string Where(const CNotedField& f) {
 std::vector<CNotedField> Located(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {
     std::vector<CNotedField> out;
     for (const CImportFieldNote& n : notes) {
-        CNotedField f{n.column, firstLine + n.row + 1, std::string(), n.text, n.outOfRange, n.notWhole};
+        CNotedField f{n.column, firstLine + n.row + 1, std::string(), n.text, n.outOfRange, n.notWhole, n.noNumber};
         if (n.target >= 0 && static_cast<size_t>(n.target) < doc.indList.size())
             f.member = doc.indList[static_cast<size_t>(n.target)]->GetPedigreeCode() + "|" +
                        doc.indList[static_cast<size_t>(n.target)]->GetIndividualCode();
@@ -356,28 +352,51 @@ std::string NoNumberMessage(const std::vector<CNotedField>& fields) {
            });
 }
 
-std::string UnfitNumbersQuestion(const std::vector<CNotedField>& fields) {
-    if (fields.empty()) return std::string();
-    const bool notWhole = std::any_of(fields.begin(), fields.end(), [](const CNotedField& f) { return f.notWhole; });
-    const bool outOfRange = std::any_of(fields.begin(), fields.end(), [](const CNotedField& f) { return f.outOfRange; });
-    std::string why;
-    if (notWhole) why += "An Integer column holds whole numbers only. ";
-    if (outOfRange)
-        why += "From " + std::to_string(kMissingInt) +
-               " on a number reads as a missing value: such a number, or one beyond what its column holds, is "
-               "out of range. ";
-    return "These numbers do not fit their columns; nothing has been imported (" + std::to_string(fields.size()) +
-           "):" + ListFields(fields, [](const CNotedField& f) {
-               return "Column <" + f.column + ">, " + Where(f) +
-                      (f.notWhole ? " is not a whole number" : f.outOfRange ? " is out of range" : "");
-           }) +
-           "\r\n\r\n" + why +
-           "OK goes back to the panel: make such a column Real, skip it (Miss Column), or give it that text as its "
-           "Missing Value. Cancel ends the import.";
+namespace {
+
+// A number from this one on reads as a missing value in a column of the type: the mark in an
+// integer column; in a real column the lower number that single precision rounds up to it.
+std::string MissingFrom(int32_t columnType) {
+    if (columnType == TraitChar::kReal) return std::to_string(static_cast<int64_t>(kRealMissingFrom));
+    return std::to_string(kMissingInt);
 }
 
-std::string UnfitNumbersQuestion(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {
-    return UnfitNumbersQuestion(Located(notes, firstLine, doc));
+}  // namespace
+
+std::string UnfitFieldsQuestion(const std::vector<CNotedField>& fields) {
+    if (fields.empty()) return std::string();
+    auto any = [&](auto&& is) { return std::any_of(fields.begin(), fields.end(), is); };
+    const bool notWhole = any([](const CNotedField& f) { return f.notWhole; });
+    const bool outOfRange = any([](const CNotedField& f) { return f.outOfRange; });
+    const bool noNumber = any([](const CNotedField& f) { return f.noNumber; });
+    // What takes such a field: a fraction a Real column; a number beyond the mark no number
+    // column (a Real one ends below an Integer one), and a text none either: a Text column
+    // takes both as they are, or the column is left out or that text made its missing value.
+    const std::string elsewhere =
+        "make such a column Text, skip it (Miss Column), or give it that text as its Missing Value.";
+    std::string why;
+    if (notWhole) why += "\r\nAn Integer column holds whole numbers only: make such a column Real.";
+    if (outOfRange) {
+        // The limits of both number types: a Real column ends below an Integer one.
+        why += "\r\nFrom " + MissingFrom(TraitChar::kInteger) +
+               " on a number reads as a missing value in an Integer column, from " + MissingFrom(TraitChar::kReal) +
+               " on in a Real column (single precision rounds it up to the mark): such a number, or one beyond what "
+               "its column holds, is out of range; " +
+               elsewhere;
+    }
+    if (noNumber) why += "\r\nA field that is not a number fits no number column: " + elsewhere;
+    return "These fields do not fit their columns; nothing has been imported (" + std::to_string(fields.size()) +
+           "):" + ListFields(fields, [](const CNotedField& f) {
+               return "Column <" + f.column + ">, " + Where(f) +
+                      (f.notWhole     ? " is not a whole number"
+                       : f.outOfRange ? " is out of range"
+                                      : " is not a number");
+           }) +
+           "\r\n" + why + "\r\nOK goes back to the panel; Cancel ends the import.";
+}
+
+std::string UnfitFieldsQuestion(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {
+    return UnfitFieldsQuestion(Located(notes, firstLine, doc));
 }
 
 std::string NotMarkerMessage(const std::vector<CNotedField>& fields) {
@@ -416,10 +435,6 @@ std::string TextTraitMessage(const std::string& trait, const std::vector<CNotedF
            std::to_string(texts.size()) + "):" + ListFields(texts, Where);
 }
 
-std::string NoNumberMessage(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {
-    return NoNumberMessage(Located(notes, firstLine, doc));
-}
-
 std::string NotMarkerMessage(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc) {
     return NotMarkerMessage(Located(notes, firstLine, doc));
 }
@@ -444,7 +459,7 @@ void AdoptTraits(CVesku1Doc& doc, CTraitAddition& a) {
 
 std::string CImportSession::FillTraitColumns(const MyStrAction& parser, const std::vector<std::string>& rows,
                                              const int32_t* relation, CVesku1Doc& sample, int32_t firstLine,
-                                             std::string* unfitNumbers) {
+                                             std::string* unfitFields) {
     auto& traitList = sample.traitList;
     auto firstNew = std::find_if(traitList.begin(), traitList.end(),
                                  [](const std::unique_ptr<TraitChar>& t) { return t->m_nSlot == -1; });
@@ -461,15 +476,12 @@ std::string CImportSession::FillTraitColumns(const MyStrAction& parser, const st
         return std::string();
     }
     AdoptTraits(sample, addition);
-    if (unfitNumbers != nullptr) *unfitNumbers = UnfitNumbersQuestion(addition.unfitNumbers, firstLine, sample);
+    if (unfitFields != nullptr) *unfitFields = UnfitFieldsQuestion(addition.unfitFields, firstLine, sample);
     return FieldNotices(addition, firstLine, sample);
 }
 
 std::string FieldNotices(const CTraitAddition& addition, int32_t firstLine, const CVesku1Doc& doc) {
-    const std::string numbers = NoNumberMessage(addition.noNumbers, firstLine, doc);
-    const std::string markers = NotMarkerMessage(addition.notGenotypes, firstLine, doc);
-    if (numbers.empty() || markers.empty()) return numbers + markers;
-    return numbers + "\r\n\r\n" + markers;
+    return NotMarkerMessage(addition.notGenotypes, firstLine, doc);
 }
 
 }  // namespace orv

@@ -17,9 +17,9 @@ class CVesku1Doc;
 class TraitChar;
 
 // A field that did not enter its column as the file has it: a text of an integer or real
-// column that is no number, stored as missing; a number the column cannot hold as it is
-// (at or beyond the missing-value mark, beyond its type, or not whole in an integer column); or a
-// genotype text that kept a marker column from being a marker.
+// column that is no number; a number the column cannot hold as it is (at or beyond the
+// missing-value mark, beyond its type, or not whole in an integer column); or a genotype
+// text that kept a marker column from being a marker.
 struct CImportFieldNote {
     std::string column;      // the trait's name
     int32_t row = 0;         // index among the rows handed to the fill
@@ -27,6 +27,7 @@ struct CImportFieldNote {
     std::string text;        // the field, trimmed
     bool outOfRange = false; // a number beyond the column's range
     bool notWhole = false;   // a number with a fraction in an integer column
+    bool noNumber = false;   // a text of a number column that is no number
 };
 
 struct CTraitAddition {
@@ -36,10 +37,10 @@ struct CTraitAddition {
     std::vector<std::pair<int32_t, std::unique_ptr<float[]>>> realColumns;
     std::vector<std::pair<int32_t, std::unique_ptr<int32_t[]>>> textColumns;
     int32_t nextTraitKey = 1;
-    std::vector<CImportFieldNote> noNumbers;     // stored as missing
-    // Numbers their columns cannot hold as they are (out of range, or not whole): stored as
+    // Fields of number columns that are no number, and numbers their columns cannot hold
+    // as they are (out of range, or not whole), in the order they were read: stored as
     // missing here, but an import asks about them before the document takes anything.
-    std::vector<CImportFieldNote> unfitNumbers;
+    std::vector<CImportFieldNote> unfitFields;
     std::vector<CImportFieldNote> notGenotypes;  // kept their column from being a marker
 
     // Whether a text-coded or marker trait is among the new ones.
@@ -62,7 +63,6 @@ std::string FillNewColumns(const MyStrAction& parser, const std::vector<std::str
 // the pedigree and individual codes of doc's individual at the note's target. Past a number
 // of lines the rest is only counted.
 inline constexpr int32_t kListedFieldNotes = 20;
-std::string NoNumberMessage(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc);
 std::string NotMarkerMessage(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc);
 // The same texts with the line and member of each note given by the caller.
 struct CNotedField {
@@ -72,7 +72,10 @@ struct CNotedField {
     std::string text;
     bool outOfRange = false;
     bool notWhole = false;
+    bool noNumber = false;
 };
+// Where no panel is there to go back to (Edit/Add Trait/From Text File), the fields of a
+// number column that are no number or out of range are named once the trait is added.
 std::string NoNumberMessage(const std::vector<CNotedField>& fields);
 std::string NotMarkerMessage(const std::vector<CNotedField>& fields);
 // Two columns of one allele each whose texts are no allele names (empty beside an allele of
@@ -81,12 +84,14 @@ std::string NotAllelesMessage(const std::string& first, const std::string& secon
                               const std::vector<CNotedField>& fields);
 // A column of numbers that texts made a text trait: the texts, named ("" none).
 std::string TextTraitMessage(const std::string& trait, const std::vector<CNotedField>& texts);
-// The question put before an import takes anything when numbers do not fit their columns:
-// each field named as out of range or not a whole number, then the way back to the panel
-// (OK) or out of the import (Cancel). "" when there is none.
-std::string UnfitNumbersQuestion(const std::vector<CNotedField>& fields);
-std::string UnfitNumbersQuestion(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc);
-// Both messages of an addition, one after the other ("" when there is nothing to name).
+// The question put before an import takes anything when fields do not fit their number
+// columns: each field named as not a whole number, out of range or not a number; then, for
+// each kind named, why and what takes such a field (for an out-of-range number the limit of
+// each number type); then the way back to the panel (OK) or out of the import (Cancel). ""
+// when there is none.
+std::string UnfitFieldsQuestion(const std::vector<CNotedField>& fields);
+std::string UnfitFieldsQuestion(const std::vector<CImportFieldNote>& notes, int32_t firstLine, const CVesku1Doc& doc);
+// What an addition names once it is made: the marker columns that became text traits ("" none).
 std::string FieldNotices(const CTraitAddition& addition, int32_t firstLine, const CVesku1Doc& doc);
 
 // Puts the planned columns into doc's stores, raises its column counts, appends the owned

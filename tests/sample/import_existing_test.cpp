@@ -9,6 +9,7 @@
 #include "framework/core/msgbox.h"
 #include "import_kit.h"
 #include "sample/trait_addition.h"
+#include "tests/sample/unfit_fields_texts.h"
 
 namespace orv {
 namespace {
@@ -165,21 +166,40 @@ TEST(ImportExisting, ValuesPerStoreAndSavedSampleHoldsThem) {
         "A\t3\t-\t-\tblue\n"
         "A\t4\t\t\t\n"
         "A\t5\t-12\t-1e2\tred\n";
-    auto s = StartImport(doc, text);
-    for (int c = 2; c <= 4; ++c) s->missing[static_cast<size_t>(c)] = " - ";
-    s->types[2] = TraitChar::kInteger;
-    s->types[3] = TraitChar::kReal;
-    s->types[4] = TraitChar::kText;
+    auto start = [&](const std::string& table) {
+        auto s = StartImport(doc, table);
+        for (int c = 2; c <= 4; ++c) s->missing[static_cast<size_t>(c)] = " - ";
+        s->types[2] = TraitChar::kInteger;
+        s->types[3] = TraitChar::kReal;
+        s->types[4] = TraitChar::kText;
+        return s;
+    };
     MessageBoxRecorder boxes;
+    {
+        // Texts that are no number are named before anything is added; OK goes back.
+        auto s = start(text);
+        EXPECT_EQ(CImportAssignment::Run(doc, *s), 1);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{unfittext::Heading(2) +
+                                                          "Column <Count>, string 3, individual A|2: \"abc\" is not a "
+                                                          "number\r\n"
+                                                          "Column <Level>, string 3, individual A|2: \"xyz\" is not a "
+                                                          "number\r\n" +
+                                                          unfittext::kNoNumberWhy + unfittext::kWayBack});
+        EXPECT_EQ(TraitNames(doc), (std::vector<std::string>{"ID"}));
+        EXPECT_FALSE(doc.IsModified());
+        CImportAssignment::Cancel(doc);
+    }
+    // The file mended: both made the missing text.
+    std::string mended = text;
+    mended.replace(mended.find("abc\txyz"), 7, "-\t-");
+    auto s = start(mended);
+    boxes.Clear();
     EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+    EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(TraitNames(doc), (std::vector<std::string>{"ID", "Count", "Level", "Colour"}));
-    // Texts that are no number are missing, and named; an empty field is missing too.
+    // The missing text and an empty field are missing.
     const std::vector<std::string> count = {"", "", "1", "", "", "", "-12", "", "", "", "", "", ""};
     const std::vector<std::string> level = {"", "", "  2.5000", "", "", "", "-100.0000", "", "", "", "", "", ""};
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
-                                 "These fields of number columns are not numbers and are stored as missing (2):\r\n"
-                                 "Column <Count>, string 3, individual A|2: \"abc\"\r\n"
-                                 "Column <Level>, string 3, individual A|2: \"xyz\""});
     const std::vector<std::string> colour = {"", "", "red", "", "blue", "", "red", "", "", "", "", "", ""};
     EXPECT_EQ(Values(doc, "Count"), count);
     EXPECT_EQ(Values(doc, "Level"), level);
@@ -212,20 +232,25 @@ TEST(ImportExisting, PastTwentyFieldsThatAreNoNumberTheRestIsCounted) {
     auto s = StartImport(doc, text);
     s->types[2] = s->types[3] = TraitChar::kInteger;
     MessageBoxRecorder boxes;
-    EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+    EXPECT_EQ(CImportAssignment::Run(doc, *s), 1);
     ASSERT_EQ(boxes.Texts().size(), 1u);
     const std::string message = boxes.Texts()[0];
-    EXPECT_EQ(message.rfind("These fields of number columns are not numbers and are stored as missing (26):\r\n"
-                            "Column <A>, string 2, individual |S1: \"n/a\"\r\n",
-                            0),
+    EXPECT_EQ(message.rfind(unfittext::Heading(26) + "Column <A>, string 2, individual |S1: \"n/a\" is not a number\r\n", 0),
               0u)
         << message;
     size_t lines = 0;
     for (size_t at = message.find("\r\nColumn <"); at != std::string::npos; at = message.find("\r\nColumn <", at + 1))
         ++lines;
     EXPECT_EQ(lines, 20u);
-    EXPECT_NE(message.find("\r\nColumn <B>, string 11, individual A|8: \"n/a\"\r\n... and 6 more."), std::string::npos)
-        << message;
+    const std::string end = "\r\nColumn <B>, string 11, individual A|8: \"n/a\" is not a number\r\n... and 6 more.\r\n" +
+                            unfittext::kNoNumberWhy + unfittext::kWayBack;
+    EXPECT_EQ(message.substr(message.size() - std::min(message.size(), end.size())), end) << message;
+    EXPECT_EQ(TraitNames(doc), (std::vector<std::string>{"ID"}));
+    // Back at the panel, "n/a" made the missing value of both columns.
+    s->missing[2] = s->missing[3] = "n/a";
+    boxes.Clear();
+    EXPECT_EQ(CImportAssignment::Run(doc, *s), 0);
+    EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(Values(doc, "A"), std::vector<std::string>(13, ""));
 }
 

@@ -190,7 +190,8 @@ TEST(ImportLineParser, NumberFieldsAreReadWhole) {
         {"1e39", kOutOfRange, 0, kOutOfRange, 0.0f},
         {"1e400", kOutOfRange, 0, kOutOfRange, 0.0f},
         {"-1e400", kOutOfRange, 0, kOutOfRange, 0.0f},
-        {"1e-400", kNumber, 0, kNumber, 0.0f},
+        // A fraction too small for a double is still a fraction: no whole number (it is not 0).
+        {"1e-400", kNotWhole, 0, kNumber, 0.0f},
         {"abc", kNoNumber, 0, kNoNumber, 0.0f},
         {"12abc", kNoNumber, 0, kNoNumber, 0.0f},
         {"1,5", kNoNumber, 0, kNoNumber, 0.0f},

@@ -18,6 +18,7 @@
 #include "sample/import_reader.h"
 #include "sample/vesku1doc.h"
 #include "tests/common/test_files.h"
+#include "tests/sample/unfit_fields_texts.h"
 
 namespace orv {
 namespace {
@@ -87,22 +88,38 @@ TEST(PedigreeBuild, SingleIndividualsThenPedigreesWithTraitColumns) {
         "A\t1\t\t\t1\t1\t15\t11\tred\n"
         "A\t2\t\t\t2\t1\t16\t12\tred\n"
         "A\t3\t1\t2\t1\t1\t17\t13\tred\n";
-    auto im = std::make_unique<Import>();
+    auto start = [](const std::string& table) {
+        auto im = std::make_unique<Import>();
+        EXPECT_TRUE(BeginImport(im->doc, im->session, importtest::WriteFixture("family.txt", table)));
+        CImportAssignment& a = im->assignment;
+        a.Init(im->doc, im->session);
+        a.SetNamesLine(im->session, 1);
+        a.SetFirstRow(im->session, 2);
+        im->session.types[6] = TraitChar::kInteger;  // the user's choices over the proposed text types
+        im->session.types[7] = TraitChar::kReal;
+        im->session.missing[6] = " - ";  // trimmed when the trait is made
+        return im;
+    };
     MessageBoxRecorder boxes;
-    ASSERT_TRUE(BeginImport(im->doc, im->session, importtest::WriteFixture("family.txt", text)));
-    CImportAssignment& a = im->assignment;
-    a.Init(im->doc, im->session);
-    a.SetNamesLine(im->session, 1);
-    a.SetFirstRow(im->session, 2);
-    im->session.types[6] = TraitChar::kInteger;  // the user's choices over the proposed text types
-    im->session.types[7] = TraitChar::kReal;
-    im->session.missing[6] = " - ";  // trimmed when the trait is made
-    ASSERT_EQ(a.Run(im->doc, im->session), 0);
-    // The texts that are no number are named once the sample is made.
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
-                                 "These fields of number columns are not numbers and are stored as missing (2):\r\n"
-                                 "Column <Count>, string 4, individual A|1: \"abc\"\r\n"
-                                 "Column <Level>, string 3, individual |S2: \"x\""});
+    auto asked = start(text);
+    ASSERT_EQ(asked->assignment.Run(asked->doc, asked->session), 1);
+    // The texts that are no number are named before the sample is made; OK goes back.
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{unfittext::Heading(2) +
+                                                      "Column <Count>, string 4, individual A|1: \"abc\" is not a number\r\n"
+                                                      "Column <Level>, string 3, individual |S2: \"x\" is not a number\r\n" +
+                                                      unfittext::kNoNumberWhy + unfittext::kWayBack});
+    EXPECT_TRUE(asked->doc.indList.empty());
+    EXPECT_TRUE(asked->doc.traitList.empty());
+    EXPECT_EQ(asked->doc.m_pImport, &asked->session);
+
+    // The file mended ("abc" made the missing text "-"), "x" given as Level's missing value.
+    std::string mended = text;
+    mended.replace(mended.find("abc"), 3, "-");
+    auto im = start(mended);
+    im->session.missing[7] = "x";
+    boxes.Clear();
+    ASSERT_EQ(im->assignment.Run(im->doc, im->session), 0);
+    EXPECT_TRUE(boxes.Texts().empty());
     const CVesku1Doc& doc = im->doc;
 
     ExpectIndividuals(doc, {{0, 1, 0, 0, 2, 1}, {0, 2, 0, 0, 1, 0},  // single individuals
@@ -130,8 +147,8 @@ TEST(PedigreeBuild, SingleIndividualsThenPedigreesWithTraitColumns) {
     EXPECT_EQ(doc.m_pImport, nullptr);
     EXPECT_TRUE(im->session.lines.empty());
 
-    // Trait columns: integer "1.0" reads 1; letters, an empty field and the missing-value
-    // text give the missing value.
+    // Trait columns: integer "1.0" reads 1; an empty field and the missing-value text give
+    // the missing value.
     const TraitChar& count = Trait(doc, "Count");
     const TraitChar& level = Trait(doc, "Level");
     const TraitChar& colour = Trait(doc, "Colour");

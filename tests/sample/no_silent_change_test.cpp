@@ -18,6 +18,7 @@
 #include "framework/core/msgbox.h"
 #include "import_kit.h"
 #include "sample/import_fields.h"
+#include "tests/sample/unfit_fields_texts.h"
 
 namespace orv {
 namespace {
@@ -25,15 +26,11 @@ namespace {
 using importtest::MakeKeyedFamilies;
 using importtest::StartImport;
 using importtest::WriteFixture;
+using unfittext::kNoNumberWhy;
+using unfittext::kNotWholeWhy;
+using unfittext::kOutOfRangeWhy;
+using unfittext::kWayBack;
 
-// The closing sentences of the question, by what it names.
-const std::string kNotWholeWhy = "An Integer column holds whole numbers only. ";
-const std::string kOutOfRangeWhy =
-    "From 99999999 on a number reads as a missing value: such a number, or one beyond what its column holds, is out "
-    "of range. ";
-const std::string kWayBack =
-    "OK goes back to the panel: make such a column Real, skip it (Miss Column), or give it that text as its Missing "
-    "Value. Cancel ends the import.";
 
 // ---------------------------------------------------------------------------------------
 // One field read: the value the column stores, and whether it is named (worked out by hand).
@@ -76,6 +73,29 @@ TEST(NoImportChangesAValueSilently, EachFieldIsANumberTheColumnHoldsOrIsNamed) {
         {"-123456789", kNumber, -123456789, kNumber, -123456792.0f},
         {"-3000000000", kOutOfRange, kMissingInt, kNumber, -3.0e9f},
         {"abc", kNoNumber, kMissingInt, kNoNumber, kMissingFloat},
+        // The limit of a Real column: single precision holds 99999992 and then the mark, so
+        // from halfway (99999996) on a number rounds up to the mark; below it, down to 99999992.
+        {"99999996", kNumber, 99999996, kOutOfRange, kMissingFloat},
+        {"99999995.9", kNotWhole, kMissingInt, kNumber, kSingle99999990},
+        // Read from the text, not from its nearest double (which is 99999996 here, and 2, and
+        // the mark): below the limit, a fraction, and no mark.
+        {"99999995.99999999999999999", kNotWhole, kMissingInt, kNumber, kSingle99999990},
+        {"2.0000000000000001", kNotWhole, kMissingInt, kNumber, 2.0f},
+        {"99999998.99999999999999999", kNotWhole, kMissingInt, kOutOfRange, kMissingFloat},
+        // Whole numbers written with a point or an exponent.
+        {"1.5e1", kNumber, 15, kNumber, 15.0f},
+        {"150e-1", kNumber, 15, kNumber, 15.0f},
+        {"1.55e1", kNotWhole, kMissingInt, kNumber, 15.5f},
+        {"99999999.000", kNumber, kMissingInt, kNumber, kMissingFloat},
+        {"9999999900e-2", kNumber, kMissingInt, kNumber, kMissingFloat},
+        // Texts that are no number, whatever a C library would make of them.
+        {"1,5", kNoNumber, kMissingInt, kNoNumber, kMissingFloat},
+        {"0x10", kNoNumber, kMissingInt, kNoNumber, kMissingFloat},
+        {"inf", kNoNumber, kMissingInt, kNoNumber, kMissingFloat},
+        {"nan", kNoNumber, kMissingInt, kNoNumber, kMissingFloat},
+        {"1_000", kNoNumber, kMissingInt, kNoNumber, kMissingFloat},
+        {"1d3", kNoNumber, kMissingInt, kNoNumber, kMissingFloat},
+        {"2023-03-12", kNoNumber, kMissingInt, kNoNumber, kMissingFloat},
     };
     for (const auto& c : cases) {
         int32_t i = -99;
@@ -165,33 +185,42 @@ const UnfitCase kNewSampleCases[] = {
     {"a column proposed as Integer holds 2.5 on line 31 and 12.75 on line 36",
      {{31, "2.5"}, {36, "12.75"}},
      {},
-     "These numbers do not fit their columns; nothing has been imported (2):\r\n"
+     "These fields do not fit their columns; nothing has been imported (2):\r\n"
      "Column <Count>, string 31, individual P3|10: \"2.5\" is not a whole number\r\n"
-     "Column <Count>, string 36, individual P4|5: \"12.75\" is not a whole number\r\n\r\n" +
+     "Column <Count>, string 36, individual P4|5: \"12.75\" is not a whole number\r\n" +
          kNotWholeWhy + kWayBack},
     {"a Real column holds numbers beyond the mark, and the mark itself twice",
      {},
      {{12, "123456789"}, {15, "99999999"}, {16, "1e8"}, {20, "1e10"}, {40, "6.02e23"}},
-     "These numbers do not fit their columns; nothing has been imported (3):\r\n"
+     "These fields do not fit their columns; nothing has been imported (3):\r\n"
      "Column <Size>, string 12, individual P2|1: \"123456789\" is out of range\r\n"
      "Column <Size>, string 20, individual P2|9: \"1e10\" is out of range\r\n"
-     "Column <Size>, string 40, individual P4|9: \"6.02e23\" is out of range\r\n\r\n" +
+     "Column <Size>, string 40, individual P4|9: \"6.02e23\" is out of range\r\n" +
          kOutOfRangeWhy + kWayBack},
     {"an Integer column holds numbers beyond the mark, and the mark itself twice",
      {{17, "99999999"}, {18, "1e8"}, {25, "1e9"}, {33, "2147483647"}, {41, "1234567890"}},
      {},
-     "These numbers do not fit their columns; nothing has been imported (3):\r\n"
+     "These fields do not fit their columns; nothing has been imported (3):\r\n"
      "Column <Count>, string 25, individual P3|4: \"1e9\" is out of range\r\n"
      "Column <Count>, string 33, individual P4|2: \"2147483647\" is out of range\r\n"
-     "Column <Count>, string 41, individual P4|10: \"1234567890\" is out of range\r\n\r\n" +
+     "Column <Count>, string 41, individual P4|10: \"1234567890\" is out of range\r\n" +
          kOutOfRangeWhy + kWayBack},
     {"both at once: the integer column's fields first",
      {{31, "2.5"}},
      {{20, "1e10"}},
-     "These numbers do not fit their columns; nothing has been imported (2):\r\n"
+     "These fields do not fit their columns; nothing has been imported (2):\r\n"
      "Column <Count>, string 31, individual P3|10: \"2.5\" is not a whole number\r\n"
-     "Column <Size>, string 20, individual P2|9: \"1e10\" is out of range\r\n\r\n" +
+     "Column <Size>, string 20, individual P2|9: \"1e10\" is out of range\r\n" +
          kNotWholeWhy + kOutOfRangeWhy + kWayBack},
+    {"every kind at once, a date and a decimal comma among them; each kind says what takes it",
+     {{31, "2.5"}, {33, "2023-03-12"}},
+     {{20, "99999998"}, {25, "1,5"}},
+     unfittext::Heading(4) +
+         "Column <Count>, string 31, individual P3|10: \"2.5\" is not a whole number\r\n"
+         "Column <Count>, string 33, individual P4|2: \"2023-03-12\" is not a number\r\n"
+         "Column <Size>, string 20, individual P2|9: \"99999998\" is out of range\r\n"
+         "Column <Size>, string 25, individual P3|4: \"1,5\" is not a number\r\n" +
+         kNotWholeWhy + kOutOfRangeWhy + kNoNumberWhy + kWayBack},
 };
 
 TEST(NoImportChangesAValueSilently, ANewSampleAsksFirstAndOkGoesBackToThePanel) {
@@ -282,10 +311,10 @@ TEST(NoImportChangesAValueSilently, AnImportIntoASampleAsksBeforeItAddsATrait) {
         ASSERT_EQ(s->types[count], TraitChar::kInteger);
         ASSERT_EQ(s->types[size], TraitChar::kReal);
         const std::string question =
-            "These numbers do not fit their columns; nothing has been imported (2):\r\n"
+            "These fields do not fit their columns; nothing has been imported (2):\r\n"
             "Column <Count>, string 12, individual B|b1: \"2.5\" is not a whole number\r\n"
-            "Column <Size>, string 14, individual B|b3: \"1e10\" is out of range\r\n\r\n" +
-            kNotWholeWhy + kOutOfRangeWhy + kWayBack;
+            "Column <Size>, string 14, individual B|b3: \"1e10\" is out of range\r\n" +
+         kNotWholeWhy + kOutOfRangeWhy + kWayBack;
         MessageBoxRecorder boxes;
         boxes.Answer(IDOK);
         EXPECT_EQ(CImportAssignment::Run(doc, *s), 1);
@@ -320,9 +349,9 @@ TEST(NoImportChangesAValueSilently, CancelAtTheQuestionAddsNothingToASample) {
     boxes.Answer(IDCANCEL);
     EXPECT_EQ(CImportAssignment::Run(doc, *s), CImportAssignment::kCancelled);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
-                                 "These numbers do not fit their columns; nothing has been imported (1):\r\n"
-                                 "Column <Count>, string 13, individual B|b2: \"2147483647\" is out of range\r\n\r\n" +
-                                 kOutOfRangeWhy + kWayBack});
+                                 "These fields do not fit their columns; nothing has been imported (1):\r\n"
+                                 "Column <Count>, string 13, individual B|b2: \"2147483647\" is out of range\r\n" +
+         kOutOfRangeWhy + kWayBack});
     ASSERT_EQ(doc.traitList.size(), 1u);
     EXPECT_EQ(doc.m_nIntColumns + doc.m_nRealColumns, 0);
     EXPECT_FALSE(doc.IsModified());
@@ -382,11 +411,11 @@ TEST(NoImportChangesAValueSilently, ADbaseFileAsksFirst) {
         ASSERT_EQ(s.types[6], TraitChar::kInteger);
         ASSERT_EQ(s.types[7], TraitChar::kReal);
         const std::string question =
-            "These numbers do not fit their columns; nothing has been imported (3):\r\n"
+            "These fields do not fit their columns; nothing has been imported (3):\r\n"
             "Column <V>, string 31, individual P4|1: \"2.675\" is not a whole number\r\n"
             "Column <V>, string 36, individual P4|6: \"-3.5\" is not a whole number\r\n"
-            "Column <W>, string 38, individual P4|8: \"123456789\" is out of range\r\n\r\n" +
-            kNotWholeWhy + kOutOfRangeWhy + kWayBack;
+            "Column <W>, string 38, individual P4|8: \"123456789\" is out of range\r\n" +
+         kNotWholeWhy + kOutOfRangeWhy + kWayBack;
         MessageBoxRecorder boxes;
         boxes.Answer(answer);
         EXPECT_EQ(CImportAssignment::Run(doc, s), answer == IDOK ? 1 : CImportAssignment::kCancelled);
@@ -411,6 +440,227 @@ TEST(NoImportChangesAValueSilently, ADbaseFileAsksFirst) {
         EXPECT_EQ(w[37], kMissingFloat);
         EXPECT_EQ(w[36], 37.5f);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Each kind of field in each kind of number column, through each route to the panel: a
+// field the column holds comes in as it is without a word; any other is named before the
+// import, OK goes back to the panel and Cancel imports nothing; and each remedy the question
+// gives for it (Real for a fraction; Text, Miss Column or the text as the Missing Value for a
+// number beyond the column's limit or a field that is no number) brings it in as the file
+// has it, or as missing where that was asked for.
+
+enum class Kind { kFits, kNotWhole, kOutOfRange, kNoNumber };
+
+struct FieldCase {
+    const char* field;
+    Kind inInteger;
+    int32_t integer;  // stored when it fits an Integer column
+    Kind inReal;
+    float real;       // stored when it fits a Real column
+};
+// The limits worked out by hand: an Integer column holds up to 99999998; single precision
+// holds 99999992 and then only the mark 1e8, halfway between being 99999996.
+const FieldCase kFieldCases[] = {
+    {"2.5", Kind::kNotWhole, 0, Kind::kFits, 2.5f},
+    {"1234567890", Kind::kOutOfRange, 0, Kind::kOutOfRange, 0},
+    {"99999998", Kind::kFits, 99999998, Kind::kOutOfRange, 0},
+    {"99999996", Kind::kFits, 99999996, Kind::kOutOfRange, 0},
+    {"99999992", Kind::kFits, 99999992, Kind::kFits, 99999992.0f},
+    {"1,5", Kind::kNoNumber, 0, Kind::kNoNumber, 0},
+    {"0x10", Kind::kNoNumber, 0, Kind::kNoNumber, 0},
+    {"inf", Kind::kNoNumber, 0, Kind::kNoNumber, 0},
+    {"nan", Kind::kNoNumber, 0, Kind::kNoNumber, 0},
+    {"1_000", Kind::kNoNumber, 0, Kind::kNoNumber, 0},
+    {"1d3", Kind::kNoNumber, 0, Kind::kNoNumber, 0},
+    {"2023-03-12", Kind::kNoNumber, 0, Kind::kNoNumber, 0},
+};
+
+// A way to the panel: a new sample from a tab-separated or a fixed-width file, or a sample
+// with individuals (by codes). The field stands in the column given, on one line, for one member.
+struct Route {
+    const char* name;
+    int line;            // the field's line
+    std::string member;  // its individual
+    size_t index;        // that individual's place in the list
+    size_t countColumn, sizeColumn;
+    bool newSample;
+};
+const Route kRoutes[] = {
+    {"new sample, tabs", 31, "P3|10", 29, kCount, kSize, true},
+    {"new sample, fixed width", 31, "P3|10", 29, kCount, kSize, true},
+    {"sample with individuals", 12, "B|b1", 10, 2, 3, false},
+};
+
+// The document and the panel's session of the route, with text put into the column (Count
+// or Size) on the route's line.
+std::unique_ptr<CImportSession> BeginRoute(const Route& route, CVesku1Doc& doc, bool count, const std::string& text) {
+    const Fields put = {{route.line, text}};
+    if (!route.newSample) {
+        importtest::MakeKeyedFamilies(doc);
+        doc.SetModifiedFlag(false);
+        auto s = StartImport(doc, ExistingTable(doc, count ? put : Fields{}, count ? Fields{} : put, false));
+        EXPECT_EQ(s->types[route.countColumn], TraitChar::kInteger);
+        EXPECT_EQ(s->types[route.sizeColumn], TraitChar::kReal);
+        return s;
+    }
+    const bool fixed = std::string(route.name).find("fixed") != std::string::npos;
+    return BeginNewSample(doc, TableText(FamilyTable(count ? put : Fields{}, count ? Fields{} : put), fixed), fixed);
+}
+
+// Nothing of the file in the document: the new sample empty, the sample with individuals
+// without a trait more.
+void ExpectNothingTaken(const Route& route, const CVesku1Doc& doc) {
+    if (route.newSample) {
+        ExpectNothingImported(doc);
+        return;
+    }
+    EXPECT_EQ(doc.traitList.size(), 1u);
+    EXPECT_EQ(doc.m_nIntColumns + doc.m_nRealColumns, 0);
+    EXPECT_FALSE(doc.IsModified());
+}
+
+const TraitChar* FindTrait(const CVesku1Doc& doc, const std::string& name) {
+    for (const auto& t : doc.traitList)
+        if (t->m_strName == name) return t.get();
+    return nullptr;
+}
+
+TEST(NoImportChangesAValueSilently, EachKindOfFieldInEachNumberColumnIsAskedAboutAndEachRemedyTakesIt) {
+    for (const Route& route : kRoutes) {
+        for (const FieldCase& c : kFieldCases) {
+            for (bool count : {true, false}) {
+                SCOPED_TRACE(std::string(route.name) + ", \"" + c.field + "\" in " + (count ? "Count" : "Size"));
+                const std::string column = count ? "Count" : "Size";
+                const size_t at = count ? route.countColumn : route.sizeColumn;
+                const Kind kind = count ? c.inInteger : c.inReal;
+                MessageBoxRecorder boxes;
+                if (kind == Kind::kFits) {
+                    CVesku1Doc doc;
+                    auto s = BeginRoute(route, doc, count, c.field);
+                    ASSERT_EQ(CImportAssignment::Run(doc, *s), 0);
+                    EXPECT_TRUE(boxes.Texts().empty());
+                    const TraitChar* t = FindTrait(doc, column);
+                    ASSERT_NE(t, nullptr);
+                    if (count) {
+                        EXPECT_EQ(doc.pmas[static_cast<size_t>(t->m_nSlot)][route.index], c.integer);
+                    } else {
+                        EXPECT_EQ(doc.pxmas[static_cast<size_t>(t->m_nSlot)][route.index], c.real);
+                    }
+                    continue;
+                }
+                const std::string question =
+                    unfittext::Heading(1) + "Column <" + column + ">, string " + std::to_string(route.line) +
+                    ", individual " + route.member + ": \"" + c.field + "\" is " +
+                    (kind == Kind::kNotWhole     ? "not a whole number"
+                     : kind == Kind::kOutOfRange ? "out of range"
+                                                 : "not a number") +
+                    "\r\n" +
+                    (kind == Kind::kNotWhole     ? kNotWholeWhy
+                     : kind == Kind::kOutOfRange ? kOutOfRangeWhy
+                                                 : kNoNumberWhy) +
+                    kWayBack;
+                {
+                    // OK: back at the panel with nothing taken; Cancel then ends the import.
+                    CVesku1Doc doc;
+                    auto s = BeginRoute(route, doc, count, c.field);
+                    boxes.Answer(IDOK);
+                    EXPECT_EQ(CImportAssignment::Run(doc, *s), 1);
+                    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{question});
+                    ExpectNothingTaken(route, doc);
+                    EXPECT_EQ(doc.m_pImport, s.get());
+                    boxes.Clear();
+                    boxes.Answer(IDCANCEL);
+                    EXPECT_EQ(CImportAssignment::Run(doc, *s), CImportAssignment::kCancelled);
+                    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{question});
+                    ExpectNothingTaken(route, doc);
+                    EXPECT_EQ(doc.m_pImport, nullptr);
+                    boxes.Clear();
+                }
+                // The remedies the question gives, each from the panel it went back to.
+                enum class Remedy { kTheType, kMissingValue, kMissColumn };
+                for (Remedy remedy : {Remedy::kTheType, Remedy::kMissingValue, Remedy::kMissColumn}) {
+                    SCOPED_TRACE(static_cast<int>(remedy));
+                    CVesku1Doc doc;
+                    auto s = BeginRoute(route, doc, count, c.field);
+                    ASSERT_EQ(CImportAssignment::Run(doc, *s), 1);
+                    ASSERT_EQ(boxes.Texts(), std::vector<std::string>{question});
+                    boxes.Clear();
+                    const int32_t type = kind == Kind::kNotWhole ? TraitChar::kReal : TraitChar::kText;
+                    if (remedy == Remedy::kTheType) s->types[at] = type;
+                    if (remedy == Remedy::kMissingValue) s->missing[at] = c.field;
+                    if (remedy == Remedy::kMissColumn) s->skip[at] = 1;
+                    ASSERT_EQ(CImportAssignment::Run(doc, *s), 0);
+                    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+                    EXPECT_EQ(doc.m_pImport, nullptr);
+                    const TraitChar* t = FindTrait(doc, column);
+                    if (remedy == Remedy::kMissColumn) {
+                        EXPECT_EQ(t, nullptr);
+                        continue;
+                    }
+                    ASSERT_NE(t, nullptr);
+                    const size_t slot = static_cast<size_t>(t->m_nSlot);
+                    // The member before holds its line number (Count) or that and a quarter (Size).
+                    const int before = route.line - 1;
+                    if (remedy == Remedy::kMissingValue) {
+                        ASSERT_EQ(t->m_nType, count ? TraitChar::kInteger : TraitChar::kReal);
+                        if (count) {
+                            EXPECT_EQ(doc.pmas[slot][route.index], kMissingInt);
+                            EXPECT_EQ(doc.pmas[slot][route.index - 1], before);
+                        } else {
+                            EXPECT_EQ(doc.pxmas[slot][route.index], kMissingFloat);
+                        }
+                        continue;
+                    }
+                    ASSERT_EQ(t->m_nType, type);
+                    if (type == TraitChar::kReal) {
+                        EXPECT_EQ(doc.pxmas[slot][route.index], c.real);
+                        EXPECT_EQ(doc.pxmas[slot][route.index - 1], static_cast<float>(before));
+                    } else {
+                        const int32_t* codes = doc.ptextmas[slot].get();
+                        EXPECT_EQ(t->Phenotypes->GetName(codes[route.index]), c.field);
+                        const std::string beforeText =
+                            std::to_string(before) + (count ? "" : route.newSample ? ".25" : ".5");
+                        EXPECT_EQ(t->Phenotypes->GetName(codes[route.index - 1]), beforeText);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The advice for a number beyond the mark works, and the limit named is each column type's
+// own: 1234567890 in an Integer column is named; made Real, as a user may try, it is named
+// again together with 99999998, which the Integer column held but single precision rounds up
+// to the mark; made Text, both come in as the file has them.
+TEST(NoImportChangesAValueSilently, ANumberBeyondTheMarkIsNamedInAnyNumberColumnAndTextTakesIt) {
+    CVesku1Doc doc;
+    auto s = BeginNewSample(doc, TableText(FamilyTable({{12, "99999998"}, {41, "1234567890"}}, {}), false), false);
+    MessageBoxRecorder boxes;
+    ASSERT_EQ(CImportAssignment::Run(doc, *s), 1);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{unfittext::Heading(1) +
+                                       "Column <Count>, string 41, individual P4|10: \"1234567890\" is out of range\r\n" +
+                                       kOutOfRangeWhy + kWayBack});
+    boxes.Clear();
+    s->types[kCount] = TraitChar::kReal;
+    ASSERT_EQ(CImportAssignment::Run(doc, *s), 1);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{unfittext::Heading(2) +
+                                       "Column <Count>, string 12, individual P2|1: \"99999998\" is out of range\r\n"
+                                       "Column <Count>, string 41, individual P4|10: \"1234567890\" is out of range\r\n" +
+                                       kOutOfRangeWhy + kWayBack});
+    ExpectNothingImported(doc);
+    boxes.Clear();
+    s->types[kCount] = TraitChar::kText;
+    ASSERT_EQ(CImportAssignment::Run(doc, *s), 0);
+    EXPECT_TRUE(boxes.Texts().empty());
+    const TraitChar* t = FindTrait(doc, "Count");
+    ASSERT_NE(t, nullptr);
+    const int32_t* codes = doc.ptextmas[static_cast<size_t>(t->m_nSlot)].get();
+    EXPECT_EQ(t->Phenotypes->GetName(codes[10]), "99999998");
+    EXPECT_EQ(t->Phenotypes->GetName(codes[39]), "1234567890");
+    EXPECT_EQ(t->Phenotypes->GetName(codes[9]), "11");
 }
 
 }  // namespace

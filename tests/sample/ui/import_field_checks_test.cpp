@@ -1,6 +1,7 @@
 // What an import does with fields it cannot take as the file has them, through the real
 // panel and the real Edit/Add Trait/From Text File: a field of a number column that is no
-// number is stored as missing and named (never read as 0); a member code given twice in one
+// number is named before the import (never read as 0), or, where no panel is there to go
+// back to, stored as missing and named; a member code given twice in one
 // pedigree stops the import with the panel left open; a marker column that cannot be a
 // marker stays a text trait and the message names the genotype texts that kept it so.
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include "import_ui_fixture.h"
 #include "res/resource.h"
 #include "sample/import_session.h"
+#include "tests/sample/unfit_fields_texts.h"
 
 namespace {
 
@@ -146,8 +148,8 @@ struct NumberCase {
     bool named;       // the message names it
     bool outOfRange;  // named as out of range
 };
-// An empty field "" is a missing value, as is "NA", the columns' missing text. (A number out
-// of range is asked about before the import: NoImportChangesAValueSilently.)
+// An empty field "" is a missing value, as is "NA", the columns' missing text. (Numbers out
+// of range: NoImportChangesAValueSilently.)
 const NumberCase kNumberCases[] = {
     {"abc", true, false}, {"1,5", true, false}, {"12abc", true, false},
     {"", false, false},   {"NA", false, false}, {"-", true, false},
@@ -155,7 +157,7 @@ const NumberCase kNumberCases[] = {
 
 using ImportNamesWhatIsNoNumber = FieldCheckApp;
 
-TEST_F(ImportNamesWhatIsNoNumber, ANewSampleStoresMissingAndNamesEachField) {
+TEST_F(ImportNamesWhatIsNoNumber, ANewSampleNamesEachFieldBeforeItImports) {
     orv::CVesku1View* view = StartEmpty();
     ASSERT_NE(view, nullptr);
     orv::CVesku1Doc* doc = view->GetDocument();
@@ -175,26 +177,10 @@ TEST_F(ImportNamesWhatIsNoNumber, ANewSampleStoresMissingAndNamesEachField) {
     panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
     SetColumn(panel, 7, 0, "NA");
     SetColumn(panel, 8, 1, "NA");
+    m_boxes->Clear();
     PressOk(panel);
-    ASSERT_EQ(doc->m_pImport, nullptr);
-    ASSERT_EQ(doc->indList.size(), std::size(kNumberCases) + 3);
-    ASSERT_EQ(doc->traitList.size(), 2u);
-    const TraitChar& count = *doc->traitList[0];
-    const TraitChar& size = *doc->traitList[1];
-    ASSERT_EQ(count.m_nType, TraitChar::kInteger);
-    ASSERT_EQ(size.m_nType, TraitChar::kReal);
-    const int32_t* ints = doc->pmas[static_cast<size_t>(count.m_nSlot)].get();
-    const float* reals = doc->pxmas[static_cast<size_t>(size.m_nSlot)].get();
-    EXPECT_EQ(ints[0], 5);
-    EXPECT_EQ(reals[1], 2.5f);
-    for (size_t k = 0; k < std::size(kNumberCases); ++k) {
-        EXPECT_EQ(ints[2 + k], orv::kMissingInt) << kNumberCases[k].field;
-        EXPECT_EQ(reals[2 + k], orv::kMissingFloat) << kNumberCases[k].field;
-    }
-    EXPECT_EQ(ints[2 + std::size(kNumberCases)], -12);
-    EXPECT_EQ(reals[2 + std::size(kNumberCases)], -5.0f);
 
-    // One message after the import, naming column, line, member and text of each field.
+    // One question before the import, naming column, line, member and text of each field.
     std::string expected;
     int named = 0;
     for (const char* column : {"Count", "Size"}) {
@@ -202,15 +188,39 @@ TEST_F(ImportNamesWhatIsNoNumber, ANewSampleStoresMissingAndNamesEachField) {
             const NumberCase& c = kNumberCases[k];
             if (!c.named) continue;
             ++named;
-            expected += std::string("\r\nColumn <") + column + ">, string " + std::to_string(4 + k) + ", individual P1|" +
-                        std::to_string(3 + k) + ": \"" + c.field + "\"" + (c.outOfRange ? " is out of range" : "");
+            expected += std::string("Column <") + column + ">, string " + std::to_string(4 + k) + ", individual P1|" +
+                        std::to_string(3 + k) + ": \"" + c.field + "\" is not a number\r\n";
         }
     }
-    expected = "These fields of number columns are not numbers and are stored as missing (" + std::to_string(named) +
-               "):" + expected;
+    expected = orv::unfittext::Heading(named) + expected + orv::unfittext::kNoNumberWhy + orv::unfittext::kWayBack;
     ASSERT_EQ(m_boxes->Texts().size(), 1u);
     EXPECT_EQ(m_boxes->Texts()[0], expected);
     EXPECT_EQ(m_boxes->Boxes()[0].caption, "ORV");
+    ASSERT_NE(doc->m_pImport, nullptr);
+    EXPECT_TRUE(doc->indList.empty());
+    EXPECT_TRUE(doc->traitList.empty());
+
+    // Both columns made Text: every field comes in as the file has it; the missing text and
+    // an empty field are missing.
+    SetColumn(panel, 7, 2, "NA");
+    SetColumn(panel, 8, 2, "NA");
+    m_boxes->Clear();
+    PressOk(panel);
+    EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+    ASSERT_EQ(doc->m_pImport, nullptr);
+    ASSERT_EQ(doc->indList.size(), std::size(kNumberCases) + 3);
+    ASSERT_EQ(doc->traitList.size(), 2u);
+    for (const auto& t : doc->traitList) {
+        SCOPED_TRACE(t->m_strName);
+        ASSERT_EQ(t->m_nType, TraitChar::kText);
+        const int32_t* codes = doc->ptextmas[static_cast<size_t>(t->m_nSlot)].get();
+        for (size_t k = 0; k < std::size(kNumberCases); ++k) {
+            const std::string field = kNumberCases[k].field;
+            EXPECT_EQ(t->Phenotypes->GetName(codes[2 + k]), field == "NA" ? "" : field) << field;
+        }
+        EXPECT_EQ(t->Phenotypes->GetName(codes[2 + std::size(kNumberCases)]),
+                  t->m_strName == "Count" ? "-12" : "-0.5e1");
+    }
 }
 
 TEST_F(ImportNamesWhatIsNoNumber, AddTraitFromTextFile) {
@@ -298,18 +308,39 @@ TEST_F(ImportNamesWhatIsNoNumber, AddTraitFromTableIntoTheExample) {
     panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
     panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
     SetColumn(panel, 3, 1, "");
+    m_boxes->Clear();
     PressOk(panel);
+    // Named before the sample gets a trait; OK goes back to the panel.
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::unfittext::Heading(2) +
+                                                         "Column <Weight>, string 3, individual P01|3: \"abc\" is not a "
+                                                         "number\r\n"
+                                                         "Column <Weight>, string 4, individual P01|2: \"-\" is not a "
+                                                         "number\r\n" +
+                                                         orv::unfittext::kNoNumberWhy + orv::unfittext::kWayBack});
+    ASSERT_NE(doc->m_pImport, nullptr);
+    ASSERT_EQ(doc->traitList.size(), traits);
+    // "-" given as the missing value, and "abc" still no number: named alone.
+    SetColumn(panel, 3, 1, "-");
+    m_boxes->Clear();
+    PressOk(panel);
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{orv::unfittext::Heading(1) +
+                                                         "Column <Weight>, string 3, individual P01|3: \"abc\" is not a "
+                                                         "number\r\n" +
+                                                         orv::unfittext::kNoNumberWhy + orv::unfittext::kWayBack});
+    ASSERT_EQ(doc->traitList.size(), traits);
+    // Made Text: the three come in as the file has them, "-" missing.
+    SetColumn(panel, 3, 2, "-");
+    m_boxes->Clear();
+    PressOk(panel);
+    EXPECT_TRUE(m_boxes->Texts().empty());
     ASSERT_EQ(doc->m_pImport, nullptr);
     ASSERT_EQ(doc->traitList.size(), traits + 1);
-    const float* weight = doc->pxmas[static_cast<size_t>(doc->traitList.back()->m_nSlot)].get();
-    EXPECT_EQ(weight[0], 81.5f);
-    EXPECT_EQ(weight[1], orv::kMissingFloat);
-    EXPECT_EQ(weight[2], orv::kMissingFloat);
-    ASSERT_EQ(m_boxes->Texts().size(), 1u);
-    EXPECT_EQ(m_boxes->Texts()[0],
-              "These fields of number columns are not numbers and are stored as missing (2):\r\n"
-              "Column <Weight>, string 3, individual P01|3: \"abc\"\r\n"
-              "Column <Weight>, string 4, individual P01|2: \"-\"");
+    const TraitChar& weight = *doc->traitList.back();
+    ASSERT_EQ(weight.m_nType, TraitChar::kText);
+    const int32_t* codes = doc->ptextmas[static_cast<size_t>(weight.m_nSlot)].get();
+    EXPECT_EQ(weight.Phenotypes->GetName(codes[0]), "81.5");
+    EXPECT_EQ(weight.Phenotypes->GetName(codes[2]), "abc");
+    EXPECT_EQ(codes[1], 0);
 }
 
 // ---------------------------------------------------------------------------------------

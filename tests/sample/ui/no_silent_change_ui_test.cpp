@@ -12,6 +12,7 @@
 #include "import_ui_fixture.h"
 #include "res/resource.h"
 #include "sample/import_session.h"
+#include "tests/sample/unfit_fields_texts.h"
 
 namespace {
 
@@ -19,14 +20,11 @@ using namespace orv_importui;
 using orv::CImportColumnsDlg;
 using orv::TraitChar;
 
-const std::string kNotWholeWhy = "An Integer column holds whole numbers only. ";
-const std::string kOutOfRangeWhy =
-    "From 99999999 on a number reads as a missing value: such a number, or one beyond what its column holds, is out "
-    "of range. ";
-const std::string kWayBack =
-    "OK goes back to the panel: make such a column Real, skip it (Miss Column), or give it that text as its Missing "
-    "Value. Cancel ends the import.";
-const std::string kHeading = "These numbers do not fit their columns; nothing has been imported (2):\r\n";
+using orv::unfittext::kNoNumberWhy;
+using orv::unfittext::kNotWholeWhy;
+using orv::unfittext::kOutOfRangeWhy;
+using orv::unfittext::kWayBack;
+const std::string kHeading = orv::unfittext::Heading(2);
 
 // Four families of ten: two founders and eight children each. Data row r is member r % 10 + 1
 // of pedigree P(r / 10 + 1); Count is r + 1, but rows 29 and 34 hold the two texts given.
@@ -149,19 +147,19 @@ std::vector<FileRoute> Routes() {
     return {
         {"tab-separated text", [=] { return TextFile(withNames(Families("2.5", "12.75"))); }, true,
          kHeading + "Column <Count>, string 31, individual P3|10: \"2.5\" is not a whole number\r\n"
-                    "Column <Count>, string 36, individual P4|5: \"12.75\" is not a whole number\r\n\r\n" +
-             kNotWholeWhy + kWayBack,
+                    "Column <Count>, string 36, individual P4|5: \"12.75\" is not a whole number\r\n" +
+         kNotWholeWhy + kWayBack,
          2.5f, 12.75f},
         {"workbook", [=] { return Workbook(withNames(Families("2.675", "-3.5"))); }, true,
          kHeading + "Column <Count>, string 31, individual P3|10: \"2.675\" is not a whole number\r\n"
-                    "Column <Count>, string 36, individual P4|5: \"-3.5\" is not a whole number\r\n\r\n" +
-             kNotWholeWhy + kWayBack,
+                    "Column <Count>, string 36, individual P4|5: \"-3.5\" is not a whole number\r\n" +
+         kNotWholeWhy + kWayBack,
          2.675f, -3.5f},
         // No names line: record r is line r + 1.
         {"dBASE file", [=] { return DbfFile(withNames(Families("2.675", "1e10"))); }, false,
          kHeading + "Column <Count>, string 30, individual P3|10: \"2.675\" is not a whole number\r\n"
-                    "Column <Count>, string 35, individual P4|5: \"1e10\" is out of range\r\n\r\n" +
-             kNotWholeWhy + kOutOfRangeWhy + kWayBack,
+                    "Column <Count>, string 35, individual P4|5: \"1e10\" is out of range\r\n" +
+         kNotWholeWhy + kOutOfRangeWhy + kWayBack,
          2.675f, orv::kMissingFloat},
     };
 }
@@ -254,7 +252,8 @@ TEST_F(NoImportChangesAValueSilently, AddTraitFromTableAsksBeforeTheSampleGetsAT
     const std::string member14 = doc->indList[14]->GetPedigreeCode() + "|" + doc->indList[14]->GetIndividualCode();
     const std::string question = kHeading + "Column <Weight>, string 14, individual " + member12 +
                                  ": \"81.5\" is not a whole number\r\nColumn <Weight>, string 16, individual " +
-                                 member14 + ": \"123456789\" is out of range\r\n\r\n" + kNotWholeWhy +
+                                 member14 + ": \"123456789\" is out of range\r\n" +
+         kNotWholeWhy +
                                  kOutOfRangeWhy + kWayBack;
     for (int answer : {orv::IDCANCEL, orv::IDOK}) {
         SCOPED_TRACE(answer == orv::IDOK ? "OK" : "Cancel");
@@ -355,6 +354,125 @@ TEST_F(NoImportChangesAValueSilently, AddTraitFromTextFileNamesNumbersOutOfRange
             EXPECT_EQ(doc->pmas[slot][0], 5);
         } else {
             EXPECT_EQ(doc->pxmas[slot][0], c.values[0] == std::string("5") ? 5.0f : 1.5f);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Fields of a number column that are no number: dates under the ten numbers that made the
+// column Integer, and texts a C library might read as numbers. Through Sample/Import of a
+// text file and of a workbook, the panel's OK names each of them before anything is
+// imported; OK goes back to the panel, where the column made Text brings every field in as
+// the file has it; Cancel imports nothing.
+
+// Data row r (line r + 2) of Count: r + 1, the texts given from row 20 on, the dates of 1 to
+// 10 March 2023 on rows 30 to 39.
+struct NoNumberFile {
+    const char* name;
+    std::vector<std::string> texts;
+    bool workbook;
+};
+const NoNumberFile kNoNumberFiles[] = {
+    {"tab-separated text", {"1,5", "0x10", "inf", "nan", "1_000", "1d3"}, false},
+    // A workbook's number cells are numbers: its texts are those that are texts in a sheet.
+    {"workbook", {"1,5", "1_000", "1d3"}, true},
+};
+
+std::string CountText(const NoNumberFile& file, int r) {
+    if (r >= 30) return "2023-03-" + std::string(r < 39 ? "0" : "") + std::to_string(r - 29);
+    if (r >= 20 && r - 20 < static_cast<int>(file.texts.size())) return file.texts[static_cast<size_t>(r - 20)];
+    return std::to_string(r + 1);
+}
+
+// The workbook: numbers as number cells, the dates as date cells (the built-in format
+// m/d/yyyy, which the sheet reader writes as 2023-03-01), other texts as text cells.
+std::string WorkbookWithDates(const std::vector<Row>& rows) {
+    const std::string path = TmpPath("dates.xlsx");
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(wb, "Families");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format_index(date, 14);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const std::string& f = rows[r][c];
+            if (f.empty()) continue;
+            const auto row = static_cast<lxw_row_t>(r);
+            const auto col = static_cast<lxw_col_t>(c);
+            if (f.rfind("2023-03-", 0) == 0) {
+                lxw_datetime when = {2023, 3, std::stoi(f.substr(8)), 0, 0, 0};
+                worksheet_write_datetime(sheet, row, col, &when, date);
+            } else if (f.find_first_not_of("0123456789") == std::string::npos) {
+                worksheet_write_number(sheet, row, col, std::stod(f), nullptr);
+            } else {
+                worksheet_write_string(sheet, row, col, f.c_str(), nullptr);
+            }
+        }
+    }
+    EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    return path;
+}
+
+std::string WriteNoNumberFile(const NoNumberFile& file) {
+    std::vector<Row> rows = Families("", "");
+    for (int r = 0; r < 40; ++r) rows[static_cast<size_t>(r)][6] = CountText(file, r);
+    rows.insert(rows.begin(), kNames);
+    return file.workbook ? WorkbookWithDates(rows) : TextFile(rows);
+}
+
+std::string NoNumberQuestion(const NoNumberFile& file) {
+    std::string lines;
+    int named = 0;
+    for (int r = 20; r < 40; ++r) {
+        if (r < 30 && r - 20 >= static_cast<int>(file.texts.size())) continue;
+        ++named;
+        lines += "Column <Count>, string " + std::to_string(r + 2) + ", individual P" + std::to_string(r / 10 + 1) +
+                 "|" + std::to_string(r % 10 + 1) + ": \"" + CountText(file, r) + "\" is not a number\r\n";
+    }
+    return orv::unfittext::Heading(named) + lines + kNoNumberWhy + kWayBack;
+}
+
+TEST_F(NoImportChangesAValueSilently, SampleImportNamesDatesAndTextsOfANumberColumnAndTextTakesThem) {
+    for (const NoNumberFile& file : kNoNumberFiles) {
+        for (int answer : {orv::IDOK, orv::IDCANCEL}) {
+            SCOPED_TRACE(std::string(file.name) + (answer == orv::IDOK ? ", OK" : ", Cancel"));
+            orv::CVesku1View* view = NewSample();
+            ASSERT_NE(view, nullptr);
+            orv::CVesku1Doc* doc = view->GetDocument();
+            QPointer<CImportColumnsDlg> panel = ImportThroughMenu(view, WriteNoNumberFile(file));
+            ASSERT_FALSE(panel.isNull());
+            panel->Spin(CImportColumnsDlg::IDC_NAMES_LINE)->setValue(1);
+            panel->Spin(CImportColumnsDlg::IDC_FIRST_ROW)->setValue(2);
+            ASSERT_EQ(doc->m_pImport->types[6], TraitChar::kInteger);  // from its first ten lines
+            m_boxes->Clear();
+            m_boxes->Answer(answer);
+            PressOk(panel);
+            ASSERT_EQ(m_boxes->Texts(), std::vector<std::string>{NoNumberQuestion(file)});
+            EXPECT_EQ(m_boxes->Boxes()[0].caption, "ORV");
+            EXPECT_TRUE(doc->indList.empty());
+            EXPECT_TRUE(doc->traitList.empty());
+            EXPECT_FALSE(doc->IsModified());
+            if (answer == orv::IDCANCEL) {
+                EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+                EXPECT_EQ(doc->m_pImport, nullptr);
+                EXPECT_EQ(doc->m_nIndividuals, 0);
+                continue;
+            }
+            ASSERT_FALSE(panel.isNull());
+            EXPECT_TRUE(panel->isVisible());
+            ASSERT_NE(doc->m_pImport, nullptr);
+
+            // Count made Text in the panel: every field as the file shows it.
+            ChooseType(panel, 7, 2);
+            m_boxes->Clear();
+            PressOk(panel);
+            EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+            ASSERT_EQ(doc->m_pImport, nullptr);
+            ASSERT_EQ(doc->indList.size(), 40u);
+            ASSERT_EQ(doc->traitList.size(), 1u);
+            const TraitChar& count = *doc->traitList[0];
+            ASSERT_EQ(count.m_nType, TraitChar::kText);
+            const int32_t* codes = doc->ptextmas[static_cast<size_t>(count.m_nSlot)].get();
+            for (int r = 0; r < 40; ++r) EXPECT_EQ(count.Phenotypes->GetName(codes[r]), CountText(file, r)) << r;
         }
     }
 }
