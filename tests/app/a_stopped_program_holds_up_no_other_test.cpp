@@ -257,9 +257,12 @@ TEST_F(AStoppedProgramHoldsUpNoOther, RequestsToComeForwardAreAnsweredInTimeWhil
         ASSERT_TRUE(server.ListenOwn(own));
         const qint64 started = start.elapsed();
         // A holder that is stopped does nothing with the claim until it goes on: the start
-        // does not wait for it. One that runs is waited for, briefly.
+        // does not wait for it. One that runs is waited for, briefly, and once: the own
+        // socket is this process's alone and needs no claim.
         if (c.holder == ClaimHolder::How::Stopped) {
             EXPECT_LT(started, orv::kListenClaimWaitMs / 2) << "the start waited for the stopped program";
+        } else {
+            EXPECT_LT(started, orv::kListenClaimWaitMs + 1000) << "the start waited for the hung program more than once";
         }
 
         // The requests come one after the other over more than three looks at the shared socket.
