@@ -633,6 +633,8 @@ bool HandOnToNewProgram(const std::string& path) {
     return StartDetachedProgram(RunningProgramPath(), path);
 }
 
+namespace {
+
 // Whether every thread of process pid is stopped (by a signal, or by a debugger): false when
 // that cannot be told (the process is gone, or not seen from here).
 bool EveryThreadStopped(pid_t pid) {
@@ -677,6 +679,8 @@ pid_t FlockHolderOf(int fd) {
     }
     return 0;
 }
+
+}  // namespace
 
 // The claim on the shared socket of a folder, held while a program looks at, replaces and
 // makes it: programs starting at the same moment do so one after the other, so that none
@@ -765,11 +769,15 @@ private:
     bool m_held = false;
 };
 
+namespace {
+
 // Whether a program holds the lock of kListeningFile in folder (it listens on the shared
 // socket, stopped or not). Only looked at, not taken: two programs looking at the same
 // moment both see it free.
 bool ListeningHeldIn(const std::string& folder) {
-    const int fd = ::open((folder + "/" + kListeningFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not opened for writing, nor made: looking changes nothing; and a file that is not a
+    // regular one is never waited on.
+    const int fd = ::open((folder + "/" + kListeningFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -778,6 +786,17 @@ bool ListeningHeldIn(const std::string& folder) {
     ::close(fd);
     return held;
 }
+
+// Whether a program listens on the shared socket at path by its lock, without a connection:
+// a program holds the lock, and a socket file is there. One whose file went (removed by
+// hand, say) is listened to by none: a new socket is made there, though it keeps its lock.
+bool ListeningOnSharedSocket(const std::string& path) {
+    struct stat st {};
+    const std::string folder = ParentFolder(path);
+    return IsPrivateFolder(folder) && ::lstat(path.c_str(), &st) == 0 && ListeningHeldIn(folder);
+}
+
+}  // namespace
 
 // A listening socket made at path, readable and writable by the user alone: -1 when
 // something is there already (bind never replaces a file) or it cannot be made.
@@ -999,9 +1018,10 @@ public:
 
     // Listens on socketPath: true when it does. The shared socket is looked after even when
     // another program listens there (false), and taken over once that program has gone. The
-    // caller has the folder's claim on the shared socket, or has given up on it.
-    bool Listen(const std::string& socketPath) {
-        const Listening result = ListenOn(socketPath);
+    // caller has the folder's claim on the shared socket, or has given up on it; or it has
+    // seen another program listen there (elsewhere), and the socket is only looked after.
+    bool Listen(const std::string& socketPath, bool elsewhere) {
+        const Listening result = elsewhere ? Listening::Elsewhere : ListenOn(socketPath);
         if (result != Listening::Yes && m_own) {
             Close();
             return false;
@@ -1048,7 +1068,7 @@ private:
             result = ListenOn(m_socketPath);
         } else {
             const std::string folder = ParentFolder(m_socketPath);
-            if (IsPrivateFolder(folder) && ListeningHeldIn(folder)) {
+            if (ListeningOnSharedSocket(m_socketPath)) {
                 // The listening program is there, running or stopped: nothing is claimed and
                 // no connection is made.
                 m_claimHeld.invalidate();
@@ -1269,15 +1289,18 @@ bool COpenRequestServer::ListenAt(const std::string& socketPath, bool own) {
     auto* listener = new COpenRequestListener(std::move(queue), own, std::move(listening));
     listener->moveToThread(m_thread);
     // The wait for a program making the shared socket is the caller's, here: the listening
-    // thread may answer the own socket already. A program that listens there holds no claim.
+    // thread may answer the own socket already. Where a program listens there, nothing is
+    // claimed or touched, and the socket is only looked after.
     const std::string folder = ParentFolder(socketPath);
+    const bool elsewhere = !own && ListeningOnSharedSocket(socketPath);
     std::unique_ptr<CListenClaim> claim;
-    if (!own && IsPrivateFolder(folder) && !ListeningHeldIn(folder)) {
+    if (!own && !elsewhere && IsPrivateFolder(folder)) {
         claim = std::make_unique<CListenClaim>(folder);
         claim->Take();
     }
     bool ok = false;
-    QMetaObject::invokeMethod(listener, [&] { ok = listener->Listen(socketPath); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(listener, [&] { ok = listener->Listen(socketPath, elsewhere); },
+                              Qt::BlockingQueuedConnection);
     claim.reset();
     // The shared socket's listener stays to take the socket over later.
     if (!ok && own) {

@@ -337,6 +337,24 @@ TEST_F(AStoppedProgramHoldsUpNoOther, LookingAtAStoppedListenerLeavesNothingInIt
     EXPECT_TRUE(Continue(first));
 }
 
+// The stopped listening program's socket file is removed (by hand, say): no one can reach
+// that program any more, and a program starting meanwhile makes the socket anew and listens
+// there, though the stopped program still holds what tells that it listens. A later start is
+// handed to the new one.
+TEST_F(AStoppedProgramHoldsUpNoOther, AStoppedListenerWhoseSocketWentIsReplaced) {
+    StoppedListener();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(unlink(Socket().c_str()), 0);
+    std::vector<std::string> opened;
+    orv::COpenRequestServer server([&](const std::string& path) { opened.push_back(path); });
+    EXPECT_TRUE(server.Listen(Socket()));
+    const std::string file = Tmp("later.smp");
+    EXPECT_TRUE(HandsOver("later", file));
+    EXPECT_TRUE(orv_test::PumpUntil([&] { return !opened.empty(); }, 10000));
+    EXPECT_EQ(opened, std::vector<std::string>{file});
+    server.Stop();
+}
+
 // A later start, or a program asking another to bring a window forward, whose listener is
 // stopped with its queue full waits for a place asleep: the wait takes well under a tenth of
 // a second of the processor however long it lasts, and ends at its time limit, the request
