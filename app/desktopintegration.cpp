@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QWidget>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -367,6 +370,44 @@ namespace {
 // kNotTaken (no one there, not in time, refused, or closed before the file was its).
 constexpr int kNotTaken = -3;
 
+// A connection to the socket at path, made by deadline: the descriptor (non-blocking, for the
+// local socket to take over), or -1 and errno (ECONNREFUSED or ENOENT: no one listens there;
+// EAGAIN: the listener's queue stayed full). While the queue is full the connect sleeps until
+// the listener takes a connection or the time is up (the socket's send time limit bounds
+// it): a connect that does not wait fails at once, and trying again at once would keep a
+// core busy for as long as the listener is stopped.
+int ConnectBy(const std::string& path, const QDeadlineTimer& deadline) {
+    sockaddr_un address {};
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    for (;;) {
+        const qint64 left = deadline.isForever() ? 0 : std::max<qint64>(1, deadline.remainingTime());
+        const timeval limit{static_cast<time_t>(left / 1000), static_cast<suseconds_t>((left % 1000) * 1000)};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EISCONN) break;
+        const int error = errno;
+        const bool again = error == EINTR || error == EAGAIN;
+        if (!again || deadline.hasExpired()) {
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        // The time limit ran out a moment early, or a signal came: tried again, and never at
+        // once twice over.
+        if (error == EAGAIN) QThread::msleep(10);
+    }
+    const timeval none{};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
 // One request on socketPath (magic: kOpenRequestMagic or kComeForwardMagic); step gives the
 // deadline of each wait in turn.
 int SendRequest(const std::string& socketPath, const std::string& absolutePath, const char (&magic)[4],
@@ -381,12 +422,14 @@ int SendRequest(const std::string& socketPath, const std::string& absolutePath, 
     const auto ms = [](const QDeadlineTimer& deadline) {
         return static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
     };
+    const int fd = ConnectBy(socketPath, step());
+    if (fd < 0) {
+        if (nobodyListening != nullptr) *nobodyListening = errno == ECONNREFUSED || errno == ENOENT;
+        return kNotTaken;
+    }
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(socketPath));
-    if (!socket.waitForConnected(ms(step()))) {
-        if (nobodyListening != nullptr)
-            *nobodyListening = socket.error() == QLocalSocket::ConnectionRefusedError ||
-                               socket.error() == QLocalSocket::ServerNotFoundError;
+    if (!socket.setSocketDescriptor(fd, QLocalSocket::ConnectedState)) {
+        ::close(fd);
         return kNotTaken;
     }
     if (PeerUid(socket.socketDescriptor()) != static_cast<long>(getuid())) {
@@ -590,32 +633,170 @@ bool HandOnToNewProgram(const std::string& path) {
     return StartDetachedProgram(RunningProgramPath(), path);
 }
 
-// Held while a program claims a socket of the folder: programs starting at the same moment
-// look at, replace and make the socket one after the other, so that none removes or
-// replaces a socket another one has just made. A claim takes a moment; one held longer
-// than kListenClaimWaitMs belongs to a program that is stopped or hung in the middle of it,
-// and this program goes on without the claim rather than wait for it for good (its start,
-// its listening and its end would all hang on that program).
+namespace {
+
+// Whether every thread of process pid is stopped (by a signal, or by a debugger): false when
+// that cannot be told (the process is gone, or not seen from here).
+bool EveryThreadStopped(pid_t pid) {
+    if (pid <= 0) return false;
+    std::error_code ec;
+    std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec), end;
+    if (ec) return false;
+    bool any = false;
+    for (; it != end; it.increment(ec)) {
+        if (ec) return false;
+        std::ifstream stat(it->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        // The state follows the name in parentheses, which may hold anything.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) return false;
+        const char state = line[close + 2];
+        if (state != 'T' && state != 't') return false;
+        any = true;
+    }
+    return any;
+}
+
+// The process that holds a lock (flock) on the file of fd, as the system lists the locks
+// (/proc/locks); 0 when none is listed or it is not seen from here.
+pid_t FlockHolderOf(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return 0;
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 00:1a:5678 0 EOF"; a waiter's line has "->" after the number.
+        std::istringstream words(line);
+        std::string number, kind, advisory, mode, pid, where;
+        words >> number >> kind;
+        if (kind == "->") words >> kind;
+        if (!(words >> advisory >> mode >> pid >> where) || kind != "FLOCK" || where != file) continue;
+        return static_cast<pid_t>(std::atoi(pid.c_str()));
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The claim on the shared socket of a folder, held while a program looks at, replaces and
+// makes it: programs starting at the same moment do so one after the other, so that none
+// removes or replaces a socket another one has just made. A claim takes a moment; one held
+// longer than kListenClaimWaitMs, or by a program that is stopped, belongs to a program
+// stopped or hung in the middle of it, and this program goes on without the claim rather
+// than wait for it for good (its start, its listening and its end would all hang on that
+// program).
 class CListenClaim {
 public:
     explicit CListenClaim(const std::string& folder)
-        : m_fd(::open((folder + "/" + kListenClaimFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-        if (m_fd < 0) return;
-        QDeadlineTimer deadline(kListenClaimWaitMs);
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) return;
-            QThread::msleep(10);
-        }
-    }
+        : m_fd(::open((folder + "/" + kListenClaimFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {}
     ~CListenClaim() {
         if (m_fd >= 0) ::close(m_fd);
     }
     CListenClaim(const CListenClaim&) = delete;
     CListenClaim& operator=(const CListenClaim&) = delete;
 
+    // Takes the claim if it is free now. True also when it cannot be had at all (no file):
+    // there is nothing to wait for then.
+    bool TryTake() {
+        if (m_fd < 0) return true;
+        int rc = 0;
+        do rc = ::flock(m_fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        return rc == 0 || errno != EWOULDBLOCK;
+    }
+    // Whether the program holding the claim is stopped: it does nothing with it until it is
+    // continued, so it is not waited for.
+    bool HolderStopped() const { return EveryThreadStopped(FlockHolderOf(m_fd)); }
+    // Takes the claim, waiting for a holder that goes on, kListenClaimWaitMs at most; only
+    // for a start, before the program answers anything. True when taken.
+    bool Take() {
+        const QDeadlineTimer deadline(kListenClaimWaitMs);
+        while (!TryTake()) {
+            if (deadline.hasExpired() || HolderStopped()) return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
 private:
     int m_fd;
 };
+
+// The lock of kListeningFile in a folder, as the program listening on the shared socket
+// holds it. The file stays open from the first hold until the program stops listening for
+// good: a program whose server failed for want of descriptors lets the lock go without
+// freeing one, and takes it again, when it listens again, without needing one.
+class CListeningLock {
+public:
+    CListeningLock() = default;
+    ~CListeningLock() { Close(); }
+    CListeningLock(const CListeningLock&) = delete;
+    CListeningLock& operator=(const CListeningLock&) = delete;
+
+    // Takes the lock: false when another program holds it, or it cannot be had.
+    bool Hold(const std::string& folder) {
+        if (m_held) return true;
+        if (m_fd < 0)
+            m_fd = ::open((folder + "/" + kListeningFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0) return false;
+        m_held = Set(F_WRLCK);
+        return m_held;
+    }
+    bool Held() const { return m_held; }
+    // Lets the lock go; the file stays open.
+    void LetGo() {
+        if (m_held) Set(F_UNLCK);
+        m_held = false;
+    }
+    void Close() {
+        if (m_fd >= 0) ::close(m_fd);  // the lock with it
+        m_fd = -1;
+        m_held = false;
+    }
+
+private:
+    bool Set(short type) {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        return ::fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
+    }
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+namespace {
+
+// Whether a program holds the lock of kListeningFile in folder (it listens on the shared
+// socket, stopped or not). Only looked at, not taken: two programs looking at the same
+// moment both see it free.
+bool ListeningHeldIn(const std::string& folder) {
+    // Not opened for writing, nor made: looking changes nothing; and a file that is not a
+    // regular one is never waited on.
+    const int fd = ::open((folder + "/" + kListeningFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// Whether a program listens on the shared socket at path by its lock, without a connection:
+// a program holds the lock, and a socket file is there. One whose file went (removed by
+// hand, say) is listened to by none: a new socket is made there, though it keeps its lock.
+bool ListeningOnSharedSocket(const std::string& path) {
+    struct stat st {};
+    const std::string folder = ParentFolder(path);
+    return IsPrivateFolder(folder) && ::lstat(path.c_str(), &st) == 0 && ListeningHeldIn(folder);
+}
+
+}  // namespace
 
 // A listening socket made at path, readable and writable by the user alone: -1 when
 // something is there already (bind never replaces a file) or it cannot be made.
@@ -786,6 +967,8 @@ namespace {
 // True only when a connection to the socket at path is refused: no program listens there.
 // A program that is stopped or busy, with its queue of waiting connections full, still
 // listens (the connection would have to wait), and so does one that takes the connection.
+// A connection taken into the queue of a stopped program stays there, closed or not, until
+// that program goes on: the shared socket is looked at through kListeningFile first.
 bool NoOneListensOn(const std::string& path) {
     sockaddr_un addr{};
     if (path.size() >= sizeof addr.sun_path) return false;
@@ -815,7 +998,8 @@ constexpr int kWaitingOpenRequestConnections = 4;
 // How often the listener makes sure it still listens.
 constexpr int kListeningCheckMs = 250;
 // How often a program that does not listen on the shared socket looks whether the program
-// that does is still there. Looking connects to that program, which drops the connection.
+// that does is still there: through the lock that program holds, and, where no program holds
+// it (one of an older make listens), by connecting to it, which drops the connection.
 constexpr int kTakeOverCheckMs = 1000;
 // How soon a request of the own socket is offered again to a user-interface thread that
 // could not bring its window forward (a modal window or a menu was up).
@@ -823,7 +1007,8 @@ constexpr int kOwnRequestRetryMs = 200;
 
 }  // namespace
 
-// The listening socket and its exchanges, on the listening thread.
+// The listening socket and its exchanges, on the listening thread. Nothing here waits on
+// another program: this thread answers the program's own socket too.
 class COpenRequestListener : public QObject {
 public:
     // own: the program's own socket; else the shared one. listening (may be null) is told
@@ -832,9 +1017,11 @@ public:
         : m_queue(std::move(queue)), m_own(own), m_listening(std::move(listening)) {}
 
     // Listens on socketPath: true when it does. The shared socket is looked after even when
-    // another program listens there (false), and taken over once that program has gone.
-    bool Listen(const std::string& socketPath) {
-        const Listening result = ListenOn(socketPath);
+    // another program listens there (false), and taken over once that program has gone. The
+    // caller has the folder's claim on the shared socket, or has given up on it; or it has
+    // seen another program listen there (elsewhere), and the socket is only looked after.
+    bool Listen(const std::string& socketPath, bool elsewhere) {
+        const Listening result = elsewhere ? Listening::Elsewhere : ListenOn(socketPath);
         if (result != Listening::Yes && m_own) {
             Close();
             return false;
@@ -856,6 +1043,7 @@ public:
     void Close() {
         delete m_server;  // its sockets with it
         m_server = nullptr;
+        m_listeningLock.Close();
         m_socketPath.clear();  // and it is not listened to again
         if (m_check != nullptr) m_check->stop();
         SetListening(false);
@@ -865,8 +1053,39 @@ private:
     enum class Listening { Yes, No, Elsewhere };
 
     void Check() {
-        if (m_socketPath.empty() || (m_server != nullptr && m_server->isListening())) return;
-        switch (ListenOn(m_socketPath)) {
+        if (m_socketPath.empty()) return;
+        if (m_server != nullptr && m_server->isListening()) {
+            // The lock another program held as it left the socket (its server had failed)
+            // is this program's once that program has let it go.
+            if (!m_own) m_listeningLock.Hold(ParentFolder(m_socketPath));
+            return;
+        }
+        m_listeningLock.LetGo();
+        Listening result = Listening::No;
+        if (m_own) {
+            // The own socket is this process's alone (its name holds the process id): no
+            // other program makes it, and nothing is claimed for it.
+            result = ListenOn(m_socketPath);
+        } else {
+            const std::string folder = ParentFolder(m_socketPath);
+            if (ListeningOnSharedSocket(m_socketPath)) {
+                // The listening program is there, running or stopped: nothing is claimed and
+                // no connection is made.
+                m_claimHeld.invalidate();
+                result = Listening::Elsewhere;
+            } else {
+                CListenClaim claim(folder);
+                if (!claim.TryTake() && !claim.HolderStopped()) {
+                    // Another program makes the socket now: looked at again at the next
+                    // check, and gone on without once it has held the claim too long.
+                    if (!m_claimHeld.isValid()) m_claimHeld.start();
+                    if (!m_claimHeld.hasExpired(kListenClaimWaitMs)) return;
+                }
+                m_claimHeld.invalidate();
+                result = ListenOn(m_socketPath);
+            }
+        }
+        switch (result) {
             case Listening::Yes:
                 m_check->setInterval(kListeningCheckMs);
                 SetListening(true);
@@ -886,13 +1105,15 @@ private:
     }
 
     Listening ListenOn(const std::string& socketPath) {
-        if (socketPath.empty() || !IsPrivateFolder(ParentFolder(socketPath))) return Listening::Elsewhere;
+        const std::string folder = ParentFolder(socketPath);
+        if (socketPath.empty() || !IsPrivateFolder(folder)) return Listening::Elsewhere;
         const QString name = QString::fromStdString(socketPath);
-        const CListenClaim claim(ParentFolder(socketPath));
         struct stat st {};
         if (lstat(socketPath.c_str(), &st) == 0) {
             // Only a socket of this user's own is replaced, and only when no one listens on it.
-            if (!IsPrivateSocket(socketPath) || !NoOneListensOn(socketPath)) return Listening::Elsewhere;
+            if (!IsPrivateSocket(socketPath)) return Listening::Elsewhere;
+            if (!m_own && ListeningHeldIn(folder)) return Listening::Elsewhere;
+            if (!NoOneListensOn(socketPath)) return Listening::Elsewhere;
             if (!QLocalServer::removeServer(name)) return Listening::No;
         }
         // Made here rather than by the local server, which would make it beside and rename it
@@ -909,6 +1130,9 @@ private:
             m_server->close();
             return Listening::Elsewhere;
         }
+        // Held from now on, while the program listens there; a program that left its socket
+        // behind unlistened may still hold it a moment (see Check).
+        if (!m_own) m_listeningLock.Hold(folder);
         return Listening::Yes;
     }
 
@@ -939,6 +1163,8 @@ private:
     QLocalServer* m_server = nullptr;
     std::string m_socketPath;
     QTimer* m_check = nullptr;
+    CListeningLock m_listeningLock;  // held while this program listens on the shared socket
+    QElapsedTimer m_claimHeld;  // since the claim was first seen held by another program, in a row
     int m_exchanges = 0;
     const int m_maxExchanges = MaxOpenRequestExchanges();
 };
@@ -1062,8 +1288,20 @@ bool COpenRequestServer::ListenAt(const std::string& socketPath, bool own) {
     if (!own) listening = [this](bool on) { m_bListening = on; };
     auto* listener = new COpenRequestListener(std::move(queue), own, std::move(listening));
     listener->moveToThread(m_thread);
+    // The wait for a program making the shared socket is the caller's, here: the listening
+    // thread may answer the own socket already. Where a program listens there, nothing is
+    // claimed or touched, and the socket is only looked after.
+    const std::string folder = ParentFolder(socketPath);
+    const bool elsewhere = !own && ListeningOnSharedSocket(socketPath);
+    std::unique_ptr<CListenClaim> claim;
+    if (!own && !elsewhere && IsPrivateFolder(folder)) {
+        claim = std::make_unique<CListenClaim>(folder);
+        claim->Take();
+    }
     bool ok = false;
-    QMetaObject::invokeMethod(listener, [&] { ok = listener->Listen(socketPath); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(listener, [&] { ok = listener->Listen(socketPath, elsewhere); },
+                              Qt::BlockingQueuedConnection);
+    claim.reset();
     // The shared socket's listener stays to take the socket over later.
     if (!ok && own) {
         delete listener;

@@ -83,8 +83,14 @@ bool IsPrivateSocket(const std::string& path);
 // the private temporary folder; empty when neither can be had.
 std::string OpenRequestFolder();
 inline constexpr const char* kOpenRequestSocket = "vesku1.socket";
-// The file a program holds locked (flock) while it makes or replaces a socket of the folder.
+// The file a program holds locked (flock) while it makes or replaces the shared socket of the
+// folder.
 inline constexpr const char* kListenClaimFile = "vesku1.listen.lock";
+// The file the program listening on the shared socket holds locked (a write lock of its open
+// file, fcntl F_OFD_SETLK) for as long as it listens there. Another program tells from it that
+// the listening program is there, running or stopped, without connecting to it: a connection
+// to a stopped program would wait in its queue until that queue is full.
+inline constexpr const char* kListeningFile = "vesku1.listening.lock";
 // folder + kOpenRequestSocket; empty when folder is empty.
 std::string OpenRequestSocketPath(const std::string& folder);
 // The socket of one running program of its own (folder + "vesku1-<pid>.socket"): through it
@@ -122,13 +128,17 @@ inline constexpr char kOpenRequestRefused = 0, kOpenRequestTaken = 1, kOpenReque
 inline constexpr char kOpenRequestConfirm = 'Y';
 // How long the listener waits for the sender's request and then for its confirmation.
 inline constexpr int kOpenRequestPeerTimeoutMs = 5000;
-// How long a program waits for another one that is making or replacing a socket of the
-// runtime folder before it goes on without waiting.
+// How long a program waits for another one that is making or replacing the shared socket
+// before it goes on without waiting; one that is stopped is not waited for. Only a start
+// waits, before it listens on any socket: a program that looks after the shared socket later
+// tries the claim without waiting, and goes on without it once it has been held that long.
 inline constexpr int kListenClaimWaitMs = 2000;
 
 // Hands absolutePath to the program listening on socketPath: true when that program has the
 // request (the caller ends). A socket that is not private, a listener of another user, no
-// answer within timeoutMs, a refusal: false, and the caller opens the file itself.
+// answer within timeoutMs, a refusal: false, and the caller opens the file itself. While the
+// listener's queue of waiting connections is full (it is stopped, say) the sender sleeps until
+// a place comes free or its time is up.
 // nobodyListening (may be null) tells that no program listens on socketPath at all (no
 // socket there, or the connection refused), as against one that is busy, stopped or refused.
 bool SendOpenRequest(const std::string& socketPath, const std::string& absolutePath, int timeoutMs = 3000,
