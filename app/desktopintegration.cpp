@@ -746,7 +746,6 @@ public:
         m_held = Set(F_WRLCK);
         return m_held;
     }
-    bool Held() const { return m_held; }
     // Lets the lock go; the file stays open.
     void LetGo() {
         if (m_held) Set(F_UNLCK);
