@@ -165,6 +165,31 @@ int WriteAll(int fd, const uint8_t* data, size_t size) {
     return 0;
 }
 
+// The file a write is about to replace, held with a shared lock until it is replaced: a
+// program that keeps it locked for itself (a sync tool writing it, a backup program) is
+// waited for kBusyFileWait at most, and then the write fails with EBUSY, the file left as it
+// was; one that only reads it (a shared lock) keeps nothing waiting. held gets the
+// descriptor to close once the file is replaced, -1 when there is none (no file at target
+// any more, or one that cannot be opened or locked: the write goes on as it would without
+// the lock). 0 or EBUSY.
+int HoldFileToReplace(const std::string& target, int& held) {
+    held = -1;
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    const int err = LockWithin(fd, LOCK_SH);
+    if (err != 0) {
+        ::close(fd);
+        return err == EBUSY ? EBUSY : 0;
+    }
+    held = fd;
+    return 0;
+}
+
 // Renames temp to target; with noReplace only while no file is at target (EEXIST else).
 int PutInPlace(const std::string& temp, const std::string& target, bool noReplace) {
     if (!noReplace) return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
@@ -295,10 +320,15 @@ AtomicWriteResult WriteBytesAtomically(const std::string& path, const uint8_t* d
     // kept is the very file written, whatever the name holds by then.
     if (err == 0 && options.holdNew != nullptr) options.holdNew->Take(kept);
     if (err == 0 && options.beforeRename) err = options.beforeRename(target);
+    // Taken after the backup (which locks the file itself while it makes its second name,
+    // and sweeps the backup's leftovers, which may be names of this very file).
+    int replaced = -1;
+    if (err == 0 && !options.nameMustBeFree) err = HoldFileToReplace(target, replaced);
     if (err == 0) {
         if (const BeforeRenameHook hook = g_beforeRename.load()) hook(target, temp);
     }
     if (err == 0) err = PutInPlace(temp, target, options.nameMustBeFree);
+    if (replaced >= 0) ::close(replaced);
     // Not reported done before the new name is stored: the rename lasts only once its folder
     // is on disk. (A folder that cannot be synced leaves the new file at the name all the
     // same; the save is reported failed, and the document stays modified.)

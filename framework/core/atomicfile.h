@@ -7,9 +7,14 @@
 // Temporary files have names no person gives a file: hidden, after the file they become and
 // with the program's mark (".<name>.orv-save.XXXXXX", or ".<hash of name>.orv-save.XXXXXX"
 // when that would pass the file system's limit on a name). The next write of the same name
-// finds what a killed save left behind by that name and removes it, and nothing else: a
-// file of the user's is never taken for a leftover. A temporary file that another save is
-// still writing is locked (flock) and never removed.
+// removes what a killed save left behind: every regular file of this user's whose name is
+// exactly such a temporary name of that file (the mark and six letters or digits), whoever
+// made it, and nothing else. A temporary file that another save is still writing is locked
+// (flock) and never removed.
+//
+// The file a write replaces is held with a shared lock (flock) until the new one has its
+// name: a program that keeps it locked for itself (a sync tool writing it) is waited for,
+// kBusyFileWait at most, and the write then fails with EBUSY, the file as it was.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -26,7 +31,8 @@ namespace orv {
 // a name that is a FIFO, a socket or a device with ENODEV (nothing is opened or written).
 // With nameMustBeFree, a file that has appeared at the name fails with EEXIST, and only that:
 // no temporary file to be had in the folder fails with EAGAIN. A file that another program
-// keeps locked (flock) where a write needs to lock it fails with EBUSY after kBusyFileWait.
+// keeps locked (flock) where a write needs to lock it (the file it replaces, the file a
+// backup is made of) fails with EBUSY after kBusyFileWait.
 
 // The program's mark in the names of its temporary files.
 inline constexpr char kTemporaryMark[] = ".orv-save.";

@@ -110,9 +110,10 @@ public:
     virtual bool OnOpenDocument(const std::string& path);
     using SaveOptions = DocumentSaveOptions;
     // Serialises into memory, then writes a temporary file in the same folder and renames it
-    // over path (a symbolic link at path stays: the file it names is written). On failure the
-    // old file is left as it was, a message is shown and false is returned; on success the
-    // document is not modified. When path is the document's own file and that file was
+    // over path (a symbolic link at path stays: the file it names is written). A file at path
+    // that another program keeps locked for itself is waited for (kBusyFileWait) and then not
+    // replaced (kMsgFileBusy). On failure the old file is left as it was, a message is shown
+    // and false is returned; on success the document is not modified. When path is the document's own file and that file was
     // replaced or written since the document read or wrote it, ConfirmOverwrite asks first;
     // the answer No writes nothing, leaves the document modified and returns false
     // (SaveDeclined tells that from a failure).

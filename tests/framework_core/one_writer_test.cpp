@@ -21,13 +21,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
 #include <set>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "framework/core/atomicfile.h"
 #include "framework/core/document.h"
@@ -283,6 +286,99 @@ TEST_F(OneWriter, AFileLockedElsewhereIsBusyAndStaysAsItWas) {
                 EXPECT_TRUE(StateOf(backup) == backupBefore) << "the backup was replaced";
             }
             EXPECT_EQ(Entries(dir), (std::set<std::string>{"screen.set", "screenb.set"}));
+        }
+    }
+}
+
+// Every write waits for the file it replaces in the same way, not only one that makes a
+// backup of it: a document's plain save (File/Save, "Save changes?" Yes), a save over
+// another file (Save As), a run's save whose backup is not made and the one writer of
+// exports. They replaced a file that another program kept locked for itself without a
+// wait. Now such a file is waited for a short while and then said to be busy, nothing
+// written; a lock let go within the wait, or a program that only reads the file, keeps
+// nothing from being written.
+TEST_F(OneWriter, EveryWriteWaitsForTheFileItReplaces) {
+    const fs::path file = dir / "screen.set";
+    const std::string busy = WithPath(orv::CDocument::kMsgFileBusy, file.string());
+    const std::string written("\x07\0\0\0", 4);  // a document of the number 7, as each write has it
+    // A document saved to path (its own file or another's): whether it was saved, what it
+    // told and whether it stayed modified.
+    const auto save = [](const std::string& own, const std::string& path, const orv::CDocument::SaveOptions& how) {
+        orv::MessageBoxRecorder boxes;
+        NumberDoc doc;
+        doc.SetPathName(own);
+        doc.SetModifiedFlag(true);
+        std::string said = doc.OnSaveDocument(path, how) ? "saved" : "not saved";
+        for (const std::string& b : boxes.Texts()) said += "; box: " + b;
+        return said + (doc.IsModified() ? "; modified" : "");
+    };
+    const auto failure = [](int err) { return err == 0 ? std::string("saved") : std::string("failed: ") + std::strerror(err); };
+    struct Write {
+        const char* what;
+        bool document;                     // tells the user itself
+        std::function<std::string()> run;  // what the write did and told
+    };
+    const Write writes[] = {
+        {"a document's plain save", true, [&] { return save(file.string(), file.string(), {}); }},
+        {"a save over another file", true,
+         [&] {
+             orv::CDocument::SaveOptions how;
+             how.holdWritten = true;
+             return save((dir / "mine.set").string(), file.string(), how);
+         }},
+        {"a run's save without its backup", false,
+         [&] {
+             orv::AtomicWriteOptions how;
+             how.beforeRename = [](const std::string&) { return 0; };
+             const orv::AtomicWriteResult r =
+                 orv::WriteFileAtomically(file.string(), std::vector<uint8_t>(written.begin(), written.end()), how);
+             if (r.written >= 0) close(r.written);
+             return failure(r.err);
+         }},
+        {"an export", false, [&] { return failure(orv::WriteUserFile(file.string(), written)); }},
+    };
+    struct Lock {
+        const char* what;
+        int how;
+        int letGoAfterMs;  // -1: held until the write is done
+        bool written;
+    };
+    const Lock locks[] = {
+        {"held for itself", LOCK_EX, -1, false},
+        {"held for itself a moment", LOCK_EX, 200, true},
+        {"read by another program", LOCK_SH, -1, true},
+    };
+    for (const Write& w : writes) {
+        for (const Lock& l : locks) {
+            SCOPED_TRACE(std::string(w.what) + ", " + l.what);
+            WriteFile(file, Bytes("the set"));
+            const FileState before = StateOf(file);
+            const std::set<std::string> names = Entries(dir);
+            std::string said;
+            std::chrono::steady_clock::duration took{};
+            {
+                auto other = std::make_unique<orv_test::LockHolder>(file.string(), l.how);
+                ASSERT_TRUE(other->Holds());
+                std::thread letGo;
+                if (l.letGoAfterMs >= 0)
+                    letGo = std::thread([&other, &l] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(l.letGoAfterMs));
+                        other.reset();
+                    });
+                const auto start = std::chrono::steady_clock::now();
+                said = w.run();
+                took = std::chrono::steady_clock::now() - start;
+                if (letGo.joinable()) letGo.join();
+            }
+            const std::string want = l.written ? "saved" : w.document ? "not saved; box: " + busy + "; modified" : failure(EBUSY);
+            EXPECT_EQ(said, want);
+            if (l.written) {
+                EXPECT_EQ(StateOf(file).bytes, written);
+            } else {
+                EXPECT_TRUE(StateOf(file) == before) << "the file was replaced";
+                EXPECT_GE(took, orv::kBusyFileWait) << "the write did not wait for the file";
+            }
+            EXPECT_EQ(Entries(dir), names) << "a name was left or taken in the folder";
         }
     }
 }
