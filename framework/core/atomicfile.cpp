@@ -243,7 +243,7 @@ std::string TemporaryStem(const std::string& target) {
     std::string folderPart, name;
     SplitPath(target, folderPart, name);
     // Hidden, and with the program's mark: a name no person gives a file, so that the sweep
-    // of leftovers never takes a file of the user's for one.
+    // of leftovers (which removes any file of the user's with such a name) takes nothing else.
     if (1 + name.size() + std::strlen(kTemporaryMark) + 6 <= static_cast<size_t>(NameMax(folderPart)))
         return folderPart + "." + name + kTemporaryMark;
     char hash[20];

@@ -10,6 +10,11 @@
 #include <sys/wait.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -32,6 +37,7 @@
 #include "program_pair_fixture.h"
 #include "res/resource.h"
 #include "tests/common/as_another_user.h"
+#include "tests/app/file_dialog_questions.h"
 #include "tests/common/modal_steps.h"
 
 namespace {
@@ -346,6 +352,58 @@ TEST_F(TheRefusalBoxStaysAboveTheHolder, TheHolderIsAskedForTheKeysOnlyOnceTheBo
     EXPECT_EQ(askedAtBox, "F") << "before the box the holder is to come forward without the keys";
     EXPECT_TRUE(orv_test::PumpUntil([&] { return holder.Requests().size() >= 2; }, 10000));
     EXPECT_EQ(holder.Requests(), "FK") << "once the box is answered the holder is to take the keys";
+}
+
+// Save As onto the holder's file from the program's own file dialog: the dialog refuses the
+// name and stays open for another one, so once the box is answered the keys go back to that
+// dialog, and the holder, asked to come forward before the box, is not asked for the keys
+// (it would take them from the dialog the user is to type in).
+TEST_F(TheRefusalBoxStaysAboveTheHolder, ARefusalInTheSaveAsDialogLeavesTheKeysWithTheDialog) {
+    m_app->EnableDesktopIntegration();
+    ASSERT_TRUE(Start());
+    const std::string file = SampleCopy("held.smp");
+    HeldByAnotherProgram holder(m_runtime, file, true);
+    ASSERT_TRUE(holder.Ready());
+    OpenWithFileOpen(SampleCopy("mine.smp"));
+    // Qt's own questions (a replace question would mean the name was not refused).
+    orv_apptest::FileDialogQuestions questions(QMessageBox::No);
+    bool stillOpen = false, dialogHasTheKeys = false, askedForTheKeys = false;
+    std::string askedBy;
+    orv_test::ModalSteps steps({{"", [&](QWidget* dlg) {
+                                     auto* files = qobject_cast<QFileDialog*>(dlg);
+                                     auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+                                     if (files == nullptr || edit == nullptr) return ADD_FAILURE() << "no file dialog";
+                                     // The user types the name in its field, which has the keys.
+                                     dlg->activateWindow();
+                                     EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+                                     edit->setFocus();
+                                     EXPECT_TRUE(orv_test::PumpUntil([edit] { return edit->hasFocus(); }, 5000));
+                                     edit->setText(QString::fromStdString(file));
+                                     if (files->selectedFiles() != QStringList{QString::fromStdString(file)}) {
+                                         ADD_FAILURE() << "the dialog names " << files->selectedFiles().join(' ').toStdString();
+                                         return files->reject();
+                                     }
+                                     QTest::keyClick(edit, Qt::Key_Return);
+                                     Pump();
+                                     stillOpen = dlg->isVisible();
+                                     dialogHasTheKeys = QApplication::activeWindow() == dlg;
+                                     // A request for the keys would come within the holder's
+                                     // answer time (a fifth of a second) and a little more.
+                                     askedForTheKeys = orv_test::PumpUntil(
+                                         [&] { return holder.Requests().find('K') != std::string::npos; }, 1500);
+                                     askedBy = holder.Requests();
+                                     if (dlg->isVisible()) files->reject();
+                                 }}});
+    Frame()->OnCommand(r::ID_FILE_SAVE_AS);
+    Pump();
+    EXPECT_EQ(steps.Done(), 1u) << "the file dialog did not come";
+    EXPECT_TRUE(questions.texts.empty()) << "the dialog asked: " << questions.texts.front();
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{Replaced(orv::CDocument::kMsgSaveOpenElsewhere, file,
+                                                                  std::to_string(holder.Pid()))});
+    EXPECT_TRUE(stillOpen) << "the dialog closed on the refused name";
+    EXPECT_TRUE(dialogHasTheKeys) << "the dialog does not have the keys once the box is answered";
+    EXPECT_FALSE(askedForTheKeys) << "the holder was asked for the keys: " << askedBy;
+    EXPECT_EQ(askedBy, "F") << "before the box the holder is to come forward without the keys";
 }
 
 // The other side: a program asked to bring a file forward gives its window the keys, unless
