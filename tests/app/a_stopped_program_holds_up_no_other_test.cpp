@@ -160,20 +160,6 @@ int WaitingConnections(const std::string& path) {
     return found;
 }
 
-// A connection to the socket at path that does not wait: the descriptor, or -1 and errno
-// (EAGAIN: the listener's queue is full).
-std::pair<int, int> ConnectNow(const std::string& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return {-1, errno};
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return {fd, 0};
-    const int error = errno;
-    close(fd);
-    return {-1, error};
-}
-
 double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);

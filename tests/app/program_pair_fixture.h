@@ -5,8 +5,10 @@
 #pragma once
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -15,12 +17,14 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/desktopintegration.h"
@@ -291,5 +295,19 @@ private:
         return true;
     }
 };
+
+// A connection to the socket at path that does not wait: the descriptor, or -1 and errno
+// (EAGAIN: the listener's queue is full; ECONNREFUSED or ENOENT: no one listens).
+inline std::pair<int, int> ConnectNow(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {-1, errno};
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return {fd, 0};
+    const int error = errno;
+    close(fd);
+    return {-1, error};
+}
 
 }  // namespace orv_apptest

@@ -40,20 +40,6 @@ namespace {
 
 using namespace orv_apptest;
 
-// A connection to the socket at path that does not wait: the descriptor, or -1 and errno
-// (EAGAIN: the listener's queue is full; ECONNREFUSED or ENOENT: no one listens).
-std::pair<int, int> ConnectNow(const std::string& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return {-1, errno};
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return {fd, 0};
-    const int error = errno;
-    close(fd);
-    return {-1, error};
-}
-
 // Up to n connections at once that say nothing; when the program leaves them waiting, they
 // are given up on after a second without one more taken. stop: the errno that ended the
 // crowd (0: all n connected; EAGAIN: the rest left waiting; else the listener was gone).
