@@ -69,20 +69,6 @@ protected:
         std::filesystem::copy_file(orv_test::ExampleCopy("example.smp"), path);
         return path;
     }
-    CDocument* OpenInFront(const std::string& path) {
-        CDocument* doc = m_app->OpenDocumentFile(path);
-        Pump();
-        EXPECT_NE(doc, nullptr) << path;
-        if (doc != nullptr) Activate(doc);
-        return doc;
-    }
-    void Activate(CDocument* doc) {
-        const std::vector<CMDIChildWnd*> frames = FramesOfDocument(doc);
-        ASSERT_FALSE(frames.empty());
-        Frame()->MdiArea()->setActiveSubWindow(frames.front());
-        Pump();
-        ASSERT_EQ(Frame()->GetActiveDocument(), doc);
-    }
     // The example's marker set saved as name and opened from there.
     CDocument* MarkerSetAt(const std::string& name) {
         CMarkerSetDoc* set = orv_simtest::OpenExampleMarkerSet(*m_app);

@@ -132,20 +132,6 @@ protected:
         MakeUsers(path);
         return path;
     }
-    CDocument* OpenInFront(const std::string& path) {
-        CDocument* doc = m_app->OpenDocumentFile(path);
-        Pump();
-        EXPECT_NE(doc, nullptr) << path;
-        if (doc != nullptr) Activate(doc);
-        return doc;
-    }
-    void Activate(CDocument* doc) {
-        const std::vector<CMDIChildWnd*> frames = FramesOfDocument(doc);
-        ASSERT_FALSE(frames.empty());
-        Frame()->MdiArea()->setActiveSubWindow(frames.front());
-        Pump();
-        ASSERT_EQ(Frame()->GetActiveDocument(), doc);
-    }
     // A marker set of the bundled example with its map and one variance-component model (its
     // run has a case for every marker), saved as name in the user's folder, marked read-only
     // and opened from there; its source sample stays open.

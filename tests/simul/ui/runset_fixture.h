@@ -4,8 +4,11 @@
 // sibling correlation through the view's command and its dialog.
 #pragma once
 #include <QDir>
+#include <QMdiArea>
 #include <string>
 
+#include "framework/ui/mdi.h"
+#include "framework/ui/multidoctemplate.h"
 #include "res/resource.h"
 #include "simul/runset.h"
 #include "simul/traitmodel.h"
@@ -53,6 +56,22 @@ inline void AnswerRunSetDialog(std::string initial, std::string final, std::stri
 class RunSetWindowTest : public SimWindowTest {
 protected:
     static constexpr int kSiblingCor = kRunSetSiblingCor;
+
+    // The document of path opened, and its window made the active one.
+    CDocument* OpenInFront(const std::string& path) {
+        CDocument* doc = m_app->OpenDocumentFile(path);
+        orv_apptest::Pump();
+        EXPECT_NE(doc, nullptr) << path;
+        if (doc != nullptr) Activate(doc);
+        return doc;
+    }
+    void Activate(CDocument* doc) {
+        const std::vector<CMDIChildWnd*> frames = FramesOfDocument(doc);
+        ASSERT_FALSE(frames.empty());
+        Frame()->MdiArea()->setActiveSubWindow(frames.front());
+        orv_apptest::Pump();
+        ASSERT_EQ(Frame()->GetActiveDocument(), doc);
+    }
 
     CSimulView* OpenStudy() {
         path = QDir(m_dir.path()).filePath("study.sim").toStdString();
